@@ -1,0 +1,1 @@
+// Test services of the layer.
