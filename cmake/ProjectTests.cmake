@@ -9,3 +9,24 @@ function(project_test name)
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp")
 endfunction()
+
+# project_fuzz(NAME SOURCES... LIBS ...): a fuzz target defining
+# LLVMFuzzerTestOneInput. Built with libFuzzer when FUZZ=ON under clang;
+# otherwise with a replay driver that feeds it every file named on the command
+# line (and a smoke test that replays the target's corpus folder, if any).
+option(FUZZ "Build fuzz targets with libFuzzer (clang only)" OFF)
+function(project_fuzz name)
+  cmake_parse_arguments(PF "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  if(FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    add_executable(${name} ${PF_SOURCES})
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  else()
+    add_executable(${name} ${PF_SOURCES} ${PROJECT_SOURCE_DIR}/cmake/fuzz_replay.cpp)
+  endif()
+  target_link_libraries(${name} PRIVATE ${PF_LIBS})
+  if(PF_CORPUS AND EXISTS ${PF_CORPUS})
+    add_test(NAME ${name}_replay COMMAND ${name} ${PF_CORPUS})
+    set_tests_properties(${name}_replay PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  endif()
+endfunction()
