@@ -1,0 +1,1 @@
+// owl picture classes
