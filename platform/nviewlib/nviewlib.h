@@ -1,0 +1,23 @@
+// NViewLib: picture loading and JPEG saving for the painting program.
+//
+// NViewLibLoad reads a JPEG/JIF, BMP/DIB/RLE, TGA or PCX file (the content
+// picks the reader, never the extension) and returns a new 24-bit bottom-up
+// DIB section of the layer, owned by the caller (DeleteObject), or null. The
+// picture also becomes the calling thread's current picture, which
+// NViewLibSaveAsJPG writes; every load first clears it, so a failed load
+// leaves none. Failure shows only as the null handle or the 0 result.
+#pragma once
+
+#include "win32/types.h"
+
+extern "C" {
+
+// `flags`: 0 (no options); other values are read as 0.
+HBITMAP NViewLibLoad(const char* path, int flags);
+
+// Writes the current picture to `path` as a JPEG file of `quality` (clamped
+// to 1..100), replacing what is there: 1 on success, 0 on failure, in which
+// case `path` is left as it was.
+int NViewLibSaveAsJPG(int quality, const char* path);
+
+}

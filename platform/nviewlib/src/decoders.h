@@ -1,0 +1,30 @@
+// The format readers behind NViewLibLoad. Each takes the whole file in memory
+// and either fills `out` with the complete picture or returns false with
+// `out` empty. Headers are checked against the data and the picture cap
+// before anything is allocated.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "picture.h"
+
+namespace nview {
+
+enum class Format { Unknown, Jpeg, Bmp, Pcx, Tga };
+
+// The reader for this content: FF D8 FF is JPEG, "BM" BMP, 0x0A with version
+// 5 and encoding 1 PCX, else TGA when its header passes every check.
+Format sniff_format(const std::uint8_t* data, std::size_t size);
+
+bool tga_header_plausible(const std::uint8_t* data, std::size_t size);
+
+bool decode_jpeg(const std::uint8_t* data, std::size_t size, Picture& out);
+bool decode_bmp(const std::uint8_t* data, std::size_t size, Picture& out);
+bool decode_pcx(const std::uint8_t* data, std::size_t size, Picture& out);
+bool decode_tga(const std::uint8_t* data, std::size_t size, Picture& out);
+
+// Any of the above, chosen by sniff_format.
+bool decode_picture(const std::uint8_t* data, std::size_t size, Picture& out);
+
+}  // namespace nview

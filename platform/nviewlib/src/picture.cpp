@@ -1,0 +1,31 @@
+#include "picture.h"
+
+#include <cstring>
+
+#include "win32/memory.h"
+#include "win32/types.h"
+
+namespace nview {
+
+bool picture_size_allowed(std::int64_t w, std::int64_t h) { return picture_size_ok(w, h); }
+
+bool allocate_picture(Picture& p, std::int64_t w, std::int64_t h) {
+    p = Picture{};
+    if (!picture_size_ok(w, h)) return false;
+    const std::size_t stride = static_cast<std::size_t>(dib_stride(w, 24));
+    const std::size_t bytes = stride * static_cast<std::size_t>(h);
+    // Not value-initialised: every decoder writes every pixel, and zeroing a
+    // large picture first would double the cost of touching its pages.
+    std::uint8_t* bits = win32::try_alloc([bytes]() -> std::uint8_t* { return new std::uint8_t[bytes]; }, 1, bytes);
+    if (!bits) return false;
+    p.bits.reset(bits);
+    p.width = static_cast<int>(w);
+    p.height = static_cast<int>(h);
+    p.stride = stride;
+    const std::size_t used = static_cast<std::size_t>(w) * 3;
+    if (stride > used)
+        for (int y = 0; y < p.height; ++y) std::memset(bits + static_cast<std::size_t>(y) * stride + used, 0, stride - used);
+    return true;
+}
+
+}  // namespace nview

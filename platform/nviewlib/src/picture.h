@@ -1,0 +1,33 @@
+// The decoders' common result: 24-bit B, G, R rows, bottom-up, each padded to
+// 4 bytes (the layout of a 24-bit DIB without a colour table).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace nview {
+
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::size_t stride = 0;  // bytes per row, a multiple of 4
+    std::unique_ptr<std::uint8_t[]> bits;
+
+    // Row `y` counted from the top of the picture.
+    std::uint8_t* row_from_top(int y) { return bits.get() + static_cast<std::size_t>(height - 1 - y) * stride; }
+    const std::uint8_t* row_from_top(int y) const {
+        return bits.get() + static_cast<std::size_t>(height - 1 - y) * stride;
+    }
+    std::size_t size_bytes() const { return stride * static_cast<std::size_t>(height); }
+};
+
+// Sets `p` up for w x h pixels, with the row padding zeroed and the pixels
+// left for the decoder to write. False (and `p` empty) when the size is
+// outside the layer's picture cap or memory is short.
+bool allocate_picture(Picture& p, std::int64_t w, std::int64_t h);
+
+// A picture of w x h is within the cap.
+bool picture_size_allowed(std::int64_t w, std::int64_t h);
+
+}  // namespace nview
