@@ -1,0 +1,180 @@
+// Files, folder search, paths, the current folder and drives.
+// Paths accept '\' and '/' and are used with '/'; there are no drive letters.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "win32/types.h"
+
+// ---- last error (per thread) ---------------------------------------------
+constexpr DWORD ERROR_SUCCESS = 0, ERROR_FILE_NOT_FOUND = 2, ERROR_PATH_NOT_FOUND = 3, ERROR_ACCESS_DENIED = 5,
+                ERROR_INVALID_HANDLE = 6, ERROR_NOT_ENOUGH_MEMORY = 8, ERROR_NO_MORE_FILES = 18,
+                ERROR_WRITE_FAULT = 29, ERROR_READ_FAULT = 30, ERROR_HANDLE_EOF = 38, ERROR_FILE_EXISTS = 80,
+                ERROR_INVALID_PARAMETER = 87, ERROR_DISK_FULL = 112, ERROR_NEGATIVE_SEEK = 131,
+                ERROR_ALREADY_EXISTS = 183;
+DWORD GetLastError();
+void SetLastError(DWORD error);
+
+// ---- 16-bit file calls ---------------------------------------------------------
+// HFILE values are the layer's own, never reused; HFILE_ERROR (-1) on failure.
+constexpr UINT OF_READ = 0x0000, OF_WRITE = 0x0001, OF_READWRITE = 0x0002, OF_SHARE_COMPAT = 0x0000,
+               OF_SHARE_EXCLUSIVE = 0x0010, OF_SHARE_DENY_WRITE = 0x0020, OF_SHARE_DENY_READ = 0x0030,
+               OF_SHARE_DENY_NONE = 0x0040, OF_PARSE = 0x0100, OF_DELETE = 0x0200, OF_VERIFY = 0x0400,
+               OF_CANCEL = 0x0800, OF_CREATE = 0x1000, OF_PROMPT = 0x2000, OF_EXIST = 0x4000, OF_REOPEN = 0x8000;
+// Sharing flags are ignored. Only regular files open (folders and "system"
+// entries such as FIFOs and devices fail).
+HFILE _lopen(LPCSTR path, int mode);  // OF_READ, OF_WRITE or OF_READWRITE
+HFILE _lcreat(LPCSTR path, int attributes);  // create or truncate, read-write; attributes ignored
+// OF_CREATE: create or truncate; OF_EXIST: test and close (returns a non-error
+// value); OF_DELETE: delete; OF_PARSE: fill `of` only. `of` (may be null)
+// gets the full path (cut to its buffer) and the error code.
+HFILE OpenFile(LPCSTR path, OFSTRUCT* of, UINT style);
+// Bytes read (0 at the end) or HFILE_ERROR as UINT. Reads only what the file
+// has: the rest of `buffer` is left as it was.
+UINT _lread(HFILE file, LPVOID buffer, UINT bytes);
+UINT _hread(HFILE file, LPVOID buffer, LONG bytes);
+// Bytes written or HFILE_ERROR as UINT. Writing 0 bytes does nothing (it
+// does not truncate).
+UINT _lwrite(HFILE file, LPCSTR buffer, UINT bytes);
+LONG _hwrite(HFILE file, LPCSTR buffer, LONG bytes);
+// origin 0 = start, 1 = current, 2 = end; the new position or HFILE_ERROR.
+// Seeking past the end is allowed.
+LONG _llseek(HFILE file, LONG offset, int origin);
+HFILE _lclose(HFILE file);  // 0, or HFILE_ERROR for an unknown handle
+
+// ---- Win32 file calls ------------------------------------------------------------
+constexpr DWORD GENERIC_READ = 0x80000000, GENERIC_WRITE = 0x40000000, FILE_SHARE_READ = 1, FILE_SHARE_WRITE = 2,
+                FILE_SHARE_DELETE = 4;
+constexpr DWORD CREATE_NEW = 1, CREATE_ALWAYS = 2, OPEN_EXISTING = 3, OPEN_ALWAYS = 4, TRUNCATE_EXISTING = 5;
+constexpr DWORD FILE_BEGIN = 0, FILE_CURRENT = 1, FILE_END = 2;
+constexpr DWORD INVALID_FILE_SIZE = 0xFFFFFFFF, INVALID_SET_FILE_POINTER = 0xFFFFFFFF,
+                INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
+constexpr DWORD FILE_FLAG_SEQUENTIAL_SCAN = 0x08000000, FILE_FLAG_RANDOM_ACCESS = 0x10000000;
+// Share mode, security, flags and template are ignored. INVALID_HANDLE_VALUE
+// on failure (CREATE_NEW fails when the file exists: ERROR_FILE_EXISTS).
+HANDLE CreateFile(LPCSTR path, DWORD access, DWORD share, SECURITY_ATTRIBUTES* security, DWORD disposition,
+                  DWORD flags, HANDLE template_file);
+// At the end: TRUE with *got = 0. Short writes are reported through *got.
+BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytes, LPDWORD got, OVERLAPPED* overlapped);
+BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytes, LPDWORD got, OVERLAPPED* overlapped);
+// The low 32 bits of the new position (high half through *high when given),
+// or INVALID_SET_FILE_POINTER. Seeking past the end is allowed.
+DWORD SetFilePointer(HANDLE file, LONG distance, LONG* high, DWORD method);
+DWORD GetFileSize(HANDLE file, LPDWORD high);
+BOOL CloseHandle(HANDLE handle);
+BOOL DeleteFile(LPCSTR path);  // regular files (and symbolic links) only
+DWORD GetFileAttributes(LPCSTR path);  // INVALID_FILE_ATTRIBUTES when absent
+
+namespace win32 {
+// CloseHandle hands handles it does not know to these closers in turn (other
+// parts of the layer register one for their handle kinds); a closer returns
+// true when the handle was its own.
+using HandleCloser = bool (*)(HANDLE);
+void add_handle_closer(HandleCloser closer);
+
+// '\' becomes '/'.
+std::string native_path(std::string_view path);
+}  // namespace win32
+
+// ---- search -----------------------------------------------------------------------
+// The folder part of the pattern is literal; '*' and '?' work in the last
+// component, case-insensitively (see wildcard_match). Entries come in
+// case-insensitive name order, without "." and "..".
+// Attributes: DIRECTORY for folders; HIDDEN when the name starts with '.';
+// READONLY when the owner cannot write; ARCHIVE for regular files; SYSTEM for
+// everything else (FIFOs, sockets, devices, dangling links, and links to
+// folders, which are not followed) - such entries must never be opened.
+HANDLE FindFirstFile(LPCSTR pattern, WIN32_FIND_DATA* data);
+BOOL FindNextFile(HANDLE find, WIN32_FIND_DATA* data);  // FALSE + ERROR_NO_MORE_FILES at the end
+BOOL FindClose(HANDLE find);
+inline HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATA* data) { return FindFirstFile(pattern, data); }
+inline BOOL FindNextFileA(HANDLE find, WIN32_FIND_DATA* data) { return FindNextFile(find, data); }
+
+namespace win32 {
+struct FindEntry {
+    std::string name;  // as spelt on disk
+    bool is_dir = false;
+    std::uint64_t size = 0;
+    DWORD attributes = 0;
+    std::int64_t mtime = 0;  // seconds since 1970
+};
+// The one search helper behind FindFirstFile and the class libraries' searches.
+std::vector<FindEntry> find_files(std::string_view pattern);
+
+// Windows-style match of one name: '*' any run, '?' one character, ASCII
+// case ignored; trailing blanks and dots of pattern and name are ignored;
+// a pattern ending in ".*" also matches the name without it ("*.*" matches
+// every name, "abc.*" matches "abc"); a pattern ending in '.' matches only
+// names with no more dots than the pattern spells ("*." = names without a dot).
+bool wildcard_match(std::string_view pattern, std::string_view name);
+
+// ASCII-only case-insensitive comparison (<0, 0, >0).
+int compare_no_case(std::string_view a, std::string_view b);
+}  // namespace win32
+
+// ---- paths -------------------------------------------------------------------------
+constexpr int _MAX_PATH = 4096, _MAX_DRIVE = 3, _MAX_DIR = 4096, _MAX_FNAME = 256, _MAX_EXT = 256;
+// drive: "X:" only when the second character is ':' (else empty); dir: up to
+// and including the last '/' or '\' (written with '/'); fname; ext: from the
+// last '.' of the name, dot kept. Any output may be null. The plain forms
+// assume buffers of _MAX_DRIVE, _MAX_DIR, _MAX_FNAME and _MAX_EXT bytes; the
+// _s forms take sizes and return ERANGE (all outputs empty) instead of cutting.
+void _splitpath(const char* path, char* drive, char* dir, char* fname, char* ext);
+int _splitpath_s(const char* path, char* drive, std::size_t drive_size, char* dir, std::size_t dir_size, char* fname,
+                 std::size_t fname_size, char* ext, std::size_t ext_size);
+// Joins the parts: ':' after a drive letter, '/' after the folder when it has
+// no separator at its end, '.' before an extension that lacks one. Any part
+// may be null or empty. _makepath assumes `out` holds _MAX_PATH bytes.
+void _makepath(char* out, const char* drive, const char* dir, const char* fname, const char* ext);
+int _makepath_s(char* out, std::size_t size, const char* drive, const char* dir, const char* fname, const char* ext);
+
+namespace win32 {
+struct SplitPath {
+    std::string drive, dir, fname, ext;
+};
+SplitPath split_path(std::string_view path);
+std::string make_path(std::string_view drive, std::string_view dir, std::string_view fname, std::string_view ext);
+}  // namespace win32
+
+// ---- current folder and drives ---------------------------------------------------------
+// There is one drive: _getdrive() is 3 ("C") and _chdrive accepts only it.
+char* _getcwd(char* buffer, int size);  // null when it does not fit
+int _chdir(const char* path);           // 0 or -1
+int _mkdir(const char* path);           // 0 or -1 (mode 0777 before umask)
+int _getdrive();
+int _chdrive(int drive);
+DWORD GetCurrentDirectory(DWORD size, LPSTR buffer);  // length, or the size needed when it does not fit
+BOOL SetCurrentDirectory(LPCSTR path);
+
+constexpr UINT DRIVE_UNKNOWN = 0, DRIVE_NO_ROOT_DIR = 1, DRIVE_REMOVABLE = 2, DRIVE_FIXED = 3, DRIVE_REMOTE = 4,
+               DRIVE_CDROM = 5, DRIVE_RAMDISK = 6;
+// Kind of the file system holding `root` (any path; null = current folder),
+// through the drive service.
+UINT GetDriveType(LPCSTR root);
+inline UINT GetDriveTypeA(LPCSTR root) { return GetDriveType(root); }
+// The label of the file system holding `root` (empty when it has none); the
+// other outputs may be null. FALSE when `root` does not exist.
+BOOL GetVolumeInformation(LPCSTR root, LPSTR name, DWORD name_size, LPDWORD serial, LPDWORD max_component,
+                          LPDWORD flags, LPSTR fs_name, DWORD fs_name_size);
+
+namespace win32 {
+// Replaceable drive oracle [tests]. The built-in one reads /proc/self/mountinfo:
+// iso9660/udf -> CDROM; network file systems -> REMOTE; a removable block
+// device -> REMOVABLE; else FIXED. A path that does not exist is judged by
+// its nearest existing folder. Labels come from the file system (QStorageInfo).
+class DriveService {
+public:
+    virtual ~DriveService() = default;
+    virtual UINT drive_type(const std::string& path) = 0;
+    virtual std::string volume_name(const std::string& path) = 0;
+};
+DriveService* set_drive_service(DriveService* service);
+DriveService* drive_service();
+
+// The built-in rule over a mountinfo text: the drive type of `path` (an
+// absolute, resolved path) given the mount table `mountinfo`.
+UINT drive_type_from_mountinfo(std::string_view mountinfo, std::string_view path);
+}  // namespace win32

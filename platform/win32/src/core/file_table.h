@@ -1,0 +1,40 @@
+// Shared between the file calls: the table of open descriptors.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "win32/types.h"
+
+namespace win32::detail {
+
+// Registers an open descriptor and returns its id (never reused, > 0).
+std::int32_t add_fd(int fd);
+// The descriptor of an id, or -1.
+int fd_of(std::int32_t id);
+// Removes the id and closes its descriptor; false when unknown.
+bool close_id(std::int32_t id);
+// A fresh id that refers to nothing.
+std::int32_t unused_id();
+
+// HANDLE values for ids: small, never a heap address, never NULL or -1.
+inline HANDLE handle_of(std::int32_t id) {
+    return reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(id) * 16 + 4);
+}
+inline std::int32_t id_of(HANDLE h) {
+    auto v = reinterpret_cast<std::uintptr_t>(h);
+    if (v % 16 != 4 || v / 16 > 0x7FFFFFFF) return 0;
+    return static_cast<std::int32_t>(v / 16);
+}
+
+// Maps errno to a Windows error code and stores it as the last error.
+void set_error_from_errno(int err);
+
+// Opens a regular file only (a FIFO or device is never opened, nor waited
+// on); -1 with errno set otherwise.
+int open_regular(const std::string& path, int flags);
+
+// Absolute form of a path ('\' -> '/', relative to the current folder).
+std::string absolute_path(const std::string& path);
+
+}  // namespace win32::detail
