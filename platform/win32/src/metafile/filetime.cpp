@@ -1,0 +1,60 @@
+// DOS date/time conversion and file times.
+#include "win32/filetime.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <ctime>
+
+namespace {
+// 100 ns units between 1601-01-01 and 1970-01-01.
+constexpr std::int64_t kEpochDelta = 116444736000000000LL;
+}
+
+BOOL DosDateTimeToFileTime(WORD dosDate, WORD dosTime, FILETIME* out) {
+    if (!out) return FALSE;
+    int day = dosDate & 0x1F, month = (dosDate >> 5) & 0x0F, year = 1980 + (dosDate >> 9);
+    int sec = (dosTime & 0x1F) * 2, min = (dosTime >> 5) & 0x3F, hour = dosTime >> 11;
+    if (day < 1 || day > 31 || month < 1 || month > 12 || sec > 59 || min > 59 || hour > 23) return FALSE;
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = min;
+    tm.tm_sec = sec;
+    tm.tm_isdst = -1;
+    std::time_t t = std::mktime(&tm);
+    if (t == static_cast<std::time_t>(-1)) return FALSE;
+    std::int64_t v = static_cast<std::int64_t>(t) * 10000000LL + kEpochDelta;
+    out->dwLowDateTime = static_cast<DWORD>(v & 0xFFFFFFFF);
+    out->dwHighDateTime = static_cast<DWORD>(static_cast<std::uint64_t>(v) >> 32);
+    return TRUE;
+}
+
+std::int64_t FileTimeToUnixSeconds(const FILETIME& ft) {
+    std::int64_t v = static_cast<std::int64_t>((static_cast<std::uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime);
+    return (v - kEpochDelta) / 10000000LL;
+}
+
+namespace win32 {
+
+BOOL set_file_time_path(const char* path, const FILETIME* /*creation*/, const FILETIME* access,
+                        const FILETIME* write) {
+    if (!path) return FALSE;
+    struct timespec ts[2];
+    ts[0].tv_nsec = UTIME_OMIT;
+    ts[1].tv_nsec = UTIME_OMIT;
+    ts[0].tv_sec = ts[1].tv_sec = 0;
+    if (access) {
+        ts[0].tv_sec = static_cast<time_t>(FileTimeToUnixSeconds(*access));
+        ts[0].tv_nsec = 0;
+    }
+    if (write) {
+        ts[1].tv_sec = static_cast<time_t>(FileTimeToUnixSeconds(*write));
+        ts[1].tv_nsec = 0;
+    }
+    return utimensat(AT_FDCWD, path, ts, 0) == 0 ? TRUE : FALSE;
+}
+
+}  // namespace win32
