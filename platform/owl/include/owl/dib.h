@@ -1,0 +1,109 @@
+// TDib: a device-independent bitmap held in memory as one block laid out like
+// a packed DIB: a 40-byte BITMAPINFOHEADER, the three masks (BI_BITFIELDS)
+// or the colour table, then the rows, bottom-up, uncompressed, each padded to
+// 4 bytes. 1, 2, 4, 8, 16, 24 and 32 bits per pixel.
+//
+// Construction never throws: a picture that cannot be made (bad size or depth,
+// the pixel cap, memory short, an unreadable file) is not OK and holds no
+// memory. Every picture has a handle that no other picture has had or will
+// have while the process runs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "owl/color.h"
+#include "owl/geometry.h"
+#include "win32/types.h"
+
+class TBitmap;
+class TPalette;
+
+class TDib {
+public:
+    // A black picture. At 1 to 8 bits the table has 2^bits black entries;
+    // 16 bits are 5-5-5 and 32 bits B, G, R, x (BI_RGB).
+    TDib(int width, int height, int bitsPixel);
+    // With a colour table of numColors entries (at most 2^bits at 1 to 8 bits,
+    // at most 256 at 24 bits; ignored at 16 and 32 bits). colors may be null
+    // for a black table of that length.
+    TDib(int width, int height, int bitsPixel, const RGBQUAD* colors, int numColors);
+    // 16 or 32 bits with BI_BITFIELDS masks.
+    TDib(int width, int height, int bitsPixel, DWORD redMask, DWORD greenMask, DWORD blueMask);
+    // A packed DIB of `size` bytes (info header of any accepted size, table or
+    // masks, rows); compressed and top-down data are decoded.
+    TDib(const void* packedDib, std::size_t size);
+    // A copy of the packed DIB in a global memory block (the clipboard's form).
+    explicit TDib(HGLOBAL packedDib);
+    // A BMP file.
+    explicit TDib(const char* fileName);
+    // The pixels of a bitmap at its own depth; at 8 bits and less the table
+    // comes from the palette when one is given.
+    explicit TDib(const TBitmap& bitmap, const TPalette* palette = nullptr);
+    // A deep copy (rows are copied as stride x height bytes); the copy has a
+    // handle of its own.
+    TDib(const TDib& other);
+    TDib& operator=(const TDib&) = delete;
+    virtual ~TDib();
+
+    bool IsOK() const { return Block != nullptr; }
+    // Non-zero and unique for the life of the process, also for pictures that
+    // are not OK.
+    HANDLE Handle() const { return Id; }
+
+    int Width() const;
+    int Height() const;
+    TSize Size() const { return TSize(Width(), Height()); }
+    int BitsPixel() const;
+    DWORD Compression() const;  // BI_RGB or BI_BITFIELDS
+    DWORD SizeImage() const;    // Pitch() x Height()
+    int Pitch() const;          // bytes per row
+    int NumScans() const { return Height(); }
+    int StartScan() const { return 0; }
+    UINT Usage() const;  // DIB_RGB_COLORS
+    // biClrUsed, or 2^bits when that is 0 at 1 to 8 bits; at 24 bits only
+    // biClrUsed; always 0 at 16 and 32 bits.
+    int NumColors() const;
+
+    BITMAPINFO* GetInfo() { return reinterpret_cast<BITMAPINFO*>(Block); }
+    const BITMAPINFO* GetInfo() const { return reinterpret_cast<const BITMAPINFO*>(Block); }
+    BITMAPINFOHEADER* GetInfoHeader() { return reinterpret_cast<BITMAPINFOHEADER*>(Block); }
+    const BITMAPINFOHEADER* GetInfoHeader() const { return reinterpret_cast<const BITMAPINFOHEADER*>(Block); }
+    // The colour table (NumColors() entries), or null when there is none.
+    RGBQUAD* GetColors();
+    const RGBQUAD* GetColors() const;
+    // Red, green and blue masks of a BI_BITFIELDS picture; null otherwise.
+    const DWORD* Masks() const;
+    void* GetBits() { return Bits; }
+    const void* GetBits() const { return Bits; }
+    // Start of memory row `row` (0 is the bottom row), or null outside.
+    BYTE* GetRow(int row);
+    const BYTE* GetRow(int row) const;
+
+    // Table entry `index`; black outside the table.
+    TColor GetColor(int index) const;
+    // Sets table entry `index`; ignored outside the table.
+    void SetColor(int index, const TColor& color);
+
+    // Bytes of the whole block at GetInfo(): header, masks or table, rows.
+    std::size_t PackedSize() const { return BlockSize; }
+
+    // A BMP file: 14 + 40 bytes, masks or table, rows; biSizeImage set. The
+    // file is written beside its target and renamed over it when complete.
+    bool WriteFile(const char* fileName) const;
+
+private:
+    bool Allocate(int width, int height, int bitsPixel, DWORD compression, int numColors);
+    bool InitFromImage(const void* image);  // a decoded win32::DibImage
+    void Free();
+
+    BYTE* Block = nullptr;  // header, masks or table, rows
+    std::size_t BlockSize = 0;
+    BYTE* Bits = nullptr;
+    // The geometry as made; the header in the block is for callers to read.
+    int W = 0, H = 0, Bpp = 0;
+    std::size_t Stride = 0;
+    int TableEntries = 0;  // entries stored after the header
+    bool BitFields = false;
+    HANDLE Id;
+};

@@ -1,1 +1,0 @@
-// owl picture classes
