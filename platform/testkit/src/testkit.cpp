@@ -1,1 +1,0 @@
-// Test services of the layer.
