@@ -1,0 +1,43 @@
+// Helpers shared by farben's sources.
+#pragma once
+
+#include <cstdint>
+
+namespace farben_detail {
+
+constexpr int64_t clamp64(int64_t v, int64_t lo, int64_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+// Keeps the low 32 bits (two's complement), as a 32-bit register would.
+constexpr int32_t wrap32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
+
+// Wrap-around 32-bit arithmetic, computed unsigned.
+constexpr int32_t add32(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+constexpr int32_t sub32(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+constexpr int32_t mul32(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+}
+// Truncating division; INT_MIN / -1 gives INT_MIN. b must not be 0.
+constexpr int32_t div32(int32_t a, int32_t b) {
+    if (b == -1) return static_cast<int32_t>(0u - static_cast<uint32_t>(a));
+    return a / b;
+}
+
+// Hue brought into 0..6144 by whole turns.
+int64_t hue_wrap_closed(int64_t h);
+
+}  // namespace farben_detail
+
+class TDib;
+
+namespace farben_detail {
+
+// 24 bits per pixel without a colour table.
+bool true_colour(const TDib* picture);
+// A copy made with the class library's copy constructor, one attempt.
+TDib* copy_once(const TDib* picture);
+
+}  // namespace farben_detail

@@ -1,0 +1,348 @@
+// Convolution and rank filters over a ring of converted rows, and the
+// per-class accumulators they use.
+//
+// Accumulation wraps around in 32 bits (computed unsigned), so extreme
+// weights never invoke undefined behaviour.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+
+#include "farben/farben.h"
+#include "farben_internal.h"
+#include "owl/dib.h"
+#include "win32/memory.h"
+
+using namespace farben_detail;
+
+// ---- rows and ring -----------------------------------------------------------------
+
+farb_struct* TFarbSystem::create_array(int rows, int width) {
+    if (rows <= 0 || width <= 0) return nullptr;
+    const std::size_t n = static_cast<std::size_t>(rows) * static_cast<std::size_t>(width);
+    return win32::try_alloc([n]() -> farb_struct* { return new farb_struct[n]; }, 10, n * sizeof(farb_struct));
+}
+
+ZEILE* TFarbSystem::create_zeilen_liste(farb_struct* block, int rows, int width) {
+    if (!block || rows <= 0 || width <= 0) return nullptr;
+    const std::size_t n = static_cast<std::size_t>(rows);
+    ZEILE* ring = win32::try_alloc([n]() -> ZEILE* { return new ZEILE[n]; }, 10, n * sizeof(ZEILE));
+    if (!ring) return nullptr;
+    for (int i = 0; i < rows; ++i) {
+        ring[i].zeile = block + static_cast<std::size_t>(i) * width;
+        ring[i].next = &ring[(i + 1) % rows];
+    }
+    return ring;
+}
+
+ZEILE* TFarbSystem::check_zeilen(ZEILE* ring, int rows) {
+    ZEILE* p = ring;
+    for (int i = 0; i < rows; ++i) {
+        if (!p || !p->zeile) return nullptr;
+        if (i > 0 && p == ring) return nullptr;  // the ring closes before `rows` nodes
+        p = p->next;
+    }
+    return ring;
+}
+
+void TFarbSystem::init_struct(farb_struct* s) { s->k[0] = s->k[1] = s->k[2] = 0; }
+
+// ---- accumulators --------------------------------------------------------------------
+
+void TFarbSystem::set_farb_system_mul(int components, farb_struct* acc, farb_struct* pixel, int weight,
+                                      bool centre) {
+    if (centre) {
+        for (int k = 0; k < 3; ++k)
+            if (!(components & (1 << k))) acc->k[k] = pixel->k[k];
+        acc->k[3] = pixel->k[3];
+    }
+    for (int k = 0; k < 3; ++k)
+        if (components & (1 << k)) acc->k[k] = add32(acc->k[k], mul32(weight, pixel->k[k]));
+}
+
+void H_Class::set_farb_system_mul(int components, farb_struct* acc, farb_struct* pixel, int weight, bool centre) {
+    if (centre)
+        for (int k = 0; k < 3; ++k)
+            if (!(components & (1 << k))) acc->k[k] = pixel->k[k];
+    for (int k = 1; k < 3; ++k)
+        if (components & (1 << k)) acc->k[k] = add32(acc->k[k], mul32(weight, pixel->k[k]));
+}
+
+void TFarbSystem::set_farb_system_add(int components, farb_struct* acc, int offset) {
+    for (int k = 0; k < 3; ++k)
+        if (components & (1 << k)) acc->k[k] = add32(acc->k[k], offset);
+}
+
+void IBR_Class::set_farb_system_add(int components, farb_struct* acc, int offset) {
+    if (components & 1) acc->k[0] = add32(acc->k[0], mul32(3, offset));
+}
+
+void YCC_Class::set_farb_system_add(int components, farb_struct* acc, int offset) {
+    if (components & 1) acc->k[0] = add32(acc->k[0], mul32(16, offset));
+}
+
+void GBG_Class::set_farb_system_add(int components, farb_struct* acc, int offset) {
+    if (components & 1) acc->k[0] = add32(acc->k[0], mul32(48, offset));
+}
+
+void HSV_Class::set_farb_system_add(int components, farb_struct* acc, int offset) {
+    if (components & 2) acc->k[1] = add32(acc->k[1], offset);
+    if (components & 4) acc->k[2] = add32(acc->k[2], offset);
+}
+
+void HEG_Class::set_farb_system_add(int components, farb_struct* acc, int offset) {
+    if (components & 2) acc->k[1] = add32(acc->k[1], wrap32(static_cast<int64_t>(offset) * 16384 / 255));
+    if (components & 4) acc->k[2] = add32(acc->k[2], mul32(48, offset));
+}
+
+void TFarbSystem::set_farb_system_div(int components, farb_struct* acc, int divisor) {
+    if (divisor == 0) return;
+    for (int k = 0; k < 3; ++k)
+        if (components & (1 << k)) acc->k[k] = div32(acc->k[k], divisor);
+}
+
+void H_Class::set_farb_system_div(int components, farb_struct* acc, int divisor) {
+    if (divisor == 0) return;
+    for (int k = 1; k < 3; ++k)
+        if (components & (1 << k)) acc->k[k] = div32(acc->k[k], divisor);
+}
+
+void TFarbSystem::filter_H(int, ZEILE*, int, farb_struct*, int*) {}
+
+void H_Class::filter_H(int k, ZEILE* ring, int x, farb_struct* acc, int* kernel) {
+    const int h = k >> 1;
+    ZEILE* middle = ring;
+    for (int i = 0; i < h; ++i) middle = middle->next;
+    const int32_t centre_hue = middle->zeile[x + h].k[0];
+    const int32_t centre_weight = centre_hue == KEIN_FARBTON ? 0 : kernel[h * k + h];
+    int64_t reference = centre_weight == 0 ? KEIN_FARBTON : centre_hue;
+    int32_t sum = 0;
+    ZEILE* row = ring;
+    for (int r = 0; r < k; ++r, row = row->next)
+        for (int c = 0; c < k; ++c) {
+            const int32_t hue = row->zeile[x + c].k[0];
+            const int32_t weight = kernel[r * k + c];
+            if (hue == KEIN_FARBTON || weight == 0) continue;
+            if (reference == KEIN_FARBTON) {
+                reference = hue;
+                if (weight < 0) {
+                    reference -= 3072;
+                    if (reference < 0) reference += 6144;
+                }
+            }
+            int64_t d = hue - reference;
+            if (d < -3072) d += 6144;
+            if (d > 3072) d -= 6144;
+            sum = add32(sum, mul32(weight, wrap32(d)));
+        }
+    if (reference == KEIN_FARBTON) {
+        acc->k[0] = KEIN_FARBTON;
+        return;
+    }
+    const int32_t divisor = kernel[k * k + 1];
+    if (divisor != 0) sum = div32(sum, divisor);
+    if (centre_weight != 0) sum = div32(sum, centre_weight);
+    acc->k[0] = wrap32(hue_wrap_closed(reference + sum));
+}
+
+// ---- window walk ---------------------------------------------------------------------
+
+namespace {
+
+// Slides a window of k rows over the source: calls fn(oldest node, output
+// row) once per position, the output row being h rows above the window's
+// first row.
+template <class Fn>
+void walk_rows(TFarbSystem* sys, ZEILE* ring, int k, TDib* source, Fn&& fn) {
+    const int w = source->Width(), height = source->Height(), h = k >> 1;
+    auto convert_row = [&](ZEILE* node, int y) {
+        const BYTE* p = source->GetRow(y);
+        for (int x = 0; x < w; ++x, p += 3) sys->ConvertToStruct(&node->zeile[x], p[2], p[1], p[0]);
+    };
+    ZEILE* node = ring;
+    for (int y = 0; y < k - 1; ++y, node = node->next) convert_row(node, y);
+    for (int y = k - 1; y < height; ++y) {
+        convert_row(node, y);
+        node = node->next;  // now the oldest of the k rows
+        fn(node, y - k + 1 + h);
+    }
+}
+
+bool filter_fits(int k, const TDib* source, const TDib* target) {
+    return k > 0 && source->Width() >= k && source->Height() >= k && target->Width() == source->Width() &&
+           target->Height() == source->Height();
+}
+
+}  // namespace
+
+void TFarbSystem::filter_flags(ZEILE* ring, int k, int* kernel, TDib* source, TDib* target, int components) {
+    if (!kernel || !true_colour(source) || !true_colour(target) || !filter_fits(k, source, target)) return;
+    if (!check_zeilen(ring, k)) return;
+    const int w = source->Width(), h = k >> 1, kk = k * k;
+    const int offset1 = kernel[kk], divisor = kernel[kk + 1], offset2 = kernel[kk + 2];
+    const int centre = k - 1 - h;
+    farb_struct acc{};
+    walk_rows(this, ring, k, source, [&](ZEILE* oldest, int out_row) {
+        BYTE* out = target->GetRow(out_row);
+        for (int x = 0; x + k <= w; ++x) {
+            init_struct(&acc);
+            if (components & 1) filter_H(k, oldest, x, &acc, kernel);
+            ZEILE* row = oldest;
+            for (int r = 0; r < k; ++r, row = row->next)
+                for (int c = 0; c < k; ++c)
+                    set_farb_system_mul(components, &acc, &row->zeile[x + c], kernel[r * k + c],
+                                        r == centre && c == centre);
+            set_farb_system_add(components, &acc, offset1);
+            if (divisor != 0) set_farb_system_div(components, &acc, divisor);
+            set_farb_system_add(components, &acc, offset2);
+            StructToRGB(out + 3 * (x + h), &acc);
+        }
+    });
+}
+
+// Runs a filter worker on a copy; the copy comes back unchanged when the
+// window does not fit the picture.
+template <class Worker>
+static TDib* run_filter(int k, TDib* picture, Worker&& worker) {
+    if (!true_colour(picture)) return nullptr;
+    TDib* copy = copy_once(picture);
+    if (!copy) return nullptr;
+    if (k <= 0 || picture->Width() < k || picture->Height() < k) return copy;
+    farb_struct* block = TFarbSystem::create_array(k, picture->Width());
+    ZEILE* ring = block ? TFarbSystem::create_zeilen_liste(block, k, picture->Width()) : nullptr;
+    if (!ring || !TFarbSystem::check_zeilen(ring, k) || !worker(ring, copy)) {
+        delete[] ring;
+        delete[] block;
+        delete copy;
+        return nullptr;
+    }
+    delete[] ring;
+    delete[] block;
+    return copy;
+}
+
+TDib* TFarbSystem::filter(int k, int* kernel, TDib* picture, int components) {
+    if (!kernel) return nullptr;
+    return run_filter(k, picture, [&](ZEILE* ring, TDib* copy) {
+        filter_flags(ring, k, kernel, picture, copy, components);
+        return true;
+    });
+}
+
+// ---- rank filter -----------------------------------------------------------------------
+
+namespace {
+
+int key_index(int key) { return key == 1 ? 0 : key == 2 ? 1 : 2; }
+
+// Inserts `node` into the ascending list starting at `first`: a value
+// equal to existing ones goes directly behind the first node holding it.
+farb_knot* insert_node(farb_knot* first, farb_knot* node) {
+    node->prev = node->next = nullptr;
+    if (!first) return node;
+    if (node->wert < first->wert) {
+        node->next = first;
+        first->prev = node;
+        return node;
+    }
+    farb_knot* at = first;
+    while (at->wert < node->wert && at->next) at = at->next;
+    if (at->wert > node->wert) at = at->prev;
+    node->prev = at;
+    node->next = at->next;
+    if (at->next) at->next->prev = node;
+    at->next = node;
+    return first;
+}
+
+// Chooses the node `rank` steps along the list and writes the target pixel.
+void choose(TFarbSystem* sys, int64_t threshold, int rank, unsigned char* pixel, farb_knot* list, int components,
+            int key) {
+    if (!list) return;
+    farb_knot* chosen = list;
+    for (int i = 0; i < rank && chosen->next; ++i) chosen = chosen->next;
+    farb_struct t{};
+    sys->ConvertToStruct(&t, pixel[2], pixel[1], pixel[0]);
+    const int ki = key_index(key);
+    const int64_t diff = static_cast<int64_t>(t.k[ki]) - chosen->wert;
+    if (threshold == 0 || std::llabs(diff) > threshold) {
+        for (int k = 0; k < 3; ++k)
+            if (components & (1 << k)) t.k[k] = chosen->pixel->k[k];
+        if (components == 7) t.k[3] = chosen->pixel->k[3];
+    }
+    sys->StructToRGB(pixel, &t);
+}
+
+}  // namespace
+
+farb_knot* TFarbSystem::insert_system(farb_knot* list, farb_struct* pixel, int, int key) {
+    farb_knot* node = win32::try_alloc([]() -> farb_knot* { return new farb_knot{}; }, 1, sizeof(farb_knot));
+    if (!node) return list;
+    node->pixel = pixel;
+    node->wert = pixel->k[key_index(key)];
+    return insert_node(list, node);
+}
+
+void TFarbSystem::order_get_result(int threshold, int rank, unsigned char* pixel, farb_knot* list, int components,
+                                   int key) {
+    choose(this, threshold, rank, pixel, list, components, key);
+    while (list) {
+        farb_knot* next = list->next;
+        delete list;
+        list = next;
+    }
+}
+
+namespace {
+
+farb_knot* make_pool(int k) {
+    const std::size_t kk = static_cast<std::size_t>(k) * static_cast<std::size_t>(k);
+    return win32::try_alloc([kk]() -> farb_knot* { return new farb_knot[kk]; }, 10, kk * sizeof(farb_knot));
+}
+
+// The rank filter's walk; the candidates of each window live in `pool` (k x k nodes).
+void rank_walk(TFarbSystem* sys, int threshold, int rank, ZEILE* ring, int k, const int* mask, TDib* source,
+               TDib* target, int components, int key, farb_knot* pool) {
+    const int ki = key_index(key);
+    const int64_t limit = (static_cast<int64_t>(sys->range(ki)) * threshold) >> 4;
+    const int w = source->Width(), h = k >> 1;
+    walk_rows(sys, ring, k, source, [&](ZEILE* oldest, int out_row) {
+        BYTE* out = target->GetRow(out_row);
+        for (int x = 0; x + k <= w; ++x) {
+            farb_knot* list = nullptr;
+            std::size_t used = 0;
+            ZEILE* row = oldest;
+            for (int r = 0; r < k; ++r, row = row->next)
+                for (int c = 0; c < k; ++c) {
+                    if (mask[r * k + c] == 0) continue;
+                    farb_knot* node = &pool[used++];
+                    node->pixel = &row->zeile[x + c];
+                    node->wert = node->pixel->k[ki];
+                    list = insert_node(list, node);
+                }
+            choose(sys, limit, rank, out + 3 * (x + h), list, components, key);
+        }
+    });
+}
+
+}  // namespace
+
+void TFarbSystem::order_filter_flags(int threshold, int rank, ZEILE* ring, int k, int* mask, TDib* source,
+                                     TDib* target, int components, int key) {
+    if (!mask || !true_colour(source) || !true_colour(target) || !filter_fits(k, source, target)) return;
+    if (!check_zeilen(ring, k)) return;
+    farb_knot* pool = make_pool(k);
+    if (!pool) return;
+    rank_walk(this, threshold, rank, ring, k, mask, source, target, components, key, pool);
+    delete[] pool;
+}
+
+TDib* TFarbSystem::order_filter(int threshold, int rank, int k, int* mask, TDib* picture, int components, int key) {
+    if (!mask) return nullptr;
+    return run_filter(k, picture, [&](ZEILE* ring, TDib* copy) {
+        farb_knot* pool = make_pool(k);
+        if (!pool) return false;
+        rank_walk(this, threshold, rank, ring, k, mask, picture, copy, components, key, pool);
+        delete[] pool;
+        return true;
+    });
+}
