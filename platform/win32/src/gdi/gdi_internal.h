@@ -1,0 +1,191 @@
+// GDI objects, the handle table, pixel surfaces and DC state.
+#pragma once
+
+#include <QFont>
+#include <QImage>
+#include <QRegion>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "gdi/dc_internal.h"
+#include "win32/gdi.h"
+
+namespace win32::gdi {
+
+// Pixels travel as 0x00RRGGBB (the byte order B, G, R of a 32-bit row).
+using Px = std::uint32_t;
+inline Px px_from_colorref(COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
+inline COLORREF colorref_from_px(Px p) { return ((p >> 16) & 0xFF) | (p & 0xFF00) | ((p & 0xFF) << 16); }
+
+struct Object {
+    DWORD type = 0;
+    bool stock = false;
+    int selected = 0;  // how many DCs have it selected
+    virtual ~Object() = default;
+};
+
+struct Bitmap : Object {
+    int width = 0, height = 0;
+    int bits_pixel = 32;  // what GetObject reports (1 for monochrome)
+    QImage image;         // device bitmaps: Format_RGB32, top-down
+    // DIB sections
+    bool section = false;
+    std::unique_ptr<BYTE[]> bits;
+    std::size_t bits_size = 0;
+    BITMAPINFOHEADER bih{};
+    DWORD masks[3] = {0, 0, 0};
+    std::vector<RGBQUAD> colors;
+    bool top_down = false;
+};
+
+struct Pen : Object {
+    LOGPEN lp{};
+};
+
+struct Brush : Object {
+    LOGBRUSH lb{};
+    QImage pattern;  // BS_PATTERN / BS_DIBPATTERN: Format_RGB32
+    bool mono_pattern = false;  // 0 bits text colour, 1 bits background colour
+};
+
+struct Font : Object {
+    LOGFONT lf{};
+};
+
+struct Palette : Object {
+    std::vector<PALETTEENTRY> entries;
+};
+
+struct Region : Object {
+    QRegion rgn;
+};
+
+// A drawable pixel array. Row y (top-down) starts at bits + y * stride;
+// stride is negative for bottom-up DIB sections.
+struct Surface {
+    BYTE* bits = nullptr;
+    int width = 0, height = 0;
+    std::ptrdiff_t stride = 0;
+    int bpp = 32;
+    bool alpha_ff = true;  // device bitmaps and images: fourth byte 0xFF
+    const std::vector<RGBQUAD>* colors = nullptr;
+    const DWORD* masks = nullptr;  // BI_BITFIELDS sections
+    bool valid() const { return bits && width > 0 && height > 0; }
+    BYTE* row(int y) const { return bits + std::ptrdiff_t(y) * stride; }
+    Px get(int x, int y) const;
+    void put(int x, int y, Px p) const;
+};
+
+struct DcState {
+    int map_mode = MM_TEXT;
+    POINT win_org{0, 0}, view_org{0, 0};
+    SIZE win_ext{1, 1}, view_ext{1, 1};
+    COLORREF text = 0, bk = 0xFFFFFF;
+    int bk_mode = OPAQUE;
+    UINT align = 0;
+    int char_extra = 0;
+    int rop2 = R2_COPYPEN;
+    int fill_mode = ALTERNATE;
+    int stretch_mode = BLACKONWHITE;
+    POINT cur{0, 0};
+    POINT brush_org{0, 0};
+    HGDIOBJ pen = nullptr, brush = nullptr, font = nullptr, palette = nullptr, bitmap = nullptr;
+    std::optional<QRegion> clip;  // device coordinates
+};
+
+struct Dc : Object {
+    DcKind kind = DcKind::memory;
+    DcState st;
+    std::vector<DcState> saved;
+    QImage* image = nullptr;  // image DCs
+    ImageDcOptions opts;
+    std::optional<QRegion> system_clip;
+};
+
+// ---- handle table ------------------------------------------------------------
+HGDIOBJ add_object(std::shared_ptr<Object> obj);
+std::shared_ptr<Object> find_object(HGDIOBJ h);
+bool remove_object(HGDIOBJ h);
+template <class T>
+std::shared_ptr<T> find(HGDIOBJ h, DWORD type) {
+    auto o = find_object(h);
+    if (!o) return nullptr;
+    if (type == OBJ_DC ? (o->type != OBJ_DC && o->type != OBJ_MEMDC) : o->type != type) return nullptr;
+    return std::static_pointer_cast<T>(o);
+}
+inline std::shared_ptr<Dc> find_dc(HDC h) { return find<Dc>(h, OBJ_DC); }
+inline std::shared_ptr<Bitmap> find_bitmap(HGDIOBJ h) { return find<Bitmap>(h, OBJ_BITMAP); }
+
+HBITMAP stock_bitmap();  // the 1x1 bitmap of new memory DCs
+bool capture_screen(const RECT& area, QImage* out);
+
+// ---- DC helpers ------------------------------------------------------------------
+Surface dc_surface(Dc& dc);
+Surface bitmap_surface(Bitmap& bm);
+// Device clip: surface bounds, the program's clip and the system clip.
+QRegion dc_clip(Dc& dc, const Surface& s);
+void dc_changed(Dc& dc, const QRect& r);
+QPoint to_device(const DcState& st, int x, int y);
+QPoint to_logical(const DcState& st, int x, int y);
+double scale_x(const DcState& st);
+double scale_y(const DcState& st);
+QRect device_rect(const DcState& st, int l, int t, int r, int b);  // normalised, half-open
+COLORREF resolve_color(Dc& dc, COLORREF c);  // PALETTEINDEX / PALETTERGB to plain RGB
+
+// Pattern pixel of the DC's (or a given) brush at device (x, y); false for a
+// transparent pixel (null brush, hatch background in TRANSPARENT mode).
+struct BrushSampler {
+    int style = BS_NULL;
+    Px color = 0, bk = 0, text = 0;
+    int hatch = 0;
+    bool opaque_bk = true;
+    const QImage* pattern = nullptr;
+    bool mono = false;
+    POINT org{0, 0};
+    std::shared_ptr<Brush> keep;
+    bool sample(int x, int y, Px* out) const;
+    bool null() const { return style == BS_NULL; }
+    bool solid() const { return style == BS_SOLID; }
+};
+BrushSampler brush_sampler(Dc& dc, HBRUSH br, bool hatch_bk_opaque);
+
+// Applies a binary raster op (R2_*) of pen colour P onto destination D.
+inline Px rop2_apply(int rop2, Px p, Px d) {
+    const unsigned t = unsigned(rop2 - 1) & 15;
+    Px r = 0;
+    if (t & 1) r |= ~p & ~d;
+    if (t & 2) r |= ~p & d;
+    if (t & 4) r |= p & ~d;
+    if (t & 8) r |= p & d;
+    return r & 0xFFFFFF;
+}
+// Ternary raster op (low byte of (rop >> 16)) on pattern, source, destination.
+inline Px rop3_apply(unsigned code, Px p, Px s, Px d) {
+    Px r = 0;
+    for (unsigned i = 0; i < 8; ++i) {
+        if (!(code >> i & 1)) continue;
+        Px term = ((i & 4) ? p : ~p) & ((i & 2) ? s : ~s) & ((i & 1) ? d : ~d);
+        r |= term;
+    }
+    return r & 0xFFFFFF;
+}
+
+// Fills the clipped device rectangle with a brush through ROP3 `code`
+// (PATCOPY and friends; the source is unused).
+void pat_fill(Dc& dc, const QRect& r, const BrushSampler& br, unsigned code);
+// Paints every set pixel of `mask` (Format_RGB32 or Alpha8-like: non-zero =
+// covered) at offset `origin` with a pen colour (rop2) or a brush.
+void apply_mask_color(Dc& dc, const QImage& mask, QPoint origin, Px color, int rop2);
+void apply_mask_brush(Dc& dc, const QImage& mask, QPoint origin, const BrushSampler& br, int rop2);
+
+// Nearest palette entry, first of equal distance.
+int nearest_index(const PALETTEENTRY* e, int n, Px c);
+int nearest_index(const RGBQUAD* e, int n, Px c);
+const std::vector<PALETTEENTRY>& halftone_entries();
+
+// Fonts.
+QFont make_qfont(const LOGFONT& lf, double scale);
+bool font_is_truetype(const LOGFONT& lf);
+
+}  // namespace win32::gdi
