@@ -1,0 +1,16 @@
+// Fuzz target: the PCX reader on arbitrary bytes.
+#include <cstddef>
+#include <cstdint>
+
+#include "decoders.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    nview::Picture p;
+    if (nview::decode_pcx(data, size, p)) {
+        unsigned sum = 0;
+        for (std::size_t i = 0; i < p.size_bytes(); ++i) sum += p.bits[i];
+        volatile unsigned sink = sum;
+        (void)sink;
+    }
+    return 0;
+}

@@ -1,0 +1,202 @@
+// What NViewLibLoad does with any path: content against extension, paths
+// that are no pictures, cut files, and the handle it returns.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include "bmp_builder.h"
+#include "nviewlib.h"
+#include "win32/gdi.h"
+
+namespace nvtest {
+namespace {
+
+Bytes small_bmp(const Image& img) {
+    BmpSpec s;
+    s.w = img.w, s.h = img.h, s.bpp = 24;
+    s.rows = rgb24_rows(img);
+    return build_bmp(s);
+}
+
+Bytes small_tga(const Image& img) {
+    Bytes f = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    put16(f, static_cast<unsigned>(img.w));
+    put16(f, static_cast<unsigned>(img.h));
+    put8(f, 24);
+    put8(f, 0x20);  // top-left origin
+    for (std::size_t i = 0; i < img.rgb.size(); i += 3) {
+        put8(f, img.rgb[i + 2]);
+        put8(f, img.rgb[i + 1]);
+        put8(f, img.rgb[i]);
+    }
+    return f;
+}
+
+Bytes small_pcx(const Image& img) {
+    Bytes f = {0x0A, 5, 1, 8};
+    put16(f, 0);
+    put16(f, 0);
+    put16(f, static_cast<unsigned>(img.w - 1));
+    put16(f, static_cast<unsigned>(img.h - 1));
+    f.resize(65, 0);
+    put8(f, 3);
+    put16(f, static_cast<unsigned>(img.w));
+    f.resize(128, 0);
+    for (int y = 0; y < img.h; ++y)
+        for (int p = 0; p < 3; ++p)
+            for (int x = 0; x < img.w; ++x) {
+                const std::uint8_t v = img.at(x, y)[p];
+                if (v >= 0xC0) put8(f, 0xC1);
+                put8(f, v);
+            }
+    return f;
+}
+
+TEST(Load, ContentChoosesTheReaderNotTheExtension) {
+    TempDir dir;
+    const Image src = distinct_image(5, 3);
+    struct Case {
+        const char* name;
+        Bytes file;
+        int tol;
+    };
+    const Case cases[] = {{"jpeg.tga", make_jpeg(src), 4},
+                          {"jpeg.pcx", make_jpeg(src), 4},
+                          {"bmp.jpg", small_bmp(src), 0},
+                          {"pcx.dib", small_pcx(src), 0},
+                          {"tga.pcx", small_tga(src), 0},
+                          {"tga.jpg", small_tga(src), 0},
+                          {"no_extension", small_pcx(src), 0}};
+    for (const Case& c : cases) {
+        write_file(dir.path(c.name), c.file);
+        const Loaded got = load(dir.path(c.name));
+        ASSERT_TRUE(got.ok) << c.name;
+        EXPECT_TRUE(near(got.img, src, c.tol)) << c.name;
+    }
+}
+
+TEST(Load, PathsThatHoldNoPictureFailAtOnce) {
+    TempDir dir;
+    write_file(dir.path("text.jpg"), Bytes{'h', 'e', 'l', 'l', 'o', '\n'});
+    write_file(dir.path("empty.jpg"), Bytes{});
+    std::filesystem::create_directory(dir.path("folder.jpg"));
+    ASSERT_EQ(::mkfifo(dir.path("fifo.jpg").c_str(), 0600), 0);
+    const auto start = std::chrono::steady_clock::now();
+    for (const char* name : {"text.jpg", "empty.jpg", "folder.jpg", "fifo.jpg", "missing.jpg"})
+        EXPECT_EQ(NViewLibLoad(dir.path(name).c_str(), 0), nullptr) << name;
+    EXPECT_EQ(NViewLibLoad(nullptr, 0), nullptr);
+    EXPECT_EQ(NViewLibLoad("", 0), nullptr);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+TEST(Load, FlagsAreIgnored) {
+    TempDir dir;
+    const Image src = distinct_image(5, 3);
+    write_file(dir.path("a.bmp"), small_bmp(src));
+    for (int flags : {1, -1, 0x7FFFFFFF}) {
+        HBITMAP bm = NViewLibLoad(dir.path("a.bmp").c_str(), flags);
+        ASSERT_NE(bm, nullptr) << flags;
+        EXPECT_TRUE(DeleteObject(bm));
+    }
+}
+
+TEST(Load, NeverChangesTheFileItReads) {
+    TempDir dir;
+    const Bytes bytes = small_bmp(distinct_image(7, 5));
+    write_file(dir.path("a.bmp"), bytes);
+    write_file(dir.path("bad.jpg"), Bytes{0xFF, 0xD8, 0xFF, 0xE0, 0, 0});
+    ASSERT_TRUE(load(dir.path("a.bmp")).ok);
+    EXPECT_FALSE(load(dir.path("bad.jpg")).ok);
+    EXPECT_EQ(read_file(dir.path("a.bmp")), bytes);
+    EXPECT_EQ(read_file(dir.path("bad.jpg")), (Bytes{0xFF, 0xD8, 0xFF, 0xE0, 0, 0}));
+}
+
+TEST(Load, JpegCutAnywhere) {
+    TempDir dir;
+    const Image src = distinct_image(7, 5);
+    for (bool progressive : {false, true}) {
+        JpegOptions o;
+        o.progressive = progressive;
+        const Bytes j = make_jpeg(src, o);
+        const std::size_t sos = find_marker(j, 0xDA);
+        ASSERT_NE(sos, std::string::npos);
+        const std::size_t scan_data = sos + 2 + (j[sos + 2] << 8 | j[sos + 3]);
+        for (std::size_t n = 0; n < j.size(); ++n) {
+            write_file(dir.path("cut.jpg"), Bytes(j.begin(), j.begin() + static_cast<std::ptrdiff_t>(n)));
+            const Loaded got = load(dir.path("cut.jpg"));
+            if (n <= sos) {
+                EXPECT_FALSE(got.ok) << "cut at " << n << " before the first scan";
+            } else if (n > scan_data) {
+                ASSERT_TRUE(got.ok) << "cut at " << n << " inside the scans";
+                EXPECT_EQ(got.img.w, 7);
+                EXPECT_EQ(got.img.h, 5);
+            }
+        }
+    }
+}
+
+TEST(Load, HandleDescribesTheDibSection) {
+    TempDir dir;
+    const Image src = distinct_image(7, 5);
+    write_file(dir.path("a.bmp"), small_bmp(src));
+    HBITMAP bm = NViewLibLoad(dir.path("a.bmp").c_str(), 0);
+    ASSERT_NE(bm, nullptr);
+    BITMAP b{};
+    ASSERT_EQ(GetObject(bm, sizeof b, &b), static_cast<int>(sizeof b));
+    EXPECT_EQ(b.bmType, 0);
+    EXPECT_EQ(b.bmWidth, 7);
+    EXPECT_EQ(b.bmHeight, 5);
+    EXPECT_EQ(b.bmWidthBytes, 24);
+    EXPECT_EQ(b.bmPlanes, 1);
+    EXPECT_EQ(b.bmBitsPixel, 24);
+    ASSERT_NE(b.bmBits, nullptr);
+    // Bottom-up B, G, R: the first bytes are the bottom-left pixel, the row padding is zero.
+    const auto* bits = static_cast<const std::uint8_t*>(b.bmBits);
+    EXPECT_EQ(bits[0], src.at(0, 4)[2]);
+    EXPECT_EQ(bits[2], src.at(0, 4)[0]);
+    for (int y = 0; y < 5; ++y)
+        for (int i = 21; i < 24; ++i) EXPECT_EQ(bits[y * 24 + i], 0);
+    DIBSECTION ds{};
+    ASSERT_EQ(GetObject(bm, sizeof ds, &ds), static_cast<int>(sizeof ds));
+    EXPECT_EQ(ds.dsBmih.biBitCount, 24);
+    EXPECT_EQ(ds.dsBmih.biHeight, 5);
+    EXPECT_EQ(ds.dsBmih.biCompression, BI_RGB);
+    EXPECT_TRUE(DeleteObject(bm));
+    EXPECT_EQ(GetObject(bm, sizeof b, &b), 0);
+    EXPECT_EQ(GetObject(nullptr, sizeof b, &b), 0);
+}
+
+TEST(Load, EachLoadGivesANewHandle) {
+    TempDir dir;
+    write_file(dir.path("a.bmp"), small_bmp(distinct_image(5, 3)));
+    HBITMAP a = NViewLibLoad(dir.path("a.bmp").c_str(), 0);
+    HBITMAP b = NViewLibLoad(dir.path("a.bmp").c_str(), 0);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_NE(a, b);
+    EXPECT_TRUE(DeleteObject(a));
+    EXPECT_TRUE(DeleteObject(b));
+}
+
+}  // namespace
+}  // namespace nvtest
+
+namespace nvtest {
+namespace {
+
+TEST(Load, ExhaustedMemoryGivesNothing) {
+    TempDir dir;
+    write_file(dir.path("a.tga"), small_tga(distinct_image(5, 3)));
+    write_file(dir.path("a.pcx"), small_pcx(distinct_image(5, 3)));
+    for (std::uint64_t nth : {1, 2}) {
+        for (const char* name : {"a.tga", "a.pcx"}) {
+            auto faults = testkit::AllocFaults::fail_nth(nth, UINT64_MAX);
+            EXPECT_EQ(NViewLibLoad(dir.path(name).c_str(), 0), nullptr) << name << " " << nth;
+        }
+    }
+    EXPECT_TRUE(load(dir.path("a.tga")).ok);
+}
+
+}  // namespace
+}  // namespace nvtest
