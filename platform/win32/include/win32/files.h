@@ -77,7 +77,20 @@ void add_handle_closer(HandleCloser closer);
 
 // '\' becomes '/'.
 std::string native_path(std::string_view path);
+
+// A new, empty file with a unique name (mkstemp) in `folder` (default: the
+// temporary folder): make_temp_file("zwischen", ".bmp") gives e.g.
+// "/tmp/zwischen-a8Kx2Q.bmp". Empty on failure. The caller removes it.
+std::string make_temp_file(std::string_view stem, std::string_view suffix, std::string_view folder = {});
+
+// Writes `data` to a unique temporary file beside `path` and renames it over
+// `path` once complete, so a failed write never destroys the old file. Keeps
+// an existing file's permissions; refuses when `path` is not a regular file.
+bool replace_file(const std::string& path, std::string_view data);
 }  // namespace win32
+
+// The temporary folder (ending with '/'); its length, or the size needed.
+DWORD GetTempPath(DWORD size, LPSTR buffer);
 
 // ---- search -----------------------------------------------------------------------
 // The folder part of the pattern is literal; '*' and '?' work in the last

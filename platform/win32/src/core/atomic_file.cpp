@@ -1,5 +1,7 @@
 #include "atomic_file.h"
 
+#include "win32/services.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +25,22 @@ mode_t process_umask() {
 
 }  // namespace
 
+}  // namespace win32::detail
+
+namespace win32 {
+
+std::string make_temp_file(std::string_view stem, std::string_view suffix, std::string_view folder) {
+    std::string dir = folder.empty() ? temp_folder() : native_path(folder);
+    if (!dir.empty() && dir.back() != '/') dir += '/';
+    std::string tmpl = dir + std::string(stem) + "-XXXXXX" + std::string(suffix);
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    int fd = ::mkstemps(buf.data(), static_cast<int>(suffix.size()));
+    if (fd < 0) return {};
+    ::close(fd);
+    return buf.data();
+}
+
 bool replace_file(const std::string& path_in, std::string_view data) {
     std::string path = path_in;
     char resolved[PATH_MAX];
@@ -33,7 +51,7 @@ bool replace_file(const std::string& path_in, std::string_view data) {
     auto slash = path.rfind('/');
     std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string tmpl = dir + "." + name + ".XXXXXX";
+    std::string tmpl = dir + "." + name + ".XXXXXX";  // hidden, beside the target
     std::vector<char> buf(tmpl.begin(), tmpl.end());
     buf.push_back('\0');
     int fd = ::mkstemp(buf.data());
@@ -46,7 +64,7 @@ bool replace_file(const std::string& path_in, std::string_view data) {
         if (n <= 0) ok = false;
         else done += static_cast<std::size_t>(n);
     }
-    mode_t mode = exists ? (st.st_mode & 07777) : (0666 & ~process_umask());
+    mode_t mode = exists ? (st.st_mode & 07777) : (0666 & ~detail::process_umask());
     if (ok && ::fchmod(fd, mode) != 0) ok = false;
     if (ok && ::fsync(fd) != 0) ok = false;
     if (::close(fd) != 0) ok = false;
@@ -54,6 +72,10 @@ bool replace_file(const std::string& path_in, std::string_view data) {
     if (!ok) ::unlink(buf.data());
     return ok;
 }
+
+}  // namespace win32
+
+namespace win32::detail {
 
 bool read_file(const std::string& path, std::string& out) {
     out.clear();

@@ -9,6 +9,7 @@
 
 #include "file_table.h"
 #include "win32/files.h"
+#include "win32/services.h"
 
 namespace win32 {
 
@@ -152,4 +153,11 @@ BOOL SetCurrentDirectory(LPCSTR path) {
         return FALSE;
     }
     return TRUE;
+}
+
+DWORD GetTempPath(DWORD size, LPSTR buffer) {
+    std::string t = win32::temp_folder();
+    if (!buffer || t.size() >= size) return static_cast<DWORD>(t.size() + 1);
+    std::memcpy(buffer, t.c_str(), t.size() + 1);
+    return static_cast<DWORD>(t.size());
 }

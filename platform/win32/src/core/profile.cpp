@@ -87,7 +87,7 @@ std::string IniFile::text() const {
     return out;
 }
 
-bool IniFile::save(const std::string& path) const { return detail::replace_file(path, text()); }
+bool IniFile::save(const std::string& path) const { return replace_file(path, text()); }
 
 namespace {
 // [first line after the header, end) of the first section named `section`;

@@ -244,3 +244,42 @@ TEST(Win32Files, CloseHandleAsksRegisteredClosers) {
     EXPECT_EQ(closed, 1);
     EXPECT_FALSE(CloseHandle(reinterpret_cast<HANDLE>(std::uintptr_t{0xABD0})));
 }
+
+TEST(TempFiles, UniqueNamesInTheTemporaryFolder) {
+    testkit::TempFolder tmp;
+    testkit::FolderScope temp(testkit::FolderScope::Temp, tmp.path());
+    std::string a = win32::make_temp_file("zwischen", ".bmp");
+    std::string b = win32::make_temp_file("zwischen", ".bmp");
+    ASSERT_FALSE(a.empty());
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a.rfind(tmp.path() + "zwischen-", 0), 0u);
+    EXPECT_EQ(a.substr(a.size() - 4), ".bmp");
+    struct stat st {};
+    EXPECT_EQ(stat(a.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 0);
+    std::string c = win32::make_temp_file("x", "", tmp.path() + "sub-missing");
+    EXPECT_TRUE(c.empty());
+    char buf[PATH_MAX];
+    EXPECT_EQ(GetTempPath(sizeof buf, buf), tmp.path().size());
+    EXPECT_EQ(std::string(buf), tmp.path());
+    EXPECT_EQ(GetTempPath(2, buf), tmp.path().size() + 1);
+}
+
+TEST(TempFiles, ReplaceFileKeepsTheOldFileOnFailure) {
+    testkit::TempFolder tmp;
+    std::string p = tmp.write("ziel.txt", "alt");
+    EXPECT_TRUE(win32::replace_file(p, "neu"));
+    EXPECT_EQ(tmp.read("ziel.txt"), "neu");
+    ASSERT_EQ(mkfifo(tmp.file("fifo").c_str(), 0600), 0);
+    EXPECT_FALSE(win32::replace_file(tmp.file("fifo"), "x"));  // never replaces a non-file
+    EXPECT_FALSE(win32::replace_file(tmp.file("fehlt/x.txt"), "x"));
+    // Only the two entries made here remain: no temporaries left behind.
+    EXPECT_EQ(win32::find_files(tmp.path() + "*").size(), 2u);
+    // A link is followed: its target gets the new contents, the link stays.
+    ASSERT_EQ(symlink(p.c_str(), tmp.file("link.txt").c_str()), 0);
+    EXPECT_TRUE(win32::replace_file(tmp.file("link.txt"), "über den Verweis"));
+    EXPECT_EQ(tmp.read("ziel.txt"), "über den Verweis");
+    struct stat st {};
+    EXPECT_EQ(lstat(tmp.file("link.txt").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
