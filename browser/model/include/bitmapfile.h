@@ -45,6 +45,9 @@ public:
     const BITMAPFILEHEADER* retFileHeader() const { return fileHeader; }
     DWORD retBlockSize() const;
     RECT retCutRect() const { return RECT{cutX, cutY, cutX + cutW, cutY + cutH}; }
+    // Palette and device bitmap made again from the block (after its pixels
+    // or colour table were written directly).
+    void rebuildDeviceBitmap();
 
 protected:
     // w >= 8, h >= 8; 1 when made. flag != 0 also makes palette and device bitmap.

@@ -1,0 +1,193 @@
+#include "codec_util.h"
+
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+
+#include <unistd.h>
+
+namespace codecs {
+
+namespace {
+std::uint64_t g_cap = kMaxPicturePixels;
+}
+
+std::uint64_t pixel_cap() { return g_cap; }
+
+void set_pixel_cap(std::uint64_t pixels) {
+    g_cap = (pixels == 0 || pixels > kMaxPicturePixels) ? kMaxPicturePixels : pixels;
+}
+
+bool picture_fits(std::int64_t width, std::int64_t height) {
+    return picture_size_ok(width, height) && std::uint64_t(width) * std::uint64_t(height) <= g_cap;
+}
+
+void system_error(const char* text) { MessageBox(nullptr, text, "System Error", MB_OK | MB_TASKMODAL | MB_ICONEXCLAMATION); }
+
+void system_errorf(const char* format, ...) {
+    char buf[512];
+    va_list ap;
+    va_start(ap, format);
+    std::vsnprintf(buf, sizeof buf, format, ap);
+    va_end(ap);
+    system_error(buf);
+}
+
+bool read_whole_file(const std::string& path, std::vector<BYTE>* out) {
+    out->clear();
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    BYTE buf[65536];
+    bool ok = true;
+    for (;;) {
+        std::size_t n = std::fread(buf, 1, sizeof buf, f);
+        if (n) out->insert(out->end(), buf, buf + n);
+        if (n < sizeof buf) {
+            ok = !std::ferror(f);
+            break;
+        }
+    }
+    std::fclose(f);
+    return ok;
+}
+
+SafeFileWriter::SafeFileWriter(const std::string& target) : target_(target) {
+    std::string pattern = target + ".XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    int fd = ::mkstemp(name.data());
+    if (fd < 0) return;
+    temp_ = name.data();
+    file_ = ::fdopen(fd, "w+b");
+    if (!file_) {
+        ::close(fd);
+        std::remove(temp_.c_str());
+        temp_.clear();
+    }
+}
+
+SafeFileWriter::~SafeFileWriter() { discard(); }
+
+bool SafeFileWriter::write(const void* data, std::size_t n) {
+    if (!ok()) return false;
+    if (n && std::fwrite(data, 1, n, file_) != n) failed_ = true;
+    return !failed_;
+}
+
+long SafeFileWriter::tell() const { return file_ ? std::ftell(file_) : -1; }
+
+bool SafeFileWriter::seek(long pos) {
+    if (!ok()) return false;
+    if (std::fseek(file_, pos, SEEK_SET) != 0) failed_ = true;
+    return !failed_;
+}
+
+bool SafeFileWriter::commit() {
+    if (!file_) return false;
+    bool good = !failed_ && std::fflush(file_) == 0 && !std::ferror(file_);
+    good = (std::fclose(file_) == 0) && good;
+    file_ = nullptr;
+    if (good && std::rename(temp_.c_str(), target_.c_str()) != 0) good = false;
+    if (!good) std::remove(temp_.c_str());
+    temp_.clear();
+    return good;
+}
+
+void SafeFileWriter::discard() {
+    if (file_) {
+        std::fclose(file_);
+        file_ = nullptr;
+    }
+    if (!temp_.empty()) {
+        std::remove(temp_.c_str());
+        temp_.clear();
+    }
+}
+
+HGLOBAL alloc_packed_dib(int width, int height, int bits, int colors) {
+    if (!picture_fits(width, height)) return nullptr;
+    std::uint64_t stride = dib_stride(width, bits);
+    std::uint64_t size = 40 + std::uint64_t(colors) * 4 + stride * std::uint64_t(height);
+    HGLOBAL h = GlobalAlloc(GHND, size);
+    if (!h) return nullptr;
+    auto* bi = static_cast<BITMAPINFOHEADER*>(GlobalLock(h));
+    bi->biSize = 40;
+    bi->biWidth = width;
+    bi->biHeight = height;
+    bi->biPlanes = 1;
+    bi->biBitCount = WORD(bits);
+    bi->biCompression = BI_RGB;
+    bi->biSizeImage = DWORD(stride * std::uint64_t(height));
+    bi->biXPelsPerMeter = 2953;
+    bi->biYPelsPerMeter = 2953;
+    bi->biClrUsed = DWORD(colors);
+    bi->biClrImportant = 0;
+    GlobalUnlock(h);
+    return h;
+}
+
+int header_colors(const BITMAPINFOHEADER& h) {
+    if (h.biClrUsed) return int(h.biClrUsed > 256 ? 256 : h.biClrUsed);
+    if (h.biBitCount <= 8) return 1 << h.biBitCount;
+    return 0;
+}
+
+bool lock_dib(HGLOBAL dib, DibView* v, bool need_rows) {
+    *v = DibView{};
+    if (!dib) return false;
+    std::size_t size = GlobalSize(dib);
+    if (size < 40) return false;
+    auto* h = static_cast<BITMAPINFOHEADER*>(GlobalLock(dib));
+    if (!h) return false;
+    v->handle = dib;
+    v->header = h;
+    if (h->biSize != 40 || h->biWidth <= 0 || h->biHeight <= 0) {
+        unlock_dib(v);
+        return false;
+    }
+    // A table larger than 256 entries is refused rather than trusted.
+    std::uint64_t ncol = h->biClrUsed ? h->biClrUsed : (h->biBitCount <= 8 ? (1u << h->biBitCount) : 0);
+    if (ncol > 256 || 40 + ncol * 4 > size) {
+        unlock_dib(v);
+        return false;
+    }
+    v->ncolors = int(ncol);
+    v->colors = reinterpret_cast<RGBQUAD*>(reinterpret_cast<BYTE*>(h) + 40);
+    v->bits = reinterpret_cast<BYTE*>(h) + 40 + ncol * 4;
+    v->bits_size = size - 40 - ncol * 4;
+    v->width = h->biWidth;
+    v->height = h->biHeight;
+    v->bpp = h->biBitCount;
+    v->stride = std::size_t(dib_stride(h->biWidth, h->biBitCount));
+    if (need_rows && h->biCompression == BI_RGB) {
+        if (!picture_size_ok(v->width, v->height) ||
+            std::uint64_t(v->stride) * std::uint64_t(v->height) > v->bits_size) {
+            unlock_dib(v);
+            return false;
+        }
+    }
+    return true;
+}
+
+void unlock_dib(DibView* v) {
+    if (v->handle) GlobalUnlock(v->handle);
+    *v = DibView{};
+}
+
+std::string path_extension(const std::string& path) {
+    std::size_t slash = path.find_last_of("/\\");
+    std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+    std::size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || dot < start) return "";
+    return path.substr(dot);
+}
+
+std::string path_stem(const std::string& path) {
+    std::size_t slash = path.find_last_of("/\\");
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos) name.resize(dot);
+    return name;
+}
+
+}  // namespace codecs
