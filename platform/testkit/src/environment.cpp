@@ -99,19 +99,30 @@ ConfigFolderScope::~ConfigFolderScope() {
     if (win32::registry::root() != old_registry_) win32::registry::set_root(old_registry_);
 }
 
-FolderScope::FolderScope(Which which, const std::string& folder) : which_(which) {
-    switch (which_) {
-    case Program: win32::set_program_folder(folder); break;
-    case Start: win32::set_start_folder(folder); break;
-    case Temp: win32::set_temp_folder(folder); break;
+namespace {
+std::string folder_of(FolderScope::Which which) {
+    switch (which) {
+    case FolderScope::Program: return win32::program_folder();
+    case FolderScope::Start: return win32::start_folder();
+    default: return win32::temp_folder();
     }
 }
-FolderScope::~FolderScope() {
-    switch (which_) {
-    case Program: win32::set_program_folder({}); break;
-    case Start: win32::set_start_folder({}); break;
-    case Temp: win32::set_temp_folder({}); break;
+void set_folder(FolderScope::Which which, const std::string& folder) {
+    switch (which) {
+    case FolderScope::Program: win32::set_program_folder(folder); break;
+    case FolderScope::Start: win32::set_start_folder(folder); break;
+    case FolderScope::Temp: win32::set_temp_folder(folder); break;
     }
+}
+}  // namespace
+
+FolderScope::FolderScope(Which which, const std::string& folder) : which_(which), old_(folder_of(which)) {
+    set_folder(which_, folder);
+}
+FolderScope::~FolderScope() {
+    set_folder(which_, {});
+    // Restore an outer scope's override, if there was one.
+    if (folder_of(which_) != old_) set_folder(which_, old_);
 }
 
 // ---- FakeDrives ----

@@ -91,6 +91,7 @@ public:
 
 private:
     Which which_;
+    std::string old_;
 };
 
 // Drive types and volume labels by path prefix (the longest prefix wins);

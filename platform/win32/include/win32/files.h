@@ -71,7 +71,8 @@ DWORD GetFileAttributes(LPCSTR path);  // INVALID_FILE_ATTRIBUTES when absent
 namespace win32 {
 // CloseHandle hands handles it does not know to these closers in turn (other
 // parts of the layer register one for their handle kinds); a closer returns
-// true when the handle was its own.
+// true when the handle was its own. File and search handles are small values
+// equal to 4 modulo 16; other handle kinds must use other values (pointers).
 using HandleCloser = bool (*)(HANDLE);
 void add_handle_closer(HandleCloser closer);
 

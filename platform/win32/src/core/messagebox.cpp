@@ -36,12 +36,14 @@ QMessageBox::Icon box_icon(UINT flags) {
     }
 }
 
-// Without a widget application (or off the GUI thread) nothing can be shown:
-// the text goes to stderr and the default button is the answer.
+// Without a widget application, off the GUI thread, or on the offscreen
+// platform (where nobody could ever answer) the box is not shown: the text
+// goes to stderr and the default button is the answer.
 int real_box(HWND owner, const char* text, const char* caption, UINT flags) {
     win32::MessageBoxButtons buttons = win32::message_box_buttons(flags);
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-    if (!app || QThread::currentThread() != app->thread()) {
+    if (!app || QThread::currentThread() != app->thread() ||
+        QGuiApplication::platformName() == QLatin1String("offscreen")) {
         std::fprintf(stderr, "%s: %s\n", caption, text);
         return buttons.default_id;
     }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <climits>
 #include <set>
 #include <thread>
@@ -98,6 +99,22 @@ TEST(ScriptedPrompts, NestedScriptsRestoreTheOuterOne) {
 TEST(ScriptedPrompts, RestoresTheBuiltInBox) {
     { testkit::ScriptedPrompts prompts; }
     EXPECT_EQ(win32::prompt_service(), nullptr);
+}
+
+namespace {
+[[noreturn]] void box_under_offscreen_application() {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    int argc = 1;
+    char name[] = "core_tests";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    std::_Exit(MessageBox(nullptr, "Weiter?", "Test", MB_YESNO | MB_DEFBUTTON2));
+}
+}  // namespace
+
+TEST(BuiltInMessageBox, OffscreenNeverBlocksAndGivesTheDefaultButton) {
+    // In a child process, so that this program keeps having no application.
+    EXPECT_EXIT(box_under_offscreen_application(), ::testing::ExitedWithCode(IDNO), "Test: Weiter\\?");
 }
 
 // ---- clock ----
