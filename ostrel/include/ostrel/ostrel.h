@@ -27,3 +27,66 @@ void ausschnitt_copy(TDib* target, TDib* source, int tx, int ty, int sx, int sy,
 void get_xy_min(TDib* picture, int* x, int* y);
 // Lifts pure black pixels in the four 4 x 4 corner squares to (1, 1, 1).
 void set_eck_min(TDib* picture);
+
+// ---- job lines ----
+// The command key of a job line: its first character and every capital
+// letter after it (a capital C followed by 'g' or 'r' takes that letter
+// too). Returns the number of key letters; key needs strlen(line) + 1 bytes.
+int anal_text(char* key, char* line);
+// The first capital letter ('A'..'Z'), opening bracket ('(' or '['),
+// closing bracket (')' or ']') or ',' at or after text; the terminating NUL
+// when there is none.
+char* find_upper(char* text);
+char* find_klammer(char* text);
+char* find_end_klammer(char* text);
+char* find_komma(char* text);
+// The number of values of the line's bracketed list (0 without a bracket).
+int count_values(char* line);
+// values[0..n-1]: the integers of the line's bracketed list, 0 where missing.
+void klammer_auswerten(char* line, int n, int* values);
+// Deletes the old array and makes a new zeroed one of n integers (10
+// attempts); null when that fails.
+int* get_int_array(int* old, int n);
+// For n = r * r + 3: turns the kernel's r rows upside down and returns r;
+// otherwise returns 0 and leaves the kernel alone.
+int check_filter(int* kernel, int n);
+// Returns when that many seconds have passed (by the layer's clock).
+void warte(double seconds);
+
+// ---- geometry ----
+// Twice the width and height; smooth != 0 interpolates the new pixels.
+// Null for a picture with a colour table or when it cannot be made.
+TDib* enlarge(TDib* picture, int smooth);
+// Half the width and height, each pixel the truncated mean of a 2 x 2
+// block. A picture with a colour table is halved by small_dib_fix_random
+// (which = 4). Null when narrower or lower than 2 pixels, for other depths,
+// and when a colour-table picture cannot be made smaller.
+TDib* small_dib_mix(TDib* picture);
+// About half the size at 1, 4, 8 or 24 bits, keeping depth and table: the
+// width becomes (W >> 4) << 3 and the height (H >> 3) << 2; each unit is
+// taken from one pixel of its 2 x 2 block (which 0..3; 4 and more: random
+// per unit). A plain copy when too small or at other depths.
+TDib* small_dib_fix_random(TDib* picture, int which);
+// A black border of right - left pixels left and right and bottom - top
+// pixels below and above; null for a negative border.
+TDib* BorderTDib(TDib* picture, TRect border);
+// A mirrored copy: 1 left-right, 2 top-bottom, 3 both, 0 a plain copy.
+TDib* flipflop(TDib* picture, int flags);
+// Shears n rows of w pixels starting at (x0, y0): row i moves right by
+// (i - (n - 1) / 2) * t pixels (left when negative), in 14-bit steps.
+void shear_rows(TDib* picture, double t, int w, int n, int x0, int y0);
+// Shears n columns of h pixels starting at (x0, y0): column j moves up by
+// (j - (n - 1) / 2) * s pixels.
+void shear_columns(TDib* picture, double s, int h, int n, int x0, int y0);
+// Sheared by the angles a (rows) and b (columns), in degrees, with black corners.
+TDib* ShearTDib(TDib* picture, double a, double b);
+// Rotated counter-clockwise by the angle in degrees, with black corners.
+TDib* RotateTDib(TDib* picture, double angle);
+// Combines the source's bytes into the target over their common area:
+// 1 AND, 2 OR, 3 XOR, other values nothing.
+void log_dib(TDib* target, TDib* source, int op);
+// A 240 x 240 test picture of kind 0..7 (others draw kind 0).
+TDib* testbild(int kind);
+// The picture, halved until it is narrower and lower than twice the screen;
+// a picture replaced by its half is deleted. Null for a null picture.
+TDib* check_dib_size(TDib* picture);
