@@ -112,6 +112,16 @@ TEST(Load, NeverChangesTheFileItReads) {
     EXPECT_EQ(read_file(dir.path("bad.jpg")), (Bytes{0xFF, 0xD8, 0xFF, 0xE0, 0, 0}));
 }
 
+// Marker segments after the first scan (tables and headers of later scans):
+// a cut inside one is a libjpeg error, not a short scan.
+std::vector<std::pair<std::size_t, std::size_t>> later_segments(const Bytes& j, std::size_t from) {
+    std::vector<std::pair<std::size_t, std::size_t>> r;
+    for (std::size_t i = from; i + 3 < j.size(); ++i)
+        if (j[i] == 0xFF && j[i + 1] != 0 && j[i + 1] != 0xFF && (j[i + 1] < 0xD0 || j[i + 1] > 0xD9))
+            r.emplace_back(i, i + 2 + (j[i + 2] << 8 | j[i + 3]));
+    return r;
+}
+
 TEST(Load, JpegCutAnywhere) {
     TempDir dir;
     const Image src = distinct_image(7, 5);
@@ -122,13 +132,16 @@ TEST(Load, JpegCutAnywhere) {
         const std::size_t sos = find_marker(j, 0xDA);
         ASSERT_NE(sos, std::string::npos);
         const std::size_t scan_data = sos + 2 + (j[sos + 2] << 8 | j[sos + 3]);
+        const auto segments = later_segments(j, scan_data);
         for (std::size_t n = 0; n < j.size(); ++n) {
             write_file(dir.path("cut.jpg"), Bytes(j.begin(), j.begin() + static_cast<std::ptrdiff_t>(n)));
             const Loaded got = load(dir.path("cut.jpg"));
+            bool in_segment = false;
+            for (auto [a, b] : segments) in_segment = in_segment || (n > a && n < b);
             if (n <= sos) {
                 EXPECT_FALSE(got.ok) << "cut at " << n << " before the first scan";
-            } else if (n > scan_data) {
-                ASSERT_TRUE(got.ok) << "cut at " << n << " inside the scans";
+            } else if (n > scan_data && !in_segment) {
+                ASSERT_TRUE(got.ok) << "cut at " << n << " inside the scans, progressive " << progressive;
                 EXPECT_EQ(got.img.w, 7);
                 EXPECT_EQ(got.img.h, 5);
             }

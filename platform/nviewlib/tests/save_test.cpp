@@ -150,7 +150,7 @@ TEST(Save, QualityScalesTheLibraryTables) {
 
 TEST(Save, PictureOutlivesDeleteObject) {
     TempDir dir;
-    const Image src = distinct_image(7, 5);
+    const Image src = gradient_image(7, 5);
     write_file(dir.path("a.bmp"), bmp_of(src));
     HBITMAP bm = NViewLibLoad(dir.path("a.bmp").c_str(), 0);
     ASSERT_NE(bm, nullptr);
@@ -160,7 +160,7 @@ TEST(Save, PictureOutlivesDeleteObject) {
     ASSERT_TRUE(got.ok);
     EXPECT_EQ(got.img.w, 7);
     EXPECT_EQ(got.img.h, 5);
-    EXPECT_GT(psnr(got.img, src), 20.0);
+    EXPECT_GT(psnr(got.img, src), 30.0);
 }
 
 TEST(Save, NothingToSave) {
