@@ -234,6 +234,7 @@ DWORD copy_list(const std::vector<std::string>& names, LPSTR out, DWORD size) {
     if (buf.size() + 1 <= size) {
         std::memcpy(out, buf.data(), buf.size());
         out[buf.size()] = '\0';
+        if (buf.empty() && size > 1) out[1] = '\0';  // an empty list is two NULs where they fit
         return static_cast<DWORD>(buf.size());
     }
     if (size < 2) {
