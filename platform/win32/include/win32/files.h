@@ -79,6 +79,9 @@ void add_handle_closer(HandleCloser closer);
 // '\' becomes '/'.
 std::string native_path(std::string_view path);
 
+// Files open through HFILE or HANDLE (for leak checks in tests).
+std::size_t open_file_count();
+
 // A new, empty file with a unique name (mkstemp) in `folder` (default: the
 // temporary folder): make_temp_file("zwischen", ".bmp") gives e.g.
 // "/tmp/zwischen-a8Kx2Q.bmp". Empty on failure. The caller removes it.

@@ -44,6 +44,11 @@ std::string native_path(std::string_view path) {
     return s;
 }
 
+std::size_t open_file_count() {
+    std::lock_guard lock(table().mutex);
+    return table().fds.size();
+}
+
 void add_handle_closer(HandleCloser closer) {
     std::lock_guard lock(table().mutex);
     table().closers.push_back(closer);

@@ -76,6 +76,7 @@ TEST(LFiles, CreateTruncatesAndWritesAreReadBack) {
 }
 
 TEST(LFiles, BadHandlesAndModesFail) {
+    std::size_t open_before = win32::open_file_count();
     char buf[4];
     EXPECT_EQ(_lread(12345678, buf, 4), static_cast<UINT>(HFILE_ERROR));
     EXPECT_EQ(_lwrite(12345678, buf, 4), static_cast<UINT>(HFILE_ERROR));
@@ -93,6 +94,7 @@ TEST(LFiles, BadHandlesAndModesFail) {
     _lclose(g);
     EXPECT_EQ(_lopen(tmp.file("missing").c_str(), OF_READ), HFILE_ERROR);
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(win32::open_file_count(), open_before);
 }
 
 TEST(LFiles, FoldersAndFifosAreNeverOpened) {
