@@ -14,6 +14,7 @@
 
 #include "owl/color.h"
 #include "owl/geometry.h"
+#include "win32/gdi.h"
 #include "win32/types.h"
 
 class TBitmap;

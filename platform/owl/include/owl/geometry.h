@@ -100,7 +100,7 @@ public:
     }
     // True when the two rectangles share at least one pixel.
     constexpr bool Touches(const TRect& r) const {
-        return left < r.right && r.left < right && top < r.bottom && r.top < bottom;
+        return !IsEmpty() && !r.IsEmpty() && left < r.right && r.left < right && top < r.bottom && r.top < bottom;
     }
     constexpr bool Intersects(const TRect& r) const { return Touches(r); }
 
