@@ -267,3 +267,50 @@ TEST(BmpMalformed, ZeroMaskGivesZeroInThatChannel) {
 
 }  // namespace
 }  // namespace nvtest
+
+namespace nvtest {
+namespace {
+
+TEST(BmpMalformed, IndexBeyondTheTableTakesEntryZero) {
+    TempDir dir;
+    BmpSpec s;
+    s.w = 5, s.h = 3, s.bpp = 4;
+    s.table = table_of(3);
+    std::vector<int> idx = indices(5, 3, 3);
+    idx[0] = 9;
+    idx[7] = 15;
+    s.rows = indexed_rows(idx, 5, 3, 4);
+    std::vector<int> want = idx;
+    want[0] = want[7] = 0;
+    write_file(dir.path("a.bmp"), build_bmp(s));
+    const Loaded got = load(dir.path("a.bmp"));
+    ASSERT_TRUE(got.ok);
+    EXPECT_EQ(got.img, from_indices(want, 5, 3, s.table));
+}
+
+TEST(BmpMalformed, EveryCut) {
+    TempDir dir;
+    const Fixture plain[] = {indexed(7, 5, 8, 23), indexed(7, 5, 1, 2, 12), masked(7, 5, 16, kMasks565, true),
+                             masked(7, 5, 32, kMasksSwapped, true, 124), true24(7, 5, 40, true, 6)};
+    for (const Fixture& f : plain)
+        for (std::size_t n = 0; n < f.file.size(); ++n) {
+            write_file(dir.path("cut.bmp"), Bytes(f.file.begin(), f.file.begin() + static_cast<std::ptrdiff_t>(n)));
+            EXPECT_FALSE(load(dir.path("cut.bmp")).ok) << "cut at " << n << " of " << f.file.size();
+        }
+    // RLE: a cut inside the headers or table gives nothing, one inside the
+    // data the picture with the rest at entry 0.
+    const Fixture rle = rle_file(8, {2, 1, 0, 3, 2, 3, 2, 0, 0, 0, 1, 3, 0, 2, 2, 0, 2, 1, 0, 0, 0, 1}, {});
+    const std::size_t data = rle.file.size() - 22;
+    for (std::size_t n = 0; n < rle.file.size(); ++n) {
+        write_file(dir.path("cut.rle"), Bytes(rle.file.begin(), rle.file.begin() + static_cast<std::ptrdiff_t>(n)));
+        const Loaded got = load(dir.path("cut.rle"));
+        EXPECT_EQ(got.ok, n >= data) << "cut at " << n;
+        if (got.ok) {
+            EXPECT_EQ(got.img.w, 5);
+            EXPECT_EQ(got.img.h, 3);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace nvtest
