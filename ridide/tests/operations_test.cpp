@@ -141,11 +141,13 @@ TEST(Gamma, NoHueStaysNoHue) {
     for (int h : spy.hues) EXPECT_EQ(h, KEIN_FARBTON);
 }
 
-// Nearest neighbour: destination d of D takes source floor(d * S / D).
+// Nearest neighbour on the device, rows counted from the top: destination d
+// of D takes source floor(d * S / D).
 Dib stretched(const TDib* src, int w, int h) {
+    const long sw = src->Width(), sh = src->Height();
     return make(w, h, [&](int x, int y) {
-        return pixel(src, static_cast<int>(static_cast<long>(x) * src->Width() / w),
-                     static_cast<int>(static_cast<long>(y) * src->Height() / h));
+        const long top = h - 1 - y;
+        return pixel(src, static_cast<int>(x * sw / w), static_cast<int>(sh - 1 - top * sh / h));
     });
 }
 
@@ -258,9 +260,13 @@ TEST(LimitCut, Cases) {
         {0, 1, 200, 50, {100, 0, 0}, false},
         {0, 6, 100, 200, {0, 150, 0}, true},  // only component 1 is tested
         {0, 6, 100, 200, {0, 50, 150}, false},
-        {1, 1, 0, 60, {255, 127, 0}, true},   // hue 512
+        {1, 1, 0, 60, {255, 0, 127}, true},   // hue 514
         {1, 1, 0, 60, {90, 90, 90}, false},   // no hue
         {1, 1, 0, 60, {0, 0, 255}, false},    // hue 5120
+        {1, 1, 0, 60, {255, 127, 0}, false},  // hue 1534
+        {1, 1, 350, 10, {255, 0, 240}, true}, // hue 60, wrapped window 5973 .. 170
+        {1, 2, 100, 200, {200, 100, 100}, true},    // saturation 127
+        {1, 2, 200, 250, {200, 100, 100}, false},
     };
     for (const Case& c : cases) {
         auto s = sys(c.number);
@@ -268,6 +274,14 @@ TEST(LimitCut, Cases) {
         s->LimitCut(edited.get(), reference.get(), c.comps, c.low, c.high);
         EXPECT_EQ(pixel(edited.get(), 2, 1), c.keeps_edit ? (Rgb{1, 2, 3}) : c.reference)
             << c.number << " " << c.reference[0] << "," << c.reference[1] << "," << c.reference[2];
+    }
+    // Exact hues: 512 lies in 0..60 degrees, 1030 does not, a pixel without hue never.
+    DirectHue direct;
+    for (auto [hue, inside] : {std::pair{512, true}, std::pair{1024, true}, std::pair{1030, false},
+                               std::pair{static_cast<int>(KEIN_FARBTON), false}}) {
+        Dib edited = filled(2, 2, DirectHue::hue(100)), reference = filled(2, 2, DirectHue::hue(hue));
+        direct.LimitCut(edited.get(), reference.get(), 1, 0, 60);
+        EXPECT_EQ(DirectHue::of(pixel(edited.get(), 1, 1)), inside ? 100 : hue) << hue;
     }
     auto rgb = sys(0);
     Dib edited = filled(3, 2, {1, 2, 3}), reference = filled(5, 1, {100, 0, 0});

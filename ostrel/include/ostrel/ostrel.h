@@ -90,3 +90,34 @@ TDib* testbild(int kind);
 // The picture, halved until it is narrower and lower than twice the screen;
 // a picture replaced by its half is deleted. Null for a null picture.
 TDib* check_dib_size(TDib* picture);
+
+// ---- jobs menu ----
+#include <cstdint>
+#include <string>
+
+#include "win32/types.h"
+
+class TMenu;
+
+// One job file in the jobs menu.
+class TJobMenu {
+public:
+    TJobMenu(const char* name, int id);
+    std::string name;    // the file name without its last extension; also the menu text
+    int32_t id;          // the command id of the menu entry
+    std::string folder;  // the folder holding the file, without a trailing '/'
+};
+
+// Lists every job file (extension "job" in any case) under base followed by
+// sub: those of the top folder as entries of the menu, those of each
+// sub-folder in a popup named after it, with ids first_id, first_id + 1, ...
+// in the order of the walk (names sorted case-insensitively). When *count
+// is not 0 on entry, kill_jobs(old, menu, *count) runs first. Returns the
+// new array of *count records (new[]; the caller deletes it with delete[]).
+TJobMenu** jobs_laden(TJobMenu** old, char* base, char* sub, TMenu* menu, int first_id, int* count);
+// Removes the entries and popups (the menu's first three items stay) and
+// deletes the records; nothing for a null array. The array stays the caller's.
+void kill_jobs(TJobMenu** records, TMenu* menu, int count);
+// The same on a menu handle.
+TJobMenu** jobs_laden(TJobMenu** old, char* base, char* sub, HMENU menu, int first_id, int* count);
+void kill_jobs(TJobMenu** records, HMENU menu, int count);

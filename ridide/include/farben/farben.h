@@ -133,8 +133,8 @@ struct hsv_entry {
 };
 struct heg_entry {
     int16_t hue;
-    int16_t brightness;
     int32_t colouring;
+    int16_t brightness;
 };
 struct ycc_entry {
     uint16_t y;
@@ -149,9 +149,12 @@ struct gbg_entry {
 template <class Entry>
 struct system_array {
     Entry* entries = nullptr;
-    int width = 0, height = 0;
-    long write = 0, read = 0;  // cursors (indices)
+    int width = 0, height = 0;  // the picture size it was made for
+    long write = 0, read = 0;   // cursors (indices)
     long count() const { return static_cast<long>(width) * height; }
+    system_array() = default;
+    system_array(const system_array&) = delete;
+    system_array& operator=(const system_array&) = delete;
     ~system_array() { delete[] entries; }
 };
 
