@@ -365,10 +365,13 @@ bool TDib::WriteFile(const char* fileName) const {
     std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
     std::string tmp = dir + (dir.back() == '/' ? "" : "/") + "." + base + ".XXXXXX";
 
+    // An existing file keeps its permissions; anything else in the way stays.
     mode_t mode = new_file_mode();
     struct stat st{};
-    if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
-    if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return false;
+    if (::stat(target.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) return false;
+        mode = st.st_mode & 07777;
+    }
 
     std::string buf = tmp;
     int fd = ::mkstemp(buf.data());

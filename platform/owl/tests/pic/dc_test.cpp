@@ -131,6 +131,21 @@ TEST(TDCTest, DibTransfersAtEveryDepth) {
     }
 }
 
+TEST(TDCTest, SixteenBitsWithoutMasksAreFiveFiveFive) {
+    TMemoryDC dc;
+    TDib dib(2, 1, 16);
+    ASSERT_EQ(dib.Masks(), nullptr);
+    BYTE* p = dib.GetRow(0);
+    p[0] = 0xFF, p[1] = 0x7F;  // 0x7FFF
+    p[2] = 0x00, p[3] = 0x7C;  // 0x7C00: red only
+    TBitmap bm(dc, 2, 1);
+    ASSERT_TRUE(dc.SetDIBits(bm, dib));
+    dc.SelectObject(bm);
+    EXPECT_EQ(dc.GetPixel(0, 0).GetValue(), RGB(248, 248, 248));
+    EXPECT_EQ(dc.GetPixel(1, 0).GetValue(), RGB(248, 0, 0));
+    dc.RestoreBitmap();
+}
+
 TEST(TDCTest, DibTransfersIgnoreTheClip) {
     TMemoryDC dc;
     TBitmap bm(dc, 6, 6);
