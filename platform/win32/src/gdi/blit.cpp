@@ -485,19 +485,20 @@ HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* bmi, UINT usage, void** bits
     return static_cast<HBITMAP>(add_object(b));
 }
 
-// Writes decoded rows (scan lines start.. counted from the bottom of a DIB of
-// `total_height` rows) into a bitmap; the clip does not apply.
+// Writes the decoded rows of `dib` into a bitmap; the clip does not apply.
+// Stored row j of the data is scan start + j: counted from the bottom of a
+// DIB of `total_height` rows, or from the top for top-down data.
 static int put_rows(Bitmap& bm, DibImage& dib, UINT start, int total_height, bool top_down) {
     Surface d = bitmap_surface(bm);
     Surface s = dib_surface(dib);
     if (!d.valid()) return 0;
-    const int w = std::min(d.width, s.width);
+    const int w = std::min(d.width, s.width), n = dib.height();
     int done = 0;
-    for (int k = 0; k < dib.height(); ++k) {
-        const std::int64_t scan = std::int64_t(start) + k;  // from the bottom
+    for (int j = 0; j < n; ++j) {
+        const std::int64_t scan = std::int64_t(start) + j;
         const std::int64_t row = top_down ? scan : total_height - 1 - scan;
         if (row < 0 || row >= d.height) continue;
-        const int srow = dib.height() - 1 - k;  // top-down row of the decoded picture
+        const int srow = top_down ? j : n - 1 - j;  // in the decoded picture, top row first
         for (int x = 0; x < w; ++x) d.put(x, int(row), s.get(x, srow));
         ++done;
     }
@@ -509,12 +510,29 @@ static int set_dibits(HDC hdc, HBITMAP hbm, UINT start, UINT lines, const void* 
     auto bm = find_bitmap(hbm);
     if (!bm || !bmi || !bits || lines == 0 || lines > UINT(kMaxPictureSide)) return 0;
     auto dc = find_dc(hdc);
-    DibImage dib;
-    if (!decode_input(dc.get(), bmi, usage, bits, bits_size, int(lines), &dib)) return 0;
     const int total = bmi->bmiHeader.biSize == 12
                           ? reinterpret_cast<const BITMAPCOREHEADER*>(bmi)->bcHeight
                           : (bmi->bmiHeader.biHeight < 0 ? -bmi->bmiHeader.biHeight : bmi->bmiHeader.biHeight);
-    return put_rows(*bm, dib, start, total, header_top_down(bmi));
+    const bool top_down = header_top_down(bmi);
+    // Uncompressed data shorter than `lines` rows: the rows present are
+    // copied, the missing ones become black.
+    const std::size_t full = trusted_bits_size(bmi, int(lines));
+    const DWORD comp = bmi->bmiHeader.biSize == 12 ? BI_RGB : bmi->bmiHeader.biCompression;
+    UINT have = lines;
+    if ((comp == BI_RGB || comp == BI_BITFIELDS) && full > 0 && bits_size < full)
+        have = UINT(bits_size / (full / lines));
+    DibImage dib;
+    if (have > 0 && !decode_input(dc.get(), bmi, usage, bits, bits_size, int(have), &dib)) return 0;
+    // Top-down data lists the first scans first; bottom-up rows are the
+    // bottom scans first, and both hold the first `have` rows of the data.
+    int done = have > 0 ? put_rows(*bm, dib, start, total, top_down) : 0;
+    if (have < lines) {
+        DibImage black;
+        if (win32::make_dib(&black, std::max(bm->width, 1), int(lines - have), 24)) {
+            put_rows(*bm, black, start + have, total, top_down);
+        }
+    }
+    return done;
 }
 
 int SetDIBits(HDC hdc, HBITMAP bm, UINT start, UINT lines, const void* bits, const BITMAPINFO* bmi, UINT usage) {

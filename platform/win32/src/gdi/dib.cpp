@@ -1,6 +1,7 @@
 // The BMP / packed-DIB reader and writer. All header checks sit in
 // parse_header(); pixel decoding starts only after they passed.
 #include "win32/dib.h"
+#include "win32/memory.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -38,6 +39,7 @@ struct RawInfo {
 
 template <class V>
 bool try_resize(V& v, std::size_t n) {
+    if (n && alloc_should_fail(n * sizeof(typename V::value_type))) return false;
     try {
         v.assign(n, typename V::value_type{});
         return true;
