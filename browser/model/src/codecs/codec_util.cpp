@@ -6,21 +6,16 @@
 
 #include <unistd.h>
 
+#include "modellimits.h"
+
 namespace codecs {
 
-namespace {
-std::uint64_t g_cap = kMaxPicturePixels;
-}
+// One cap for the whole model: the codecs use the bitmap classes' own.
+std::uint64_t pixel_cap() { return modelPixelCap(); }
 
-std::uint64_t pixel_cap() { return g_cap; }
+void set_pixel_cap(std::uint64_t pixels) { setModelPixelCap(pixels); }
 
-void set_pixel_cap(std::uint64_t pixels) {
-    g_cap = (pixels == 0 || pixels > kMaxPicturePixels) ? kMaxPicturePixels : pixels;
-}
-
-bool picture_fits(std::int64_t width, std::int64_t height) {
-    return picture_size_ok(width, height) && std::uint64_t(width) * std::uint64_t(height) <= g_cap;
-}
+bool picture_fits(std::int64_t width, std::int64_t height) { return modelPictureSizeOk(width, height); }
 
 void system_error(const char* text) { MessageBox(nullptr, text, "System Error", MB_OK | MB_TASKMODAL | MB_ICONEXCLAMATION); }
 

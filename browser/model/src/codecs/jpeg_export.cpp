@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -392,6 +393,7 @@ struct Job {
     const char* inName;
     bool useDensity;
     bool created;
+    bool writerMade;
 };
 
 enum class Outcome { ok, usage, failed };
@@ -438,6 +440,7 @@ Outcome compress(Job* job, codecs::SafeFileWriter* writer) {
         return Outcome::failed;
     }
     new (writer) codecs::SafeFileWriter(outName);
+    job->writerMade = true;
     job->out = writer->file();
     if (!job->out) {
         err_line("%s: can't open %s\n", st.programName, outName);
@@ -487,8 +490,8 @@ int RunCjpeg(int argc, char** argv) {
     if (r == Outcome::usage) usage();
     if (job->in) std::fclose(job->in);
     bool ok = false;
-    if (job->out) {
-        ok = r == Outcome::ok && writer->commit();
+    if (job->writerMade) {
+        ok = r == Outcome::ok && job->out && writer->commit();
         writer->~SafeFileWriter();
     }
     delete job;

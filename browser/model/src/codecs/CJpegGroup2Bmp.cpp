@@ -1,0 +1,220 @@
+#include "codecs/CJpegGroup2Bmp.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "codec_util.h"
+#include "codecs/jpeg_export.h"
+
+extern "C" {
+#include <jpeglib.h>
+}
+
+JpegCodecState& jpegCodec() {
+    static JpegCodecState state;
+    return state;
+}
+
+namespace {
+
+// libjpeg's standard error manager, silent, jumping back instead of exiting.
+struct SilentError {
+    jpeg_error_mgr pub;
+    std::jmp_buf back;
+};
+
+void silent_output(j_common_ptr cinfo) {
+    char buffer[JMSG_LENGTH_MAX];
+    (*cinfo->err->format_message)(cinfo, buffer);
+}
+
+[[noreturn]] void silent_exit(j_common_ptr cinfo) {
+    (*cinfo->err->output_message)(cinfo);
+    std::longjmp(reinterpret_cast<SilentError*>(cinfo->err)->back, 1);
+}
+
+void setup_error(jpeg_decompress_struct* d, SilentError* e) {
+    d->err = jpeg_std_error(&e->pub);
+    e->pub.error_exit = silent_exit;
+    e->pub.output_message = silent_output;
+}
+
+// What the decoder hands to the picture: the callbacks run between libjpeg
+// calls, never while libjpeg may jump back.
+struct JpegTarget {
+    CJpegGroup2Bmp* self;
+    int (*make)(CJpegGroup2Bmp* self, int w, int h, int grey);
+    BYTE* (*row)(CJpegGroup2Bmp* self, int y);  // y from the top
+    void (*drop)(CJpegGroup2Bmp* self);
+};
+
+// All libjpeg calls of getData; the locals here are trivially destructible.
+int decode_file(jpeg_decompress_struct* d, std::FILE* f, JpegTarget* t) {
+    SilentError err;
+    setup_error(d, &err);
+    if (setjmp(err.back)) {
+        jpeg_destroy_decompress(d);
+        t->drop(t->self);
+        return 0;
+    }
+    jpeg_create_decompress(d);
+    jpeg_stdio_src(d, f);
+    jpeg_read_header(d, TRUE);
+    if (d->num_components != 1 && d->num_components != 3) {  // CMYK, YCCK
+        jpeg_destroy_decompress(d);
+        return 0;
+    }
+    if (!codecs::picture_fits(d->image_width, d->image_height)) {
+        jpeg_destroy_decompress(d);
+        return 0;
+    }
+    jpeg_start_decompress(d);
+    const int grey = d->out_color_space != JCS_RGB;
+    if ((grey && d->output_components != 1) || (!grey && d->output_components != 3) ||
+        !t->make(t->self, int(d->output_width), int(d->output_height), grey)) {
+        jpeg_destroy_decompress(d);
+        t->drop(t->self);
+        return 0;
+    }
+    JSAMPARRAY buf = (*d->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(d), JPOOL_IMAGE,
+                                             d->output_width * JDIMENSION(d->output_components), 1);
+    while (d->output_scanline < d->output_height) {
+        JDIMENSION y = d->output_scanline;
+        if (jpeg_read_scanlines(d, buf, 1) != 1) break;
+        BYTE* out = t->row(t->self, int(y));
+        if (grey) {
+            std::memcpy(out, buf[0], d->output_width);
+        } else {
+            for (JDIMENSION x = 0; x < d->output_width; ++x) {
+                out[3 * x] = buf[0][3 * x + 2];
+                out[3 * x + 1] = buf[0][3 * x + 1];
+                out[3 * x + 2] = buf[0][3 * x];
+            }
+        }
+    }
+    jpeg_finish_decompress(d);
+    jpeg_destroy_decompress(d);
+    return 1;
+}
+
+int read_header(jpeg_decompress_struct* d, std::FILE* f, BITMAPINFOHEADER* info) {
+    SilentError err;
+    setup_error(d, &err);
+    if (setjmp(err.back)) {
+        jpeg_destroy_decompress(d);
+        return 0;
+    }
+    jpeg_create_decompress(d);
+    jpeg_stdio_src(d, f);
+    jpeg_read_header(d, TRUE);
+    std::memset(info, 0, sizeof *info);
+    info->biSize = 40;
+    info->biWidth = LONG(d->image_width);
+    info->biHeight = LONG(d->image_height);
+    info->biPlanes = 1;
+    info->biBitCount = 24;
+    jpeg_destroy_decompress(d);
+    return 1;
+}
+
+}  // namespace
+
+int CJpegGroup2Bmp::jpegMake(CJpegGroup2Bmp* self, int w, int h, int grey) {
+    if (!self->CreateDataBlank(w, h, grey ? BT_8 : BT_24, 0)) return 0;
+    if (grey) {
+        self->infoHeader->biClrUsed = 256;
+        auto* table = reinterpret_cast<RGBQUAD*>(reinterpret_cast<BYTE*>(self->infoHeader) + 40);
+        for (int i = 0; i < 256; ++i) table[i] = RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
+    }
+    return 1;
+}
+
+BYTE* CJpegGroup2Bmp::jpegRow(CJpegGroup2Bmp* self, int y) {
+    DWORD rowLen = 0;
+    self->getNewPixelDataSize(self->infoHeader->biWidth, self->infoHeader->biHeight, &rowLen);
+    return self->pixels + std::size_t(self->infoHeader->biHeight - 1 - y) * rowLen;
+}
+
+void CJpegGroup2Bmp::jpegDrop(CJpegGroup2Bmp* self) { self->freePicture(); }
+
+CJpegGroup2Bmp::CJpegGroup2Bmp() {
+    clear();
+    defTyp();
+    decompressor = new jpeg_decompress_struct();
+}
+
+CJpegGroup2Bmp::CJpegGroup2Bmp(HWND window, HINSTANCE instance, const char* path, DWORD rasterOperation) {
+    clear();
+    defTyp();
+    decompressor = new jpeg_decompress_struct();
+    hWnd = window;
+    hInst = instance;
+    rop = rasterOperation;
+    fileName.replace(path ? path : "");
+    picturePresent = getData();
+}
+
+CJpegGroup2Bmp::CJpegGroup2Bmp(const CJpegGroup2Bmp&) : CParlandoBitmap() {
+    clear();
+    defTyp();
+    decompressor = new jpeg_decompress_struct();
+}
+
+CJpegGroup2Bmp::~CJpegGroup2Bmp() { delete decompressor; }
+
+void CJpegGroup2Bmp::defTyp() { setTyp("CJpegGroup2Bmp"); }
+
+MObject* CJpegGroup2Bmp::retMemCopyOfMyself() const { return new CJpegGroup2Bmp(*this); }
+
+void CJpegGroup2Bmp::clear() {
+    BitmapFile::clear();
+    decompressor = nullptr;
+}
+
+int CJpegGroup2Bmp::getData() {
+    if (!decompressor) return 0;
+    std::FILE* f = std::fopen(fileName.getS(), "rb");
+    if (!f) return 0;
+    freePicture();
+    JpegTarget t{this, &jpegMake, &jpegRow, &jpegDrop};
+    int ok = decode_file(decompressor, f, &t);
+    std::fclose(f);
+    if (!ok) return 0;
+    picturePresent = 1;
+    init(GetPixelDataOffset());
+    return picturePresent ? 1 : 0;
+}
+
+int CJpegGroup2Bmp::RetStatus(const char* path, BITMAPINFOHEADER* info) {
+    if (!path || !info) return 0;
+    std::FILE* f = std::fopen(path, "rb");
+    if (!f) return 0;
+    auto* d = new jpeg_decompress_struct();
+    int ok = read_header(d, f, info);
+    delete d;
+    std::fclose(f);
+    return ok;
+}
+
+FileStatus CJpegGroup2Bmp::storeToDisk(const char* target) {
+    if (!picturePresent || !target) return FS_WRITEFAILED;
+    std::string text = codecs::path_extension(target);
+    if (text != ".JPG" && text != ".jpg") return FS_WRITEFAILED;
+    std::string source = fileName.getS();
+    std::string quality = std::to_string(jpegCodec().quality);
+    std::string args[5] = {"cjpeg", "-quality", quality, source, target};
+    std::string sext = codecs::path_extension(source);
+    if (sext != ".BMP" && sext != ".bmp" && sext != ".TMB" && sext != ".tmb" && sext != ".GIF" && sext != ".gif") {
+        char msg[1200];
+        std::snprintf(msg, sizeof msg, "<%s>\ncan't be converted to JPG.\nSource must be BMP or GIF.", source.c_str());
+        MessageBox(nullptr, msg, "JPG-Conversion", MB_OK | MB_TASKMODAL | MB_ICONERROR);
+        return FS_WRITEFAILED;
+    }
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    auto runner = jpegCodec().runner ? jpegCodec().runner : &RunCjpeg;
+    return runner(5, argv.data()) ? FS_OK : FS_WRITEFAILED;
+}
