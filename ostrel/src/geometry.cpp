@@ -24,34 +24,9 @@ bool has_table(const TDib* d) {
     return (bpp >= 1 && bpp <= 8) || (bpp == 24 && d->NumColors() > 0);
 }
 
-// ---- smoothing space -----------------------------------------------------------------
-
-struct Smooth {
-    int32_t grey, bd, rd;  // grey, blue difference, red difference
-};
-
-Smooth to_smooth(const BYTE* p) {
-    const int32_t b = p[0], g = p[1], r = p[2];
-    const int32_t grey = 2 * (5 * r + 9 * g + 2 * b) + 16 * std::max({r, g, b});
-    return {grey, 48 * b - grey, 48 * r - grey};
-}
-
-int32_t clamp255(int32_t v) { return std::clamp(v, 0, 255); }
-
-void from_smooth(const Smooth& s, BYTE* p) {
-    if (s.grey >= 12240) {
-        p[0] = p[1] = p[2] = 255;
-        return;
-    }
-    const int32_t b = clamp255(((s.bd + s.grey) / 3) >> 4);
-    const int32_t r = clamp255(((s.rd + s.grey) / 3) >> 4);
-    const int32_t m = std::max(b, r);
-    int32_t g = ((s.grey - 16 * m) / 2 - (2 * b + 5 * r)) / 9;
-    if (g > m) g = (s.grey - 2 * (2 * b + 5 * r)) / 34;
-    p[0] = static_cast<BYTE>(b);
-    p[1] = static_cast<BYTE>(clamp255(g));
-    p[2] = static_cast<BYTE>(r);
-}
+using ostrel_detail::from_smooth;
+using ostrel_detail::Smooth;
+using ostrel_detail::to_smooth;
 
 // Weighted sum of smoothing records, shifted right.
 Smooth blend(std::initializer_list<std::pair<int, const Smooth*>> parts, int shift) {
@@ -205,6 +180,29 @@ TDib* quarter_turns(const TDib* src, int q) {
 }
 
 }  // namespace
+
+// ---- smoothing space ---------------------------------------------------------------------
+
+ostrel_detail::Smooth ostrel_detail::to_smooth(const BYTE* p) {
+    const int32_t b = p[0], g = p[1], r = p[2];
+    const int32_t grey = 2 * (5 * r + 9 * g + 2 * b) + 16 * std::max({r, g, b});
+    return {grey, 48 * b - grey, 48 * r - grey};
+}
+
+void ostrel_detail::from_smooth(const Smooth& s, BYTE* p) {
+    if (s.grey >= 12240) {
+        p[0] = p[1] = p[2] = 255;
+        return;
+    }
+    const int32_t b = std::clamp(((s.bd + s.grey) / 3) >> 4, 0, 255);
+    const int32_t r = std::clamp(((s.rd + s.grey) / 3) >> 4, 0, 255);
+    const int32_t m = std::max(b, r);
+    int32_t g = ((s.grey - 16 * m) / 2 - (2 * b + 5 * r)) / 9;
+    if (g > m) g = (s.grey - 2 * (2 * b + 5 * r)) / 34;
+    p[0] = static_cast<BYTE>(b);
+    p[1] = static_cast<BYTE>(std::clamp(g, 0, 255));
+    p[2] = static_cast<BYTE>(r);
+}
 
 // ---- doubling and halving ---------------------------------------------------------------
 
