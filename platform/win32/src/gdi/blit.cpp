@@ -182,7 +182,8 @@ std::size_t info_bytes(const BITMAPINFO* bmi, UINT usage) {
         const auto* c = reinterpret_cast<const BITMAPCOREHEADER*>(bmi);
         return 12 + (c->bcBitCount <= 8 ? (std::size_t(3) << c->bcBitCount) : 0);
     }
-    if (size < 40 || size > 124) return size;
+    if (size > 124) return 0;  // refused by the reader; never copied
+    if (size < 40) return size;
     const BITMAPINFOHEADER& h = bmi->bmiHeader;
     std::size_t n = h.biClrUsed;
     if (n == 0 && h.biBitCount <= 8) n = std::size_t(1) << h.biBitCount;

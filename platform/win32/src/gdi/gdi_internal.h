@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QImage>
 #include <QRegion>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -21,7 +22,7 @@ inline COLORREF colorref_from_px(Px p) { return ((p >> 16) & 0xFF) | (p & 0xFF00
 struct Object {
     DWORD type = 0;
     bool stock = false;
-    int selected = 0;  // how many DCs have it selected
+    std::atomic<int> selected{0};  // how many DC states have it selected
     virtual ~Object() = default;
 };
 
