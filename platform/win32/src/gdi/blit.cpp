@@ -309,8 +309,7 @@ void stretch_rop(Dc& dc, int dx, int dy, int dw, int dh, const Source* src, int 
         c.width = w;
         c.height = h;
         c.stride = std::ptrdiff_t(w) * 4;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) c.put(x, y, src->s.get(x, y));
+        for (int y = 0; y < h; ++y) copy_pixels(src->s, 0, y, c, 0, y, w);
         local.s = c;
         src = &local;
     }
@@ -321,9 +320,25 @@ void stretch_rop(Dc& dc, int dx, int dy, int dw, int dh, const Source* src, int 
         const int j = int(std::int64_t(i) * S / D);
         cols[std::size_t(i)] = sleft + (mx ? S - 1 - j : j);
     }
+    const bool straight = src && code == 0xCC && S == D && !mx;
     for (const QRect& c : clip) {
         for (int y = c.top(); y <= c.bottom(); ++y) {
             const int k = y - top;
+            if (straight) {
+                const int j = int(std::int64_t(k) * Sh / Dh);
+                const int srow = stop + (my ? Sh - 1 - j : j);
+                if (srow < 0 || srow >= src->s.height) continue;
+                // Source columns sleft + (x - left), limited to the source.
+                int x0 = std::max(c.left(), left - sleft);
+                int x1 = std::min(c.right() + 1, left - sleft + src->s.width);
+                if (x1 <= x0) continue;
+                if (!src->mono) {
+                    copy_pixels(src->s, sleft + (x0 - left), srow, d, x0, y, x1 - x0);
+                } else {
+                    for (int x = x0; x < x1; ++x) d.put(x, y, src->get(sleft + (x - left), srow));
+                }
+                continue;
+            }
             const int j = int(std::int64_t(k) * Sh / Dh);
             const int srow = stop + (my ? Sh - 1 - j : j);
             if (src && (srow < 0 || srow >= src->s.height)) continue;
@@ -500,7 +515,7 @@ static int put_rows(Bitmap& bm, DibImage& dib, UINT start, int total_height, boo
         const std::int64_t row = top_down ? scan : total_height - 1 - scan;
         if (row < 0 || row >= d.height) continue;
         const int srow = top_down ? j : n - 1 - j;  // in the decoded picture, top row first
-        for (int x = 0; x < w; ++x) d.put(x, int(row), s.get(x, srow));
+        copy_pixels(s, 0, srow, d, 0, int(row), w);
         ++done;
     }
     return done;
@@ -653,22 +668,22 @@ int GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT lines, void* bits, BITMAPIN
         d.masks = h.biCompression == BI_BITFIELDS ? masks : nullptr;
         d.colors = &table;
         const int w = std::min(W, src.width);
+        if (bpp > 8) {
+            copy_pixels(src, 0, int(row), d, 0, 0, w);
+            continue;
+        }
+        const int per = 8 / bpp;
         for (int x = 0; x < w; ++x) {
             const Px p = src.get(x, int(row));
-            if (bpp <= 8) {
-                auto it = nearest.find(p);
-                int idx;
-                if (it == nearest.end()) {
-                    idx = nearest_index(table.data(), int(table.size()), p);
-                    nearest.emplace(p, idx);
-                } else {
-                    idx = it->second;
-                }
-                const int per = 8 / bpp, shift = 8 - bpp * (x % per + 1);
-                o[x / per] = BYTE(o[x / per] | (idx << shift));
+            auto it = nearest.find(p);
+            int idx;
+            if (it == nearest.end()) {
+                idx = nearest_index(table.data(), int(table.size()), p);
+                nearest.emplace(p, idx);
             } else {
-                d.put(x, 0, p);
+                idx = it->second;
             }
+            o[x / per] = BYTE(o[x / per] | (idx << (8 - bpp * (x % per + 1))));
         }
     }
     return int(n);
@@ -731,11 +746,11 @@ int SetDIBitsToDevice(HDC hdc, int xd, int yd, DWORD w, DWORD h, int xs, int ys,
             const std::int64_t rel = scan - startScan;
             if (rel < 0 || rel >= dib.height()) continue;
             const int srow = top_down ? int(rel) : dib.height() - 1 - int(rel);
-            for (int x = c.left(); x <= c.right(); ++x) {
-                const int sx = xs + (x - o.x());
-                if (sx < 0 || sx >= s.width) continue;
-                d.put(x, y, s.get(sx, srow));
-            }
+            // Columns of the source that exist.
+            int x0 = c.left(), x1 = c.right() + 1;
+            x0 = std::max(x0, o.x() - xs);
+            x1 = std::min(x1, o.x() - xs + s.width);
+            if (x1 > x0) copy_pixels(s, xs + (x0 - o.x()), srow, d, x0, y, x1 - x0);
         }
     }
     dc_changed(*dc, clip.boundingRect());

@@ -78,6 +78,10 @@ struct Surface {
     void put(int x, int y, Px p) const;
 };
 
+// Copies n pixels from row sy of s (from x sx) to row dy of d (from x dx);
+// the fast paths cover 24- and 32-bit rows without masks.
+void copy_pixels(const Surface& s, int sx, int sy, const Surface& d, int dx, int dy, int n);
+
 struct DcState {
     int map_mode = MM_TEXT;
     POINT win_org{0, 0}, view_org{0, 0};

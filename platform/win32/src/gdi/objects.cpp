@@ -156,6 +156,30 @@ void Surface::put(int x, int y, Px p) const {
     }
 }
 
+void copy_pixels(const Surface& s, int sx, int sy, const Surface& d, int dx, int dy, int n) {
+    if (n <= 0) return;
+    const bool plain_s = (s.bpp == 24 || s.bpp == 32) && !s.masks;
+    const bool plain_d = (d.bpp == 24 || d.bpp == 32) && !d.masks;
+    if (!plain_s || !plain_d) {
+        for (int i = 0; i < n; ++i) d.put(dx + i, dy, s.get(sx + i, sy));
+        return;
+    }
+    const int sb = s.bpp / 8, db = d.bpp / 8;
+    const BYTE* a = s.row(sy) + std::ptrdiff_t(sx) * sb;
+    BYTE* b = d.row(dy) + std::ptrdiff_t(dx) * db;
+    if (sb == 3 && db == 3) {
+        std::memmove(b, a, std::size_t(n) * 3);
+        return;
+    }
+    const BYTE fourth = d.alpha_ff ? 0xFF : 0;
+    for (int i = 0; i < n; ++i, a += sb, b += db) {
+        b[0] = a[0];
+        b[1] = a[1];
+        b[2] = a[2];
+        if (db == 4) b[3] = fourth;
+    }
+}
+
 Surface bitmap_surface(Bitmap& bm) {
     Surface s;
     if (bm.section) {

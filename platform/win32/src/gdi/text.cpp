@@ -156,9 +156,22 @@ bool valid_utf8(const char* s, int n) {
     return true;
 }
 
-// Program text: UTF-8 when it is valid UTF-8, else Windows-1252.
-QString decode(const char* s, int n) {
+// Code page 437, bytes 0x80..0xFF (the OEM character set).
+const char16_t kCp437[128] = {0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9, 0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580, 0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
+
+// Program text: UTF-8 when it is valid UTF-8, else Windows-1252; a font with
+// the OEM character set reads its bytes as code page 437.
+QString decode(const char* s, int n, BYTE charset = ANSI_CHARSET) {
     if (!s || n <= 0) return {};
+    if (charset == OEM_CHARSET) {
+        QString out;
+        out.reserve(n);
+        for (int i = 0; i < n; ++i) {
+            const unsigned char c = static_cast<unsigned char>(s[i]);
+            out.append(c >= 0x80 ? QChar(kCp437[c - 0x80]) : QChar(c));
+        }
+        return out;
+    }
     if (valid_utf8(s, n)) return QString::fromUtf8(s, n);
     static const char16_t cp1252[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
                                         0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D,   0x017D, 0x8F,
@@ -313,7 +326,7 @@ BOOL GetTextExtentPoint32(HDC hdc, LPCSTR s, int n, LPSIZE size) {
     FontCtx fc = font_ctx(*dc);
     TEXTMETRIC tm;
     text_metrics(*dc, &tm);
-    size->cx = LONG(std::lround(device_width(*dc, fc, decode(s, n)) / fc.sx));
+    size->cx = LONG(std::lround(device_width(*dc, fc, decode(s, n, fc.lf.lfCharSet)) / fc.sx));
     size->cy = tm.tmHeight;
     return TRUE;
 }
@@ -333,7 +346,7 @@ BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT* rc, LPCSTR s, U
     }
     if (n == 0) return TRUE;
     FontCtx fc = font_ctx(*dc);
-    const QString text = decode(s, int(n));
+    const QString text = decode(s, int(n), fc.lf.lfCharSet);
     std::vector<int> adv;
     if (dx) {
         // dx is per byte; with multi-byte UTF-8 the advances go to characters in order.
@@ -362,7 +375,7 @@ LONG TabbedTextOut(HDC hdc, int x, int y, LPCSTR s, int n, int nTabs, const INT*
     const int every = (nTabs == 1 && tabs && tabs[0] > 0) ? tabs[0]
                       : (nTabs <= 0 || !tabs)         ? 8 * std::max<LONG>(1, tm.tmAveCharWidth)
                                                       : 0;
-    const QString text = decode(s, n);
+    const QString text = decode(s, n, fc.lf.lfCharSet);
     int cx = x;  // logical
     int start = 0;
     const UINT align = (dc->st.align & ~UINT(TA_UPDATECP | TA_CENTER)) | TA_LEFT;
@@ -479,7 +492,7 @@ int DrawText(HDC hdc, LPCSTR s, int n, LPRECT rc, UINT fmt) {
     QFontMetrics fm(fc.font);
     const int line_h = fm.ascent() + fm.descent() + ((fmt & DT_EXTERNALLEADING) ? std::max(0, fm.leading()) : 0);
     const int tab_w = std::max(1, 8 * fm.averageCharWidth());
-    const auto lines = layout_lines(*dc, fc, decode(s, n), fmt, box.width(), tab_w);
+    const auto lines = layout_lines(*dc, fc, decode(s, n, fc.lf.lfCharSet), fmt, box.width(), tab_w);
     int maxw = 0;
     for (const QString& l : lines) maxw = std::max(maxw, device_width(*dc, fc, l));
     const int total_h = line_h * int(lines.size());
