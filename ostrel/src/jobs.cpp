@@ -8,6 +8,8 @@
 #include <windows.h>
 
 #include "ostrel/ostrel.h"
+
+#if __has_include("win32/menu.h")
 #include "win32/menu.h"
 
 #if __has_include("owl/menu.h")
@@ -151,3 +153,5 @@ void kill_jobs(TJobMenu** records, TMenu* menu, int count) {
     kill_jobs(records, menu ? static_cast<HMENU>(*menu) : HMENU(nullptr), count);
 }
 #endif
+
+#endif  // win32/menu.h
