@@ -425,9 +425,8 @@ public:
             }
             if (next_ == 4096) {
                 emit(prefix);
+                emit(clear_);  // at the current width, before the reset
                 resetDict();
-                emit(clear_);
-                width_ = size_ + 1;
                 prefix = a;
                 continue;
             }

@@ -292,8 +292,8 @@ TEST(GifReader, HostileAndTruncatedInputs) {
     {
         auto b = base();
         add_image(b, 0, 0, 8, 8, 0, 2, {4, 1, 1, 1}, {3, 3, 3, 3}, false);
-        b.resize(b.size() - 1);
-        b.push_back(9);  // a sub-block longer than the file
+        b.push_back(50);  // a sub-block longer than the file
+        b.push_back(0x49);
         cases.push_back({"cut sub-block", b, false, "Error!"});
     }
     {

@@ -33,8 +33,8 @@ BOOL DrawIcon(HDC hdc, int x, int y, HICON icon);
 BOOL DestroyIcon(HICON icon);
 
 // The stock icons (shared: DestroyIcon leaves them alive).
-#if __has_include("win32/window_resources.h")
-#include "win32/window_resources.h"
+#if __has_include("win32/window.h")
+#include "win32/window.h"
 #endif
 #ifndef IDI_APPLICATION
 #define IDI_APPLICATION (reinterpret_cast<const char*>(static_cast<std::uintptr_t>(32512)))
