@@ -1,0 +1,103 @@
+// Clipboard, dropped files, the shell's opener, WinHelp and the running-copy
+// channel. Each reaches the desktop through a seam that testkit replaces.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "win32/window.h"
+
+// ---- clipboard ------------------------------------------------------------------------
+constexpr UINT CF_TEXT = 1, CF_BITMAP = 2, CF_METAFILEPICT = 3, CF_OEMTEXT = 7, CF_DIB = 8, CF_PALETTE = 9,
+               CF_UNICODETEXT = 13, CF_ENHMETAFILE = 14, CF_HDROP = 15;
+BOOL OpenClipboard(HWND owner);
+BOOL CloseClipboard();
+BOOL EmptyClipboard();
+// CF_DIB: a movable global block holding a packed DIB; CF_BITMAP: an
+// HBITMAP; CF_TEXT: a global block of NUL-terminated text. The clipboard
+// takes ownership of what it is given.
+HANDLE SetClipboardData(UINT format, HANDLE data);
+// The clipboard keeps ownership of what it returns.
+HANDLE GetClipboardData(UINT format);
+BOOL IsClipboardFormatAvailable(UINT format);
+UINT EnumClipboardFormats(UINT format);
+int CountClipboardFormats();
+HWND GetClipboardOwner();
+
+// ---- dropped files ---------------------------------------------------------------------
+void DragAcceptFiles(HWND hwnd, BOOL accept);
+// i = 0xFFFFFFFF gives the count; a NULL buffer the length of name i.
+UINT DragQueryFile(HDROP drop, UINT i, LPSTR out, UINT size);
+inline UINT DragQueryFileA(HDROP d, UINT i, LPSTR o, UINT n) { return DragQueryFile(d, i, o, n); }
+BOOL DragQueryPoint(HDROP drop, LPPOINT pt);  // client coordinates of the receiver; TRUE inside it
+void DragFinish(HDROP drop);
+
+// ---- the shell -------------------------------------------------------------------------
+constexpr int SW_SHOWDEFAULT_SHELL = 10;
+constexpr int SE_ERR_FNF = 2, SE_ERR_PNF = 3, SE_ERR_ACCESSDENIED = 5, SE_ERR_OOM = 8, SE_ERR_NOASSOC = 31;
+// Opens `file` with the desktop's associated program ("open" or NULL verb);
+// an executable file is never started. > 32 on success.
+HINSTANCE ShellExecute(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR params, LPCSTR dir, int show);
+inline HINSTANCE ShellExecuteA(HWND o, LPCSTR v, LPCSTR f, LPCSTR p, LPCSTR d, int s) {
+    return ShellExecute(o, v, f, p, d, s);
+}
+// The program that opens `file` (its desktop opener) into `result` (MAX_PATH); > 32 when found.
+HINSTANCE FindExecutable(LPCSTR file, LPCSTR dir, LPSTR result);
+inline HINSTANCE FindExecutableA(LPCSTR f, LPCSTR d, LPSTR r) { return FindExecutable(f, d, r); }
+
+// ---- WinHelp ------------------------------------------------------------------------------
+constexpr UINT HELP_CONTEXT = 0x0001, HELP_QUIT = 0x0002, HELP_INDEX = 0x0003, HELP_CONTENTS = 0x0003,
+               HELP_HELPONHELP = 0x0004, HELP_SETINDEX = 0x0005, HELP_CONTEXTPOPUP = 0x0008,
+               HELP_FORCEFILE = 0x0009, HELP_KEY = 0x0101, HELP_COMMAND = 0x0102, HELP_PARTIALKEY = 0x0105,
+               HELP_FINDER = 0x000B;
+// Recorded; an HTML page beside the help file's name ("x.hlp" -> "x.html",
+// anchor "#<context>") is opened with the desktop's opener when it exists.
+// Returns whether it opened (HELP_QUIT always succeeds).
+BOOL WinHelp(HWND owner, LPCSTR file, UINT cmd, ULONG_PTR data);
+inline BOOL WinHelpA(HWND o, LPCSTR f, UINT c, ULONG_PTR d) { return WinHelp(o, f, c, d); }
+
+namespace win32 {
+
+// The seam of the desktop: opening files and URLs, for ShellExecute and WinHelp.
+class ShellService {
+public:
+    virtual ~ShellService() = default;
+    // Opens a local file or a URL with its associated program; whether it started.
+    virtual bool open(const std::string& target) = 0;
+    // The opener's name for this file, empty when there is none.
+    virtual std::string find_opener(const std::string& file) = 0;
+};
+ShellService* set_shell_service(ShellService* service);
+
+// The clipboard seam: by default the system clipboard through Qt.
+class ClipboardService {
+public:
+    virtual ~ClipboardService() = default;
+    virtual void clear() = 0;
+    virtual void set_text(const std::string& text) = 0;
+    virtual void set_dib(const std::vector<BYTE>& packed_dib) = 0;  // a picture
+    virtual bool has_text() = 0;
+    virtual bool has_picture() = 0;
+    virtual std::string text() = 0;
+    virtual std::vector<BYTE> dib() = 0;  // a 24-bit packed DIB of the picture, empty when none
+};
+ClipboardService* set_clipboard_service(ClipboardService* service);
+
+// Delivers a drop of local files at `pt` (client coordinates of hwnd) as
+// WM_DROPFILES, as the drop event does: posted to the window (or its nearest
+// ancestor) that accepts files. Returns false when none accepts them.
+bool drop_files(HWND hwnd, const std::vector<std::string>& paths, POINT pt);
+// Makes a drop handle for a program's own delivery of WM_DROPFILES between its windows.
+HDROP create_drop(const std::vector<std::string>& paths, POINT pt, HWND receiver);
+// Starts dragging files out of a window (text/uri-list, copy only); whether they were dropped.
+bool drag_files_out(HWND source, const std::vector<std::string>& paths);
+
+// The seam of WinHelp: while set, WinHelp calls only this (tests record).
+class HelpService {
+public:
+    virtual ~HelpService() = default;
+    virtual bool help(HWND owner, const std::string& file, UINT cmd, ULONG_PTR data) = 0;
+};
+HelpService* set_help_service(HelpService* service);
+
+}  // namespace win32

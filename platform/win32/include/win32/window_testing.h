@@ -1,0 +1,48 @@
+// Hooks of the window system for testkit: what a window shows, tooltip tools,
+// private messages that act as the user would. Exposes Qt types; not for programs.
+#pragma once
+
+#include <QImage>
+
+#include <string>
+#include <vector>
+
+#include "win32/window.h"
+
+namespace win32::testing {
+
+// Private messages: as if the user chose list item wp (LISTBOX, COMBOBOX), or
+// clicked the up (wp = 1) or down (wp = -1) arrow of an up-down control.
+constexpr UINT kLayerUserSelect = 0x7F01;
+constexpr UINT kLayerStep = 0x7F02;
+
+struct ToolTipTool {
+    HWND hwnd;
+    UINT_PTR id;
+    RECT rect;
+    std::string text;
+    UINT flags;
+};
+std::vector<ToolTipTool> tooltip_tools(HWND tooltip);
+
+// The client area as the window shows it: its backing image with its visible
+// children composed (controls as Qt draws them). Without children: the
+// backing image alone.
+QImage window_image(HWND hwnd, bool with_children = true);
+// The Qt widget behind a window (its host), for synthetic input.
+QWidget* window_widget(HWND hwnd);
+// The Qt widget inside a control (QPushButton, QLineEdit, ...), or null.
+QWidget* control_widget(HWND hwnd);
+// The picture of a cursor of the layer (null for others) and its hot spot.
+QImage cursor_image(HCURSOR cursor, POINT* hot = nullptr);
+// The titles of a window's menu bar as Qt shows them.
+std::vector<std::string> menu_bar_texts(HWND hwnd);
+// Runs the layer's pending work once: queued messages, paints, due timers
+// (what the event loop would do when no program loop waits).
+void pump();
+// Whether a queued message, paint or due timer is waiting.
+bool work_pending();
+// Destroys every live top-level window, for test isolation.
+void destroy_all_windows();
+
+}  // namespace win32::testing

@@ -1,0 +1,738 @@
+// The host widget of every window: Qt events become queued messages with the
+// Windows arguments; the paint event only shows the backing image. Also key
+// and mouse state, the cursor, and the scroll bars of windows.
+#include <QApplication>
+#include <QCursor>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QUrl>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <mutex>
+
+#include "window/wm_internal.h"
+
+namespace win32::wm {
+void remember_key_text(int vk, const QString& text);
+bool tooltip_event(Window* w, QEvent* e);
+void mdi_click(Window* w);
+
+namespace {
+std::mutex g_key_mutex;
+std::array<BYTE, 256> g_keys{};  // bit 7 down, bit 0 toggled
+POINT g_cursor{0, 0};
+HCURSOR g_current_cursor = nullptr;
+int g_cursor_count = 0;
+
+int vk_from_qt(int key) {
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) return 'A' + (key - Qt::Key_A);
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) return '0' + (key - Qt::Key_0);
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return VK_F1 + (key - Qt::Key_F1);
+    switch (key) {
+    case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return VK_TAB;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Shift: return VK_SHIFT;
+    case Qt::Key_Control: return VK_CONTROL;
+    case Qt::Key_Alt: return VK_MENU;
+    case Qt::Key_Pause: return VK_PAUSE;
+    case Qt::Key_CapsLock: return VK_CAPITAL;
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Space: return VK_SPACE;
+    case Qt::Key_PageUp: return VK_PRIOR;
+    case Qt::Key_PageDown: return VK_NEXT;
+    case Qt::Key_End: return VK_END;
+    case Qt::Key_Home: return VK_HOME;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_Insert: return VK_INSERT;
+    case Qt::Key_Delete: return VK_DELETE;
+    case Qt::Key_Help: return VK_HELP;
+    case Qt::Key_Print: return VK_SNAPSHOT;
+    case Qt::Key_NumLock: return VK_NUMLOCK;
+    case Qt::Key_ScrollLock: return VK_SCROLL;
+    case Qt::Key_Plus: return VK_ADD;
+    case Qt::Key_Minus: return VK_SUBTRACT;
+    case Qt::Key_Asterisk: return VK_MULTIPLY;
+    case Qt::Key_Slash: return VK_DIVIDE;
+    case Qt::Key_Period: return 0xBE;
+    case Qt::Key_Comma: return 0xBC;
+    default: return 0;
+    }
+}
+
+int qt_from_vk(int vk) {
+    if (vk >= 'A' && vk <= 'Z') return Qt::Key_A + (vk - 'A');
+    if (vk >= '0' && vk <= '9') return Qt::Key_0 + (vk - '0');
+    if (vk >= VK_F1 && vk <= VK_F12) return Qt::Key_F1 + (vk - VK_F1);
+    switch (vk) {
+    case VK_BACK: return Qt::Key_Backspace;
+    case VK_TAB: return Qt::Key_Tab;
+    case VK_RETURN: return Qt::Key_Return;
+    case VK_ESCAPE: return Qt::Key_Escape;
+    case VK_SPACE: return Qt::Key_Space;
+    case VK_PRIOR: return Qt::Key_PageUp;
+    case VK_NEXT: return Qt::Key_PageDown;
+    case VK_END: return Qt::Key_End;
+    case VK_HOME: return Qt::Key_Home;
+    case VK_LEFT: return Qt::Key_Left;
+    case VK_UP: return Qt::Key_Up;
+    case VK_RIGHT: return Qt::Key_Right;
+    case VK_DOWN: return Qt::Key_Down;
+    case VK_INSERT: return Qt::Key_Insert;
+    case VK_DELETE: return Qt::Key_Delete;
+    case VK_SHIFT: return Qt::Key_Shift;
+    case VK_CONTROL: return Qt::Key_Control;
+    case VK_MENU: return Qt::Key_Alt;
+    default: return Qt::Key_unknown;
+    }
+}
+
+Qt::KeyboardModifiers current_modifiers() {
+    Qt::KeyboardModifiers m;
+    if (GetKeyState(VK_SHIFT) < 0) m |= Qt::ShiftModifier;
+    if (GetKeyState(VK_CONTROL) < 0) m |= Qt::ControlModifier;
+    if (GetKeyState(VK_MENU) < 0) m |= Qt::AltModifier;
+    return m;
+}
+
+void sync_modifiers(Qt::KeyboardModifiers m) {
+    std::lock_guard<std::mutex> lock(g_key_mutex);
+    auto set = [](int vk, bool d) { g_keys[vk] = static_cast<BYTE>(d ? (g_keys[vk] | 0x80) : (g_keys[vk] & 0x7F)); };
+    set(VK_SHIFT, m & Qt::ShiftModifier);
+    set(VK_CONTROL, m & Qt::ControlModifier);
+    set(VK_MENU, m & Qt::AltModifier);
+}
+
+Window* capture_window() { return live(GetCapture()); }
+
+Window* top_of(Window* w) {
+    while (w && w->parent) w = w->parent;
+    return w;
+}
+}  // namespace
+
+void set_key_down(int vk, bool down) {
+    if (vk <= 0 || vk > 255) return;
+    std::lock_guard<std::mutex> lock(g_key_mutex);
+    BYTE& k = g_keys[static_cast<std::size_t>(vk)];
+    if (down && !(k & 0x80)) k ^= 0x01;
+    k = static_cast<BYTE>(down ? (k | 0x80) : (k & 0x7F));
+}
+
+void set_mouse_buttons(bool left, bool right, bool middle) {
+    set_key_down(VK_LBUTTON, left);
+    set_key_down(VK_RBUTTON, right);
+    set_key_down(VK_MBUTTON, middle);
+}
+
+WPARAM mouse_key_flags() {
+    WPARAM f = 0;
+    if (GetKeyState(VK_LBUTTON) < 0) f |= MK_LBUTTON;
+    if (GetKeyState(VK_RBUTTON) < 0) f |= MK_RBUTTON;
+    if (GetKeyState(VK_MBUTTON) < 0) f |= MK_MBUTTON;
+    if (GetKeyState(VK_SHIFT) < 0) f |= MK_SHIFT;
+    if (GetKeyState(VK_CONTROL) < 0) f |= MK_CONTROL;
+    return f;
+}
+
+void set_cursor_pos(POINT p) { g_cursor = p; }
+
+QWidget* content_widget(Window* w) {
+    if (!w || !w->host) return nullptr;
+    return w->host->inner ? w->host->inner : w->host;
+}
+
+// ---- Qt events to messages -------------------------------------------------------------------
+bool translate_input(Window* w, QEvent* e, QPoint client_pos, bool) {
+    if (!w || !w->alive) return false;
+    QPoint screen = client_origin_screen(w) + client_pos;
+    switch (e->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove: {
+        auto* me = static_cast<QMouseEvent*>(e);
+        sync_modifiers(me->modifiers());
+        Qt::MouseButtons b = me->buttons();
+        set_mouse_buttons(b & Qt::LeftButton, b & Qt::RightButton, b & Qt::MiddleButton);
+        set_cursor_pos({screen.x(), screen.y()});
+        Window* t = capture_window();
+        QPoint pos = client_pos;
+        if (t && t != w) pos = screen - client_origin_screen(t);
+        if (!t) t = w;
+        HWND h = t->hwnd;
+        bool inside = pos.x() >= 0 && pos.y() >= 0 && pos.x() < t->image.width() && pos.y() < t->image.height();
+        UINT msg = 0;
+        Qt::MouseButton btn = me->button();
+        bool dbl_ok = t->cls && (t->cls->style & CS_DBLCLKS);
+        if (e->type() == QEvent::MouseMove) msg = WM_MOUSEMOVE;
+        else if (e->type() == QEvent::MouseButtonPress || (e->type() == QEvent::MouseButtonDblClick && !dbl_ok))
+            msg = btn == Qt::LeftButton ? WM_LBUTTONDOWN : btn == Qt::RightButton ? WM_RBUTTONDOWN : WM_MBUTTONDOWN;
+        else if (e->type() == QEvent::MouseButtonDblClick)
+            msg = btn == Qt::LeftButton ? WM_LBUTTONDBLCLK : btn == Qt::RightButton ? WM_RBUTTONDBLCLK : WM_MBUTTONDBLCLK;
+        else
+            msg = btn == Qt::LeftButton ? WM_LBUTTONUP : btn == Qt::RightButton ? WM_RBUTTONUP : WM_MBUTTONUP;
+        if (msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN) {
+            Window* top = top_of(t);
+            if (top && GetActiveWindow() != top->hwnd) SetActiveWindow(top->hwnd);
+            if (live(h)) mdi_click(live(h));
+        }
+        if (!live(h)) return true;
+        if (!inside && !GetCapture()) {
+            LRESULT ht = SendMessage(h, WM_NCHITTEST, 0, MAKELPARAM(static_cast<WORD>(screen.x()), static_cast<WORD>(screen.y())));
+            UINT nc = msg == WM_MOUSEMOVE ? WM_NCMOUSEMOVE : msg - WM_MOUSEMOVE + WM_NCMOUSEMOVE;
+            if (msg != WM_MOUSEMOVE && msg != WM_LBUTTONDOWN && msg != WM_LBUTTONUP && msg != WM_RBUTTONDOWN &&
+                msg != WM_RBUTTONUP && msg != WM_LBUTTONDBLCLK)
+                return true;
+            post_input(h, nc, static_cast<WPARAM>(ht),
+                       MAKELPARAM(static_cast<WORD>(screen.x()), static_cast<WORD>(screen.y())));
+            return true;
+        }
+        if (msg == WM_MOUSEMOVE || msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN)
+            SendMessage(h, WM_SETCURSOR, reinterpret_cast<WPARAM>(h), MAKELPARAM(HTCLIENT, static_cast<WORD>(msg)));
+        if (!live(h)) return true;
+        post_input(h, msg, mouse_key_flags(), MAKELPARAM(static_cast<WORD>(pos.x()), static_cast<WORD>(pos.y())));
+        return true;
+    }
+    case QEvent::Wheel: {
+        auto* we = static_cast<QWheelEvent*>(e);
+        int delta = we->angleDelta().y();
+        post_input(w->hwnd, WM_MOUSEWHEEL, MAKEWPARAM(static_cast<WORD>(mouse_key_flags()), static_cast<WORD>(delta)),
+                   MAKELPARAM(static_cast<WORD>(screen.x()), static_cast<WORD>(screen.y())));
+        return true;
+    }
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+        auto* ke = static_cast<QKeyEvent*>(e);
+        int vk = vk_from_qt(ke->key());
+        if (!vk && !ke->text().isEmpty()) {
+            QChar c = ke->text().at(0).toUpper();
+            if (c.unicode() < 128) vk = c.unicode();
+        }
+        if (!vk) return false;
+        bool down = e->type() == QEvent::KeyPress;
+        bool was_down = GetKeyState(vk) < 0;
+        set_key_down(vk, down);
+        sync_modifiers(ke->modifiers());
+        if (vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU) set_key_down(vk, down);
+        Window* t = live(GetFocus());
+        if (!t || top_of(t) != top_of(w)) t = w;
+        bool alt = (ke->modifiers() & Qt::AltModifier) && vk != VK_MENU;
+        if (alt && vk == VK_MENU) alt = false;
+        UINT msg = down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
+        if (down) remember_key_text(vk, ke->text());
+        LPARAM lp = 1 | (ke->isAutoRepeat() || (down && was_down) ? (1 << 30) : 0) |
+                    (down ? 0 : static_cast<LPARAM>(3u << 30)) | (alt ? (1 << 29) : 0);
+        post_input(t->hwnd, msg, static_cast<WPARAM>(vk), lp);
+        return true;
+    }
+    default: return false;
+    }
+}
+
+bool replay_to_inner(Window* w, UINT msg, WPARAM wp, LPARAM lp) {
+    if (!w || !w->host || !w->host->inner) return false;
+    HostWidget* host = w->host;
+    QWidget* inner = host->inner;
+    QPointer<QWidget> guard(inner);
+    struct Flag {
+        HostWidget* h;
+        bool old;
+        Flag(HostWidget* x) : h(x), old(x->replaying) { h->replaying = true; }
+        ~Flag() { h->replaying = old; }
+    };
+    if (msg >= WM_MOUSEFIRST && msg <= WM_MBUTTONDBLCLK) {
+        QPoint pos(GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
+        QWidget* target = inner->childAt(pos);
+        if (!target) target = inner;
+        QPoint local = target == inner ? pos : target->mapFrom(inner, pos);
+        QPoint global = inner->mapToGlobal(pos);
+        QEvent::Type type = QEvent::MouseMove;
+        Qt::MouseButton button = Qt::NoButton;
+        switch (msg) {
+        case WM_LBUTTONDOWN: type = QEvent::MouseButtonPress; button = Qt::LeftButton; break;
+        case WM_LBUTTONUP: type = QEvent::MouseButtonRelease; button = Qt::LeftButton; break;
+        case WM_LBUTTONDBLCLK: type = QEvent::MouseButtonDblClick; button = Qt::LeftButton; break;
+        case WM_RBUTTONDOWN: type = QEvent::MouseButtonPress; button = Qt::RightButton; break;
+        case WM_RBUTTONUP: type = QEvent::MouseButtonRelease; button = Qt::RightButton; break;
+        case WM_RBUTTONDBLCLK: type = QEvent::MouseButtonDblClick; button = Qt::RightButton; break;
+        case WM_MOUSEMOVE: break;
+        default: return false;
+        }
+        Qt::MouseButtons buttons;
+        if (wp & MK_LBUTTON) buttons |= Qt::LeftButton;
+        if (wp & MK_RBUTTON) buttons |= Qt::RightButton;
+        if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) buttons |= button;
+        if (type == QEvent::MouseButtonRelease) buttons &= ~Qt::MouseButtons(button);
+        Qt::KeyboardModifiers mods;
+        if (wp & MK_SHIFT) mods |= Qt::ShiftModifier;
+        if (wp & MK_CONTROL) mods |= Qt::ControlModifier;
+        QMouseEvent ev(type, QPointF(local), QPointF(global), button, buttons, mods);
+        Flag f(host);
+        QCoreApplication::sendEvent(target, &ev);
+        return true;
+    }
+    if (msg == WM_KEYDOWN || msg == WM_KEYUP || msg == WM_CHAR) {
+        QWidget* target = inner->focusWidget() ? inner->focusWidget() : inner;
+        if (target != inner && !inner->isAncestorOf(target)) target = inner;
+        if (msg == WM_CHAR) {
+            if (wp < 32 || wp == 127) return true;  // control characters come as WM_KEYDOWN
+            QString text = QString::fromUcs4(reinterpret_cast<const char32_t*>(&wp), 1);
+            char32_t cp = static_cast<char32_t>(wp);
+            text = QString::fromUcs4(&cp, 1);
+            QKeyEvent ev(QEvent::KeyPress, Qt::Key_unknown, current_modifiers() & ~Qt::ShiftModifier, text);
+            Flag f(host);
+            QCoreApplication::sendEvent(target, &ev);
+            return true;
+        }
+        int key = qt_from_vk(static_cast<int>(wp));
+        bool printable = (wp >= 'A' && wp <= 'Z') || (wp >= '0' && wp <= '9') || wp == VK_SPACE;
+        Qt::KeyboardModifiers mods = current_modifiers();
+        // Plain characters arrive as WM_CHAR; only shortcuts are replayed here.
+        if (printable && !(mods & (Qt::ControlModifier | Qt::AltModifier))) return true;
+        QKeyEvent ev(msg == WM_KEYUP ? QEvent::KeyRelease : QEvent::KeyPress, key, mods);
+        Flag f(host);
+        QCoreApplication::sendEvent(target, &ev);
+        return true;
+    }
+    return false;
+}
+
+static void install_filter_tree(QWidget* root, QObject* filter) {
+    root->installEventFilter(filter);
+    for (QWidget* c : root->findChildren<QWidget*>()) c->installEventFilter(filter);
+}
+
+void install_inner(Window* w, QWidget* inner) {
+    HostWidget* host = w->host;
+    host->inner = inner;
+    inner->setParent(host);
+    install_filter_tree(inner, host);
+    inner->setFocusPolicy(Qt::ClickFocus);
+    inner->show();
+    relayout(w);
+}
+
+// ---- host widget -------------------------------------------------------------------------------
+HostWidget::HostWidget(Window* w, QWidget* parent) : QWidget(parent), win(w) {
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::NoFocus);
+    setAcceptDrops(true);
+}
+
+bool HostWidget::eventFilter(QObject* o, QEvent* e) {
+    if (!win || replaying) return false;
+    switch (e->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel: {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (!w) return false;
+        QPointF p = e->type() == QEvent::Wheel ? static_cast<QWheelEvent*>(e)->position()
+                                               : static_cast<QMouseEvent*>(e)->position();
+        QPoint in_host = w->mapTo(this, p.toPoint());
+        QMargins m = client_margins(win);
+        return translate_input(win, e, in_host - QPoint(m.left(), m.top()), true);
+    }
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: return translate_input(win, e, QPoint(), true);
+    case QEvent::ChildAdded: {
+        auto* ce = static_cast<QChildEvent*>(e);
+        if (auto* cw = qobject_cast<QWidget*>(ce->child())) install_filter_tree(cw, this);
+        return false;
+    }
+    default: return false;
+    }
+}
+
+bool HostWidget::event(QEvent* e) {
+    if (!win) return QWidget::event(e);
+    Window* w = win;
+    switch (e->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel: {
+        QPointF p = e->type() == QEvent::Wheel ? static_cast<QWheelEvent*>(e)->position()
+                                               : static_cast<QMouseEvent*>(e)->position();
+        QMargins m = client_margins(w);
+        translate_input(w, e, p.toPoint() - QPoint(m.left(), m.top()), false);
+        e->accept();
+        return true;
+    }
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        if (translate_input(w, e, QPoint(), false)) {
+            e->accept();
+            return true;
+        }
+        return QWidget::event(e);
+    case QEvent::ShortcutOverride:
+        e->accept();  // keys go to the queue first; accelerators decide
+        return true;
+    case QEvent::Close:
+        e->ignore();
+        if (!w->is_child()) PostMessage(w->hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+        return true;
+    case QEvent::Resize:
+        if (!w->is_child()) {
+            QSize s = size();
+            QMargins fm = nonclient_margins(w->style, w->ex_style, false, true);
+            int ww = s.width() + fm.left() + fm.right(), hh = s.height() + fm.top() + fm.bottom();
+            if (ww != w->rect.right - w->rect.left || hh != w->rect.bottom - w->rect.top) {
+                RECT r{w->rect.left, w->rect.top, w->rect.left + ww, w->rect.top + hh};
+                apply_geometry(w, r, true, false);
+            }
+        }
+        return QWidget::event(e);
+    case QEvent::DragEnter: {
+        auto* de = static_cast<QDragEnterEvent*>(e);
+        Window* t = w;
+        while (t && !t->accept_files) t = t->parent;
+        if (t && de->mimeData()->hasUrls()) {
+            de->setDropAction(Qt::CopyAction);
+            de->accept();
+        } else {
+            de->ignore();
+        }
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* de = static_cast<QDropEvent*>(e);
+        std::vector<std::string> paths;
+        for (const QUrl& u : de->mimeData()->urls())
+            if (u.isLocalFile()) paths.push_back(u.toLocalFile().toStdString());
+        QMargins m = client_margins(w);
+        QPoint p = de->position().toPoint() - QPoint(m.left(), m.top());
+        if (!paths.empty() && win32::drop_files(w->hwnd, paths, POINT{p.x(), p.y()})) {
+            de->setDropAction(Qt::CopyAction);
+            de->accept();
+        }
+        return true;
+    }
+    case QEvent::ToolTip:
+        if (tooltip_event(w, e)) return true;
+        return QWidget::event(e);
+    default: return QWidget::event(e);
+    }
+}
+
+void HostWidget::paintEvent(QPaintEvent*) {
+    if (!win) return;
+    QPainter p(this);
+    QMargins m = client_margins(win);
+    if (win->is_child()) {
+        QMargins nc = nonclient_margins(win->style, win->ex_style, false, false);
+        if (nc.left() || nc.top()) {
+            p.fillRect(rect(), qcolor(GetSysColor(COLOR_BTNFACE)));
+            p.setPen(qcolor(GetSysColor(COLOR_WINDOWFRAME)));
+            p.drawRect(rect().adjusted(0, 0, -1, -1));
+            if ((win->style & WS_CAPTION) == WS_CAPTION) {
+                QRect cap(nc.left(), nc.left(), width() - nc.left() - nc.right(), nc.top() - nc.left());
+                p.fillRect(cap, qcolor(GetSysColor(COLOR_ACTIVECAPTION)));
+                p.setPen(qcolor(GetSysColor(COLOR_CAPTIONTEXT)));
+                p.drawText(cap.adjusted(4, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, qs(win->text));
+            }
+        }
+    }
+    if (!inner) p.drawImage(QPoint(m.left(), m.top()), win->image);
+}
+
+// ---- layout of the parts inside the host ------------------------------------------------------------
+void relayout(Window* w) {
+    HostWidget* h = w->host;
+    if (!h) return;
+    QMargins m = client_margins(w);
+    QRect client(m.left(), m.top(), w->image.width(), w->image.height());
+    if (h->inner) h->inner->setGeometry(client);
+    if (h->menubar) {
+        h->menubar->setGeometry(0, 0, h->width(), GetSystemMetrics(SM_CYMENU));
+        h->menubar->setVisible(true);
+    }
+    refresh_scrollbars(w);
+}
+
+static void scroll_action(HWND hwnd, int bar, int action, QScrollBar* sb) {
+    Window* w = live(hwnd);
+    if (!w) return;
+    ScrollState& s = bar == SB_VERT ? w->vs : w->hs;
+    UINT msg = bar == SB_VERT ? WM_VSCROLL : WM_HSCROLL;
+    int code = -1;
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepAdd: code = SB_LINEDOWN; break;
+    case QAbstractSlider::SliderSingleStepSub: code = SB_LINEUP; break;
+    case QAbstractSlider::SliderPageStepAdd: code = SB_PAGEDOWN; break;
+    case QAbstractSlider::SliderPageStepSub: code = SB_PAGEUP; break;
+    case QAbstractSlider::SliderToMinimum: code = SB_TOP; break;
+    case QAbstractSlider::SliderToMaximum: code = SB_BOTTOM; break;
+    case QAbstractSlider::SliderMove: code = SB_THUMBTRACK; break;
+    default: break;
+    }
+    if (code < 0) return;
+    int pos = sb->sliderPosition();
+    s.track = pos;
+    SendMessage(hwnd, msg, MAKEWPARAM(static_cast<WORD>(code), static_cast<WORD>(code == SB_THUMBTRACK ? pos : 0)), 0);
+    if ((w = live(hwnd)) && code != SB_THUMBTRACK) {
+        ScrollState& s2 = bar == SB_VERT ? w->vs : w->hs;
+        sb->setSliderPosition(s2.pos);
+    }
+}
+
+void refresh_scrollbars(Window* w) {
+    HostWidget* h = w->host;
+    if (!h || !(w->kind == Kind::custom || w->kind == Kind::dialog || w->kind == Kind::mdiclient)) return;
+    QMargins m = client_margins(w);
+    int sx = GetSystemMetrics(SM_CXVSCROLL), sy = GetSystemMetrics(SM_CYHSCROLL);
+    for (int bar : {SB_HORZ, SB_VERT}) {
+        ScrollState& s = bar == SB_VERT ? w->vs : w->hs;
+        QWidget*& slot = bar == SB_VERT ? h->vbar : h->hbar;
+        if (!s.shown) {
+            if (slot) slot->hide();
+            continue;
+        }
+        if (!slot) {
+            auto* sb = new QScrollBar(bar == SB_VERT ? Qt::Vertical : Qt::Horizontal, h);
+            HWND hwnd = w->hwnd;
+            QObject::connect(sb, &QAbstractSlider::actionTriggered, sb,
+                             [hwnd, bar, sb](int a) { scroll_action(hwnd, bar, a, sb); });
+            QObject::connect(sb, &QAbstractSlider::sliderReleased, sb, [hwnd, bar, sb] {
+                Window* x = live(hwnd);
+                if (!x) return;
+                UINT msg = bar == SB_VERT ? WM_VSCROLL : WM_HSCROLL;
+                int pos = sb->sliderPosition();
+                SendMessage(hwnd, msg, MAKEWPARAM(SB_THUMBPOSITION, static_cast<WORD>(pos)), 0);
+                SendMessage(hwnd, msg, MAKEWPARAM(SB_ENDSCROLL, 0), 0);
+                if ((x = live(hwnd))) sb->setSliderPosition(bar == SB_VERT ? x->vs.pos : x->hs.pos);
+            });
+            slot = sb;
+        }
+        auto* sb = static_cast<QScrollBar*>(slot);
+        QSignalBlocker block(sb);
+        sb->setRange(s.min, std::max(s.min, s.max - std::max(0, s.page - 1)));
+        sb->setPageStep(std::max(1, s.page));
+        sb->setValue(s.pos);
+        sb->setEnabled(!s.disabled);
+        if (bar == SB_VERT)
+            sb->setGeometry(m.left() + w->image.width(), m.top(), sx, w->image.height());
+        else
+            sb->setGeometry(m.left(), m.top() + w->image.height(), w->image.width(), sy);
+        sb->show();
+    }
+}
+
+}  // namespace win32::wm
+
+using namespace win32::wm;
+
+// ---- key state, cursor --------------------------------------------------------------------------
+SHORT GetKeyState(int vk) {
+    if (vk <= 0 || vk > 255) return 0;
+    std::lock_guard<std::mutex> lock(g_key_mutex);
+    BYTE k = g_keys[static_cast<std::size_t>(vk)];
+    return static_cast<SHORT>(((k & 0x80) ? 0x8000 : 0) | (k & 1));
+}
+
+SHORT GetAsyncKeyState(int vk) { return static_cast<SHORT>(GetKeyState(vk) & 0x8000); }
+
+BOOL GetKeyboardState(PBYTE keys) {
+    if (!keys) return FALSE;
+    std::lock_guard<std::mutex> lock(g_key_mutex);
+    std::copy(g_keys.begin(), g_keys.end(), keys);
+    return TRUE;
+}
+
+BOOL GetCursorPos(LPPOINT pt) {
+    if (!pt) return FALSE;
+    *pt = g_cursor;
+    return TRUE;
+}
+
+BOOL SetCursorPos(int x, int y) {
+    g_cursor = {x, y};
+    return TRUE;
+}
+
+namespace win32::wm {
+QCursor qt_cursor(HCURSOR c);
+}
+
+HCURSOR SetCursor(HCURSOR cursor) {
+    HCURSOR old = g_current_cursor;
+    g_current_cursor = cursor;
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        for (Window* w : top_levels())
+            if (w->host) {
+                if (g_cursor_count < 0 || !cursor) w->host->setCursor(Qt::BlankCursor);
+                else w->host->setCursor(qt_cursor(cursor));
+            }
+    }
+    return old;
+}
+
+HCURSOR GetCursor() { return g_current_cursor; }
+
+int ShowCursor(BOOL show) {
+    g_cursor_count += show ? 1 : -1;
+    SetCursor(g_current_cursor);
+    return g_cursor_count;
+}
+
+BOOL ClipCursor(const RECT*) { return TRUE; }
+UINT GetDoubleClickTime() { return 500; }
+BOOL MessageBeep(UINT) { return TRUE; }
+
+// ---- scroll bars of windows -------------------------------------------------------------------------
+static ScrollState* bar_state(HWND hwnd, int bar) {
+    Window* w = live(hwnd);
+    if (!w) return nullptr;
+    if (bar == SB_HORZ) return &w->hs;
+    if (bar == SB_VERT) return &w->vs;
+    return nullptr;
+}
+
+static void bar_changed(HWND hwnd, bool shown_changed) {
+    Window* w = live(hwnd);
+    if (!w) return;
+    if (shown_changed) apply_geometry(w, w->rect, true, false);
+    else refresh_scrollbars(w);
+}
+
+static int clamp_pos(const ScrollState& s, int pos) {
+    int hi = s.max - std::max(0, s.page - 1);
+    if (hi < s.min) hi = s.min;
+    return std::clamp(pos, s.min, hi);
+}
+
+int SetScrollPos(HWND hwnd, int bar, int pos, BOOL redraw) {
+    if (bar == SB_CTL) return static_cast<int>(SendMessage(hwnd, SBM_SETPOS, static_cast<WPARAM>(pos), redraw));
+    ScrollState* s = bar_state(hwnd, bar);
+    if (!s) return 0;
+    int old = s->pos;
+    s->pos = clamp_pos(*s, pos);
+    bar_changed(hwnd, false);
+    return old;
+}
+
+int GetScrollPos(HWND hwnd, int bar) {
+    if (bar == SB_CTL) return static_cast<int>(SendMessage(hwnd, SBM_GETPOS, 0, 0));
+    ScrollState* s = bar_state(hwnd, bar);
+    return s ? s->pos : 0;
+}
+
+BOOL SetScrollRange(HWND hwnd, int bar, int min, int max, BOOL redraw) {
+    if (bar == SB_CTL) {
+        SendMessage(hwnd, SBM_SETRANGE, static_cast<WPARAM>(min), static_cast<LPARAM>(max));
+        (void)redraw;
+        return TRUE;
+    }
+    ScrollState* s = bar_state(hwnd, bar);
+    if (!s) return FALSE;
+    s->min = min;
+    s->max = max;
+    s->range_set = true;
+    s->pos = clamp_pos(*s, s->pos);
+    bool show = max > min;  // an empty range hides a window's bar
+    bool changed = show != s->shown;
+    s->shown = show;
+    bar_changed(hwnd, changed);
+    return TRUE;
+}
+
+BOOL GetScrollRange(HWND hwnd, int bar, LPINT min, LPINT max) {
+    if (bar == SB_CTL) {
+        SendMessage(hwnd, SBM_GETRANGE, reinterpret_cast<WPARAM>(min), reinterpret_cast<LPARAM>(max));
+        return TRUE;
+    }
+    ScrollState* s = bar_state(hwnd, bar);
+    if (!s) return FALSE;
+    if (min) *min = s->min;
+    if (max) *max = s->max;
+    return TRUE;
+}
+
+int SetScrollInfo(HWND hwnd, int bar, LPCSCROLLINFO si, BOOL redraw) {
+    if (!si) return 0;
+    if (bar == SB_CTL) return static_cast<int>(SendMessage(hwnd, SBM_SETSCROLLINFO, redraw, reinterpret_cast<LPARAM>(si)));
+    ScrollState* s = bar_state(hwnd, bar);
+    if (!s) return 0;
+    if (si->fMask & SIF_RANGE) {
+        s->min = si->nMin;
+        s->max = si->nMax;
+        s->range_set = true;
+    }
+    if (si->fMask & SIF_PAGE) s->page = static_cast<int>(std::min<UINT>(si->nPage, static_cast<UINT>(std::max(0, s->max - s->min + 1))));
+    if (si->fMask & SIF_POS) s->pos = si->nPos;
+    s->pos = clamp_pos(*s, s->pos);
+    bool show = s->max > s->min && (s->page == 0 || s->page <= s->max - s->min);
+    if (si->fMask & SIF_DISABLENOSCROLL) {
+        s->disabled = !show;
+        show = true;
+    }
+    bool changed = show != s->shown;
+    s->shown = show;
+    int pos = s->pos;
+    bar_changed(hwnd, changed);
+    return pos;
+}
+
+BOOL GetScrollInfo(HWND hwnd, int bar, LPSCROLLINFO si) {
+    if (!si) return FALSE;
+    if (bar == SB_CTL) return SendMessage(hwnd, SBM_GETSCROLLINFO, 0, reinterpret_cast<LPARAM>(si)) ? TRUE : FALSE;
+    ScrollState* s = bar_state(hwnd, bar);
+    if (!s) return FALSE;
+    if (si->fMask & SIF_RANGE) {
+        si->nMin = s->min;
+        si->nMax = s->max;
+    }
+    if (si->fMask & SIF_PAGE) si->nPage = static_cast<UINT>(s->page);
+    if (si->fMask & SIF_POS) si->nPos = s->pos;
+    if (si->fMask & SIF_TRACKPOS) si->nTrackPos = s->track;
+    return TRUE;
+}
+
+BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show) {
+    Window* w = live(hwnd);
+    if (!w) return FALSE;
+    if (bar == SB_CTL) return ShowWindow(hwnd, show ? SW_SHOW : SW_HIDE), TRUE;
+    bool changed = false;
+    if (bar == SB_HORZ || bar == SB_BOTH) {
+        changed |= w->hs.shown != (show != 0);
+        w->hs.shown = show != 0;
+    }
+    if (bar == SB_VERT || bar == SB_BOTH) {
+        changed |= w->vs.shown != (show != 0);
+        w->vs.shown = show != 0;
+    }
+    bar_changed(hwnd, changed);
+    return TRUE;
+}
+
+BOOL EnableScrollBar(HWND hwnd, UINT bar, UINT arrows) {
+    Window* w = live(hwnd);
+    if (!w) return FALSE;
+    bool dis = arrows == ESB_DISABLE_BOTH;
+    if (bar == SB_CTL) {
+        EnableWindow(hwnd, !dis);
+        return TRUE;
+    }
+    if (bar == SB_HORZ || bar == SB_BOTH) w->hs.disabled = dis;
+    if (bar == SB_VERT || bar == SB_BOTH) w->vs.disabled = dis;
+    refresh_scrollbars(w);
+    return TRUE;
+}

@@ -1,0 +1,295 @@
+// MDI: the client window keeps its children in creation order, the active
+// child and the window menu list; frames and children get their defaults.
+// Children are ordinary child windows with a caption drawn by the layer, so
+// that placement and activation are the layer's own and work headless.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "window/wm_internal.h"
+
+namespace win32::wm {
+namespace {
+
+struct MdiData : ControlData {
+    HMENU window_menu = nullptr;
+    UINT first_id = 0;
+    HWND active = nullptr;
+    std::vector<HWND> order;
+    int listed = 0;  // window-menu entries added (plus one separator when > 0)
+};
+
+MdiData* mdi(Window* w) { return w ? dynamic_cast<MdiData*>(w->ctl.get()) : nullptr; }
+
+std::vector<HWND> live_children(MdiData* d) {
+    std::vector<HWND> out;
+    for (HWND h : d->order)
+        if (live(h)) out.push_back(h);
+    d->order = out;
+    return out;
+}
+
+void refresh_window_menu(Window* client) {
+    MdiData* d = mdi(client);
+    if (!d || !d->window_menu || !IsMenu(d->window_menu)) return;
+    for (int i = 0; i < d->listed; ++i) DeleteMenu(d->window_menu, d->first_id + static_cast<UINT>(i), MF_BYCOMMAND);
+    if (d->listed > 0) {
+        int n = GetMenuItemCount(d->window_menu);
+        if (n > 0 && GetMenuState(d->window_menu, static_cast<UINT>(n - 1), MF_BYPOSITION) & MF_SEPARATOR)
+            DeleteMenu(d->window_menu, static_cast<UINT>(n - 1), MF_BYPOSITION);
+    }
+    auto kids = live_children(d);
+    d->listed = 0;
+    if (kids.empty()) return;
+    AppendMenu(d->window_menu, MF_SEPARATOR, 0, nullptr);
+    for (std::size_t i = 0; i < kids.size() && i < 9; ++i) {
+        char title[300];
+        GetWindowText(kids[i], title, sizeof title);
+        char item[320];
+        std::snprintf(item, sizeof item, "&%zu %s", i + 1, title);
+        UINT id = d->first_id + static_cast<UINT>(i);
+        if (Window* c = live(kids[i])) c->id = id;
+        AppendMenu(d->window_menu, MF_STRING | (kids[i] == d->active ? MF_CHECKED : 0), id, item);
+        ++d->listed;
+    }
+}
+
+void activate(Window* client, HWND child) {
+    MdiData* d = mdi(client);
+    if (!d) return;
+    HWND old = live(d->active) ? d->active : nullptr;
+    if (old == child) return;
+    d->active = child;
+    HWND ch = client->hwnd;
+    if (Window* o = live(old)) {
+        call_proc(o, WM_NCACTIVATE, FALSE, 0);
+        if ((o = live(old))) call_proc(o, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(old), reinterpret_cast<LPARAM>(child));
+    }
+    if (Window* c = live(child)) {
+        BringWindowToTop(child);
+        if ((c = live(child))) call_proc(c, WM_NCACTIVATE, TRUE, 0);
+        if ((c = live(child))) call_proc(c, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(old), reinterpret_cast<LPARAM>(child));
+        if (live(child)) SetFocus(child);
+    }
+    if (Window* cl = live(ch)) refresh_window_menu(cl);
+}
+
+}  // namespace
+
+LRESULT CALLBACK mdiclient_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+    Window* w = live(h);
+    if (!w) return 0;
+    if (msg == WM_NCCREATE) {
+        w->ctl = std::make_unique<MdiData>();
+        auto* cs = reinterpret_cast<CREATESTRUCT*>(lp);
+        if (cs && cs->lpCreateParams) {
+            auto* ccs = static_cast<CLIENTCREATESTRUCT*>(cs->lpCreateParams);
+            mdi(w)->window_menu = ccs->hWindowMenu;
+            mdi(w)->first_id = ccs->idFirstChild;
+        }
+        return TRUE;
+    }
+    MdiData* d = mdi(w);
+    if (!d) return DefWindowProc(h, msg, wp, lp);
+    RECT area;
+    GetClientRect(h, &area);
+    switch (msg) {
+    case WM_MDICREATE: {
+        auto* mc = reinterpret_cast<MDICREATESTRUCT*>(lp);
+        if (!mc) return 0;
+        DWORD style = mc->style | WS_CHILD | WS_CLIPSIBLINGS | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME |
+                      WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+        bool visible = !(mc->style & WS_VISIBLE) ? true : true;
+        style &= ~WS_VISIBLE;
+        int n = static_cast<int>(live_children(d).size());
+        int step = GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CXFRAME);
+        int x = mc->x == CW_USEDEFAULT ? (n % 8) * step : mc->x;
+        int y = mc->x == CW_USEDEFAULT ? (n % 8) * step : mc->y;
+        int cx = mc->cx == CW_USEDEFAULT ? std::max(100, area.right * 2 / 3) : mc->cx;
+        int cy = mc->cx == CW_USEDEFAULT || mc->cy == CW_USEDEFAULT ? std::max(80, area.bottom * 2 / 3) : mc->cy;
+        HWND c = CreateWindowEx(WS_EX_MDICHILD, mc->szClass, mc->szTitle, style, x, y, cx, cy, h,
+                                reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(d->first_id + static_cast<UINT>(n))),
+                                static_cast<HINSTANCE>(mc->hOwner), mc);
+        if (!c || !(w = live(h))) return 0;
+        d->order.push_back(c);
+        if (visible) ShowWindow(c, (mc->style & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED : SW_SHOW);
+        if ((w = live(h)) && live(c)) activate(w, c);
+        return reinterpret_cast<LRESULT>(c);
+    }
+    case WM_MDIDESTROY: {
+        HWND c = reinterpret_cast<HWND>(wp);
+        if (!live(c)) return 0;
+        DestroyWindow(c);
+        return 0;
+    }
+    case WM_PARENTNOTIFY:
+        if (LOWORD(wp) == WM_DESTROY) {
+            HWND c = reinterpret_cast<HWND>(lp);
+            auto it = std::find(d->order.begin(), d->order.end(), c);
+            if (it != d->order.end()) {
+                d->order.erase(it);
+                if (d->active == c) {
+                    d->active = nullptr;
+                    auto kids = live_children(d);
+                    kids.erase(std::remove(kids.begin(), kids.end(), c), kids.end());
+                    if (!kids.empty()) activate(w, kids.back());
+                }
+                if ((w = live(h))) refresh_window_menu(w);
+            }
+        }
+        return 0;
+    case WM_MDIACTIVATE:
+        if (live(reinterpret_cast<HWND>(wp))) activate(w, reinterpret_cast<HWND>(wp));
+        return 0;
+    case WM_MDIGETACTIVE: {
+        HWND a = live(d->active) ? d->active : nullptr;
+        if (lp) *reinterpret_cast<BOOL*>(lp) = a && IsZoomed(a);
+        return reinterpret_cast<LRESULT>(a);
+    }
+    case WM_MDINEXT: {
+        auto kids = live_children(d);
+        if (kids.empty()) return 0;
+        HWND from = wp ? reinterpret_cast<HWND>(wp) : d->active;
+        auto it = std::find(kids.begin(), kids.end(), from);
+        std::size_t i = it == kids.end() ? 0 : static_cast<std::size_t>(it - kids.begin());
+        std::size_t j = lp ? (i + kids.size() - 1) % kids.size() : (i + 1) % kids.size();
+        activate(w, kids[j]);
+        return 0;
+    }
+    case WM_MDIMAXIMIZE: ShowWindow(reinterpret_cast<HWND>(wp), SW_MAXIMIZE); return 0;
+    case WM_MDIRESTORE: ShowWindow(reinterpret_cast<HWND>(wp), SW_RESTORE); return 0;
+    case WM_MDICASCADE: {
+        int step = GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CXFRAME);
+        int i = 0;
+        for (HWND c : live_children(d)) {
+            if (IsIconic(c) || !IsWindowVisible(c)) continue;
+            if (IsZoomed(c)) ShowWindow(c, SW_RESTORE);
+            MoveWindow(c, i * step, i * step, std::max(100, area.right * 2 / 3), std::max(80, area.bottom * 2 / 3), TRUE);
+            ++i;
+        }
+        return i > 0;
+    }
+    case WM_MDITILE: {
+        std::vector<HWND> tiles;
+        for (HWND c : live_children(d))
+            if (!IsIconic(c) && IsWindowVisible(c)) tiles.push_back(c);
+        int n = static_cast<int>(tiles.size());
+        if (!n) return FALSE;
+        bool horizontal = (wp & MDITILE_HORIZONTAL) != 0;
+        int cols = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(n))));
+        int rows = (n + cols - 1) / cols;
+        if (horizontal) std::swap(cols, rows);
+        for (int i = 0; i < n; ++i) {
+            int c = horizontal ? i / rows : i % cols, r = horizontal ? i % rows : i / cols;
+            if (IsZoomed(tiles[static_cast<std::size_t>(i)])) ShowWindow(tiles[static_cast<std::size_t>(i)], SW_RESTORE);
+            int x0 = area.right * c / cols, x1 = area.right * (c + 1) / cols;
+            int y0 = area.bottom * r / rows, y1 = area.bottom * (r + 1) / rows;
+            MoveWindow(tiles[static_cast<std::size_t>(i)], x0, y0, x1 - x0, y1 - y0, TRUE);
+        }
+        return TRUE;
+    }
+    case WM_MDIICONARRANGE: {
+        int i = 0, iw = 160, ih = GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CXFRAME);
+        for (HWND c : live_children(d))
+            if (IsIconic(c)) {
+                MoveWindow(c, i * iw, area.bottom - ih, iw, ih, TRUE);
+                ++i;
+            }
+        return 0;
+    }
+    case WM_MDISETMENU: {
+        HWND frame = GetParent(h);
+        HMENU old = GetMenu(frame);
+        if (wp) SetMenu(frame, reinterpret_cast<HMENU>(wp));
+        if (lp) d->window_menu = reinterpret_cast<HMENU>(lp);
+        refresh_window_menu(w);
+        return reinterpret_cast<LRESULT>(old);
+    }
+    case WM_MDIREFRESHMENU: refresh_window_menu(w); return 0;
+    case WM_SIZE:
+        for (HWND c : live_children(d))
+            if (IsZoomed(c)) {
+                ShowWindow(c, SW_RESTORE);
+                ShowWindow(c, SW_MAXIMIZE);
+            }
+        return 0;
+    default: return DefWindowProc(h, msg, wp, lp);
+    }
+}
+
+// The MDI child that contains this window, and its client.
+bool mdi_child_of(Window* w, Window** child, Window** client) {
+    for (; w; w = w->parent)
+        if ((w->ex_style & WS_EX_MDICHILD) && w->parent && w->parent->kind == Kind::mdiclient) {
+            *child = w;
+            *client = w->parent;
+            return true;
+        }
+    return false;
+}
+
+void mdi_click(Window* w) {
+    Window *child, *client;
+    if (!mdi_child_of(w, &child, &client)) return;
+    MdiData* d = mdi(client);
+    if (d && d->active != child->hwnd) SendMessage(client->hwnd, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child->hwnd), 0);
+}
+
+}  // namespace win32::wm
+
+using namespace win32::wm;
+
+LRESULT DefFrameProc(HWND frame, HWND client, UINT msg, WPARAM wp, LPARAM lp) {
+    Window* cl = live(client);
+    switch (msg) {
+    case WM_COMMAND:
+        if (MdiData* d = mdi(cl)) {
+            UINT id = LOWORD(wp);
+            auto kids = live_children(d);
+            if (id >= d->first_id && id < d->first_id + kids.size()) {
+                activate(cl, kids[id - d->first_id]);
+                return 0;
+            }
+        }
+        return 0;
+    case WM_SIZE:
+        if (cl) {
+            RECT rc;
+            GetClientRect(frame, &rc);
+            MoveWindow(client, 0, 0, rc.right, rc.bottom, TRUE);
+        }
+        return 0;
+    case WM_SETFOCUS:
+        if (cl) SetFocus(client);
+        return 0;
+    default: return DefWindowProc(frame, msg, wp, lp);
+    }
+}
+
+LRESULT DefMDIChildProc(HWND child, UINT msg, WPARAM wp, LPARAM lp) {
+    Window* w = live(child);
+    if (!w) return 0;
+    Window* client = w->parent && w->parent->kind == Kind::mdiclient ? w->parent : nullptr;
+    switch (msg) {
+    case WM_CLOSE:
+        if (client) SendMessage(client->hwnd, WM_MDIDESTROY, reinterpret_cast<WPARAM>(child), 0);
+        return 0;
+    case WM_CHILDACTIVATE:
+        if (client) SendMessage(client->hwnd, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child), 0);
+        return 0;
+    case WM_SETTEXT: {
+        LRESULT r = DefWindowProc(child, msg, wp, lp);
+        if (client && live(client->hwnd)) refresh_window_menu(client);
+        return r;
+    }
+    default: return DefWindowProc(child, msg, wp, lp);
+    }
+}
+
+BOOL TranslateMDISysAccel(HWND, LPMSG) { return FALSE; }
+
+HWND CreateMDIWindow(LPCSTR cls, LPCSTR title, DWORD style, int x, int y, int w, int h, HWND client, HINSTANCE inst,
+                     LPARAM lp) {
+    MDICREATESTRUCT mc{cls, title, inst, x, y, w, h, style, lp};
+    return reinterpret_cast<HWND>(SendMessage(client, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&mc)));
+}

@@ -1,0 +1,524 @@
+// The menu model (text, separator, popup and bitmap items carrying ids) with
+// a QMenuBar/QMenu adapter; popup menus through a seam; accelerator tables.
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+
+#include "gdi/dc_internal.h"
+#include "win32/window_testing.h"
+#include "window/wm_internal.h"
+
+namespace win32 {
+PopupMenuHook* g_popup_hook = nullptr;
+PopupMenuHook* set_popup_menu_hook(PopupMenuHook* hook) {
+    PopupMenuHook* old = g_popup_hook;
+    g_popup_hook = hook;
+    return old;
+}
+}  // namespace win32
+
+namespace win32::wm {
+namespace {
+
+struct Menu;
+struct Item {
+    UINT flags = 0;
+    UINT id = 0;
+    std::string text;
+    HBITMAP bitmap = nullptr;
+    Menu* popup = nullptr;
+};
+struct Menu {
+    HMENU handle;
+    bool popup;
+    std::vector<Item> items;
+};
+
+std::map<HMENU, Menu*>& menus() {
+    static auto* m = new std::map<HMENU, Menu*>;
+    return *m;
+}
+std::uintptr_t g_next_menu = 0x3000000;
+
+Menu* menu_of(HMENU h) {
+    auto it = menus().find(h);
+    return it == menus().end() ? nullptr : it->second;
+}
+
+HMENU new_menu(bool popup) {
+    auto* m = new Menu{reinterpret_cast<HMENU>(g_next_menu), popup, {}};
+    g_next_menu += 0x10;
+    menus()[m->handle] = m;
+    return m->handle;
+}
+
+void destroy(Menu* m) {
+    for (Item& it : m->items)
+        if (it.popup) destroy(it.popup);
+    menus().erase(m->handle);
+    delete m;
+}
+
+// Finds an item by position or by command (depth-first through popups).
+bool locate(Menu* m, UINT item, UINT flags, Menu** owner, std::size_t* index) {
+    if (flags & MF_BYPOSITION) {
+        if (item >= m->items.size()) return false;
+        *owner = m;
+        *index = item;
+        return true;
+    }
+    for (std::size_t i = 0; i < m->items.size(); ++i) {
+        Item& it = m->items[i];
+        if (it.popup) {
+            if (locate(it.popup, item, flags, owner, index)) return true;
+            if (reinterpret_cast<UINT_PTR>(it.popup->handle) == item) {
+                *owner = m;
+                *index = i;
+                return true;
+            }
+        } else if (!(it.flags & MF_SEPARATOR) && it.id == item) {
+            *owner = m;
+            *index = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool make_item(UINT flags, UINT_PTR id, LPCSTR text, Item* out) {
+    Item it;
+    it.flags = flags & ~(MF_BYPOSITION | MF_POPUP);
+    if (flags & MF_POPUP) {
+        it.popup = menu_of(reinterpret_cast<HMENU>(id));
+        if (!it.popup) return false;
+        it.flags |= MF_POPUP;
+    } else {
+        it.id = static_cast<UINT>(id);
+    }
+    if (flags & MF_BITMAP) it.bitmap = reinterpret_cast<HBITMAP>(const_cast<char*>(text));
+    else if (!(flags & (MF_SEPARATOR | MF_OWNERDRAW)) && text) it.text = text;
+    *out = it;
+    return true;
+}
+
+bool contains(Menu* root, Menu* m) {
+    if (root == m) return true;
+    for (Item& it : root->items)
+        if (it.popup && contains(it.popup, m)) return true;
+    return false;
+}
+
+void changed(Menu* m) {
+    for (Window* w : all_windows())
+        if (w->menu && !w->is_child())
+            if (Menu* root = menu_of(w->menu); root && contains(root, m)) update_menu_bar(w);
+}
+
+QString menu_text(const std::string& t) {
+    QString s = qs(t);
+    s.replace('\t', QString("\t"));
+    return s;
+}
+
+void fill(QMenu* qm, Menu* m, HWND owner);
+
+void add_items(QWidget* target, Menu* m, HWND owner, bool bar) {
+    for (std::size_t i = 0; i < m->items.size(); ++i) {
+        Item& it = m->items[i];
+        if (it.flags & MF_SEPARATOR) {
+            if (auto* qm = qobject_cast<QMenu*>(target)) qm->addSeparator();
+            continue;
+        }
+        QAction* a = nullptr;
+        if (it.popup) {
+            auto* sub = new QMenu(menu_text(it.text), target);
+            Menu* pm = it.popup;
+            HMENU ph = pm->handle;
+            UINT index = static_cast<UINT>(i);
+            QObject::connect(sub, &QMenu::aboutToShow, sub, [sub, ph, owner, index, bar] {
+                if (bar) SendMessage(owner, WM_INITMENU, reinterpret_cast<WPARAM>(GetMenu(owner)), 0);
+                SendMessage(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(ph), MAKELPARAM(static_cast<WORD>(index), 0));
+                sub->clear();
+                if (Menu* live_menu = menu_of(ph)) fill(sub, live_menu, owner);
+            });
+            a = sub->menuAction();
+            if (auto* qm = qobject_cast<QMenu*>(target)) qm->addMenu(sub);
+            else if (auto* mb = qobject_cast<QMenuBar*>(target)) mb->addMenu(sub);
+            QObject::connect(a, &QAction::hovered, a, [owner, index, ph, m] {
+                SendMessage(owner, WM_MENUSELECT, MAKEWPARAM(static_cast<WORD>(index), MF_POPUP | MF_HILITE),
+                            reinterpret_cast<LPARAM>(m->handle));
+                (void)ph;
+            });
+            a->setData(QVariant::fromValue<qulonglong>(reinterpret_cast<std::uintptr_t>(ph)));
+            fill(sub, pm, owner);
+        } else {
+            a = new QAction(menu_text(it.text), target);
+            if (it.bitmap) {
+                QImage img = gdi::bitmap_to_qimage(it.bitmap);
+                a->setIcon(QIcon(QPixmap::fromImage(img)));
+                a->setText(QString());
+            }
+            UINT id = it.id;
+            HMENU mh = m->handle;
+            QObject::connect(a, &QAction::triggered, a, [owner, id] { PostMessage(owner, WM_COMMAND, id, 0); });
+            QObject::connect(a, &QAction::hovered, a, [owner, id, mh] {
+                SendMessage(owner, WM_MENUSELECT, MAKEWPARAM(static_cast<WORD>(id), MF_HILITE), reinterpret_cast<LPARAM>(mh));
+            });
+            a->setData(QVariant::fromValue<qulonglong>(id));
+            target->addAction(a);
+        }
+        a->setEnabled(!(it.flags & (MF_GRAYED | MF_DISABLED)));
+        if (!it.popup) {
+            a->setCheckable((it.flags & MF_CHECKED) != 0);
+            a->setChecked((it.flags & MF_CHECKED) != 0);
+        }
+    }
+}
+
+void fill(QMenu* qm, Menu* m, HWND owner) { add_items(qm, m, owner, false); }
+
+}  // namespace
+
+void attach_menu_bar(Window* w) {
+    if (!w->host) return;
+    if (!w->host->menubar) {
+        auto* mb = new QMenuBar(w->host);
+        mb->setNativeMenuBar(false);
+        w->host->menubar = mb;
+    }
+    update_menu_bar(w);
+}
+
+void update_menu_bar(Window* w) {
+    if (!w->host || !w->host->menubar) return;
+    auto* mb = static_cast<QMenuBar*>(w->host->menubar);
+    mb->clear();
+    if (Menu* m = menu_of(w->menu)) add_items(mb, m, w->hwnd, true);
+    mb->setVisible(w->menu != nullptr);
+}
+
+void menu_window_destroyed(Window*) {}
+
+}  // namespace win32::wm
+
+using namespace win32::wm;
+
+HMENU CreateMenu() { return new_menu(false); }
+HMENU CreatePopupMenu() { return new_menu(true); }
+
+BOOL DestroyMenu(HMENU h) {
+    Menu* m = menu_of(h);
+    if (!m) return FALSE;
+    // Detach it from any parent menu first.
+    for (auto& [k, other] : menus())
+        for (auto it = other->items.begin(); it != other->items.end(); ++it)
+            if (it->popup == m) {
+                other->items.erase(it);
+                break;
+            }
+    for (Window* w : all_windows())
+        if (w->menu == h) w->menu = nullptr;
+    destroy(m);
+    return TRUE;
+}
+
+BOOL IsMenu(HMENU h) { return menu_of(h) ? TRUE : FALSE; }
+
+BOOL InsertMenu(HMENU h, UINT position, UINT flags, UINT_PTR id, LPCSTR text) {
+    Menu* m = menu_of(h);
+    if (!m) return FALSE;
+    Item it;
+    if (!make_item(flags, id, text, &it)) return FALSE;
+    Menu* owner = m;
+    std::size_t index = m->items.size();
+    if (position != static_cast<UINT>(-1)) {
+        if (!locate(m, position, flags, &owner, &index)) {
+            owner = m;
+            index = m->items.size();
+        }
+    }
+    owner->items.insert(owner->items.begin() + static_cast<std::ptrdiff_t>(index), it);
+    changed(owner);
+    return TRUE;
+}
+
+BOOL AppendMenu(HMENU h, UINT flags, UINT_PTR id, LPCSTR text) {
+    Menu* m = menu_of(h);
+    if (!m) return FALSE;
+    Item it;
+    if (!make_item(flags, id, text, &it)) return FALSE;
+    m->items.push_back(it);
+    changed(m);
+    return TRUE;
+}
+
+BOOL ModifyMenu(HMENU h, UINT position, UINT flags, UINT_PTR id, LPCSTR text) {
+    Menu* m = menu_of(h);
+    Menu* owner;
+    std::size_t index;
+    if (!m || !locate(m, position, flags, &owner, &index)) return FALSE;
+    Item it;
+    if (!make_item(flags, id, text, &it)) return FALSE;
+    Item& old = owner->items[index];
+    if (old.popup && old.popup != it.popup) destroy(old.popup);
+    old = it;
+    changed(owner);
+    return TRUE;
+}
+
+static BOOL remove_item(HMENU h, UINT position, UINT flags, bool destroy_popup) {
+    Menu* m = menu_of(h);
+    Menu* owner;
+    std::size_t index;
+    if (!m || !locate(m, position, flags, &owner, &index)) return FALSE;
+    Item it = owner->items[index];
+    owner->items.erase(owner->items.begin() + static_cast<std::ptrdiff_t>(index));
+    if (destroy_popup && it.popup) destroy(it.popup);
+    changed(owner);
+    return TRUE;
+}
+
+BOOL DeleteMenu(HMENU h, UINT position, UINT flags) { return remove_item(h, position, flags, true); }
+BOOL RemoveMenu(HMENU h, UINT position, UINT flags) { return remove_item(h, position, flags, false); }
+
+DWORD CheckMenuItem(HMENU h, UINT item, UINT flags) {
+    Menu* m = menu_of(h);
+    Menu* owner;
+    std::size_t index;
+    if (!m || !locate(m, item, flags, &owner, &index)) return static_cast<DWORD>(-1);
+    Item& it = owner->items[index];
+    DWORD old = it.flags & MF_CHECKED;
+    it.flags = (it.flags & ~MF_CHECKED) | (flags & MF_CHECKED);
+    changed(owner);
+    return old;
+}
+
+BOOL EnableMenuItem(HMENU h, UINT item, UINT flags) {
+    Menu* m = menu_of(h);
+    Menu* owner;
+    std::size_t index;
+    if (!m || !locate(m, item, flags, &owner, &index)) return -1;
+    Item& it = owner->items[index];
+    UINT old = it.flags & (MF_GRAYED | MF_DISABLED);
+    it.flags = (it.flags & ~(MF_GRAYED | MF_DISABLED)) | (flags & (MF_GRAYED | MF_DISABLED));
+    changed(owner);
+    return static_cast<BOOL>(old);
+}
+
+BOOL CheckMenuRadioItem(HMENU h, UINT first, UINT last, UINT check, UINT flags) {
+    Menu* m = menu_of(h);
+    if (!m) return FALSE;
+    for (UINT i = first; i <= last; ++i) CheckMenuItem(h, i, flags | (i == check ? MF_CHECKED : MF_UNCHECKED));
+    return TRUE;
+}
+
+UINT GetMenuState(HMENU h, UINT item, UINT flags) {
+    Menu* m = menu_of(h);
+    Menu* owner;
+    std::size_t index;
+    if (!m || !locate(m, item, flags, &owner, &index)) return static_cast<UINT>(-1);
+    const Item& it = owner->items[index];
+    if (it.popup) return (static_cast<UINT>(it.popup->items.size()) << 8) | (it.flags & 0xFF) | MF_POPUP;
+    return it.flags;
+}
+
+int GetMenuItemCount(HMENU h) {
+    Menu* m = menu_of(h);
+    return m ? static_cast<int>(m->items.size()) : -1;
+}
+
+UINT GetMenuItemID(HMENU h, int pos) {
+    Menu* m = menu_of(h);
+    if (!m || pos < 0 || pos >= static_cast<int>(m->items.size())) return static_cast<UINT>(-1);
+    const Item& it = m->items[static_cast<std::size_t>(pos)];
+    if (it.popup) return static_cast<UINT>(-1);
+    return (it.flags & MF_SEPARATOR) ? 0 : it.id;
+}
+
+HMENU GetSubMenu(HMENU h, int pos) {
+    Menu* m = menu_of(h);
+    if (!m || pos < 0 || pos >= static_cast<int>(m->items.size())) return nullptr;
+    Menu* p = m->items[static_cast<std::size_t>(pos)].popup;
+    return p ? p->handle : nullptr;
+}
+
+int GetMenuString(HMENU h, UINT item, LPSTR out, int size, UINT flags) {
+    Menu* m = menu_of(h);
+    Menu* owner;
+    std::size_t index;
+    if (out && size > 0) out[0] = 0;
+    if (!m || !locate(m, item, flags, &owner, &index)) return 0;
+    const std::string& t = owner->items[index].text;
+    if (!out || size <= 0) return static_cast<int>(t.size());
+    return copy_out(t, out, size);
+}
+
+BOOL SetMenu(HWND hwnd, HMENU menu) {
+    Window* w = live(hwnd);
+    if (!w || w->is_child()) return FALSE;
+    if (menu && !menu_of(menu)) return FALSE;
+    bool had = w->menu != nullptr;
+    w->menu = menu;
+    attach_menu_bar(w);
+    if (had != (menu != nullptr)) {
+        // The client area changes with the menu bar.
+        RECT r = w->rect;
+        apply_geometry(w, r, true, false);
+    }
+    return TRUE;
+}
+
+HMENU GetMenu(HWND hwnd) {
+    Window* w = live(hwnd);
+    return w && !w->is_child() ? w->menu : nullptr;
+}
+
+BOOL DrawMenuBar(HWND hwnd) {
+    Window* w = live(hwnd);
+    if (!w) return FALSE;
+    update_menu_bar(w);
+    return TRUE;
+}
+
+HMENU GetSystemMenu(HWND, BOOL) { return nullptr; }
+BOOL HiliteMenuItem(HWND, HMENU, UINT, UINT) { return TRUE; }
+
+namespace win32 {
+HMENU create_menu_from_template(const std::vector<MenuTemplateItem>& items, bool popup) {
+    HMENU h = popup ? CreatePopupMenu() : CreateMenu();
+    for (const MenuTemplateItem& it : items) {
+        if (it.flags & MF_SEPARATOR) {
+            AppendMenu(h, MF_SEPARATOR, 0, nullptr);
+        } else if (!it.items.empty() || (it.flags & MF_POPUP)) {
+            HMENU sub = create_menu_from_template(it.items, true);
+            AppendMenu(h, MF_POPUP | (it.flags & ~MF_POPUP), reinterpret_cast<UINT_PTR>(sub), it.text.c_str());
+        } else {
+            AppendMenu(h, MF_STRING | it.flags, it.id, it.text.c_str());
+        }
+    }
+    return h;
+}
+}  // namespace win32
+
+HMENU LoadMenu(HINSTANCE inst, LPCSTR name) {
+    const win32::MenuTemplate* t = win32::find_menu_template(inst, win32::ResName(name));
+    if (!t) return nullptr;
+    return win32::create_menu_from_template(*t, false);
+}
+
+// ---- popup menus ------------------------------------------------------------------------------
+BOOL TrackPopupMenu(HMENU h, UINT flags, int x, int y, int, HWND owner, const RECT*) {
+    Menu* m = menu_of(h);
+    if (!m || !live(owner)) return FALSE;
+    SendMessage(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(h), 0);
+    if (!menu_of(h)) return FALSE;
+    UINT chosen = 0;
+    if (win32::g_popup_hook) {
+        chosen = win32::g_popup_hook->choose(h, flags, x, y, owner);
+    } else {
+        QMenu qm;
+        add_items(&qm, m, owner, false);
+        // The actions post their own commands; here only the choice is wanted.
+        for (QAction* a : qm.findChildren<QAction*>()) QObject::disconnect(a, &QAction::triggered, nullptr, nullptr);
+        QAction* a = qm.exec(QPoint(x, y));
+        if (a) chosen = static_cast<UINT>(a->data().toULongLong());
+    }
+    if (!chosen) return FALSE;
+    if (flags & TPM_RETURNCMD) return static_cast<BOOL>(chosen);
+    // Posted after the menu closed: handlers may delete the owner or the items.
+    if (!(flags & TPM_NONOTIFY)) PostMessage(owner, WM_COMMAND, chosen, 0);
+    return TRUE;
+}
+
+BOOL TrackPopupMenuEx(HMENU h, UINT flags, int x, int y, HWND owner, const void*) {
+    return TrackPopupMenu(h, flags, x, y, 0, owner, nullptr);
+}
+
+// ---- accelerators ------------------------------------------------------------------------------
+namespace {
+struct AccelTable {
+    std::vector<ACCEL> entries;
+};
+std::map<HACCEL, AccelTable>& accels() {
+    static auto* m = new std::map<HACCEL, AccelTable>;
+    return *m;
+}
+std::uintptr_t g_next_accel = 0x5000000;
+}  // namespace
+
+HACCEL CreateAcceleratorTable(const ACCEL* entries, int count) {
+    if (!entries || count <= 0) return nullptr;
+    HACCEL h = reinterpret_cast<HACCEL>(g_next_accel);
+    g_next_accel += 0x10;
+    accels()[h].entries.assign(entries, entries + count);
+    return h;
+}
+
+BOOL DestroyAcceleratorTable(HACCEL h) { return accels().erase(h) ? TRUE : FALSE; }
+
+int CopyAcceleratorTable(HACCEL h, ACCEL* out, int count) {
+    auto it = accels().find(h);
+    if (it == accels().end()) return 0;
+    int n = static_cast<int>(it->second.entries.size());
+    if (!out) return n;
+    int k = std::min(n, count);
+    std::copy(it->second.entries.begin(), it->second.entries.begin() + k, out);
+    return k;
+}
+
+HACCEL LoadAccelerators(HINSTANCE inst, LPCSTR name) {
+    const auto* t = win32::find_accel_template(inst, win32::ResName(name));
+    if (!t || t->empty()) return nullptr;
+    std::vector<ACCEL> a;
+    for (const auto& e : *t) a.push_back(ACCEL{e.fVirt, e.key, e.cmd});
+    return CreateAcceleratorTable(a.data(), static_cast<int>(a.size()));
+}
+
+int TranslateAccelerator(HWND hwnd, HACCEL h, LPMSG msg) {
+    if (!msg || !live(hwnd)) return 0;
+    auto it = accels().find(h);
+    if (it == accels().end()) return 0;
+    bool key = msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN;
+    bool chr = msg->message == WM_CHAR || msg->message == WM_SYSCHAR;
+    if (!key && !chr) return 0;
+    bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0,
+         alt = GetKeyState(VK_MENU) < 0 || msg->message == WM_SYSKEYDOWN || msg->message == WM_SYSCHAR;
+    for (const ACCEL& a : it->second.entries) {
+        bool virt = (a.fVirt & FVIRTKEY) != 0;
+        if (virt && key) {
+            if (a.key != msg->wParam) continue;
+            if (((a.fVirt & FSHIFT) != 0) != shift || ((a.fVirt & FCONTROL) != 0) != ctrl ||
+                ((a.fVirt & FALT) != 0) != alt)
+                continue;
+        } else if (!virt && chr) {
+            if (a.key != msg->wParam) continue;
+            if (((a.fVirt & FALT) != 0) != alt) continue;
+        } else {
+            continue;
+        }
+        // A command of a greyed menu item is not sent.
+        HMENU menu = GetMenu(hwnd);
+        if (menu) {
+            SendMessage(hwnd, WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
+            UINT st = GetMenuState(GetMenu(hwnd), a.cmd, MF_BYCOMMAND);
+            if (st != static_cast<UINT>(-1) && (st & (MF_GRAYED | MF_DISABLED))) return 1;
+        }
+        if (live(hwnd)) SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(a.cmd, 1), 0);
+        return 1;
+    }
+    return 0;
+}
+
+namespace win32::testing {
+std::vector<std::string> menu_bar_texts(HWND hwnd) {
+    std::vector<std::string> out;
+    Window* w = live(hwnd);
+    if (!w || !w->host || !w->host->menubar) return out;
+    for (QAction* a : static_cast<QMenuBar*>(w->host->menubar)->actions()) out.push_back(ss(a->text()));
+    return out;
+}
+}  // namespace win32::testing

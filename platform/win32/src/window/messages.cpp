@@ -1,0 +1,561 @@
+// The message queue over the Qt event loop: SendMessage, PostMessage,
+// GetMessage/PeekMessage, TranslateMessage, DispatchMessage, DefWindowProc.
+//
+// Posted and input messages wait in the layer's queue. While a program's
+// GetMessage waits, it runs Qt events and takes what arrives; at any other
+// time (a Qt modal loop, a test pumping events) a pump object delivers the
+// queue itself, translating keys and offering them to modeless dialogs.
+// Paints and timers are made when the queue is empty, as on Windows.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QTimer>
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+
+#include "window/wm_internal.h"
+
+namespace win32::wm {
+void graveyard_flush();
+bool take_due_timer(HWND filter, MSG* out, bool remove);
+bool find_paint(HWND filter, MSG* out);
+void validate_after_paint(HWND hwnd);
+
+namespace {
+
+struct Queue {
+    std::mutex m;
+    std::deque<MSG> q;
+    bool quit = false;
+    int quit_code = 0;
+};
+Queue& queue() {
+    static Queue* q = new Queue;
+    return *q;
+}
+
+bool g_waiting = false;  // a GetMessage/WaitMessage of the layer runs Qt events
+int g_depth = 0;         // window procedures running
+int g_in_send = 0;
+std::atomic<bool> g_wake_posted{false};
+MSG g_last{};  // the message last retrieved (GetMessagePos/Time)
+
+class Pump : public QObject {
+public:
+    Pump() {
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, [] { wake(); });
+    }
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::User) {
+            g_wake_posted = false;
+            if (!g_waiting) pump_once();
+            return true;
+        }
+        return QObject::event(e);
+    }
+    QTimer timer;
+};
+Pump* g_pump = nullptr;
+
+struct SendState {
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    LRESULT result = 0;
+};
+
+std::map<int, QString>& key_texts() {
+    static std::map<int, QString> m;
+    return m;
+}
+
+bool matches(const MSG& m, HWND filter, UINT first, UINT last) {
+    if (filter && m.hwnd != filter && !IsChild(filter, m.hwnd)) return false;
+    if (first == 0 && last == 0) return true;
+    return m.message >= first && m.message <= last;
+}
+
+void arm_timer() {
+    if (!g_pump) return;
+    long long d = next_timer_delay_ms();
+    if (d < 0) {
+        g_pump->timer.stop();
+        return;
+    }
+    g_pump->timer.start(static_cast<int>(std::min<long long>(d, 1 << 30)));
+}
+
+bool peek_internal(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
+    {
+        Queue& q = queue();
+        std::lock_guard<std::mutex> lock(q.m);
+        for (auto it = q.q.begin(); it != q.q.end(); ++it) {
+            if (!matches(*it, filter, first, last)) continue;
+            *out = *it;
+            if (remove) q.q.erase(it);
+            g_last = *out;
+            return true;
+        }
+        if (q.quit && (!filter) && (first == 0 || (WM_QUIT >= first && WM_QUIT <= last))) {
+            *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(q.quit_code), 0, GetTickCount(), {0, 0}};
+            if (remove) q.quit = false;
+            return true;
+        }
+    }
+    if (first == 0 || (WM_PAINT >= first && WM_PAINT <= last)) {
+        if (find_paint(filter, out)) return true;
+    }
+    if (first == 0 || (WM_TIMER >= first && WM_TIMER <= last)) {
+        if (take_due_timer(filter, out, remove)) {
+            g_last = *out;
+            return true;
+        }
+    }
+    return false;
+}
+
+struct Running {
+    bool old_waiting;
+    Running() : old_waiting(g_waiting) {
+        g_waiting = false;
+        ++g_depth;
+    }
+    ~Running() {
+        --g_depth;
+        g_waiting = old_waiting;
+    }
+};
+
+}  // namespace
+
+void wake() {
+    if (!g_pump) return;
+    if (!g_wake_posted.exchange(true)) QCoreApplication::postEvent(g_pump, new QEvent(QEvent::User));
+}
+
+LRESULT call_proc(Window* w, UINT msg, WPARAM wp, LPARAM lp) {
+    if (!w || !w->alive || !w->proc) return 0;
+    Running r;
+    return w->proc(w->hwnd, msg, wp, lp);
+}
+
+void post_input(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    MSG m{hwnd, msg, wp, lp, GetTickCount(), {0, 0}};
+    GetCursorPos(&m.pt);
+    {
+        Queue& q = queue();
+        std::lock_guard<std::mutex> lock(q.m);
+        // Moves coalesce as on Windows: only the latest one waits.
+        if (msg == WM_MOUSEMOVE && !q.q.empty() && q.q.back().message == WM_MOUSEMOVE && q.q.back().hwnd == hwnd)
+            q.q.back() = m;
+        else
+            q.q.push_back(m);
+    }
+    wake();
+}
+
+bool work_pending() {
+    {
+        Queue& q = queue();
+        std::lock_guard<std::mutex> lock(q.m);
+        if (!q.q.empty()) return true;
+    }
+    MSG m;
+    return find_paint(nullptr, &m);
+}
+
+static HWND dialog_root(HWND hwnd) {
+    Window* w = live(hwnd);
+    while (w) {
+        if (w->dlg && !w->dlg->modal) return w->hwnd;
+        if (!w->parent) break;
+        w = w->parent;
+    }
+    return nullptr;
+}
+
+void pump_once() {
+    static int nesting = 0;
+    if (nesting > 32) return;
+    ++nesting;
+    MSG m;
+    int guard = 0;
+    while (guard++ < 100000 && peek_internal(&m, nullptr, 0, 0, true)) {
+        if (m.message == WM_QUIT) {
+            // Left for the program's own loop.
+            PostQuitMessage(static_cast<int>(m.wParam));
+            break;
+        }
+        if (HWND d = dialog_root(m.hwnd))
+            if (IsDialogMessage(d, &m)) continue;
+        TranslateMessage(&m);
+        DispatchMessage(&m);
+    }
+    --nesting;
+    if (g_depth == 0) graveyard_flush();
+    arm_timer();
+}
+
+}  // namespace win32::wm
+
+using namespace win32::wm;
+
+namespace win32 {
+
+bool on_ui_thread() {
+    QCoreApplication* app = QCoreApplication::instance();
+    return !app || app->thread() == QThread::currentThread();
+}
+
+static void* owner_widget(HWND hwnd) {
+    Window* w = live(hwnd);
+    while (w && w->parent) w = w->parent;
+    return w ? static_cast<QWidget*>(w->host) : nullptr;
+}
+
+void ensure_application() {
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "win32";
+        static char* argv[] = {name, nullptr};
+        new QApplication(argc, argv);
+    }
+    if (!g_pump && qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        g_pump = new Pump;
+        g_pump->moveToThread(QCoreApplication::instance()->thread());
+        set_owner_widget_resolver(&owner_widget);
+    }
+}
+
+bool run_on_ui(void (*step)(void*), void* context, bool (*stopped)(void*), void* stop_context) {
+    if (!step) return false;
+    if (on_ui_thread()) {
+        step(context);
+        return true;
+    }
+    struct State {
+        std::mutex m;
+        std::condition_variable cv;
+        bool started = false, done = false, cancelled = false;
+    };
+    auto st = std::make_shared<State>();
+    QMetaObject::invokeMethod(
+        g_pump,
+        [st, step, context] {
+            {
+                std::lock_guard<std::mutex> lock(st->m);
+                if (st->cancelled) return;
+                st->started = true;
+            }
+            step(context);
+            std::lock_guard<std::mutex> lock(st->m);
+            st->done = true;
+            st->cv.notify_all();
+        },
+        Qt::QueuedConnection);
+    std::unique_lock<std::mutex> lock(st->m);
+    for (;;) {
+        if (st->done) return true;
+        if (!st->started && stopped && stopped(stop_context)) {
+            st->cancelled = true;
+            return false;
+        }
+        st->cv.wait_for(lock, std::chrono::milliseconds(5));
+    }
+}
+
+}  // namespace win32
+
+// ---- sending and posting ---------------------------------------------------------------------
+LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (hwnd == HWND_BROADCAST) {
+        for (Window* w : top_levels()) call_proc(w, msg, wp, lp);
+        return 0;
+    }
+    if (!win32::on_ui_thread()) {
+        if (!g_pump) return 0;
+        LRESULT result = 0;
+        QMetaObject::invokeMethod(
+            g_pump, [&] { result = call_proc(live(hwnd), msg, wp, lp); }, Qt::BlockingQueuedConnection);
+        return result;
+    }
+    Window* w = live(hwnd);
+    if (!w) return 0;
+    ++g_in_send;
+    LRESULT r = call_proc(w, msg, wp, lp);
+    --g_in_send;
+    return r;
+}
+
+BOOL SendNotifyMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (win32::on_ui_thread()) {
+        SendMessage(hwnd, msg, wp, lp);
+        return TRUE;
+    }
+    return PostMessage(hwnd, msg, wp, lp);
+}
+
+BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (hwnd == HWND_BROADCAST) {
+        for (Window* w : top_levels()) PostMessage(w->hwnd, msg, wp, lp);
+        return TRUE;
+    }
+    if (hwnd && win32::on_ui_thread() && !live(hwnd)) return FALSE;
+    MSG m{hwnd, msg, wp, lp, GetTickCount(), {0, 0}};
+    {
+        Queue& q = queue();
+        std::lock_guard<std::mutex> lock(q.m);
+        q.q.push_back(m);
+    }
+    wake();
+    return TRUE;
+}
+
+DWORD GetCurrentThreadId() { return static_cast<DWORD>(::syscall(SYS_gettid)); }
+
+static DWORD ui_thread_id() {
+    static DWORD id = 0;
+    if (!id && win32::on_ui_thread()) id = GetCurrentThreadId();
+    return id;
+}
+
+BOOL PostThreadMessage(DWORD threadId, UINT msg, WPARAM wp, LPARAM lp) {
+    DWORD ui = ui_thread_id();
+    if (ui && threadId != ui) return FALSE;
+    return PostMessage(nullptr, msg, wp, lp);
+}
+
+void PostQuitMessage(int exitCode) {
+    Queue& q = queue();
+    {
+        std::lock_guard<std::mutex> lock(q.m);
+        q.quit = true;
+        q.quit_code = exitCode;
+    }
+    wake();
+}
+
+// ---- retrieving ---------------------------------------------------------------------------------
+BOOL PeekMessage(LPMSG msg, HWND hwnd, UINT first, UINT last, UINT remove) {
+    if (!msg) return FALSE;
+    win32::ensure_application();
+    ui_thread_id();
+    if (peek_internal(msg, hwnd, first, last, (remove & PM_REMOVE) != 0)) return TRUE;
+    // Let Qt turn pending events into messages, then look once more.
+    bool old = g_waiting;
+    g_waiting = true;
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    g_waiting = old;
+    if (g_depth == 0) graveyard_flush();
+    return peek_internal(msg, hwnd, first, last, (remove & PM_REMOVE) != 0) ? TRUE : FALSE;
+}
+
+BOOL GetMessage(LPMSG msg, HWND hwnd, UINT first, UINT last) {
+    if (!msg) return -1;
+    win32::ensure_application();
+    ui_thread_id();
+    for (;;) {
+        if (peek_internal(msg, hwnd, first, last, true)) return msg->message == WM_QUIT ? FALSE : TRUE;
+        arm_timer();
+        bool old = g_waiting;
+        g_waiting = true;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        g_waiting = old;
+        if (g_depth == 0) graveyard_flush();
+    }
+}
+
+BOOL WaitMessage() {
+    win32::ensure_application();
+    MSG m;
+    if (peek_internal(&m, nullptr, 0, 0, false)) return TRUE;
+    arm_timer();
+    bool old = g_waiting;
+    g_waiting = true;
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    g_waiting = old;
+    return TRUE;
+}
+
+DWORD GetMessagePos() { return static_cast<DWORD>(MAKELONG(static_cast<WORD>(g_last.pt.x), static_cast<WORD>(g_last.pt.y))); }
+LONG GetMessageTime() { return static_cast<LONG>(g_last.time); }
+BOOL InSendMessage() { return g_in_send > 0 ? TRUE : FALSE; }
+
+namespace win32::wm {
+void remember_key_text(int vk, const QString& text) { key_texts()[vk] = text; }
+}  // namespace win32::wm
+
+BOOL TranslateMessage(const MSG* msg) {
+    if (!msg) return FALSE;
+    if (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN) return FALSE;
+    int vk = static_cast<int>(msg->wParam);
+    QString text;
+    auto it = key_texts().find(vk);
+    if (it != key_texts().end()) {
+        text = it->second;
+        key_texts().erase(it);
+    } else {
+        bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0;
+        if (vk >= 'A' && vk <= 'Z') {
+            if (ctrl) text = QChar(vk - 'A' + 1);
+            else text = QChar(shift ? vk : vk + 32);
+        } else if (vk >= '0' && vk <= '9' && !ctrl) {
+            text = QChar(vk);
+        } else if (vk == VK_SPACE || vk == VK_RETURN || vk == VK_BACK || vk == VK_TAB || vk == VK_ESCAPE) {
+            text = QChar(vk == VK_SPACE ? ' ' : vk);
+        }
+    }
+    if (text.isEmpty()) return FALSE;
+    UINT cm = msg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
+    std::vector<MSG> chars;
+    for (uint cp : text.toUcs4()) chars.push_back(MSG{msg->hwnd, cm, cp, msg->lParam, msg->time, msg->pt});
+    {
+        Queue& q = queue();
+        std::lock_guard<std::mutex> lock(q.m);
+        q.q.insert(q.q.begin(), chars.begin(), chars.end());
+    }
+    wake();
+    return TRUE;
+}
+
+LRESULT DispatchMessage(const MSG* msg) {
+    if (!msg) return 0;
+    if (msg->message == WM_TIMER && msg->lParam) {
+        auto proc = reinterpret_cast<TIMERPROC>(msg->lParam);
+        Running r;
+        proc(msg->hwnd, WM_TIMER, static_cast<UINT_PTR>(msg->wParam), GetTickCount());
+        return 0;
+    }
+    Window* w = live(msg->hwnd);
+    if (!w) return 0;
+    HWND h = w->hwnd;
+    LRESULT res = call_proc(w, msg->message, msg->wParam, msg->lParam);
+    if (msg->message == WM_PAINT) validate_after_paint(h);
+    return res;
+}
+
+UINT RegisterWindowMessage(LPCSTR name) {
+    if (!name || !*name) return 0;
+    static std::mutex m;
+    static std::map<std::string, UINT> ids;
+    static UINT next = 0xC000;
+    std::lock_guard<std::mutex> lock(m);
+    std::string key = QString::fromUtf8(name).toLower().toStdString();
+    auto it = ids.find(key);
+    if (it != ids.end()) return it->second;
+    if (next > 0xFFFF) return 0;
+    ids[key] = next;
+    return next++;
+}
+
+LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (!proc) return 0;
+    Running r;
+    return proc(hwnd, msg, wp, lp);
+}
+
+// ---- default processing ---------------------------------------------------------------------------
+LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    Window* w = live(hwnd);
+    if (!w) return 0;
+    switch (msg) {
+    case WM_NCCREATE: return TRUE;
+    case WM_CLOSE: DestroyWindow(hwnd); return 0;
+    case WM_QUERYENDSESSION: return TRUE;
+    case WM_ERASEBKGND: {
+        HBRUSH b = class_brush(w->cls->brush);
+        if (!b) return 0;
+        RECT rc;
+        GetClientRect(hwnd, &rc);
+        FillRect(reinterpret_cast<HDC>(wp), &rc, b);
+        return 1;
+    }
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        BeginPaint(hwnd, &ps);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    case WM_SETTEXT: {
+        const char* t = reinterpret_cast<const char*>(lp);
+        w->text = t ? t : "";
+        if (!w->is_child() && w->host) w->host->setWindowTitle(qs(w->text));
+        control_text_changed(w);
+        if (w->is_child() && w->host) w->host->update();
+        return TRUE;
+    }
+    case WM_GETTEXT: return copy_out(w->text, reinterpret_cast<char*>(lp), static_cast<int>(wp));
+    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(w->text.size());
+    case WM_SETFONT:
+        w->font = reinterpret_cast<HFONT>(wp);
+        if (LOWORD(static_cast<std::uintptr_t>(lp))) InvalidateRect(hwnd, nullptr, TRUE);
+        return 0;
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(w->font);
+    case WM_SETREDRAW:
+        w->redraw = wp != 0;
+        return 0;
+    case WM_GETMINMAXINFO: return 0;
+    case WM_NCHITTEST: {
+        POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+        RECT wr;
+        GetWindowRect(hwnd, &wr);
+        if (!PtInRect(&wr, p)) return HTNOWHERE;
+        ScreenToClient(hwnd, &p);
+        if (p.x >= 0 && p.y >= 0 && p.x < w->image.width() && p.y < w->image.height()) return HTCLIENT;
+        if (w->vs.shown && p.x >= w->image.width() && p.y < w->image.height()) return HTVSCROLL;
+        if (w->hs.shown && p.y >= w->image.height() && p.x < w->image.width()) return HTHSCROLL;
+        if (p.y < 0) return w->menu && !w->is_child() ? HTMENU : HTCAPTION;
+        return HTBORDER;
+    }
+    case WM_SETCURSOR: {
+        if (w->parent && call_proc(w->parent, WM_SETCURSOR, wp, lp)) return TRUE;
+        if (LOWORD(static_cast<std::uintptr_t>(lp)) == HTCLIENT && w->cls->cursor) {
+            SetCursor(w->cls->cursor);
+            return TRUE;
+        }
+        return FALSE;
+    }
+    case WM_MOUSEACTIVATE:
+        if (w->parent) {
+            LRESULT r = call_proc(w->parent, WM_MOUSEACTIVATE, wp, lp);
+            if (r) return r;
+        }
+        return MA_ACTIVATE;
+    case WM_MOUSEWHEEL:
+    case WM_CONTEXTMENU:
+    case WM_HELP:
+        if (w->parent) return call_proc(w->parent, msg, wp, lp);
+        return 0;
+    case WM_SYSCOMMAND:
+        switch (wp & 0xFFF0) {
+        case SC_CLOSE: SendMessage(hwnd, WM_CLOSE, 0, 0); return 0;
+        case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); return 0;
+        case SC_MAXIMIZE: ShowWindow(hwnd, SW_MAXIMIZE); return 0;
+        case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); return 0;
+        default: return 0;
+        }
+    case WM_SYSKEYDOWN:
+        if (wp == VK_F4 && !w->is_child()) SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+        return 0;
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC:
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX: return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+    case WM_NCACTIVATE: return TRUE;
+    default: return 0;
+    }
+}

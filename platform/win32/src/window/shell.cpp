@@ -1,0 +1,401 @@
+// Clipboard, dropped files, the shell's opener and WinHelp, each behind its seam.
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QDrag>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+#include <QUrl>
+
+#include <cstring>
+#include <map>
+
+#include "gdi/dc_internal.h"
+#include "win32/core.h"
+#include "window/wm_internal.h"
+
+namespace win32 {
+namespace {
+
+// ---- the built-in services -----------------------------------------------------------------
+class QtClipboard final : public ClipboardService {
+public:
+    QClipboard* cb() {
+        ensure_application();
+        return QGuiApplication::clipboard();
+    }
+    void clear() override { cb()->clear(); }
+    void set_text(const std::string& t) override { cb()->setText(QString::fromStdString(t)); }
+    void set_dib(const std::vector<BYTE>& dib) override {
+        HBITMAP bm = nullptr;
+        if (dib.size() >= sizeof(BITMAPINFOHEADER)) {
+            BITMAPINFOHEADER bi;
+            std::memcpy(&bi, dib.data(), sizeof bi);
+            std::size_t colors = bi.biClrUsed ? bi.biClrUsed : (bi.biBitCount <= 8 ? (1u << bi.biBitCount) : 0);
+            std::size_t off = bi.biSize + colors * 4 + (bi.biCompression == BI_BITFIELDS && bi.biSize == 40 ? 12 : 0);
+            int h = bi.biHeight < 0 ? -bi.biHeight : bi.biHeight;
+            if (off <= dib.size() && picture_size_ok(bi.biWidth, h)) {
+                HDC dc = gdi::create_screen_dc();
+                bm = CreateCompatibleBitmap(dc, bi.biWidth, h);
+                SetDIBitsN(dc, bm, 0, static_cast<UINT>(h), dib.data() + off, dib.size() - off,
+                           reinterpret_cast<const BITMAPINFO*>(dib.data()), DIB_RGB_COLORS);
+                DeleteDC(dc);
+            }
+        }
+        if (!bm) return;
+        cb()->setImage(gdi::bitmap_to_qimage(bm));
+        DeleteObject(bm);
+    }
+    bool has_text() override { return cb()->mimeData() && cb()->mimeData()->hasText(); }
+    bool has_picture() override { return cb()->mimeData() && cb()->mimeData()->hasImage(); }
+    std::string text() override { return cb()->text().toStdString(); }
+    std::vector<BYTE> dib() override {
+        QImage img = cb()->image();
+        if (img.isNull()) return {};
+        img = img.convertToFormat(QImage::Format_RGB888);
+        int w = img.width(), h = img.height();
+        std::size_t stride = dib_stride(w, 24);
+        std::vector<BYTE> out(sizeof(BITMAPINFOHEADER) + stride * static_cast<std::size_t>(h));
+        BITMAPINFOHEADER bi{};
+        bi.biSize = sizeof bi;
+        bi.biWidth = w;
+        bi.biHeight = h;
+        bi.biPlanes = 1;
+        bi.biBitCount = 24;
+        bi.biSizeImage = static_cast<DWORD>(stride * static_cast<std::size_t>(h));
+        std::memcpy(out.data(), &bi, sizeof bi);
+        for (int y = 0; y < h; ++y) {
+            const uchar* s = img.constScanLine(h - 1 - y);
+            BYTE* d = out.data() + sizeof bi + stride * static_cast<std::size_t>(y);
+            for (int x = 0; x < w; ++x) {
+                d[3 * x] = s[3 * x + 2];
+                d[3 * x + 1] = s[3 * x + 1];
+                d[3 * x + 2] = s[3 * x];
+            }
+        }
+        return out;
+    }
+};
+
+class DesktopShell final : public ShellService {
+public:
+    bool open(const std::string& target) override {
+        QUrl u = QUrl::fromUserInput(QString::fromStdString(target), QString(), QUrl::AssumeLocalFile);
+        return QDesktopServices::openUrl(u);
+    }
+    std::string find_opener(const std::string& file) override {
+        return QFileInfo::exists(QString::fromStdString(file)) ? "xdg-open" : std::string();
+    }
+};
+
+ClipboardService* g_clip = nullptr;
+ShellService* g_shell = nullptr;
+
+ClipboardService& clip() {
+    static QtClipboard qt;
+    return g_clip ? *g_clip : qt;
+}
+ShellService& shell() {
+    static DesktopShell d;
+    return g_shell ? *g_shell : d;
+}
+
+// The clipboard as the programs see it: what they put is kept (and owned)
+// here; the service holds the portable copy.
+struct ClipState {
+    bool open = false;
+    HWND owner = nullptr;
+    std::map<UINT, HANDLE> data;  // owned handles, returned by GetClipboardData
+};
+ClipState& cs() {
+    static ClipState s;
+    return s;
+}
+
+void free_handle(UINT format, HANDLE h) {
+    if (!h) return;
+    if (format == CF_BITMAP) DeleteObject(static_cast<HBITMAP>(h));
+    else GlobalFree(h);
+}
+
+void drop_owned() {
+    for (auto& [f, h] : cs().data) free_handle(f, h);
+    cs().data.clear();
+}
+
+HGLOBAL global_copy(const void* p, std::size_t n) {
+    HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, n);
+    if (!g) return nullptr;
+    if (void* d = GlobalLock(g)) {
+        std::memcpy(d, p, n);
+        GlobalUnlock(g);
+    }
+    return g;
+}
+
+std::vector<BYTE> dib_of_bitmap(HBITMAP bm) {
+    BITMAP b{};
+    if (!GetObject(bm, sizeof b, &b) || b.bmWidth <= 0 || b.bmHeight <= 0) return {};
+    std::size_t stride = dib_stride(b.bmWidth, 24);
+    std::vector<BYTE> out(sizeof(BITMAPINFOHEADER) + stride * static_cast<std::size_t>(b.bmHeight));
+    auto* bi = reinterpret_cast<BITMAPINFO*>(out.data());
+    bi->bmiHeader = BITMAPINFOHEADER{};
+    bi->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi->bmiHeader.biWidth = b.bmWidth;
+    bi->bmiHeader.biHeight = b.bmHeight;
+    bi->bmiHeader.biPlanes = 1;
+    bi->bmiHeader.biBitCount = 24;
+    HDC dc = gdi::create_screen_dc();
+    GetDIBits(dc, bm, 0, static_cast<UINT>(b.bmHeight), out.data() + sizeof(BITMAPINFOHEADER), bi, DIB_RGB_COLORS);
+    DeleteDC(dc);
+    bi->bmiHeader.biSizeImage = static_cast<DWORD>(stride * static_cast<std::size_t>(b.bmHeight));
+    return out;
+}
+
+// ---- drops ------------------------------------------------------------------------------
+struct Drop {
+    std::vector<std::string> paths;
+    POINT pt;
+    HWND receiver;
+};
+std::map<HDROP, Drop>& drops() {
+    static std::map<HDROP, Drop> d;
+    return d;
+}
+std::uintptr_t g_next_drop = 0x6000000;
+
+}  // namespace
+
+ClipboardService* set_clipboard_service(ClipboardService* s) {
+    ClipboardService* old = g_clip;
+    g_clip = s;
+    return old;
+}
+ShellService* set_shell_service(ShellService* s) {
+    ShellService* old = g_shell;
+    g_shell = s;
+    return old;
+}
+
+HDROP create_drop(const std::vector<std::string>& paths, POINT pt, HWND receiver) {
+    HDROP h = reinterpret_cast<HDROP>(g_next_drop);
+    g_next_drop += 0x10;
+    drops()[h] = Drop{paths, pt, receiver};
+    return h;
+}
+
+bool drop_files(HWND hwnd, const std::vector<std::string>& paths, POINT pt) {
+    wm::Window* w = wm::live(hwnd);
+    while (w && !w->accept_files) {
+        if (w->parent) {
+            // The point moves into the parent's client coordinates.
+            POINT s = pt;
+            ClientToScreen(w->hwnd, &s);
+            ScreenToClient(w->parent->hwnd, &s);
+            pt = s;
+        }
+        w = w->parent;
+    }
+    if (!w || paths.empty()) return false;
+    HDROP d = create_drop(paths, pt, w->hwnd);
+    return PostMessage(w->hwnd, WM_DROPFILES, reinterpret_cast<WPARAM>(d), 0) != FALSE;
+}
+
+bool drag_files_out(HWND source, const std::vector<std::string>& paths) {
+    wm::Window* w = wm::live(source);
+    if (!w || !w->host || paths.empty()) return false;
+    auto* mime = new QMimeData;
+    QList<QUrl> urls;
+    for (const auto& p : paths) urls << QUrl::fromLocalFile(QString::fromStdString(p));
+    mime->setUrls(urls);
+    auto* drag = new QDrag(w->host);
+    drag->setMimeData(mime);
+    return drag->exec(Qt::CopyAction) == Qt::CopyAction;
+}
+
+}  // namespace win32
+
+using namespace win32;
+
+// ---- clipboard -----------------------------------------------------------------------------
+BOOL OpenClipboard(HWND owner) {
+    if (cs().open) return FALSE;
+    cs().open = true;
+    cs().owner = owner;
+    return TRUE;
+}
+
+BOOL CloseClipboard() {
+    if (!cs().open) return FALSE;
+    cs().open = false;
+    return TRUE;
+}
+
+BOOL EmptyClipboard() {
+    if (!cs().open) return FALSE;
+    drop_owned();
+    clip().clear();
+    return TRUE;
+}
+
+HANDLE SetClipboardData(UINT format, HANDLE data) {
+    if (!cs().open || !data) return nullptr;
+    switch (format) {
+    case CF_TEXT: {
+        auto* p = static_cast<const char*>(GlobalLock(data));
+        if (!p) return nullptr;
+        std::size_t n = strnlen(p, GlobalSize(data));
+        clip().set_text(std::string(p, n));
+        GlobalUnlock(data);
+        break;
+    }
+    case CF_DIB: {
+        auto* p = static_cast<const BYTE*>(GlobalLock(data));
+        if (!p) return nullptr;
+        clip().set_dib(std::vector<BYTE>(p, p + GlobalSize(data)));
+        GlobalUnlock(data);
+        break;
+    }
+    case CF_BITMAP: clip().set_dib(dib_of_bitmap(static_cast<HBITMAP>(data))); break;
+    default: return nullptr;
+    }
+    free_handle(format, cs().data[format]);
+    cs().data[format] = data;
+    return data;
+}
+
+HANDLE GetClipboardData(UINT format) {
+    if (!cs().open) return nullptr;
+    auto it = cs().data.find(format);
+    if (it != cs().data.end() && it->second) return it->second;
+    HANDLE h = nullptr;
+    if (format == CF_TEXT && clip().has_text()) {
+        std::string t = clip().text();
+        h = global_copy(t.c_str(), t.size() + 1);
+    } else if ((format == CF_DIB || format == CF_BITMAP) && clip().has_picture()) {
+        std::vector<BYTE> dib = clip().dib();
+        if (dib.empty()) return nullptr;
+        if (format == CF_DIB) {
+            h = global_copy(dib.data(), dib.size());
+        } else {
+            HDC dc = gdi::create_screen_dc();
+            const auto* bi = reinterpret_cast<const BITMAPINFO*>(dib.data());
+            h = CreateDIBitmap(dc, &bi->bmiHeader, CBM_INIT, dib.data() + sizeof(BITMAPINFOHEADER), bi, DIB_RGB_COLORS);
+            DeleteDC(dc);
+        }
+    }
+    if (h) cs().data[format] = h;
+    return h;
+}
+
+BOOL IsClipboardFormatAvailable(UINT format) {
+    if (cs().data.count(format) && cs().data[format]) return TRUE;
+    if (format == CF_TEXT) return clip().has_text() ? TRUE : FALSE;
+    if (format == CF_DIB || format == CF_BITMAP) return clip().has_picture() ? TRUE : FALSE;
+    return FALSE;
+}
+
+UINT EnumClipboardFormats(UINT format) {
+    std::vector<UINT> all;
+    for (UINT f : {CF_TEXT, CF_BITMAP, CF_DIB})
+        if (IsClipboardFormatAvailable(f)) all.push_back(f);
+    if (format == 0) return all.empty() ? 0 : all.front();
+    for (std::size_t i = 0; i + 1 < all.size(); ++i)
+        if (all[i] == format) return all[i + 1];
+    return 0;
+}
+
+int CountClipboardFormats() {
+    int n = 0;
+    for (UINT f : {CF_TEXT, CF_BITMAP, CF_DIB}) n += IsClipboardFormatAvailable(f) ? 1 : 0;
+    return n;
+}
+
+HWND GetClipboardOwner() { return cs().owner; }
+
+// ---- dropped files ------------------------------------------------------------------------
+void DragAcceptFiles(HWND hwnd, BOOL accept) {
+    wm::Window* w = wm::live(hwnd);
+    if (!w) return;
+    w->accept_files = accept != FALSE;
+    if (accept) w->ex_style |= WS_EX_ACCEPTFILES;
+    else w->ex_style &= ~WS_EX_ACCEPTFILES;
+}
+
+UINT DragQueryFile(HDROP drop, UINT i, LPSTR out, UINT size) {
+    auto it = drops().find(drop);
+    if (it == drops().end()) return 0;
+    const auto& paths = it->second.paths;
+    if (i == 0xFFFFFFFFu) return static_cast<UINT>(paths.size());
+    if (i >= paths.size()) return 0;
+    if (!out) return static_cast<UINT>(paths[i].size());
+    return static_cast<UINT>(wm::copy_out(paths[i], out, static_cast<int>(std::min<UINT>(size, 0x7FFFFFFF))));
+}
+
+BOOL DragQueryPoint(HDROP drop, LPPOINT pt) {
+    auto it = drops().find(drop);
+    if (it == drops().end() || !pt) return FALSE;
+    *pt = it->second.pt;
+    RECT rc{};
+    GetClientRect(it->second.receiver, &rc);
+    return PtInRect(&rc, *pt);
+}
+
+void DragFinish(HDROP drop) { drops().erase(drop); }
+
+// ---- shell ---------------------------------------------------------------------------------
+static bool is_executable(const QString& path) {
+    QFileInfo fi(path);
+    return fi.isFile() && fi.isExecutable();
+}
+
+HINSTANCE ShellExecute(HWND, LPCSTR verb, LPCSTR file, LPCSTR, LPCSTR dir, int) {
+    auto code = [](int c) { return reinterpret_cast<HINSTANCE>(static_cast<std::intptr_t>(c)); };
+    if (!file || !*file) return code(SE_ERR_FNF);
+    if (verb && *verb && QString::fromUtf8(verb).compare("open", Qt::CaseInsensitive) != 0) return code(SE_ERR_NOASSOC);
+    QString f = QString::fromUtf8(file);
+    if (dir && *dir && QFileInfo(f).isRelative() && !f.contains("://")) f = QString::fromUtf8(dir) + "/" + f;
+    bool url = f.contains("://");
+    if (!url && !QFileInfo::exists(f)) return code(SE_ERR_FNF);
+    // An executable file is never started.
+    if (!url && is_executable(f)) return code(SE_ERR_ACCESSDENIED);
+    return shell().open(f.toStdString()) ? code(33) : code(SE_ERR_NOASSOC);
+}
+
+HINSTANCE FindExecutable(LPCSTR file, LPCSTR dir, LPSTR result) {
+    auto code = [](int c) { return reinterpret_cast<HINSTANCE>(static_cast<std::intptr_t>(c)); };
+    if (result) result[0] = 0;
+    if (!file) return code(SE_ERR_FNF);
+    QString f = QString::fromUtf8(file);
+    if (dir && *dir && QFileInfo(f).isRelative()) f = QString::fromUtf8(dir) + "/" + f;
+    if (!QFileInfo::exists(f)) return code(SE_ERR_FNF);
+    std::string opener = shell().find_opener(f.toStdString());
+    if (opener.empty()) return code(SE_ERR_NOASSOC);
+    if (result) wm::copy_out(opener, result, MAX_PATH);
+    return code(33);
+}
+
+// ---- WinHelp -----------------------------------------------------------------------------------
+namespace win32 {
+HelpService* g_help = nullptr;
+HelpService* set_help_service(HelpService* s) {
+    HelpService* old = g_help;
+    g_help = s;
+    return old;
+}
+}  // namespace win32
+
+BOOL WinHelp(HWND owner, LPCSTR file, UINT cmd, ULONG_PTR data) {
+    std::string f = file ? file : "";
+    if (win32::g_help) return win32::g_help->help(owner, f, cmd, data) ? TRUE : FALSE;
+    if (cmd == HELP_QUIT) return TRUE;
+    QString path = QString::fromStdString(f).replace('\\', '/');
+    QFileInfo fi(path);
+    QString html = fi.path() + "/" + fi.completeBaseName() + ".html";
+    if (!QFileInfo::exists(html)) html = fi.path() + "/" + fi.completeBaseName() + ".htm";
+    if (!QFileInfo::exists(html)) return FALSE;
+    QUrl u = QUrl::fromLocalFile(QFileInfo(html).absoluteFilePath());
+    if (cmd == HELP_CONTEXT || cmd == HELP_CONTEXTPOPUP) u.setFragment(QString::number(data));
+    return shell().open(u.toString().toStdString()) ? TRUE : FALSE;
+}

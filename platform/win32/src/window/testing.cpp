@@ -1,0 +1,49 @@
+// Hooks for testkit: what a window shows, its widgets, pumping the layer.
+#include <QApplication>
+#include <QPixmap>
+
+#include "win32/window_testing.h"
+#include "window/wm_internal.h"
+
+namespace win32::testing {
+
+QImage window_image(HWND hwnd, bool with_children) {
+    wm::Window* w = wm::live(hwnd);
+    if (!w) return {};
+    if (!with_children || !w->host) return w->image.copy();
+    QMargins m = wm::client_margins(w);
+    QRect client(m.left(), m.top(), w->image.width(), w->image.height());
+    if (client.isEmpty()) return w->image.copy();
+    return w->host->grab(client).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+QWidget* window_widget(HWND hwnd) {
+    wm::Window* w = wm::live(hwnd);
+    return w ? w->host : nullptr;
+}
+
+QWidget* control_widget(HWND hwnd) {
+    wm::Window* w = wm::live(hwnd);
+    return w && w->host ? w->host->inner : nullptr;
+}
+
+void pump() {
+    ensure_application();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    wm::pump_once();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    wm::pump_once();
+}
+
+bool work_pending() {
+    if (wm::work_pending()) return true;
+    return wm::next_timer_delay_ms() == 0;
+}
+
+void destroy_all_windows() {
+    for (wm::Window* w : wm::top_levels())
+        if (w->alive) DestroyWindow(w->hwnd);
+    pump();
+}
+
+}  // namespace win32::testing

@@ -1,0 +1,234 @@
+// Internal state of the window manager: window and class objects, the queue,
+// the Qt widgets behind each window. Qt types appear only here and in the
+// layer's sources.
+#pragma once
+
+#include <QImage>
+#include <QPointer>
+#include <QRegion>
+#include <QWidget>
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "win32/window.h"
+
+namespace win32::wm {
+
+struct Window;
+class HostWidget;
+
+enum class Kind { custom, button, edit, static_text, listbox, combobox, scrollbar, trackbar, updown, tooltip,
+                  mdiclient, dialog };
+
+struct WindowClass {
+    std::string name;
+    ATOM atom = 0;
+    UINT style = 0;
+    WNDPROC proc = nullptr;
+    int cls_extra = 0, wnd_extra = 0;
+    HINSTANCE inst = nullptr;
+    HICON icon = nullptr, icon_small = nullptr;
+    HCURSOR cursor = nullptr;
+    HBRUSH brush = nullptr;
+    std::string menu_name;
+    int menu_id = -1;
+    Kind kind = Kind::custom;
+    bool system = false;
+    std::map<int, LONG_PTR> extra;
+};
+
+struct ScrollState {
+    int min = 0, max = 100, page = 0, pos = 0, track = 0;
+    bool shown = false;  // for window bars
+    bool disabled = false;
+    bool range_set = false;
+};
+
+// Per-kind data of the standard controls (defined in controls.cpp).
+struct ControlData {
+    virtual ~ControlData() = default;
+};
+
+struct DialogData {
+    DLGPROC proc = nullptr;
+    LONG_PTR msg_result = 0;
+    LONG_PTR user = 0;
+    bool modal = false;
+    bool ended = false;
+    INT_PTR result = 0;
+    HFONT font = nullptr;
+    int def_id = IDOK;
+};
+
+struct Window {
+    HWND hwnd = nullptr;
+    WindowClass* cls = nullptr;
+    WNDPROC proc = nullptr;
+    DWORD style = 0, ex_style = 0;
+    HINSTANCE inst = nullptr;
+    Window* parent = nullptr;  // child windows
+    Window* owner = nullptr;   // owned top-level windows
+    std::vector<Window*> children;  // creation order = z-order from the top
+    UINT_PTR id = 0;
+    std::string text;
+    HostWidget* host = nullptr;
+    QImage image;               // the client area
+    QRegion update;             // invalid part of the client area
+    bool erase = false;         // WM_ERASEBKGND pending
+    bool internal_paint = false;
+    bool redraw = true;         // WM_SETREDRAW
+    bool alive = true;
+    bool destroying = false;
+    bool created = false;       // WM_CREATE answered
+    bool minimized = false, maximized = false;
+    bool accept_files = false;
+    std::map<int, LONG_PTR> extra;
+    LONG_PTR user_data = 0;
+    std::map<std::string, HANDLE> props;
+    HMENU menu = nullptr;
+    HFONT font = nullptr;
+    ScrollState hs, vs;
+    QRect normal_rect;  // restored position
+    RECT rect{};        // window rectangle: in parent client coords (children) or screen (top-level)
+    std::unique_ptr<ControlData> ctl;
+    std::unique_ptr<DialogData> dlg;
+    std::vector<HDC> dcs;  // outstanding GetDC/BeginPaint DCs
+    Kind kind = Kind::custom;
+
+    bool is_child() const { return (style & WS_CHILD) != 0; }
+    int client_w() const { return image.width(); }
+    int client_h() const { return image.height(); }
+};
+
+// ---- registry -------------------------------------------------------------------
+Window* from(HWND hwnd);  // null for NULL, dead or unknown handles
+Window* live(HWND hwnd);  // alive and not in its final destruction
+std::vector<Window*> top_levels();  // in creation order
+std::vector<Window*> all_windows();
+WindowClass* find_class(const char* name, HINSTANCE inst);
+void register_system_class(const char* name, Kind kind, WNDPROC proc, UINT style, HBRUSH brush);
+void ensure_system_classes();
+
+// ---- messages ---------------------------------------------------------------------
+// Calls the window's procedure with the running-handler bookkeeping; returns
+// 0 for windows that are gone.
+LRESULT call_proc(Window* w, UINT msg, WPARAM wp, LPARAM lp);
+// Queues an input message for the window (from Qt events), with pt/time.
+void post_input(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+void wake();
+// Runs all pending work once (queue, timers, paints) when no program loop waits.
+void pump_once();
+// Whether queued messages or paints are waiting.
+bool work_pending();
+// Paints every invalid window now (parents first).
+void paint_all();
+void notify_parent(Window* w, WORD code);  // WM_COMMAND(id, code, hwnd) to the parent
+
+// Key and mouse state tracked from Qt events and synthetic input.
+void set_key_down(int vk, bool down);
+WPARAM mouse_key_flags();
+void set_mouse_buttons(bool left, bool right, bool middle);
+void set_cursor_pos(POINT screen);
+
+// ---- geometry and widgets ------------------------------------------------------------
+// Non-client insets of a window: left, top, right, bottom (top includes the
+// caption and the menu bar).
+QMargins nonclient_margins(DWORD style, DWORD ex_style, bool menu, bool top_level);
+QMargins client_margins(const Window* w);  // including scroll bars
+QPoint client_origin_screen(const Window* w);
+void apply_geometry(Window* w, const RECT& r, bool send_size, bool send_move);
+void relayout(Window* w);  // positions menu bar, scroll bars and control widgets
+void resize_image(Window* w);
+void invalidate(Window* w, const QRegion& rgn, bool erase);
+QWidget* content_widget(Window* w);  // the Qt control inside, or the host
+QWidget* parent_widget_for(Window* parent);
+void refresh_scrollbars(Window* w);
+void update_menu_bar(Window* w);
+
+// The widget of every window; its paint event shows the backing image.
+class HostWidget : public QWidget {
+public:
+    HostWidget(Window* w, QWidget* parent);
+    Window* win;
+    QWidget* inner = nullptr;  // a Qt control filling the client area
+    QWidget* menubar = nullptr;
+    QWidget* hbar = nullptr;
+    QWidget* vbar = nullptr;
+    bool replaying = false;
+
+protected:
+    bool event(QEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+};
+// Converts a Qt mouse/key event on the window into a queued message; true when taken.
+bool translate_input(Window* w, QEvent* e, QPoint client_pos, bool from_inner);
+// Replays a message into the Qt control of a window (its default procedure).
+bool replay_to_inner(Window* w, UINT msg, WPARAM wp, LPARAM lp);
+void install_inner(Window* w, QWidget* inner);
+
+// ---- controls -----------------------------------------------------------------------
+LRESULT CALLBACK button_proc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK edit_proc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK static_proc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK listbox_proc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK combobox_proc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK scrollbar_proc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK trackbar_proc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK updown_proc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK tooltip_proc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK mdiclient_proc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK dialog_class_proc(HWND, UINT, WPARAM, LPARAM);
+void create_control_widget(Window* w);  // by kind, during CreateWindow
+void control_text_changed(Window* w);   // WM_SETTEXT reached a control
+void control_enabled_changed(Window* w);
+// Ids of the notifications a control sends while the layer sets its value.
+struct Silence {
+    explicit Silence(Window* w);
+    ~Silence();
+    Window* w;
+    bool old;
+};
+bool silenced(Window* w);
+
+// ---- menus ------------------------------------------------------------------------------
+void attach_menu_bar(Window* w);
+void menu_window_destroyed(Window* w);
+QImage window_menu_snapshot(Window* w);
+
+// ---- dialogs -----------------------------------------------------------------------------
+bool dialog_handles_key(Window* dlg, MSG* msg);
+
+// ---- resources -----------------------------------------------------------------------------
+}  // namespace win32::wm
+namespace win32 {
+const MenuTemplate* find_menu_template(HMODULE module, ResName id);
+const std::vector<AccelEntry>* find_accel_template(HMODULE module, ResName id);
+}  // namespace win32
+namespace win32::wm {
+
+// ---- timers --------------------------------------------------------------------------------
+long long next_timer_delay_ms();  // -1: none
+void kill_window_timers(HWND hwnd);
+
+// ---- DCs -------------------------------------------------------------------------------------
+void window_image_replaced(Window* w);
+void release_window_dcs(Window* w);
+
+// ---- system colours ---------------------------------------------------------------------------
+HBRUSH class_brush(HBRUSH b);  // maps COLOR_x + 1 values to brushes
+QColor qcolor(COLORREF c);
+COLORREF colorref(const QColor& c);
+
+// Text conversions at the Qt boundary: the programs use UTF-8.
+QString qs(const char* s);
+QString qs(const std::string& s);
+std::string ss(const QString& s);
+int copy_out(const std::string& s, char* out, int size);  // n - 1 copy, the count copied
+
+}  // namespace win32::wm

@@ -1,0 +1,241 @@
+// Creation and destruction order, sending and posting, the queue and timers.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+#include "testkit/clock.h"
+#include "win32/window_testing.h"
+
+namespace {
+
+std::vector<std::string> g_log;
+
+std::string name_of(HWND h) {
+    char buf[64];
+    GetWindowText(h, buf, sizeof buf);
+    return buf;
+}
+
+LRESULT CALLBACK logging_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+    case WM_NCCREATE: g_log.push_back("nccreate"); break;
+    case WM_CREATE: {
+        auto* cs = reinterpret_cast<CREATESTRUCT*>(lp);
+        g_log.push_back(std::string("create ") + (cs->lpszName ? cs->lpszName : ""));
+        if (cs->lpCreateParams == reinterpret_cast<void*>(1)) return -1;
+        return 0;
+    }
+    case WM_SIZE: g_log.push_back("size " + std::to_string(LOWORD(lp)) + "x" + std::to_string(HIWORD(lp))); break;
+    case WM_DESTROY: g_log.push_back("destroy " + name_of(h)); break;
+    case WM_NCDESTROY: g_log.push_back("ncdestroy " + name_of(h)); break;
+    case WM_USER + 1: g_log.push_back("user1 " + std::to_string(wp)); return 0;
+    case WM_USER + 2: g_log.push_back("user2 " + std::to_string(wp)); return 0;
+    case WM_TIMER: g_log.push_back("timer " + std::to_string(wp)); return 0;
+    default: break;
+    }
+    return DefWindowProc(h, msg, wp, lp);
+}
+
+const char* register_logging_class() {
+    static bool done = false;
+    if (!done) {
+        WNDCLASS wc{};
+        wc.lpfnWndProc = logging_proc;
+        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+        wc.lpszClassName = "LogWindow";
+        EXPECT_NE(RegisterClass(&wc), 0);
+        done = true;
+    }
+    return "LogWindow";
+}
+
+class Messages : public ::testing::Test {
+protected:
+    void SetUp() override { g_log.clear(); }
+    void TearDown() override { win32::testing::destroy_all_windows(); }
+};
+
+TEST_F(Messages, CreationRefusedWithMinusOne) {
+    HWND h = CreateWindow(register_logging_class(), "refused", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
+                          nullptr, reinterpret_cast<void*>(1));
+    EXPECT_EQ(h, nullptr);
+    ASSERT_GE(g_log.size(), 2u);
+    EXPECT_EQ(g_log[0], "nccreate");
+    EXPECT_EQ(g_log[1], "create refused");
+    // The refused window is destroyed at once.
+    EXPECT_EQ(g_log.back(), "ncdestroy refused");
+}
+
+TEST_F(Messages, CreationSendsSizeAfterCreate) {
+    HWND h = CreateWindow(register_logging_class(), "w", WS_CHILD | WS_VISIBLE, 0, 0, 50, 40,
+                          CreateWindow(register_logging_class(), "top", WS_POPUP, 0, 0, 200, 200, nullptr, nullptr,
+                                       nullptr, nullptr),
+                          nullptr, nullptr, nullptr);
+    ASSERT_NE(h, nullptr);
+    auto it = std::find(g_log.begin(), g_log.end(), "create w");
+    ASSERT_NE(it, g_log.end());
+    EXPECT_NE(std::find(it, g_log.end(), "size 50x40"), g_log.end());
+    RECT rc;
+    GetClientRect(h, &rc);
+    EXPECT_EQ(rc.right, 50);
+    EXPECT_EQ(rc.bottom, 40);
+}
+
+TEST_F(Messages, DestroyOrderParentThenChildrenThenNcDestroyUpwards) {
+    const char* cls = register_logging_class();
+    HWND top = CreateWindow(cls, "top", WS_OVERLAPPEDWINDOW, 0, 0, 200, 200, nullptr, nullptr, nullptr, nullptr);
+    HWND a = CreateWindow(cls, "a", WS_CHILD, 0, 0, 10, 10, top, reinterpret_cast<HMENU>(1), nullptr, nullptr);
+    HWND a1 = CreateWindow(cls, "a1", WS_CHILD, 0, 0, 5, 5, a, reinterpret_cast<HMENU>(2), nullptr, nullptr);
+    HWND b = CreateWindow(cls, "b", WS_CHILD, 0, 0, 10, 10, top, reinterpret_cast<HMENU>(3), nullptr, nullptr);
+    g_log.clear();
+    EXPECT_TRUE(DestroyWindow(top));
+    std::vector<std::string> want{"destroy top", "destroy a", "destroy a1", "ncdestroy a1", "ncdestroy a",
+                                  "destroy b",   "ncdestroy b", "ncdestroy top"};
+    EXPECT_EQ(g_log, want);
+    for (HWND h : {top, a, a1, b}) EXPECT_FALSE(IsWindow(h));
+    EXPECT_FALSE(IsWindowVisible(a));
+    EXPECT_FALSE(DestroyWindow(top));
+}
+
+TEST_F(Messages, HandlesAreNeverReused) {
+    const char* cls = register_logging_class();
+    HWND first = CreateWindow(cls, "x", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    DestroyWindow(first);
+    win32::testing::pump();
+    HWND second = CreateWindow(cls, "y", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_NE(first, second);
+    EXPECT_FALSE(IsWindow(first));
+    EXPECT_EQ(SendMessage(first, WM_USER + 1, 0, 0), 0);
+    EXPECT_FALSE(PostMessage(first, WM_USER + 1, 0, 0));
+}
+
+TEST_F(Messages, SendIsDirectPostIsQueuedInOrder) {
+    HWND h = CreateWindow(register_logging_class(), "w", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    g_log.clear();
+    PostMessage(h, WM_USER + 1, 1, 0);
+    PostMessage(h, WM_USER + 1, 2, 0);
+    SendMessage(h, WM_USER + 2, 3, 0);
+    ASSERT_EQ(g_log, std::vector<std::string>{"user2 3"});
+    PostMessage(h, WM_USER + 2, 4, 0);
+    PostQuitMessage(7);
+    MSG m;
+    while (GetMessage(&m, nullptr, 0, 0)) DispatchMessage(&m);
+    EXPECT_EQ(m.message, WM_QUIT);
+    EXPECT_EQ(m.wParam, 7u);
+    std::vector<std::string> want{"user2 3", "user1 1", "user1 2", "user2 4"};
+    EXPECT_EQ(g_log, want);
+}
+
+TEST_F(Messages, PeekFiltersByRangeAndKeepsWithoutRemove) {
+    HWND h = CreateWindow(register_logging_class(), "w", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    PostMessage(h, WM_USER + 1, 1, 0);
+    PostMessage(h, WM_USER + 2, 2, 0);
+    MSG m;
+    ASSERT_TRUE(PeekMessage(&m, nullptr, WM_USER + 2, WM_USER + 2, PM_NOREMOVE));
+    EXPECT_EQ(m.wParam, 2u);
+    ASSERT_TRUE(PeekMessage(&m, nullptr, WM_USER + 2, WM_USER + 2, PM_REMOVE));
+    EXPECT_FALSE(PeekMessage(&m, nullptr, WM_USER + 2, WM_USER + 2, PM_REMOVE));
+    ASSERT_TRUE(PeekMessage(&m, h, 0, 0, PM_REMOVE));
+    EXPECT_EQ(m.message, WM_USER + 1);
+}
+
+// A handler that destroys its own window while messages for it wait.
+LRESULT CALLBACK self_destroying_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_USER + 1) {
+        g_log.push_back("kill");
+        DestroyWindow(h);
+        return 0;
+    }
+    if (msg == WM_USER + 2) g_log.push_back("late");
+    return DefWindowProc(h, msg, wp, lp);
+}
+
+TEST_F(Messages, DestroyInsideHandlerDropsLaterMessages) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = self_destroying_proc;
+    wc.lpszClassName = "SelfDestroy";
+    RegisterClass(&wc);
+    HWND h = CreateWindow("SelfDestroy", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    PostMessage(h, WM_USER + 1, 0, 0);
+    PostMessage(h, WM_USER + 2, 0, 0);
+    win32::testing::pump();
+    EXPECT_EQ(g_log, std::vector<std::string>{"kill"});
+    EXPECT_FALSE(IsWindow(h));
+}
+
+TEST_F(Messages, RegisteredMessagesShareIdsByName) {
+    UINT a = RegisterWindowMessage("UM_DROPTHUMBNAIL");
+    UINT b = RegisterWindowMessage("um_dropthumbnail");
+    UINT c = RegisterWindowMessage("commdlg_LBSelChangedNotify");
+    EXPECT_EQ(a, b);
+    EXPECT_NE(a, c);
+    EXPECT_GE(a, 0xC000u);
+    EXPECT_LE(c, 0xFFFFu);
+    EXPECT_EQ(RegisterWindowMessage(nullptr), 0u);
+}
+
+TEST_F(Messages, TimersTickOnTheVirtualClock) {
+    testkit::VirtualClock clock;
+    HWND h = CreateWindow(register_logging_class(), "w", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    g_log.clear();
+    ASSERT_EQ(SetTimer(h, 784, 1000, nullptr), 784u);
+    ASSERT_EQ(SetTimer(h, 2, 100, nullptr), 2u);
+    win32::testing::pump();
+    EXPECT_TRUE(g_log.empty());
+    clock.advance(100);
+    win32::testing::pump();
+    EXPECT_EQ(g_log, std::vector<std::string>{"timer 2"});
+    // Ticks missed while the queue was busy coalesce into one.
+    clock.advance(950);
+    win32::testing::pump();
+    EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "timer 2"), 2);
+    EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "timer 784"), 1);
+    EXPECT_TRUE(KillTimer(h, 2));
+    EXPECT_FALSE(KillTimer(h, 2));
+    clock.advance(1000);
+    win32::testing::pump();
+    EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "timer 2"), 2);
+    EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "timer 784"), 2);
+    // Destroying the window ends its timers.
+    DestroyWindow(h);
+    clock.advance(5000);
+    win32::testing::pump();
+    EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "timer 784"), 2);
+}
+
+int g_thread_ticks = 0;
+void CALLBACK thread_timer(HWND, UINT, UINT_PTR, DWORD) { ++g_thread_ticks; }
+
+TEST_F(Messages, ThreadTimerCallsItsProcedure) {
+    testkit::VirtualClock clock;
+    g_thread_ticks = 0;
+    UINT_PTR id = SetTimer(nullptr, 0, 0, thread_timer);
+    ASSERT_NE(id, 0u);
+    win32::testing::pump();
+    EXPECT_GE(g_thread_ticks, 1);
+    KillTimer(nullptr, id);
+    int seen = g_thread_ticks;
+    clock.advance(10);
+    win32::testing::pump();
+    EXPECT_EQ(g_thread_ticks, seen);
+}
+
+TEST_F(Messages, GetWindowTextCopiesSizeMinusOne) {
+    HWND h = CreateWindow(register_logging_class(), "Hallo Welt", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                          nullptr);
+    char buf[6] = "xxxxx";
+    EXPECT_EQ(GetWindowText(h, buf, 6), 5);
+    EXPECT_STREQ(buf, "Hallo");
+    EXPECT_EQ(GetWindowText(h, buf, 1), 0);
+    EXPECT_STREQ(buf, "");
+    EXPECT_EQ(GetWindowTextLength(h), 10);
+    SetWindowText(h, "Größe");
+    char big[32];
+    GetWindowText(h, big, sizeof big);
+    EXPECT_STREQ(big, "Größe");
+}
+
+}  // namespace
