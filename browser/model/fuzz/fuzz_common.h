@@ -1,0 +1,56 @@
+// Shared set-up of the model's fuzz targets: the input as a temporary file,
+// message boxes answered, a lowered pixel cap.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "modellimits.h"
+#include "testkit/prompts.h"
+#include "win32/memory.h"
+#include "win32/services.h"
+
+namespace fuzzmodel {
+
+class Harness {
+public:
+    Harness() {
+        prompts_.allow_unscripted(true);
+        setModelPixelCap(std::uint64_t{1} << 20);
+        win32::set_global_memory_cap(std::size_t{64} << 20);
+        path_ = win32::temp_folder() + "fuzz_model_XXXXXX";
+        int fd = mkstemp(path_.data());
+        if (fd >= 0) ::close(fd);
+    }
+    ~Harness() { ::unlink(path_.c_str()); }
+    // Writes the input to the temporary file; its path.
+    const std::string& write(const std::uint8_t* data, std::size_t size) {
+        FILE* f = std::fopen(path_.c_str(), "wb");
+        if (f) {
+            if (size) std::fwrite(data, 1, size, f);
+            std::fclose(f);
+        }
+        prompts_.clear();
+        return path_;
+    }
+    // A second file name beside the input (for stores), removed first.
+    std::string output(const char* suffix) {
+        std::string p = path_ + suffix;
+        ::unlink(p.c_str());
+        return p;
+    }
+
+private:
+    testkit::ScriptedPrompts prompts_;
+    std::string path_;
+};
+
+inline Harness& harness() {
+    static Harness h;
+    return h;
+}
+
+}  // namespace fuzzmodel
