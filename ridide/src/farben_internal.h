@@ -32,6 +32,8 @@ int64_t hue_wrap_closed(int64_t h);
 }  // namespace farben_detail
 
 class TDib;
+class TFarbSystem;
+class TPoint;
 
 namespace farben_detail {
 
@@ -39,5 +41,10 @@ namespace farben_detail {
 bool true_colour(const TDib* picture);
 // A copy made with the class library's copy constructor, one attempt.
 TDib* copy_once(const TDib* picture);
+
+// The region fill by repeated passes over the mask (the reference that the
+// faster traversal of SetFill must match byte for byte). The seed lies
+// inside the picture and the mask has width x height bytes.
+void fill_by_passes(TFarbSystem* sys, int components, char* mask, TPoint seed, TDib* picture);
 
 }  // namespace farben_detail

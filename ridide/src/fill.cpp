@@ -1,7 +1,8 @@
 // Region fill: marks the 4-connected region that matches the seed pixel in
-// the caller's byte mask, by repeated passes over the mask (no recursion,
-// no work list).
+// the caller's byte mask.
 #include <cstdint>
+#include <new>
+#include <vector>
 
 #include "farben/farben.h"
 #include "farben_internal.h"
@@ -59,37 +60,122 @@ void TFarbSystem::CheckNeighbors(int stride, farb_struct* ref, unsigned char* pi
     }
 }
 
-void TFarbSystem::fill_region(int components, char* mask, long mask_size, TPoint& seed, TDib* picture) {
-    dib = picture;
-    if (!mask || !true_colour(picture)) return;
-    const int w = picture->Width(), h = picture->Height(), stride = picture->Pitch();
-    if (mask_size != static_cast<long>(w) * h) return;
-    if (seed.x < 0 || seed.y < 0 || seed.x >= w || seed.y >= h) return;
-    BYTE* bits = static_cast<BYTE*>(picture->GetBits());
-    auto pixel_at = [&](int x, int y) { return bits + static_cast<std::size_t>(y) * stride + 3 * x; };
+namespace {
 
+struct FillArea {
+    int w, h, stride;
+    BYTE* bits;
+    BYTE* pixel(int x, int y) const { return bits + static_cast<std::size_t>(y) * stride + 3 * x; }
+};
+
+}  // namespace
+
+// The straightforward reading: passes over the mask until one finds nothing
+// pending. Pixels marked during a pass are expanded in the same pass when the
+// walk reaches them, otherwise in the next.
+void farben_detail::fill_by_passes(TFarbSystem* sys, int components, char* mask, TPoint seed, TDib* picture) {
+    const FillArea a{picture->Width(), picture->Height(), picture->Pitch(), static_cast<BYTE*>(picture->GetBits())};
     farb_struct ref{};
-    BYTE* sp = pixel_at(seed.x, seed.y);
-    ConvertToStruct(&ref, sp[2], sp[1], sp[0]);
+    BYTE* sp = a.pixel(seed.x, seed.y);
+    sys->ConvertToStruct(&ref, sp[2], sp[1], sp[0]);
     TPoint pos(seed.x, seed.y);
-    CheckPunkt(&ref, sp, pos, w, mask, components);
+    sys->CheckPunkt(&ref, sp, pos, a.w, mask, components);
     pos = TPoint(seed.x, seed.y);
-    CheckNeighbors(stride, &ref, sp, pos, w, h, mask, components);
-
+    sys->CheckNeighbors(a.stride, &ref, sp, pos, a.w, a.h, mask, components);
     bool found = true;
     while (found) {
         found = false;
-        for (int y = 0; y < h; ++y) {
-            char* row = mask + static_cast<std::size_t>(y) * w;
-            for (int x = 0; x < w; ++x) {
+        for (int y = 0; y < a.h; ++y) {
+            char* row = mask + static_cast<std::size_t>(y) * a.w;
+            for (int x = 0; x < a.w; ++x) {
                 if (!(row[x] & kPending)) continue;
                 row[x] = static_cast<char>(row[x] & ~kPending);
                 found = true;
                 TPoint p(x, y);
-                CheckNeighbors(stride, &ref, pixel_at(x, y), p, w, h, mask, components);
+                sys->CheckNeighbors(a.stride, &ref, a.pixel(x, y), p, a.w, a.h, mask, components);
             }
         }
     }
+}
+
+// The same marks through a list of pending pixels: every pixel is tested
+// once and every marked pixel expanded once, so the mask ends byte for byte
+// as after the passes. Falls back to the passes when the list cannot grow.
+static void fill_by_list(TFarbSystem* sys, int components, char* mask, TPoint seed, TDib* picture) {
+    const FillArea a{picture->Width(), picture->Height(), picture->Pitch(), static_cast<BYTE*>(picture->GetBits())};
+    std::vector<uint32_t> pending;
+    try {
+        pending.reserve(4096);
+    } catch (const std::bad_alloc&) {
+        return farben_detail::fill_by_passes(sys, components, mask, seed, picture);
+    }
+    farb_struct ref{};
+    BYTE* sp = a.pixel(seed.x, seed.y);
+    sys->ConvertToStruct(&ref, sp[2], sp[1], sp[0]);
+    const std::size_t seed_index = static_cast<std::size_t>(seed.y) * a.w + seed.x;
+    TPoint pos(seed.x, seed.y);
+    sys->CheckPunkt(&ref, sp, pos, a.w, mask, components);
+    if (mask[seed_index] & kPending) mask[seed_index] = static_cast<char>(mask[seed_index] & ~kPending);
+    auto expand = [&](int x, int y) -> bool {
+        // Tests the four neighbours and lists those that became pending.
+        const int nx[4] = {x - 1, x, x, x + 1}, ny[4] = {y, y + 1, y - 1, y};
+        TPoint p(x, y);
+        sys->CheckNeighbors(a.stride, &ref, a.pixel(x, y), p, a.w, a.h, mask, components);
+        for (int i = 0; i < 4; ++i) {
+            if (nx[i] < 0 || ny[i] < 0 || nx[i] >= a.w || ny[i] >= a.h) continue;
+            char& m = mask[static_cast<std::size_t>(ny[i]) * a.w + nx[i]];
+            if (!(m & kPending)) continue;
+            m = static_cast<char>(m & ~kPending);
+            try {
+                pending.push_back(static_cast<uint32_t>(ny[i]) * static_cast<uint32_t>(a.w) + static_cast<uint32_t>(nx[i]));
+            } catch (const std::bad_alloc&) {
+                m = static_cast<char>(m | kPending);  // left for the passes
+                return false;
+            }
+        }
+        return true;
+    };
+    // A caller's byte of exactly 4 reads as pending and turns 0 once it is
+    // expanded, which makes the outcome depend on the walk: such masks take
+    // the passes. Other pending bytes the caller left are expanded as well.
+    const std::size_t total = static_cast<std::size_t>(a.w) * a.h;
+    for (std::size_t i = 0; i < total; ++i)
+        if (mask[i] == kPending) return farben_detail::fill_by_passes(sys, components, mask, seed, picture);
+    for (std::size_t i = 0; i < total; ++i) {
+        if (!(mask[i] & kPending)) continue;
+        mask[i] = static_cast<char>(mask[i] & ~kPending);
+        try {
+            pending.push_back(static_cast<uint32_t>(i));
+        } catch (const std::bad_alloc&) {
+            mask[i] = static_cast<char>(mask[i] | kPending);
+            for (uint32_t j : pending) mask[j] = static_cast<char>(mask[j] | kPending);
+            return farben_detail::fill_by_passes(sys, components, mask, seed, picture);
+        }
+    }
+    bool complete = expand(seed.x, seed.y);
+    while (complete && !pending.empty()) {
+        const uint32_t i = pending.back();
+        pending.pop_back();
+        complete = expand(static_cast<int>(i % static_cast<uint32_t>(a.w)), static_cast<int>(i / static_cast<uint32_t>(a.w)));
+    }
+    if (!complete) {
+        // Whatever is still listed must be expanded too: mark it pending again.
+        for (uint32_t i : pending) mask[i] = static_cast<char>(mask[i] | kPending);
+        farben_detail::fill_by_passes(sys, components, mask, seed, picture);
+    }
+}
+
+void TFarbSystem::fill_region(int components, char* mask, long mask_size, TPoint& seed, TDib* picture) {
+    dib = picture;
+    if (!mask || !true_colour(picture)) return;
+    const int w = picture->Width(), h = picture->Height();
+    if (mask_size != static_cast<long>(w) * h) return;
+    if (seed.x < 0 || seed.y < 0 || seed.x >= w || seed.y >= h) return;
+    if (static_cast<uint64_t>(w) * static_cast<uint64_t>(h) > UINT32_MAX) {
+        farben_detail::fill_by_passes(this, components, mask, seed, picture);
+        return;
+    }
+    fill_by_list(this, components, mask, seed, picture);
 }
 
 void TFarbSystem::SetFill(int components, char* mask, TPoint& seed, TDib* picture) {

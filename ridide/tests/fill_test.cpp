@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "farben_internal.h"
 #include "test_util.h"
 
 using namespace ftest;
@@ -133,6 +134,41 @@ TEST(SetFill, SerpentineRegionIsFilledCompletely) {
                 EXPECT_EQ(m, 3) << x << "," << y;
             else
                 EXPECT_NE(m & 1, 1) << x << "," << y;
+        }
+}
+
+}  // namespace
+
+namespace {
+
+// The faster traversal marks exactly what the passes over the mask mark.
+TEST(SetFill, SameMarksAsThePasses) {
+    unsigned seed = 7;
+    auto next = [&seed](unsigned n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int n = 0; n < 6; ++n)
+        for (int trial = 0; trial < 12; ++trial) {
+            const int w = 5 + int(next(40)), h = 5 + int(next(40));
+            // Few colours, so that regions grow and wind.
+            const Rgb palette[4] = {{10, 200, 30}, {12, 198, 35}, {200, 20, 40}, {90, 90, 90}};
+            Dib pic = make(w, h, [&](int, int) { return palette[next(4)]; });
+            std::vector<char> mask(std::size_t(w) * h, 0);
+            for (char& m : mask) {
+                const unsigned r = next(40);
+                m = r == 0 ? 8 : r == 1 ? 4 : r == 2 ? 5 : 0;
+            }
+            std::vector<char> reference = mask;
+            auto s = sys(n);
+            const int comps = 1 + int(next(7));
+            TPoint p(int(next(w)), int(next(h)));
+            TPoint q = p;
+            s->SetFill(comps, mask.data(), p, pic.get());
+            farben_detail::fill_by_passes(s.get(), comps, reference.data(), q, pic.get());
+            for (std::size_t i = 0; i < mask.size(); ++i)
+                ASSERT_EQ(int(mask[i]), int(reference[i]))
+                    << n << " " << trial << " at " << i % w << "," << i / w << " seed " << q.x << "," << q.y;
         }
 }
 
