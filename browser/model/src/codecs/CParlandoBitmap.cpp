@@ -176,7 +176,7 @@ FileStatus CParlandoBitmap::storeToDisk(const char* target) {
         StoreGIF();
         return FS_WRITEFAILED;
     }
-    if (ext == ".BMP") return BitmapFile::storeToDisk(fileName.getS());
+    if (ext == ".BMP") return BitmapFile::storeToDisk(nullptr);  // the name is already the target
     return FS_NOPICTURE;
 }
 

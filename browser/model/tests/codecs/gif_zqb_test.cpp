@@ -156,9 +156,9 @@ TEST(CGif2Bmp, GifbuildFilesWithExtensionsLocalMapsAndTwoImages) {
     Rgb ref;
     ASSERT_TRUE(parse_pnm(read_file(dir.path("r.ppm")), &ref));
     Rgb got = picture_rgb(bmp);
-    // giftopnm draws the first image on the screen: compare its rectangle.
-    for (int y = 0; y < 9; ++y)
-        for (int x = 0; x < 10; ++x) EXPECT_EQ(got.at(x, y), ref.at(x + 2, y + 3)) << x << "," << y;
+    // giftopnm gives the first image alone, as this reader does.
+    EXPECT_EQ(ref.w, 10);
+    EXPECT_EQ(got.px, ref.px);
     BITMAPINFOHEADER info{};
     ASSERT_EQ(CGif2Bmp::RetStatus(gif.c_str(), &info), 1);
     EXPECT_EQ(info.biWidth, 10);
