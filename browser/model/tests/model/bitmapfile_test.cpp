@@ -259,3 +259,64 @@ TEST(BitmapFile, DrawsIntoMemoryDc) {
     ASSERT_NE(o, nullptr);
     EXPECT_STREQ(o->retTypName(), "BitmapFile");
 }
+
+TEST(BitmapRc, FromResources) {
+    std::string bmp = makeBmp(8, 8, 8, [](int x, int y) { return static_cast<unsigned>(x * 8 + y); });
+    std::vector<BYTE> packed(bmp.begin() + 14, bmp.end());
+    HMODULE mod = win32::register_module("bitmaprc_test");
+    win32::register_bitmap(mod, "PIC", packed);
+    std::vector<BYTE> cut(packed.begin(), packed.end() - 5);
+    win32::register_bitmap(mod, "CUT", cut);
+    Counters before;
+    {
+        BitmapRc rc(nullptr, mod, "PIC", SRCCOPY);
+        ASSERT_TRUE(rc.hasPicture());
+        EXPECT_EQ(rc.retWidth(), 8);
+        EXPECT_NE(rc.retDeviceBitmap(), nullptr);
+        ASSERT_NE(rc.retLogPalette(), nullptr);
+        EXPECT_EQ(rc.retLogPalette()->retEntries(), 256);
+        EXPECT_STREQ(rc.retTypName(), "BitmapRc");
+        EXPECT_EQ(rc.storeToDisk("x"), FS_WRITEFAILED);
+        BitmapRc copy(rc);
+        EXPECT_TRUE(copy.hasPicture());
+        BitmapRc missing(nullptr, mod, "NONE", SRCCOPY);
+        EXPECT_FALSE(missing.hasPicture());
+        BitmapRc truncated(nullptr, mod, "CUT", SRCCOPY);
+        EXPECT_FALSE(truncated.hasPicture());
+        rc.replace(nullptr, mod, "CUT", SRCCOPY);
+        EXPECT_FALSE(rc.hasPicture());
+        BitmapTyp t = BT_NONE;
+        int made = 0;
+        LogPalette lp(mod, "PIC", &t, &made);
+        EXPECT_EQ(made, 1);
+        EXPECT_EQ(t, BT_8);
+        LogPalette lp2(lp);
+        EXPECT_NE(lp2.retPalette(), lp.retPalette());
+        EXPECT_EQ(lp2.retEntries(), 256);
+    }
+    EXPECT_TRUE(before.same());
+}
+
+TEST(Bitmap, HideAndNoDeviceBitmap) {
+    testkit::TempFolder tmp;
+    std::string p = tmp.write("h.bmp", makeBmp(8, 8, 24, [](int, int) { return 0x00FF00u; }));
+    TestBitmap b(nullptr, nullptr, p.c_str(), SRCCOPY);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP target = CreateCompatibleBitmap(dc, 30, 30);
+    HGDIOBJ old = SelectObject(dc, target);
+    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(WHITE_BRUSH));
+    b.showAt(dc, 1, 1);
+    EXPECT_EQ(GetPixel(dc, 4, 4), RGB(0, 255, 0));
+    b.moveTo(dc, 10, 10);
+    EXPECT_EQ(GetPixel(dc, 4, 4), RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(dc, 12, 12), RGB(0, 255, 0));
+    EXPECT_EQ(b.changeRop(SRCINVERT), SRCCOPY);
+    DeleteObject(b.releaseDeviceBitmap());
+    b.hide(dc);  // claims a picture, has no device bitmap: nothing happens
+    b.showAt(dc, 0, 0);
+    EXPECT_EQ(GetPixel(dc, 12, 12), RGB(0, 255, 0));
+    SelectObject(dc, oldBrush);
+    SelectObject(dc, old);
+    DeleteObject(target);
+    DeleteDC(dc);
+}

@@ -151,3 +151,17 @@ TEST(MetaFile, ScaleAndConvertToBmp) {
     }
     EXPECT_TRUE(before.same());
 }
+
+TEST(MetaFile, FourBitConversionUsesTheSixteenColours) {
+    testkit::TempFolder tmp;
+    MetaFile m(nullptr, nullptr, tmp.write("h.wmf", halves()).c_str(), 192, 192, 192);
+    std::unique_ptr<BitmapFile> out(m.ConvertToBMP(40, 20, BT_4));
+    ASSERT_NE(out, nullptr);
+    const BYTE* info = reinterpret_cast<const BYTE*>(out->retInfoHeader());
+    unsigned top = bmptest::pixelAt(info, out->retPixels(), 3, 3);
+    unsigned bottom = bmptest::pixelAt(info, out->retPixels(), 3, 16);
+    EXPECT_EQ(top, 12u);     // 255, 0, 0
+    EXPECT_EQ(bottom, 9u);   // 0, 0, 255
+    const BYTE* e = info + 40 + 4 * 8;
+    EXPECT_EQ(e[0], 192);    // entry 8: 192, 192, 192
+}
