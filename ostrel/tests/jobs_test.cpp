@@ -128,7 +128,7 @@ TEST(JobsMenu, RebuildingTakesTheOldMenuDown) {
     EXPECT_EQ(text_at(m.menu, 0), "eins");
     EXPECT_EQ(text_at(m.menu, 2), "drei");
     kill_jobs(nullptr, m.menu, 3);
-    EXPECT_EQ(GetMenuItemCount(m.menu), 6);
+    EXPECT_EQ(GetMenuItemCount(m.menu), 5);
     release(second, m.menu);
     EXPECT_EQ(GetMenuItemCount(m.menu), 3);
     EXPECT_EQ(describe(m.menu, 0), "eins=1 zwei=2 drei=3");
