@@ -320,3 +320,53 @@ TEST(Bitmap, HideAndNoDeviceBitmap) {
     DeleteObject(target);
     DeleteDC(dc);
 }
+
+TEST(BitmapFile, SixteenAndThirtyTwoBitsDrawButStayUnchanged) {
+    testkit::TempFolder tmp;
+    for (int bits : {16, 32}) {
+        std::size_t stride = dib_stride(12, bits);
+        std::string b(54 + stride * 10, '\0');
+        BITMAPFILEHEADER fh{BFT_BITMAP, static_cast<DWORD>(b.size()), 0, 0, 54};
+        BITMAPINFOHEADER ih{40, 12, 10, 1, static_cast<WORD>(bits), 0, 0, 0, 0, 0, 0};
+        std::memcpy(&b[0], &fh, 14);
+        std::memcpy(&b[14], &ih, 40);
+        for (std::size_t i = 54; i < b.size(); ++i) b[i] = static_cast<char>(0x1F);
+        std::string p = tmp.write("d.bmp", b);
+        TestBitmap bm(nullptr, nullptr, p.c_str(), SRCCOPY);
+        ASSERT_TRUE(bm.hasPicture()) << bits;
+        EXPECT_EQ(bm.retBitmapTyp(), BT_NONE);
+        EXPECT_NE(bm.retDeviceBitmap(), nullptr);
+        DWORD size = bm.retBlockSize();
+        bm.flip(0);
+        bm.cut(0, 0, 8, 8);
+        bm.reSizeSmaller(0.5f);
+        bm.doReSizeSmaller(8, 8);
+        EXPECT_EQ(bm.w(), 12);
+        EXPECT_EQ(bm.retBlockSize(), size);
+        EXPECT_EQ(bm.storeToDisk(tmp.file("o.bmp").c_str()), FS_OK);
+        EXPECT_EQ(tmp.read("o.bmp"), b);
+    }
+}
+
+TEST(LogPalette, EntriesAndLimits) {
+    std::vector<BYTE> info(40 + 8, 0);
+    BITMAPINFOHEADER h{40, 1, 1, 1, 24, 0, 0, 0, 0, 1000, 0};
+    std::memcpy(info.data(), &h, 40);
+    info[40] = 10;  // entry 0: blue 10
+    info[42] = 30;  // red 30
+    LogPalette p;
+    BitmapTyp t = BT_NONE;
+    EXPECT_EQ(p.make(reinterpret_cast<const BITMAPINFO*>(info.data()), &t, info.size()), 1);
+    EXPECT_EQ(t, BT_24);
+    EXPECT_EQ(p.retEntries(), 256);  // colours used 1000 is held to 256
+    PALETTEENTRY e[3];
+    GetPaletteEntries(p.retPalette(), 0, 3, e);
+    EXPECT_EQ(e[0].peRed, 30);
+    EXPECT_EQ(e[0].peBlue, 10);
+    EXPECT_EQ(e[2].peRed, 0);  // beyond the block: black
+    h.biClrUsed = 0;
+    std::memcpy(info.data(), &h, 40);
+    LogPalette none;
+    EXPECT_EQ(none.make(reinterpret_cast<const BITMAPINFO*>(info.data()), &t, info.size()), 0);
+    EXPECT_EQ(none.retPalette(), nullptr);
+}

@@ -237,3 +237,43 @@ TEST(ColourReduction, KnownResults) {
     }
     EXPECT_TRUE(before.same());
 }
+
+TEST(DibToolkit, DeviceBitmapsAndDrawing) {
+    Counters before;
+    {
+        auto pat = [](int x, int y) { return static_cast<unsigned>(x * 0x0A0B0C + y * 0x101010) & 0xFFFFFF; };
+        Dib src(packedFromBmp(makeBmp(11, 7, 24, pat)));
+        HBITMAP bm = DdbFromDib(src.h, nullptr);
+        ASSERT_NE(bm, nullptr);
+        Dib back(DibFromDdb(bm, nullptr, 24, BI_RGB));
+        ASSERT_NE(back.h, nullptr);
+        EXPECT_EQ(back.hdr().biXPelsPerMeter, 2953);
+        for (int y = 0; y < 7; ++y)
+            for (int x = 0; x < 11; ++x) ASSERT_EQ(back.px(x, y), pat(x, y));
+        EXPECT_EQ(DibFromDdb(bm, nullptr, 24, BI_RLE8), nullptr);
+        EXPECT_EQ(DibFromDdb(nullptr, nullptr, 24, BI_RGB), nullptr);
+
+        HDC dc = CreateCompatibleDC(nullptr);
+        HBITMAP target = CreateCompatibleBitmap(dc, 40, 40);
+        HGDIOBJ old = SelectObject(dc, target);
+        EXPECT_EQ(DrawDib(dc, src.h, nullptr, 2, 3), 1);
+        unsigned c = pat(4, 5);
+        EXPECT_EQ(GetPixel(dc, 6, 8), RGB(c >> 16, (c >> 8) & 0xFF, c & 0xFF));
+        EXPECT_EQ(StretchDrawDib(dc, src.h, nullptr, 0, 0, 22, 14), 1);
+        c = pat(5, 3);
+        EXPECT_EQ(GetPixel(dc, 10, 6), RGB(c >> 16, (c >> 8) & 0xFF, c & 0xFF));
+        EXPECT_EQ(DrawDdb(dc, bm, nullptr, 20, 20), 1);
+        c = pat(0, 0);
+        EXPECT_EQ(GetPixel(dc, 20, 20), RGB(c >> 16, (c >> 8) & 0xFF, c & 0xFF));
+        EXPECT_EQ(StretchDrawDdb(dc, bm, nullptr, 0, 0, 22, 14), 1);
+        EXPECT_EQ(DrawDib(dc, nullptr, nullptr, 0, 0), 0);
+        EXPECT_EQ(DrawDdb(dc, nullptr, nullptr, 0, 0), 0);
+        SelectObject(dc, old);
+        DeleteObject(target);
+        DeleteDC(dc);
+        DeleteObject(bm);
+        Dib dup(DuplicateDib(src.h));
+        EXPECT_EQ(GlobalSize(dup.h), GlobalSize(src.h));
+    }
+    EXPECT_TRUE(before.same());
+}
