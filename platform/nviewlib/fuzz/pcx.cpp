@@ -8,7 +8,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     nview::Picture p;
     if (nview::decode_pcx(data, size, p)) {
         unsigned sum = 0;
-        for (std::size_t i = 0; i < p.size_bytes(); ++i) sum += p.bits[i];
+        for (std::size_t i = 0; i < p.size_bytes(); ++i) sum += p.data()[i];
         volatile unsigned sink = sum;
         (void)sink;
     }

@@ -9,7 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (nview::decode_tga(data, size, p)) {
         // Touch every byte of the result so that uninitialised rows show.
         unsigned sum = 0;
-        for (std::size_t i = 0; i < p.size_bytes(); ++i) sum += p.bits[i];
+        for (std::size_t i = 0; i < p.size_bytes(); ++i) sum += p.data()[i];
         volatile unsigned sink = sum;
         (void)sink;
     }

@@ -1,4 +1,7 @@
 // BMP, DIB and RLE files through the layer's one BMP reader.
+#include <cstring>
+#include <utility>
+
 #include "decoders.h"
 #include "win32/dib.h"
 
@@ -8,9 +11,24 @@ bool decode_bmp(const std::uint8_t* data, std::size_t size, Picture& out) {
     out = Picture{};
     win32::DibImage dib;
     if (win32::read_bmp_file(data, size, &dib) != win32::DibStatus::ok || dib.empty()) return false;
+    // 24-bit rows are already the picture's: bottom-up B, G, R padded to 4 bytes.
+    if (dib.bpp() == 24 && dib.stride() == static_cast<std::size_t>(dib_stride(dib.width(), 24)) &&
+        dib.bits.size() == dib.stride() * static_cast<std::size_t>(dib.height())) {
+        out.width = dib.width();
+        out.height = dib.height();
+        out.stride = dib.stride();
+        out.rows = std::move(dib.bits);
+        // The reader keeps the rows as stored: clear the padding.
+        const std::size_t used = static_cast<std::size_t>(out.width) * 3;
+        if (out.stride > used)
+            for (int r = 0; r < out.height; ++r)
+                std::memset(out.rows.data() + static_cast<std::size_t>(r) * out.stride + used, 0, out.stride - used);
+        return true;
+    }
     if (!allocate_picture(out, dib.width(), dib.height())) return false;
     // Both are bottom-up: row r of the DIB is row r of the picture.
-    for (int r = 0; r < out.height; ++r) win32::dib_row_to_bgr24(dib, r, out.bits.get() + static_cast<std::size_t>(r) * out.stride);
+    for (int r = 0; r < out.height; ++r)
+        win32::dib_row_to_bgr24(dib, r, out.data() + static_cast<std::size_t>(r) * out.stride);
     return true;
 }
 

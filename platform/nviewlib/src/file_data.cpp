@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "win32/memory.h"
 
 namespace nview {
 
@@ -27,10 +26,8 @@ bool read_regular_file(const char* path, FileData& out) {
     bool ok = false;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) <= kMaxFileBytes) {
         const std::size_t want = static_cast<std::size_t>(st.st_size);
-        std::uint8_t* buf =
-            win32::try_alloc([want]() -> std::uint8_t* { return new std::uint8_t[want ? want : 1]; }, 1, want);
-        if (buf) {
-            out.bytes.reset(buf);
+        out.bytes = allocate_buffer(want);
+        if (std::uint8_t* buf = out.bytes.get()) {
             std::size_t got = 0;
             ok = true;
             while (got < want) {

@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <memory>
 
+#include "buffer.h"
+
 namespace nview {
 
 struct FileData {
-    std::unique_ptr<std::uint8_t[]> bytes;
+    Buffer bytes;
     std::size_t size = 0;
 };
 

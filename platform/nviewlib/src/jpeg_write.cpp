@@ -50,7 +50,7 @@ bool encode_guarded(EncodeState& st, const Picture& p, int quality, std::FILE* f
 }  // namespace
 
 bool write_jpeg(const Picture& p, int quality, std::FILE* f) {
-    if (!p.bits || p.width <= 0 || p.height <= 0 || !f) return false;
+    if (p.empty() || p.width <= 0 || p.height <= 0 || !f) return false;
     quality = quality < 1 ? 1 : quality > 100 ? 100 : quality;
     EncodeState st;
     std::memset(static_cast<void*>(&st), 0, sizeof st);

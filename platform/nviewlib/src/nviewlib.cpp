@@ -41,7 +41,7 @@ HBITMAP make_dib_section(const Picture& p) {
         DeleteObject(bm);
         return nullptr;
     }
-    std::memcpy(bits, p.bits.get(), p.size_bytes());
+    std::memcpy(bits, p.data(), p.size_bytes());
     return bm;
 }
 
@@ -127,12 +127,14 @@ bool decode_picture(const std::uint8_t* data, std::size_t size, Picture& out) {
 
 extern "C" HBITMAP NViewLibLoad(const char* path, int /*flags: no options exist*/) {
     using namespace nview;
+    if (t_current) recycle_buffer(std::move(t_current->bits));
     t_current.reset();
     FileData file;
     if (!read_regular_file(path, file)) return nullptr;
     auto pic = std::make_unique<Picture>();
-    if (!decode_picture(file.bytes.get(), file.size, *pic)) return nullptr;
-    file = FileData{};  // the file's bytes are no longer needed
+    const bool decoded = decode_picture(file.bytes.get(), file.size, *pic);
+    recycle_buffer(std::move(file.bytes));
+    if (!decoded) return nullptr;
     HBITMAP bm = make_dib_section(*pic);
     if (!bm) return nullptr;
     t_current = std::move(pic);

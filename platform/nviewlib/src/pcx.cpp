@@ -51,22 +51,30 @@ public:
         while (count > 0) {
             if (run_ > 0) {
                 const std::size_t k = run_ < count ? run_ : count;
-                std::memset(out, value_, k);
+                if (k == 1)  // most runs in pictures with many colours: a single byte of 0xC0 or more
+                    *out = value_;
+                else
+                    std::memset(out, value_, k);
                 out += k;
                 count -= k;
                 run_ -= k;
                 continue;
             }
-            if (p_ >= end_) return false;
-            const std::uint8_t b = *p_++;
-            if (b >= 0xC0) {
-                if (p_ >= end_) return false;
-                run_ = b & 0x3F;  // 0xC0 is a run of none
-                value_ = *p_++;
-            } else {
-                *out++ = b;
-                --count;
-            }
+            // Plain bytes stand for themselves.
+            const std::size_t avail = static_cast<std::size_t>(end_ - p_);
+            const std::size_t limit = count < avail ? count : avail;
+            const std::uint8_t* const p = p_;
+            std::size_t n = 0;
+            while (n < limit && p[n] < 0xC0) ++n;
+            std::memcpy(out, p, n);
+            out += n;
+            count -= n;
+            p_ += n;
+            if (count == 0) break;
+            if (end_ - p_ < 2) return false;
+            run_ = p_[0] & 0x3F;  // 0xC0 is a run of none
+            value_ = p_[1];
+            p_ += 2;
         }
         return true;
     }

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "win32/memory.h"
 #include "win32/types.h"
 
 namespace nview {
@@ -16,9 +15,9 @@ bool allocate_picture(Picture& p, std::int64_t w, std::int64_t h) {
     const std::size_t bytes = stride * static_cast<std::size_t>(h);
     // Not value-initialised: every decoder writes every pixel, and zeroing a
     // large picture first would double the cost of touching its pages.
-    std::uint8_t* bits = win32::try_alloc([bytes]() -> std::uint8_t* { return new std::uint8_t[bytes]; }, 1, bytes);
-    if (!bits) return false;
-    p.bits.reset(bits);
+    p.bits = allocate_buffer(bytes);
+    if (!p.bits) return false;
+    std::uint8_t* bits = p.bits.get();
     p.width = static_cast<int>(w);
     p.height = static_cast<int>(h);
     p.stride = stride;

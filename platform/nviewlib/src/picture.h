@@ -5,6 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
+
+#include "buffer.h"
 
 namespace nview {
 
@@ -12,12 +15,16 @@ struct Picture {
     int width = 0;
     int height = 0;
     std::size_t stride = 0;  // bytes per row, a multiple of 4
-    std::unique_ptr<std::uint8_t[]> bits;
+    Buffer bits;                     // the rows, or
+    std::vector<std::uint8_t> rows;  // the rows taken over from the BMP reader
 
+    std::uint8_t* data() { return bits ? bits.get() : rows.data(); }
+    const std::uint8_t* data() const { return bits ? bits.get() : rows.data(); }
+    bool empty() const { return !bits && rows.empty(); }
     // Row `y` counted from the top of the picture.
-    std::uint8_t* row_from_top(int y) { return bits.get() + static_cast<std::size_t>(height - 1 - y) * stride; }
+    std::uint8_t* row_from_top(int y) { return data() + static_cast<std::size_t>(height - 1 - y) * stride; }
     const std::uint8_t* row_from_top(int y) const {
-        return bits.get() + static_cast<std::size_t>(height - 1 - y) * stride;
+        return data() + static_cast<std::size_t>(height - 1 - y) * stride;
     }
     std::size_t size_bytes() const { return stride * static_cast<std::size_t>(height); }
 };
