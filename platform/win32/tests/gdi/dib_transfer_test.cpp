@@ -326,3 +326,43 @@ TEST(DibTransfer, PalColorsResolveThroughTheDcPalette) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DibTransfer, SetDIBitsToDeviceBands) {
+    // 1 x 4 DIB; the band holds scans 1 and 2 (from the bottom): R = 11, 12.
+    struct {
+        BITMAPINFOHEADER h;
+        BYTE bits[8];
+    } dib{gditest::header(1, 4, 24), {0, 0, 11, 0, 0, 0, 12, 0}};
+    Canvas c(1, 4, RGB(5, 5, 5));
+    EXPECT_EQ(SetDIBitsToDevice(c.dc, 0, 0, 1, 4, 0, 0, 1, 2, dib.bits, reinterpret_cast<BITMAPINFO*>(&dib),
+                                DIB_RGB_COLORS),
+              2);
+    EXPECT_EQ(c.at(0, 0), RGB(5, 5, 5));
+    EXPECT_EQ(c.at(0, 1), RGB(12, 0, 0));
+    EXPECT_EQ(c.at(0, 2), RGB(11, 0, 0));
+    EXPECT_EQ(c.at(0, 3), RGB(5, 5, 5));
+}
+
+TEST(DibTransfer, BitfieldMasksOnOutput) {
+    Canvas c(2, 1);
+    SetPixel(c.dc, 0, 0, RGB(248, 252, 8));
+    SetPixel(c.dc, 1, 0, RGB(0, 4, 248));
+    struct {
+        BITMAPINFOHEADER h;
+        DWORD masks[3];
+    } info{gditest::header(2, 1, 16), {0xF800, 0x07E0, 0x001F}};
+    info.h.biCompression = BI_BITFIELDS;
+    WORD px[2] = {};
+    ASSERT_EQ(GetDIBits(c.dc, c.bm, 0, 1, px, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS), 1);
+    EXPECT_EQ(px[0], (31 << 11) | (63 << 5) | 1);
+    EXPECT_EQ(px[1], (1 << 5) | 31);
+    // And back: 5 and 6 bit channels widen by a left shift.
+    Canvas d(2, 1);
+    SetDIBits(d.dc, d.bm, 0, 1, px, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS);
+    EXPECT_EQ(d.at(0, 0), RGB(248, 252, 8));
+    EXPECT_EQ(d.at(1, 0), RGB(0, 4, 248));
+}
+
+}  // namespace
