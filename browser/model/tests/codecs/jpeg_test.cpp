@@ -81,7 +81,12 @@ std::vector<std::uint8_t> bmp_file(int w, int h, int bpp, int headerSize = 40, i
         if (entry == 4) b.push_back(0);
     }
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < stride; ++x) b.push_back(BYTE(x < w * (bpp == 24 ? 3 : 1) ? (x * 7 + y * 40) : 0));
+        for (int x = 0; x < stride; ++x) b.push_back(BYTE(x < w * (bpp == 24 ? 3 : 1) ? (x + 2 * y) : 0));
+    return b;
+}
+
+std::vector<std::uint8_t> cut_bytes(std::vector<std::uint8_t> b, std::size_t n) {
+    b.resize(n);
     return b;
 }
 
@@ -171,7 +176,7 @@ TEST(Cjpeg, ReadersAndTheirPictures) {
         TempDir dir;
         write_file(dir.path("src.ppm"), make_ppm(pic));
         std::string src = dir.path(c.name);
-        if (run(std::string(c.command) + " < " + quote(dir.path("src.ppm")) + " > " + quote(src)) != 0) continue;
+        if (run("(" + std::string(c.command) + ") < " + quote(dir.path("src.ppm")) + " > " + quote(src)) != 0) continue;
         std::vector<std::string> args = {"cjpeg", "-quality", "95"};
         if (std::string(c.name).find(".tga") != std::string::npos && c.components == 1) args.push_back("-targa");
         args.push_back(src);
@@ -195,7 +200,7 @@ TEST(Cjpeg, MessagesAndRefusals) {
         const char* box;  // null: no box
     };
     std::vector<std::uint8_t> gifCorrupt = {'G', 'I', 'F', '8', '9', 'a', 4, 0, 4, 0, 0x80, 0, 0, 0, 0, 0, 255, 255, 255,
-                                            ',', 0, 0, 0, 0, 4, 0, 4, 0, 0, 2, 2, 0x84, 0x0F, 0, ';'};
+                                            ',', 0, 0, 0, 0, 4, 0, 4, 0, 0, 2, 2, 0xCC, 0x01, 0, ';'};
     std::vector<Case> cases = {
         {"unknown first byte", {'X', 1, 2, 3}, "Unrecognized input file format --- perhaps you need -targa"},
         {"empty", {}, "Empty input file"},
@@ -203,8 +208,7 @@ TEST(Cjpeg, MessagesAndRefusals) {
         {"bmp rle", bmp_file(4, 4, 8, 40, 1), "Sorry, compressed BMPs not yet supported"},
         {"bmp 16 bit", bmp_file(4, 4, 16), "Only 8- and 24-bit BMP files are supported"},
         {"bmp negative height", bmp_file(4, 4, 24, 40, 0, 1, 1, -4), "Invalid BMP file: bad header length"},
-        {"bmp rows missing", std::vector<std::uint8_t>(bmp_file(40, 40, 24).begin(), bmp_file(40, 40, 24).begin() + 200),
-         "Premature end of input file"},
+        {"bmp rows missing", cut_bytes(bmp_file(40, 40, 24), 200), "Premature end of input file"},
         {"bmp too big", bmp_file(1, 1, 24, 40, 0, 1, 1, 60000), "Premature end of input file"},
         {"gif corrupt", gifCorrupt, "Corrupt data in GIF file"},
         {"gif no image", {'G', 'I', 'F', '8', '9', 'a', 4, 0, 4, 0, 0, 0, 0, ';'}, "Too few images in GIF file"},
@@ -321,8 +325,11 @@ std::string make_jpeg(TempDir& dir, const std::string& name, bool grey, int w = 
         for (int x = 0; x < w; ++x) pic.px.push_back(std::uint32_t((x * 10) << 16 | (y * 15) << 8 | 200));
     write_file(dir.path(name + ".ppm"), make_ppm(pic));
     std::string out = dir.path(name + ".jpg");
-    cjpeg({"cjpeg", "-quality", "95", grey ? "-grayscale" : "-q", grey ? "-q" : "95", grey ? "95" : "-q", grey ? "95" : "95",
-           dir.path(name + ".ppm"), out});
+    std::vector<std::string> args = {"cjpeg", "-quality", "95"};
+    if (grey) args.push_back("-grayscale");
+    args.push_back(dir.path(name + ".ppm"));
+    args.push_back(out);
+    cjpeg(args);
     return out;
 }
 

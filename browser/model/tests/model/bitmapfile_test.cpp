@@ -52,7 +52,7 @@ TEST(BitmapFile, BlankAndRowLengths) {
         ASSERT_TRUE(b.hasPicture());
         EXPECT_EQ(b.retBlockSize(), 6078u);
         EXPECT_EQ(b.GetPixelDataOffset(), 1078u);
-        EXPECT_EQ(b.retInfoHeader()->biSizeImage, 5000u);
+        EXPECT_EQ(DWORD{b.retInfoHeader()->biSizeImage}, 5000u);
         EXPECT_NE(b.retDeviceBitmap(), nullptr);
         EXPECT_NE(b.retLogPalette(), nullptr);
         EXPECT_EQ(b.retLogPalette()->retEntries(), 256);
@@ -119,7 +119,7 @@ TEST(BitmapFile, GetDataRefusesMalformedFiles) {
     ASSERT_TRUE(b.hasPicture());
     EXPECT_EQ(b.px(3, 4), 7u);
     EXPECT_EQ(b.retWidth(), 9);
-    EXPECT_EQ(b.retInfoHeader()->biSizeImage, good.size() - 1078);
+    EXPECT_EQ(std::size_t{b.retInfoHeader()->biSizeImage}, good.size() - 1078);
     BITMAPINFOHEADER ih{};
     EXPECT_EQ(BitmapFile::RetStatus(p.c_str(), &ih), 1);
     EXPECT_EQ(ih.biWidth, 9);

@@ -325,12 +325,17 @@ TEST(MArray, KindsAndDeletions) {
             auto* x = new Counted();
             auto* y = new Counted();
             int afterOp = 0;
+            std::vector<MObject*> kept;  // copies a kind-1 array never deletes
             {
                 MArray arr(5, static_cast<ArrayTyp>(kind));
                 EXPECT_EQ(arr.addObj(x), 0);
+                kept.push_back(arr.retObjAt(0));
                 if (op == DeleteAt) arr.deleteObjAt(0);
                 if (op == RemoveAndGap) arr.removeObjAndGapAt(0);
-                if (op == AddAtOccupied) arr.addObjAt(y, 0);
+                if (op == AddAtOccupied) {
+                    arr.addObjAt(y, 0);
+                    kept.push_back(arr.retObjAt(0));
+                }
                 if (op == Flush) arr.flush();
                 afterOp = Counted::deleted;
                 EXPECT_EQ(Counted::copied, copies ? (op == AddAtOccupied ? 2 : 1) : 0) << kind << "/" << op;
@@ -342,6 +347,8 @@ TEST(MArray, KindsAndDeletions) {
             // What the array did not own goes back to the caller.
             if (kind != 2) delete x;
             if (kind != 2 || op != AddAtOccupied) delete y;
+            if (kind == 1)
+                for (MObject* k : kept) delete k;
         }
     }
 }
