@@ -366,6 +366,9 @@ BOOL walk(HDC dc, HMETAFILE mf, MFENUMPROC proc, LPARAM data) {
 
     HGDIOBJ pen = GetCurrentObject(dc, OBJ_PEN), brush = GetCurrentObject(dc, OBJ_BRUSH),
             font = GetCurrentObject(dc, OBJ_FONT), pal = GetCurrentObject(dc, OBJ_PAL);
+    // The clip is the caller's again after the walk.
+    HRGN clip = CreateRectRgn(0, 0, 0, 0);
+    bool hadClip = clip && GetClipRgn(dc, clip) == 1;
     WalkState state;
     int level = SaveDC(dc);
     if (level > 0) RestoreDC(dc, -1);
@@ -392,6 +395,8 @@ BOOL walk(HDC dc, HMETAFILE mf, MFENUMPROC proc, LPARAM data) {
     if (brush) SelectObject(dc, brush);
     if (font) SelectObject(dc, font);
     if (pal) SelectPalette(dc, static_cast<HPALETTE>(pal), FALSE);
+    SelectClipRgn(dc, hadClip ? clip : nullptr);
+    if (clip) DeleteObject(clip);
     for (UINT i = 0; i < objects; ++i)
         if (slots[i]) {
             {

@@ -124,6 +124,7 @@ TEST(MetaFilePlay, StateObjectsAndDrawing) {
 namespace {
 struct Seen {
     std::vector<HGDIOBJ> slots;
+    std::vector<DWORD> kinds;  // object kinds in the slots after each record
     int records = 0;
 };
 int CALLBACK record(HDC dc, HANDLETABLE* t, METARECORD* r, int n, LPARAM data) {
@@ -131,6 +132,8 @@ int CALLBACK record(HDC dc, HANDLETABLE* t, METARECORD* r, int n, LPARAM data) {
     PlayMetaFileRecord(dc, t, r, static_cast<UINT>(n));
     ++seen->records;
     seen->slots.assign(t->objectHandle, t->objectHandle + n);
+    seen->kinds.clear();
+    for (HGDIOBJ o : seen->slots) seen->kinds.push_back(o ? GetObjectType(o) : 0);
     return 1;
 }
 int CALLBACK stopAtTwo(HDC, HANDLETABLE*, METARECORD*, int, LPARAM data) {
@@ -158,6 +161,7 @@ TEST(MetaFilePlay, LowestFreeSlotAndBadIndices) {
         EXPECT_TRUE(EnumMetaFile(s.dc, mf, record, reinterpret_cast<LPARAM>(&seen)));
         EXPECT_EQ(seen.records, 9);
         ASSERT_EQ(seen.slots.size(), 3u);
+        EXPECT_EQ(seen.kinds, (std::vector<DWORD>{OBJ_FONT, OBJ_BRUSH, OBJ_REGION}));
         EXPECT_EQ(GetObjectType(seen.slots[0]), 0u);  // deleted after the walk
         int calls = 0;
         EnumMetaFile(s.dc, mf, stopAtTwo, reinterpret_cast<LPARAM>(&calls));
@@ -225,4 +229,42 @@ TEST(MetaFilePlay, MappingAndSaveRestore) {
     EXPECT_EQ(GetMapMode(s.dc), MM_TEXT);
     EXPECT_EQ(SaveDC(s.dc), level + 1);  // no level of the metafile left behind
     DeleteMetaFile(mf);
+}
+
+TEST(MetaFilePlay, BitmapsClipTextAndPalettes) {
+    Live before;
+    {
+        Surface s;
+        // A 2 x 2 24-bit DIB: bottom row red, green; top row blue, white.
+        std::vector<WORD> dib(20 + 8, 0);
+        BITMAPINFOHEADER bih{40, 2, 2, 1, 24, BI_RGB, 16, 0, 0, 0, 0};
+        std::memcpy(dib.data(), &bih, 40);
+        const BYTE rows[16] = {0, 0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 255, 255, 255, 0, 0};
+        std::memcpy(reinterpret_cast<BYTE*>(dib.data()) + 40, rows, 16);
+        std::vector<WORD> stretch{lo(SRCCOPY), hi(SRCCOPY), 2, 2, 0, 0, 8, 8, 0, 0};  // into (0,0) 8 x 8
+        stretch.insert(stretch.end(), dib.begin(), dib.end());
+        Wmf w;
+        w.rec(META_DIBSTRETCHBLT, stretch)
+            .rec(META_INTERSECTCLIPRECT, {40, 40, 20, 20})  // clip to (20,20)-(40,40)
+            .rec(META_CREATEBRUSHINDIRECT, {BS_SOLID, lo(RGB(0, 0, 0)), hi(RGB(0, 0, 0)), 0})
+            .rec(META_SELECTOBJECT, {0})
+            .rec(META_PATBLT, {lo(PATCOPY), hi(PATCOPY), 40, 40, 0, 0})  // only the clip gets black
+            .rec(META_CREATEPALETTE, {0x300, 2, 0x00FF, 0, 0xFF00, 0})
+            .rec(META_SELECTPALETTE, {1})
+            .rec(META_SETPALENTRIES, {0, 1, 0x1111, 0})
+            .rec(META_REALIZEPALETTE, {})
+            .rec(META_TEXTOUT, {3, 0x4241, 0x0043, 22, 22});
+        auto b = w.bytes();
+        HMETAFILE mf = SetMetaFileBitsEx(static_cast<UINT>(b.size()), b.data());
+        ASSERT_NE(mf, nullptr);
+        EXPECT_TRUE(PlayMetaFile(s.dc, mf));
+        EXPECT_EQ(GetPixel(s.dc, 1, 6), RGB(255, 0, 0));    // bottom left of the DIB
+        EXPECT_EQ(GetPixel(s.dc, 6, 6), RGB(0, 255, 0));
+        EXPECT_EQ(GetPixel(s.dc, 1, 1), RGB(0, 0, 255));    // top row
+        EXPECT_EQ(GetPixel(s.dc, 10, 10), RGB(255, 255, 255));
+        EXPECT_EQ(GetPixel(s.dc, 21, 30), RGB(0, 0, 0));  // left of the text
+        EXPECT_EQ(GetPixel(s.dc, 15, 30), RGB(255, 255, 255));
+        DeleteMetaFile(mf);
+    }
+    EXPECT_TRUE(before.same());
 }
