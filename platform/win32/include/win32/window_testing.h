@@ -40,6 +40,8 @@ std::vector<std::string> menu_bar_texts(HWND hwnd);
 // Runs the layer's pending work once: queued messages, paints, due timers
 // (what the event loop would do when no program loop waits).
 void pump();
+// Milliseconds until the next timer is due (0: due now), -1 without timers.
+long long next_timer_ms();
 // Whether a queued message, paint or due timer is waiting.
 bool work_pending();
 // Destroys every live top-level window, for test isolation.

@@ -101,13 +101,6 @@ QString from_windows_text(const char* t) {
     return s;
 }
 
-void send_notify(Window* w, UINT code, NMHDR* hdr) {
-    hdr->hwndFrom = w->hwnd;
-    hdr->idFrom = w->id;
-    hdr->code = code;
-    if (w->parent) call_proc(w->parent, WM_NOTIFY, w->id, reinterpret_cast<LPARAM>(hdr));
-}
-
 void scroll_to_parent(Window* w, bool vertical, int code, int pos) {
     if (!w->parent || silenced(w)) return;
     call_proc(w->parent, vertical ? WM_VSCROLL : WM_HSCROLL,
@@ -191,6 +184,14 @@ void button_clicked(HWND h) {
     if (!(w = live(h))) return;
     button_sync(w);
     notify_parent(w, BN_CLICKED);
+}
+
+// Check boxes and radio buttons take clicks anywhere in their window, as on
+// Windows; owner-drawn buttons have no Qt widget. Both click by themselves.
+bool self_clicked(Window* w) {
+    DWORD t = type_of(w);
+    return t == BS_OWNERDRAW || t == BS_CHECKBOX || t == BS_AUTOCHECKBOX || t == BS_3STATE || t == BS_AUTO3STATE ||
+           t == BS_RADIOBUTTON || t == BS_AUTORADIOBUTTON;
 }
 
 void make_button(Window* w) {
@@ -307,18 +308,21 @@ LRESULT CALLBACK button_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         break;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
-        if (type_of(w) == BS_OWNERDRAW) {
+        if (self_clicked(w)) {
             SetFocus(h);
+            if (!(w = live(h))) return 0;
             if (d) d->down = true;
+            if (auto* b = qobject_cast<QAbstractButton*>(w->host->inner)) b->setDown(true);
             SetCapture(h);
             InvalidateRect(h, nullptr, FALSE);
             return 0;
         }
         break;
     case WM_LBUTTONUP:
-        if (type_of(w) == BS_OWNERDRAW) {
+        if (self_clicked(w)) {
             bool was = d && d->down;
             if (d) d->down = false;
+            if (auto* b = qobject_cast<QAbstractButton*>(w->host->inner)) b->setDown(false);
             if (GetCapture() == h) ReleaseCapture();
             InvalidateRect(h, nullptr, FALSE);
             POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};

@@ -369,6 +369,11 @@ bool HostWidget::event(QEvent* e) {
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseMove:
     case QEvent::Wheel: {
+        if (replaying) {
+            // A replayed event the Qt control passed on: it ends here.
+            e->accept();
+            return true;
+        }
         QPointF p = e->type() == QEvent::Wheel ? static_cast<QWheelEvent*>(e)->position()
                                                : static_cast<QMouseEvent*>(e)->position();
         QMargins m = client_margins(w);
@@ -378,6 +383,10 @@ bool HostWidget::event(QEvent* e) {
     }
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
+        if (replaying) {
+            e->accept();
+            return true;
+        }
         if (translate_input(w, e, QPoint(), false)) {
             e->accept();
             return true;

@@ -35,6 +35,8 @@ void pump() {
     wm::pump_once();
 }
 
+long long next_timer_ms() { return wm::next_timer_delay_ms(); }
+
 bool work_pending() {
     if (wm::work_pending()) return true;
     return wm::next_timer_delay_ms() == 0;

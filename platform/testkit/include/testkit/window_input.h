@@ -1,0 +1,47 @@
+// Synthetic input, window capture and pumping for tests of windows. Input goes
+// in as Qt events on the window's widgets, so it takes the same road as a
+// user's: queued messages, accelerators, controls replaying it.
+#pragma once
+
+#include <QImage>
+
+#include <string>
+
+#include <windows.h>
+
+#include "testkit/clock.h"
+
+namespace testkit {
+
+// Runs the layer's pending work (queued messages, paints, due timers) until
+// nothing is left (bounded).
+void pump();
+// Advances the virtual clock by `ms`, stopping at every timer tick on the way
+// so that each tick is delivered (and pumped) in turn.
+void run_timers(VirtualClock& clock, std::uint64_t ms);
+
+enum class Button { Left, Right };
+// Client coordinates of `hwnd`. Each call pumps afterwards.
+void mouse_down(HWND hwnd, int x, int y, Button b = Button::Left, UINT modifiers = 0);
+void mouse_up(HWND hwnd, int x, int y, Button b = Button::Left, UINT modifiers = 0);
+void mouse_move(HWND hwnd, int x, int y, UINT buttons = 0, UINT modifiers = 0);
+void click(HWND hwnd, int x, int y, Button b = Button::Left, UINT modifiers = 0);
+void double_click(HWND hwnd, int x, int y);
+// Clicks the middle of a window (a control).
+void click(HWND hwnd);
+// modifiers: MK_SHIFT and MK_CONTROL, plus kAlt.
+constexpr UINT kAlt = 0x1000;
+void key(HWND hwnd, int vk, UINT modifiers = 0);
+// Types UTF-8 text as key presses with their characters.
+void type_text(HWND hwnd, const std::string& text);
+
+// What the window's client area shows (backing image with children composed).
+QImage capture(HWND hwnd);
+// One pixel of the window's own backing image (client coordinates).
+COLORREF backing_pixel(HWND hwnd, int x, int y);
+COLORREF shown_pixel(HWND hwnd, int x, int y);
+
+// Destroys every top-level window and pumps: for test isolation.
+void close_all_windows();
+
+}  // namespace testkit

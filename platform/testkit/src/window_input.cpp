@@ -1,0 +1,229 @@
+// Synthetic input, capture and pumping for window tests.
+#include "testkit/window_input.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWidget>
+
+#include "win32/window_testing.h"
+
+namespace testkit {
+namespace {
+
+// The deepest widget under a client point of the window, and the point in it.
+QWidget* target_at(HWND hwnd, int x, int y, QPoint* local) {
+    QWidget* host = win32::testing::window_widget(hwnd);
+    if (!host) return nullptr;
+    RECT wr, cr{0, 0, 0, 0};
+    GetWindowRect(hwnd, &wr);
+    POINT o{0, 0};
+    ClientToScreen(hwnd, &o);
+    QPoint in_host(x + (o.x - wr.left), y + (o.y - wr.top));
+    if (!(GetWindowLong(hwnd, GWL_STYLE) & WS_CHILD)) {
+        // Top-level: the frame belongs to the desktop; the host starts at the menu bar.
+        RECT adj{0, 0, 0, 0};
+        AdjustWindowRectEx(&adj, static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)), FALSE,
+                           static_cast<DWORD>(GetWindowLong(hwnd, GWL_EXSTYLE)));
+        in_host -= QPoint(-adj.left, -adj.top);
+    }
+    (void)cr;
+    QWidget* t = host->childAt(in_host);
+    // Hidden helpers and the host's own parts are skipped by childAt already;
+    // child windows that are transparent to the mouse are passed by Qt itself.
+    while (t && t->testAttribute(Qt::WA_TransparentForMouseEvents)) t = t->parentWidget();
+    if (!t) t = host;
+    *local = t->mapFrom(host, in_host);
+    return t;
+}
+
+Qt::KeyboardModifiers mods(UINT m) {
+    Qt::KeyboardModifiers k;
+    if (m & MK_SHIFT) k |= Qt::ShiftModifier;
+    if (m & MK_CONTROL) k |= Qt::ControlModifier;
+    if (m & kAlt) k |= Qt::AltModifier;
+    return k;
+}
+
+void send_mouse(HWND hwnd, int x, int y, QEvent::Type type, Qt::MouseButton b, Qt::MouseButtons held, UINT m) {
+    // Windows transparent to the mouse pass it to what lies beneath: their parent.
+    for (QWidget* host = win32::testing::window_widget(hwnd);
+         host && host->testAttribute(Qt::WA_TransparentForMouseEvents) && GetParent(hwnd);
+         host = win32::testing::window_widget(hwnd)) {
+        POINT p{x, y};
+        ClientToScreen(hwnd, &p);
+        hwnd = GetParent(hwnd);
+        ScreenToClient(hwnd, &p);
+        x = p.x;
+        y = p.y;
+    }
+    QPoint local;
+    QWidget* t = target_at(hwnd, x, y, &local);
+    if (!t) return;
+    QMouseEvent ev(type, QPointF(local), QPointF(t->mapToGlobal(local)), b, held, mods(m));
+    QCoreApplication::sendEvent(t, &ev);
+    pump();
+}
+
+int qt_key(int vk) {
+    if (vk >= 'A' && vk <= 'Z') return Qt::Key_A + (vk - 'A');
+    if (vk >= '0' && vk <= '9') return Qt::Key_0 + (vk - '0');
+    if (vk >= VK_F1 && vk <= VK_F12) return Qt::Key_F1 + (vk - VK_F1);
+    switch (vk) {
+    case VK_BACK: return Qt::Key_Backspace;
+    case VK_TAB: return Qt::Key_Tab;
+    case VK_RETURN: return Qt::Key_Return;
+    case VK_ESCAPE: return Qt::Key_Escape;
+    case VK_SPACE: return Qt::Key_Space;
+    case VK_PRIOR: return Qt::Key_PageUp;
+    case VK_NEXT: return Qt::Key_PageDown;
+    case VK_END: return Qt::Key_End;
+    case VK_HOME: return Qt::Key_Home;
+    case VK_LEFT: return Qt::Key_Left;
+    case VK_UP: return Qt::Key_Up;
+    case VK_RIGHT: return Qt::Key_Right;
+    case VK_DOWN: return Qt::Key_Down;
+    case VK_INSERT: return Qt::Key_Insert;
+    case VK_DELETE: return Qt::Key_Delete;
+    default: return Qt::Key_unknown;
+    }
+}
+
+QWidget* key_target(HWND hwnd) {
+    QWidget* w = win32::testing::control_widget(hwnd);
+    if (w && w->focusWidget()) w = w->focusWidget();
+    return w ? w : win32::testing::window_widget(hwnd);
+}
+
+void send_key(HWND hwnd, QEvent::Type type, int key, Qt::KeyboardModifiers m, const QString& text) {
+    QWidget* t = key_target(hwnd);
+    if (!t) return;
+    QKeyEvent ev(type, key, m, text);
+    QCoreApplication::sendEvent(t, &ev);
+}
+
+}  // namespace
+
+void pump() {
+    for (int i = 0; i < 50; ++i) {
+        win32::testing::pump();
+        if (!win32::testing::work_pending()) break;
+    }
+}
+
+void run_timers(VirtualClock& clock, std::uint64_t ms) {
+    // Advance to each tick in turn so that every one is delivered.
+    std::uint64_t done = 0;
+    pump();
+    for (int guard = 0; guard < 100000; ++guard) {
+        long long d = win32::testing::next_timer_ms();
+        if (d <= 0) d = 1;  // a timer due now was just pumped; the next tick is later
+        std::uint64_t step = static_cast<std::uint64_t>(d);
+        if (done + step > ms) step = ms - done;
+        clock.advance(step);
+        done += step;
+        pump();
+        if (done >= ms) break;
+    }
+}
+
+void mouse_down(HWND hwnd, int x, int y, Button b, UINT m) {
+    Qt::MouseButton qb = b == Button::Left ? Qt::LeftButton : Qt::RightButton;
+    send_mouse(hwnd, x, y, QEvent::MouseButtonPress, qb, qb, m);
+}
+
+void mouse_up(HWND hwnd, int x, int y, Button b, UINT m) {
+    Qt::MouseButton qb = b == Button::Left ? Qt::LeftButton : Qt::RightButton;
+    send_mouse(hwnd, x, y, QEvent::MouseButtonRelease, qb, Qt::NoButton, m);
+}
+
+void mouse_move(HWND hwnd, int x, int y, UINT buttons, UINT m) {
+    Qt::MouseButtons held;
+    if (buttons & MK_LBUTTON) held |= Qt::LeftButton;
+    if (buttons & MK_RBUTTON) held |= Qt::RightButton;
+    send_mouse(hwnd, x, y, QEvent::MouseMove, Qt::NoButton, held, m);
+}
+
+void click(HWND hwnd, int x, int y, Button b, UINT m) {
+    mouse_down(hwnd, x, y, b, m);
+    mouse_up(hwnd, x, y, b, m);
+}
+
+void click(HWND hwnd) {
+    RECT rc;
+    GetClientRect(hwnd, &rc);
+    click(hwnd, rc.right / 2, rc.bottom / 2);
+}
+
+void double_click(HWND hwnd, int x, int y) {
+    mouse_down(hwnd, x, y);
+    mouse_up(hwnd, x, y);
+    send_mouse(hwnd, x, y, QEvent::MouseButtonDblClick, Qt::LeftButton, Qt::LeftButton, 0);
+    mouse_up(hwnd, x, y);
+}
+
+void key(HWND hwnd, int vk, UINT m) {
+    Qt::KeyboardModifiers km = mods(m);
+    QString text;
+    if (!(m & (MK_CONTROL | kAlt))) {
+        if (vk >= 'A' && vk <= 'Z') text = QChar((m & MK_SHIFT) ? vk : vk + 32);
+        else if (vk >= '0' && vk <= '9') text = QChar(vk);
+        else if (vk == VK_SPACE) text = " ";
+        else if (vk == VK_RETURN) text = "\r";
+        else if (vk == VK_BACK) text = QChar(8);
+        else if (vk == VK_ESCAPE) text = QChar(27);
+        else if (vk == VK_TAB) text = "\t";
+    }
+    // Modifier keys go down first, as a keyboard sends them.
+    if (m & MK_SHIFT) send_key(hwnd, QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier, {});
+    if (m & MK_CONTROL) send_key(hwnd, QEvent::KeyPress, Qt::Key_Control, km & ~Qt::ShiftModifier, {});
+    if (m & kAlt) send_key(hwnd, QEvent::KeyPress, Qt::Key_Alt, km, {});
+    pump();
+    send_key(hwnd, QEvent::KeyPress, qt_key(vk), km, text);
+    pump();
+    send_key(hwnd, QEvent::KeyRelease, qt_key(vk), km, text);
+    if (m & kAlt) send_key(hwnd, QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier, {});
+    if (m & MK_CONTROL) send_key(hwnd, QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier, {});
+    if (m & MK_SHIFT) send_key(hwnd, QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier, {});
+    pump();
+}
+
+void type_text(HWND hwnd, const std::string& text) {
+    for (uint cp : QString::fromStdString(text).toUcs4()) {
+        char32_t c = static_cast<char32_t>(cp);
+        QString s = QString::fromUcs4(&c, 1);
+        int k = Qt::Key_unknown;
+        QChar up = s.at(0).toUpper();
+        if (up >= 'A' && up <= 'Z') k = Qt::Key_A + (up.unicode() - 'A');
+        else if (up >= '0' && up <= '9') k = Qt::Key_0 + (up.unicode() - '0');
+        else if (up == ' ') k = Qt::Key_Space;
+        Qt::KeyboardModifiers m = s.at(0).isUpper() ? Qt::ShiftModifier : Qt::NoModifier;
+        send_key(hwnd, QEvent::KeyPress, k, m, s);
+        pump();
+        send_key(hwnd, QEvent::KeyRelease, k, m, s);
+        pump();
+    }
+}
+
+QImage capture(HWND hwnd) {
+    pump();
+    return win32::testing::window_image(hwnd, true);
+}
+
+COLORREF backing_pixel(HWND hwnd, int x, int y) {
+    QImage img = win32::testing::window_image(hwnd, false);
+    if (x < 0 || y < 0 || x >= img.width() || y >= img.height()) return CLR_INVALID;
+    QRgb c = img.pixel(x, y);
+    return RGB(qRed(c), qGreen(c), qBlue(c));
+}
+
+COLORREF shown_pixel(HWND hwnd, int x, int y) {
+    QImage img = capture(hwnd);
+    if (x < 0 || y < 0 || x >= img.width() || y >= img.height()) return CLR_INVALID;
+    QRgb c = img.pixel(x, y);
+    return RGB(qRed(c), qGreen(c), qBlue(c));
+}
+
+void close_all_windows() { win32::testing::destroy_all_windows(); }
+
+}  // namespace testkit

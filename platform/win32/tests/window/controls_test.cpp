@@ -1,0 +1,277 @@
+// The standard controls: notifications as Windows sends them, values set
+// from code, and input that goes through the queue.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include "recorder.h"
+#include "testkit/window_input.h"
+#include "win32/window_testing.h"
+
+namespace {
+
+HWND child(HWND parent, const char* cls, const char* text, DWORD style, int id, int x = 10, int y = 10, int w = 120,
+           int h = 24) {
+    return CreateWindow(cls, text, WS_CHILD | WS_VISIBLE | style, x, y, w, h, parent,
+                        reinterpret_cast<HMENU>(static_cast<std::intptr_t>(id)), nullptr, nullptr);
+}
+
+class Controls : public ::testing::Test {
+protected:
+    void TearDown() override { testkit::close_all_windows(); }
+};
+
+TEST_F(Controls, ButtonClickGoesToTheParentOnly) {
+    Recorder parent;
+    HWND panel = child(parent.hwnd, "TestParent", "", 0, 50, 0, 0, 300, 200);
+    HWND b = child(panel, "BUTTON", "OK", BS_PUSHBUTTON, 7);
+    testkit::click(b);
+    // The panel is the button's parent; nothing reaches the frame's procedure
+    // through the button (the recorder is shared, so count the panel's commands).
+    ASSERT_EQ(parent.commands(7, BN_CLICKED), 1);
+    auto cmds = parent.of(WM_COMMAND);
+    ASSERT_EQ(cmds.size(), 1u);
+    EXPECT_EQ(reinterpret_cast<HWND>(cmds[0].lp), b);
+}
+
+TEST_F(Controls, AutoCheckBoxTogglesAndSetCheckIsSilent) {
+    Recorder parent;
+    HWND c = child(parent.hwnd, "BUTTON", "Check", BS_AUTOCHECKBOX, 8);
+    EXPECT_EQ(SendMessage(c, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+    SendMessage(c, BM_SETCHECK, BST_CHECKED, 0);
+    EXPECT_EQ(SendMessage(c, BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_TRUE(parent.notes.empty());
+    testkit::click(c);
+    EXPECT_EQ(SendMessage(c, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+    EXPECT_EQ(parent.commands(8, BN_CLICKED), 1);
+}
+
+TEST_F(Controls, AutoRadioButtonsClearTheirGroup) {
+    Recorder parent;
+    HWND r1 = child(parent.hwnd, "BUTTON", "A", BS_AUTORADIOBUTTON | WS_GROUP, 11, 10, 10);
+    HWND r2 = child(parent.hwnd, "BUTTON", "B", BS_AUTORADIOBUTTON, 12, 10, 40);
+    HWND r3 = child(parent.hwnd, "BUTTON", "C", BS_AUTORADIOBUTTON | WS_GROUP, 13, 10, 70);
+    SendMessage(r1, BM_SETCHECK, BST_CHECKED, 0);
+    SendMessage(r3, BM_SETCHECK, BST_CHECKED, 0);
+    testkit::click(r2);
+    EXPECT_EQ(SendMessage(r1, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+    EXPECT_EQ(SendMessage(r2, BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_EQ(SendMessage(r3, BM_GETCHECK, 0, 0), BST_CHECKED);  // another group
+    CheckRadioButton(parent.hwnd, 11, 13, 11);
+    EXPECT_EQ(IsDlgButtonChecked(parent.hwnd, 11), BST_CHECKED);
+    EXPECT_EQ(IsDlgButtonChecked(parent.hwnd, 12), BST_UNCHECKED);
+    EXPECT_EQ(IsDlgButtonChecked(parent.hwnd, 13), BST_UNCHECKED);
+}
+
+TEST_F(Controls, StaticIsTransparentToTheMouse) {
+    Recorder parent;
+    HWND s = child(parent.hwnd, "STATIC", "label", SS_LEFT, 20, 50, 50, 100, 30);
+    testkit::mouse_move(s, 5, 5);
+    testkit::click(s, 5, 5);
+    // Moves and clicks over the static reach its parent.
+    EXPECT_NE(std::find(parent.mouse.begin(), parent.mouse.end(), static_cast<UINT>(WM_MOUSEMOVE)), parent.mouse.end());
+    EXPECT_NE(std::find(parent.mouse.begin(), parent.mouse.end(), static_cast<UINT>(WM_LBUTTONDOWN)), parent.mouse.end());
+    EXPECT_EQ(SendMessage(s, WM_NCHITTEST, 0, 0), HTTRANSPARENT);
+    POINT pt{55, 55};
+    EXPECT_EQ(ChildWindowFromPoint(parent.hwnd, pt), s);
+    ClientToScreen(parent.hwnd, &pt);
+    EXPECT_EQ(WindowFromPoint(pt), parent.hwnd);
+}
+
+TEST_F(Controls, EditTextFromCodeSendsChangeAndCopiesSizeMinusOne) {
+    Recorder parent;
+    HWND e = child(parent.hwnd, "EDIT", "", ES_AUTOHSCROLL | WS_BORDER, 30);
+    SetWindowText(e, "12345");
+    EXPECT_EQ(parent.commands(30, EN_CHANGE), 1);
+    char buf[4];
+    EXPECT_EQ(GetWindowText(e, buf, sizeof buf), 3);
+    EXPECT_STREQ(buf, "123");
+    BOOL ok = FALSE;
+    EXPECT_EQ(GetDlgItemInt(parent.hwnd, 30, &ok, FALSE), 12345u);
+    EXPECT_TRUE(ok);
+    SetDlgItemText(parent.hwnd, 30, "12a");
+    EXPECT_EQ(GetDlgItemInt(parent.hwnd, 30, &ok, FALSE), 0u);
+    EXPECT_FALSE(ok);
+    SetDlgItemInt(parent.hwnd, 30, static_cast<UINT>(-42), TRUE);
+    EXPECT_EQ(static_cast<int>(GetDlgItemInt(parent.hwnd, 30, &ok, TRUE)), -42);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(GetDlgItemInt(parent.hwnd, 30, &ok, FALSE), 0u);  // unsigned refuses the sign
+    EXPECT_FALSE(ok);
+}
+
+TEST_F(Controls, TypingIntoAnEditNotifiesAndHonoursTheLimit) {
+    Recorder parent;
+    HWND e = child(parent.hwnd, "EDIT", "", ES_AUTOHSCROLL, 31);
+    SendMessage(e, EM_LIMITTEXT, 4, 0);
+    SetFocus(e);
+    parent.notes.clear();
+    testkit::type_text(e, "abcdef");
+    char buf[16];
+    GetWindowText(e, buf, sizeof buf);
+    EXPECT_STREQ(buf, "abcd");
+    EXPECT_EQ(parent.commands(31, EN_CHANGE), 4);
+    SendMessage(e, EM_SETSEL, 1, 3);
+    DWORD s = 0, t = 0;
+    SendMessage(e, EM_GETSEL, reinterpret_cast<WPARAM>(&s), reinterpret_cast<LPARAM>(&t));
+    EXPECT_EQ(s, 1u);
+    EXPECT_EQ(t, 3u);
+    SetFocus(parent.hwnd);
+    EXPECT_EQ(parent.commands(31, EN_KILLFOCUS), 1);
+}
+
+TEST_F(Controls, MultiLineEditCountsLogicalLines) {
+    Recorder parent;
+    HWND e = child(parent.hwnd, "EDIT", "", ES_MULTILINE | WS_VSCROLL, 32, 10, 10, 200, 100);
+    EXPECT_EQ(SendMessage(e, EM_GETLINECOUNT, 0, 0), 1);
+    SetWindowText(e, "eins\r\nzwei\r\ndrei");
+    EXPECT_EQ(SendMessage(e, EM_GETLINECOUNT, 0, 0), 3);
+    EXPECT_EQ(SendMessage(e, EM_LINEINDEX, 2, 0), 10);
+    char line[16] = {};
+    *reinterpret_cast<WORD*>(line) = sizeof line - 1;
+    EXPECT_EQ(SendMessage(e, EM_GETLINE, 1, reinterpret_cast<LPARAM>(line)), 4);
+    EXPECT_STREQ(line, "zwei");
+    char all[32];
+    GetWindowText(e, all, sizeof all);
+    EXPECT_STREQ(all, "eins\r\nzwei\r\ndrei");
+}
+
+TEST_F(Controls, ListBoxSortsSelectsAndNotifiesOnlyTheUser) {
+    Recorder parent;
+    HWND l = child(parent.hwnd, "LISTBOX", "", LBS_NOTIFY | LBS_SORT | WS_VSCROLL, 40, 10, 10, 150, 120);
+    for (const char* s : {"banane", "Apfel", "citrone"}) SendMessage(l, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+    char buf[32];
+    SendMessage(l, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(buf));
+    EXPECT_STREQ(buf, "Apfel");
+    EXPECT_EQ(SendMessage(l, LB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("CIT")), 2);
+    EXPECT_EQ(SendMessage(l, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("ban")), LB_ERR);
+    SendMessage(l, LB_SETCURSEL, 1, 0);
+    EXPECT_EQ(SendMessage(l, LB_GETCURSEL, 0, 0), 1);
+    EXPECT_EQ(parent.commands(40, LBN_SELCHANGE), 0);
+    testkit::click(l, 20, static_cast<int>(SendMessage(l, LB_GETITEMHEIGHT, 0, 0)) * 2 + 3);
+    EXPECT_EQ(SendMessage(l, LB_GETCURSEL, 0, 0), 2);
+    EXPECT_EQ(parent.commands(40, LBN_SELCHANGE), 1);
+    SendMessage(l, LB_SETITEMDATA, 2, 777);
+    EXPECT_EQ(SendMessage(l, LB_GETITEMDATA, 2, 0), 777);
+    EXPECT_EQ(SendMessage(l, LB_DELETESTRING, 0, 0), 2);
+    EXPECT_EQ(SendMessage(l, LB_GETTEXT, 5, reinterpret_cast<LPARAM>(buf)), LB_ERR);
+}
+
+TEST_F(Controls, ExtendedListBoxKeepsSeveralSelections) {
+    Recorder parent;
+    HWND l = child(parent.hwnd, "LISTBOX", "", LBS_NOTIFY | LBS_EXTENDEDSEL, 41, 10, 10, 150, 120);
+    for (const char* s : {"a", "b", "c", "d"}) SendMessage(l, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+    SendMessage(l, LB_SETSEL, TRUE, 1);
+    SendMessage(l, LB_SETSEL, TRUE, 3);
+    EXPECT_EQ(SendMessage(l, LB_GETSELCOUNT, 0, 0), 2);
+    int items[4] = {};
+    EXPECT_EQ(SendMessage(l, LB_GETSELITEMS, 4, reinterpret_cast<LPARAM>(items)), 2);
+    EXPECT_EQ(items[0], 1);
+    EXPECT_EQ(items[1], 3);
+    SendMessage(l, LB_SETSEL, FALSE, static_cast<LPARAM>(-1));
+    EXPECT_EQ(SendMessage(l, LB_GETSELCOUNT, 0, 0), 0);
+}
+
+TEST_F(Controls, ComboBoxDropDownListSelection) {
+    Recorder parent;
+    HWND c = child(parent.hwnd, "COMBOBOX", "", CBS_DROPDOWNLIST | CBS_SORT, 50, 10, 10, 150, 100);
+    for (const char* s : {"Zwei", "Eins", "Drei"}) SendMessage(c, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+    EXPECT_EQ(SendMessage(c, CB_GETCOUNT, 0, 0), 3);
+    EXPECT_EQ(SendMessage(c, CB_GETCURSEL, 0, 0), CB_ERR);
+    SendMessage(c, CB_SETCURSEL, 2, 0);
+    char buf[4];
+    EXPECT_EQ(SendMessage(c, CB_GETLBTEXT, 2, reinterpret_cast<LPARAM>(buf)), 4);  // "Zwei" needs the full buffer
+    EXPECT_EQ(parent.commands(50, CBN_SELCHANGE), 0);
+    SendMessage(c, win32::testing::kLayerUserSelect, 0, 0);
+    EXPECT_EQ(parent.commands(50, CBN_SELCHANGE), 1);
+    char t[8];
+    GetWindowText(c, t, sizeof t);
+    EXPECT_STREQ(t, "Drei");
+}
+
+TEST_F(Controls, TrackbarSetPosIsSilentUserStepsNotify) {
+    Recorder parent;
+    HWND t = child(parent.hwnd, TRACKBAR_CLASS, "", TBS_AUTOTICKS, 60, 10, 10, 200, 30);
+    SendMessage(t, TBM_SETRANGE, TRUE, MAKELONG(0, 40));
+    SendMessage(t, TBM_SETPOS, TRUE, 25);
+    EXPECT_EQ(SendMessage(t, TBM_GETPOS, 0, 0), 25);
+    EXPECT_TRUE(parent.notes.empty());
+    SendMessage(t, TBM_SETPOS, TRUE, 99);
+    EXPECT_EQ(SendMessage(t, TBM_GETPOS, 0, 0), 40);  // clamped
+    SetFocus(t);
+    testkit::key(t, VK_LEFT);
+    EXPECT_EQ(SendMessage(t, TBM_GETPOS, 0, 0), 39);
+    auto sc = parent.of(WM_HSCROLL);
+    ASSERT_GE(sc.size(), 1u);
+    EXPECT_EQ(reinterpret_cast<HWND>(sc[0].lp), t);
+}
+
+TEST_F(Controls, UpDownNotifiesBeforeEveryChangeAlsoAtTheEnds) {
+    Recorder parent;
+    HWND buddy = child(parent.hwnd, "EDIT", "", 0, 70, 10, 10, 60, 24);
+    HWND ud = CreateUpDownControl(WS_VISIBLE | UDS_SETBUDDYINT | UDS_ALIGNRIGHT, 0, 0, 16, 24, parent.hwnd, 71,
+                                  nullptr, buddy, 3, -2, 2);
+    ASSERT_NE(ud, nullptr);
+    char text[16];
+    GetWindowText(buddy, text, sizeof text);
+    EXPECT_STREQ(text, "2");
+    parent.notes.clear();
+    for (int i = 0; i < 3; ++i) testkit::click(ud, 5, 3);  // up arrow: 2 -> 3, then twice at the end
+    auto n = parent.of(WM_NOTIFY);
+    ASSERT_EQ(n.size(), 3u);
+    EXPECT_EQ(n[0].code, 2);
+    EXPECT_EQ(n[0].extra, 1);
+    EXPECT_EQ(n[1].code, 3);
+    EXPECT_EQ(n[2].code, 3);
+    EXPECT_EQ(LOWORD(SendMessage(ud, UDM_GETPOS, 0, 0)), 3);
+    GetWindowText(buddy, text, sizeof text);
+    EXPECT_STREQ(text, "3");
+    // A handler that refuses keeps the position and its own buddy text.
+    parent.notify_answer = 1;
+    SetWindowText(buddy, "x");
+    SendMessage(ud, win32::testing::kLayerStep, static_cast<WPARAM>(-1), 0);
+    GetWindowText(buddy, text, sizeof text);
+    EXPECT_STREQ(text, "x");
+    parent.notify_answer = 0;
+    SetWindowText(buddy, "-1");
+    for (int i = 0; i < 2; ++i) SendMessage(ud, win32::testing::kLayerStep, static_cast<WPARAM>(-1), 0);
+    auto m = parent.of(WM_NOTIFY);
+    EXPECT_EQ(m.back().code, -2);  // the buddy's number was taken up, then the end held
+    EXPECT_EQ(m.back().extra, -1);
+    BOOL err = TRUE;
+    EXPECT_EQ(SendMessage(ud, UDM_GETPOS32, 0, reinterpret_cast<LPARAM>(&err)), -2);
+    EXPECT_FALSE(err);
+}
+
+TEST_F(Controls, ScrollBarControlKeepsWhatTheProgramSet) {
+    Recorder parent;
+    HWND sb = child(parent.hwnd, "SCROLLBAR", "", SBS_HORZ, 80, 10, 10, 200, 16);
+    SetScrollRange(sb, SB_CTL, 0, 50, TRUE);
+    EXPECT_EQ(SetScrollPos(sb, SB_CTL, 60, TRUE), 0);
+    EXPECT_EQ(GetScrollPos(sb, SB_CTL), 50);
+    EXPECT_TRUE(parent.notes.empty());
+    int lo = -1, hi = -1;
+    GetScrollRange(sb, SB_CTL, &lo, &hi);
+    EXPECT_EQ(lo, 0);
+    EXPECT_EQ(hi, 50);
+}
+
+TEST_F(Controls, TooltipToolsAreReadable) {
+    Recorder parent;
+    HWND tip = CreateWindowEx(WS_EX_TOPMOST, TOOLTIPS_CLASS, nullptr, TTS_ALWAYSTIP, 0, 0, 0, 0, parent.hwnd, nullptr,
+                              nullptr, nullptr);
+    TOOLINFO ti{};
+    ti.cbSize = sizeof ti;
+    ti.hwnd = parent.hwnd;
+    ti.uId = 5;
+    ti.rect = {0, 0, 20, 20};
+    char text[] = "Hilfe";
+    ti.lpszText = text;
+    EXPECT_TRUE(SendMessage(tip, TTM_ADDTOOL, 0, reinterpret_cast<LPARAM>(&ti)));
+    EXPECT_EQ(SendMessage(tip, TTM_GETTOOLCOUNT, 0, 0), 1);
+    auto tools = win32::testing::tooltip_tools(tip);
+    ASSERT_EQ(tools.size(), 1u);
+    EXPECT_EQ(tools[0].text, "Hilfe");
+    EXPECT_EQ(tools[0].rect.right, 20);
+}
+
+}  // namespace
