@@ -179,11 +179,14 @@ void MetaFile::PlayIt(HDC dc) {
             FillRect(dc, &rc, brush);
         }
     }
+    if (!(refExtX * scale < 1e9 && refExtY * scale < 1e9)) return;  // beyond the layer's coordinates
+    const int viewX = static_cast<int>(refExtX * scale), viewY = static_cast<int>(refExtY * scale);
+    if (viewX == 0 || viewY == 0) return;  // too small to show anything
     int oldMode = SetMapMode(dc, MM_ANISOTROPIC);
     POINT oldOrg{};
     SIZE oldWin{}, oldView{};
     SetWindowExtEx(dc, static_cast<int>(windowExtX), static_cast<int>(windowExtY), &oldWin);
-    SetViewportExtEx(dc, static_cast<int>(refExtX * scale), static_cast<int>(refExtY * scale), &oldView);
+    SetViewportExtEx(dc, viewX, viewY, &oldView);
     SetWindowOrgEx(dc, header->bbox.left, header->bbox.top, &oldOrg);
     EnumMetaFile(dc, metaFile, MetafileEnumFunction, 0);
     SetWindowOrgEx(dc, oldOrg.x, oldOrg.y, nullptr);

@@ -503,7 +503,7 @@ BOOL PlayMetaFileRecord(HDC dc, HANDLETABLE* table, const METARECORD* record, UI
             SetWindowOrgEx(dc, a.s(1), a.s(0), nullptr);
             return TRUE;
         case META_SETWINDOWEXT:
-            if (n < 2) return FALSE;
+            if (n < 2 || a.s(0) == 0 || a.s(1) == 0) return FALSE;  // an empty extent maps nothing
             SetWindowExtEx(dc, a.s(1), a.s(0), nullptr);
             return TRUE;
         case META_SETVIEWPORTORG:
@@ -511,7 +511,7 @@ BOOL PlayMetaFileRecord(HDC dc, HANDLETABLE* table, const METARECORD* record, UI
             SetViewportOrgEx(dc, a.s(1), a.s(0), nullptr);
             return TRUE;
         case META_SETVIEWPORTEXT:
-            if (n < 2) return FALSE;
+            if (n < 2 || a.s(0) == 0 || a.s(1) == 0) return FALSE;
             SetViewportExtEx(dc, a.s(1), a.s(0), nullptr);
             return TRUE;
         case META_OFFSETWINDOWORG:
@@ -526,7 +526,7 @@ BOOL PlayMetaFileRecord(HDC dc, HANDLETABLE* table, const METARECORD* record, UI
         case META_SCALEVIEWPORTEXT: {
             if (n < 4) return FALSE;
             int yd = a.s(0), yn = a.s(1), xd = a.s(2), xn = a.s(3);
-            if (xd == 0 || yd == 0) return FALSE;
+            if (xd == 0 || yd == 0 || xn == 0 || yn == 0) return FALSE;
             if (record->rdFunction == META_SCALEWINDOWEXT) ScaleWindowExtEx(dc, xn, xd, yn, yd, nullptr);
             else ScaleViewportExtEx(dc, xn, xd, yn, yd, nullptr);
             return TRUE;
