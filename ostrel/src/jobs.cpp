@@ -12,10 +12,6 @@
 #if __has_include("win32/menu.h")
 #include "win32/menu.h"
 
-#if __has_include("owl/menu.h")
-#include "owl/menu.h"
-#define OSTREL_HAVE_TMENU 1
-#endif
 
 namespace fs = std::filesystem;
 

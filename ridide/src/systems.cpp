@@ -5,77 +5,13 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "conversions.h"
 #include "farben/farben.h"
 #include "farben_internal.h"
 
-using farben_detail::clamp64;
-using farben_detail::wrap32;
+using namespace farben_detail;
 
-namespace {
-
-constexpr int64_t kWeightRed = 5, kWeightGreen = 9, kWeightBlue = 2;
-
-void write_bgr(unsigned char* pixel, int64_t red, int64_t green, int64_t blue) {
-    pixel[0] = static_cast<unsigned char>(blue);
-    pixel[1] = static_cast<unsigned char>(green);
-    pixel[2] = static_cast<unsigned char>(red);
-}
-
-// Roles of the three bytes for a hue: which is largest, middle and
-// smallest (0 red, 1 green, 2 blue), and the fraction f of the middle one.
-struct HueRoles {
-    int largest, middle, smallest;
-    int64_t f;
-};
-
-// h must be in 0..6144.
-HueRoles backward_roles(int64_t h) {
-    if (h <= 1024) return {0, 2, 1, 1024 - h};
-    if (h <= 2048) return {0, 1, 2, h - 1024};
-    if (h <= 3072) return {1, 0, 2, 3072 - h};
-    if (h <= 4096) return {1, 2, 0, h - 3072};
-    if (h <= 5120) return {2, 1, 0, 5120 - h};
-    return {2, 0, 1, h - 5120};
-}
-
-constexpr int64_t weight_of(int role) { return role == 0 ? kWeightRed : role == 1 ? kWeightGreen : kWeightBlue; }
-
-// Forward hue: the row of the table that applies, giving the hue base and
-// direction, the component whose fraction is used, and the largest byte.
-struct ForwardRow {
-    int64_t base;
-    int sign;
-    int fraction_of;  // 0 red, 1 green, 2 blue
-    int largest;
-};
-
-ForwardRow forward_row(int r, int g, int b, int mn) {
-    if (b == mn) return g < r ? ForwardRow{1024, +1, 1, 0} : ForwardRow{3072, -1, 0, 1};
-    if (r == mn) return g < b ? ForwardRow{5120, -1, 1, 2} : ForwardRow{3072, +1, 2, 1};
-    return r < b ? ForwardRow{5120, +1, 0, 2} : ForwardRow{1024, -1, 2, 0};
-}
-
-// Hue brought into 0..6144 by whole turns (0 stays 0, positive multiples give 6144).
-int64_t hue_into_closed(int64_t h) {
-    if (h > 6144) return (h - 1) % 6144 + 1;
-    if (h < 0) {
-        int64_t m = h % 6144;
-        return m < 0 ? m + 6144 : m;
-    }
-    return h;
-}
-
-// Hue brought into 0..6143.
-int64_t hue_into_open(int64_t h) {
-    int64_t m = h % 6144;
-    return m < 0 ? m + 6144 : m;
-}
-
-}  // namespace
-
-namespace farben_detail {
-int64_t hue_wrap_closed(int64_t h) { return hue_into_closed(h); }
-}  // namespace farben_detail
+int64_t farben_detail::hue_wrap_closed(int64_t h) { return hue_into_closed(h); }
 
 // ---- base classes --------------------------------------------------------------
 
@@ -93,14 +29,10 @@ RGB_Class::RGB_Class(TDib* picture) : TFarbSystem(picture) {
 RGB_Class::~RGB_Class() = default;
 
 void RGB_Class::ConvertToStruct(farb_struct* out, unsigned char red, unsigned char green, unsigned char blue) {
-    out->k[0] = red;
-    out->k[1] = green;
-    out->k[2] = blue;
+    rgb_to_struct(out, red, green, blue);
 }
 
-void RGB_Class::StructToRGB(unsigned char* pixel, farb_struct* in) {
-    write_bgr(pixel, clamp64(in->k[0], 0, 255), clamp64(in->k[1], 0, 255), clamp64(in->k[2], 0, 255));
-}
+void RGB_Class::StructToRGB(unsigned char* pixel, farb_struct* in) { rgb_to_bgr(pixel, in); }
 
 // ---- IBR ------------------------------------------------------------------------
 
@@ -112,45 +44,10 @@ IBR_Class::IBR_Class(TDib* picture) : C_Class(picture) {
 IBR_Class::~IBR_Class() = default;
 
 void IBR_Class::ConvertToStruct(farb_struct* out, unsigned char red, unsigned char green, unsigned char blue) {
-    int32_t i = red + green + blue;
-    out->k[0] = out->k[3] = i;
-    if (i == 0 || i >= 765) {
-        out->k[1] = out->k[2] = 0;
-    } else {
-        out->k[1] = 3 * red - i;
-        out->k[2] = 3 * blue - i;
-    }
+    ibr_to_struct(out, red, green, blue);
 }
 
-void IBR_Class::StructToRGB(unsigned char* pixel, farb_struct* in) {
-    const int64_t i = in->k[0];
-    int64_t r = in->k[1], b = in->k[2];
-    const int64_t c = in->k[3];
-    if (i >= 765) return write_bgr(pixel, 255, 255, 255);
-    if (i <= 0) return write_bgr(pixel, 0, 0, 0);
-    if (c > i && c != 0) {
-        r = wrap32(r * i / c);
-        b = wrap32(b * i / c);
-    }
-    r = clamp64(r, -510, 510);
-    b = clamp64(b, -510, 510);
-    int64_t red = clamp64((r + i) / 3, 0, 255);
-    int64_t blue = clamp64((b + i) / 3, 0, 255);
-    int64_t green;
-    if (red + blue > i) {
-        red = std::min(red, i);
-        blue = i - red;
-        green = 0;
-    } else {
-        green = clamp64(i - red - blue, 0, 255);
-        if (red + green + blue < i) {
-            int64_t d = (i - red - green - blue) / 2;
-            red = std::min<int64_t>(red + d, 255);
-            blue = std::min<int64_t>(blue + d, 255);
-        }
-    }
-    write_bgr(pixel, red, green, blue);
-}
+void IBR_Class::StructToRGB(unsigned char* pixel, farb_struct* in) { ibr_to_bgr(pixel, in); }
 
 // ---- YCC ------------------------------------------------------------------------
 
@@ -164,53 +61,10 @@ YCC_Class::YCC_Class(TDib* picture) : C_Class(picture) {
 YCC_Class::~YCC_Class() = default;
 
 void YCC_Class::ConvertToStruct(farb_struct* out, unsigned char red, unsigned char green, unsigned char blue) {
-    int32_t y = 5 * red + 9 * green + 2 * blue;
-    out->k[0] = out->k[3] = y;
-    if (y == 0 || y >= 4080) {
-        out->k[1] = out->k[2] = 0;
-    } else {
-        out->k[1] = 16 * green - y;
-        out->k[2] = 16 * red - y;
-    }
+    ycc_to_struct(out, red, green, blue);
 }
 
-void YCC_Class::StructToRGB(unsigned char* pixel, farb_struct* in) {
-    const int64_t y = in->k[0];
-    int64_t g = in->k[1], r = in->k[2];
-    const int64_t c = in->k[3];
-    if (y <= 0) return write_bgr(pixel, 0, 0, 0);
-    if (y >= 4080) return write_bgr(pixel, 255, 255, 255);
-    if (c > y && c != 0) {
-        g = wrap32(g * y / c);
-        r = wrap32(r * y / c);
-    }
-    g = clamp64(g, -1785, 1785);
-    r = clamp64(r, -2805, 2805);
-    int64_t green = clamp64((g + y) >> 4, 0, 255);
-    int64_t red = clamp64((r + y) >> 4, 0, 255);
-    int64_t blue;
-    if (y < 5 * red + 9 * green) {
-        blue = 0;
-        if (y < 9 * green) {
-            green = y / 9;
-            red = (y % 9) / 5;
-        } else if (y < 5 * red) {
-            red = y / 5;
-            green = 0;
-        } else {
-            red = (y - 9 * green) / 5;
-        }
-    } else {
-        blue = clamp64((y - 5 * red - 9 * green + 1) / 2, 0, 255);
-        int64_t s = 5 * red + 9 * green + 2 * blue;
-        if (s + 15 < y) {
-            int64_t d = (y - s) >> 4;
-            green = std::min<int64_t>(green + d, 255);
-            red = std::min<int64_t>(red + d, 255);
-        }
-    }
-    write_bgr(pixel, red, green, blue);
-}
+void YCC_Class::StructToRGB(unsigned char* pixel, farb_struct* in) { ycc_to_bgr(pixel, in); }
 
 // ---- GBG ------------------------------------------------------------------------
 
@@ -224,63 +78,10 @@ GBG_Class::GBG_Class(TDib* picture) : C_Class(picture) {
 GBG_Class::~GBG_Class() = default;
 
 void GBG_Class::ConvertToStruct(farb_struct* out, unsigned char red, unsigned char green, unsigned char blue) {
-    int32_t mx = std::max({red, green, blue});
-    int32_t grey = 2 * (5 * red + 9 * green + 2 * blue) + 16 * mx;
-    out->k[0] = out->k[3] = grey;
-    if (grey == 0) {
-        out->k[1] = out->k[2] = 0;
-    } else {
-        out->k[1] = 48 * blue - grey;
-        out->k[2] = 48 * green - grey;
-    }
+    gbg_to_struct(out, red, green, blue);
 }
 
-void GBG_Class::StructToRGB(unsigned char* pixel, farb_struct* in) {
-    const int64_t y = in->k[0];
-    const int64_t c = in->k[3];
-    if (y >= 12240) return write_bgr(pixel, 255, 255, 255);
-    if (y <= 0) return write_bgr(pixel, 0, 0, 0);
-    // The class's own bounds: with these, convert-and-back is exact.
-    int64_t b = clamp64(in->k[1], -11220, 7140);
-    int64_t g = clamp64(in->k[2], -7650, 3570);
-    if (c > y && c != 0) {
-        b = wrap32(b * y / c);
-        g = wrap32(g * y / c);
-    }
-    int64_t blue = clamp64(((b + y) / 3) >> 4, 0, 255);
-    int64_t green = clamp64(((g + y) / 3) >> 4, 0, 255);
-    int64_t m = std::max(blue, green);
-    int64_t red;
-    if (2 * (2 * blue + 9 * green) + 16 * m > y) {
-        red = 0;
-        int64_t h = (y - 16 * m) / 2;
-        if (blue == m && h < 2 * blue) {
-            blue = y / 20;
-            green = 0;
-        } else if (green == m && h < 9 * green) {
-            green = y / 34;
-            blue = 0;
-        } else if (blue == m) {
-            green = (h - 2 * blue) / 9;
-        } else {
-            green = (y - 4 * blue) / 34;
-        }
-    } else {
-        red = ((y - 16 * m) / 2 - (2 * blue + 9 * green)) / 5;
-        if (red >= m) {
-            red = (y - 2 * (2 * blue + 9 * green)) / 26;
-            m = red;
-        }
-        red = clamp64(red, 0, 255);
-        int64_t s = 2 * (5 * red + 9 * green + 2 * blue) + 16 * m;
-        if (s < y) {
-            int64_t d = (y - s) >> 5;
-            green = std::min<int64_t>(green + d, 255);
-            blue = std::min<int64_t>(blue + d, 255);
-        }
-    }
-    write_bgr(pixel, red, green, blue);
-}
+void GBG_Class::StructToRGB(unsigned char* pixel, farb_struct* in) { gbg_to_bgr(pixel, in); }
 
 // ---- HSV ------------------------------------------------------------------------
 
@@ -291,38 +92,10 @@ HSV_Class::HSV_Class(TDib* picture) : H_Class(picture) {
 HSV_Class::~HSV_Class() = default;
 
 void HSV_Class::ConvertToStruct(farb_struct* out, unsigned char red, unsigned char green, unsigned char blue) {
-    const int r = red, g = green, b = blue;
-    const int mx = std::max({r, g, b}), mn = std::min({r, g, b});
-    out->k[2] = mx;
-    if (mx == mn) {
-        out->k[1] = 0;
-        out->k[0] = KEIN_FARBTON;
-        return;
-    }
-    const int d = mx - mn;
-    out->k[1] = d * 255 / mx;
-    ForwardRow row = forward_row(r, g, b, mn);
-    const int x = row.fraction_of == 0 ? r : row.fraction_of == 1 ? g : b;
-    const int f = ((x - mn) * 1024 + (d >> 1)) / d;
-    out->k[0] = static_cast<int32_t>(row.base + row.sign * f);
+    hsv_to_struct(out, red, green, blue);
 }
 
-void HSV_Class::StructToRGB(unsigned char* pixel, farb_struct* in) {
-    const int64_t stored_v = in->k[2];
-    const int64_t v = clamp64(stored_v, 0, 255);
-    const int64_t s = in->k[1];
-    int64_t m = wrap32(((255 - s) * v + 127) / 255);
-    if (in->k[0] == KEIN_FARBTON) return write_bgr(pixel, v, v, v);
-    const int64_t h = hue_into_closed(in->k[0]);
-    if (stored_v <= m) return write_bgr(pixel, v, v, v);
-    m = clamp64(m, 0, v);
-    HueRoles roles = backward_roles(h);
-    int64_t c[3];
-    c[roles.largest] = v;
-    c[roles.smallest] = m;
-    c[roles.middle] = clamp64(((v - m) * roles.f + 512) / 1024 + m, m, v);
-    write_bgr(pixel, c[0], c[1], c[2]);
-}
+void HSV_Class::StructToRGB(unsigned char* pixel, farb_struct* in) { hsv_to_bgr(pixel, in); }
 
 // ---- HEG ------------------------------------------------------------------------
 
@@ -334,56 +107,10 @@ HEG_Class::HEG_Class(TDib* picture) : H_Class(picture) {
 HEG_Class::~HEG_Class() = default;
 
 void HEG_Class::ConvertToStruct(farb_struct* out, unsigned char red, unsigned char green, unsigned char blue) {
-    const int r = red, g = green, b = blue;
-    const int mx = std::max({r, g, b}), mn = std::min({r, g, b});
-    const int l = 5 * r + 9 * g + 2 * b;
-    const int brightness = 2 * l + 16 * mx;
-    out->k[2] = brightness;
-    if (mx == mn) {
-        out->k[1] = 0;
-        out->k[0] = KEIN_FARBTON;
-        return;
-    }
-    const int d = mx - mn;
-    ForwardRow row = forward_row(r, g, b, mn);
-    const int x = row.fraction_of == 0 ? r : row.fraction_of == 1 ? g : b;
-    const int64_t fm = static_cast<int64_t>(x - mn) * 1024 / d;
-    out->k[0] = static_cast<int32_t>(row.base + row.sign * fm);
-    // The middle component is the one whose fraction gave the hue.
-    const int64_t wmax = weight_of(row.largest), wmid = weight_of(row.fraction_of);
-    const int64_t dd = fm * wmid + wmax * 1024 + 8192;
-    const int64_t p = (((dd >> 1) + static_cast<int64_t>(brightness) * 1024) / dd) >> 1;
-    const int64_t cap = p >= mx ? std::min<int64_t>(p, 255) : mx;
-    const int64_t a = (mx + 1 + 2 * (l >> 4)) / 3;
-    out->k[1] = a < cap ? static_cast<int32_t>((mx - a) * 16384 / (cap - a)) : 16384;
+    heg_to_struct(out, red, green, blue);
 }
 
-void HEG_Class::StructToRGB(unsigned char* pixel, farb_struct* in) {
-    in->k[2] = static_cast<int32_t>(clamp64(in->k[2], 0, 12240));
-    in->k[1] = static_cast<int32_t>(clamp64(in->k[1], 0, 16384));
-    const int64_t y = in->k[2], c = in->k[1];
-    const int64_t grey = clamp64(((y >> 4) + 2) / 3, 0, 255);
-    if (in->k[0] == KEIN_FARBTON || c == 0 || y == 0) return write_bgr(pixel, grey, grey, grey);
-    in->k[0] = static_cast<int32_t>(hue_into_open(in->k[0]));
-    HueRoles roles = backward_roles(in->k[0]);
-    const int64_t wmax = weight_of(roles.largest), wmid = weight_of(roles.middle), wmin = weight_of(roles.smallest);
-    const int64_t f = roles.f;
-    const int64_t a = (y >> 4) / 3;
-    const int64_t dd = f * wmid + wmax * 1024 + 8192;
-    const int64_t p = (((dd >> 1) + y * 1024) / dd) >> 1;
-    const int64_t cap = p >= a ? std::min<int64_t>(p, 255) : a;
-    const int64_t largest = clamp64(((cap - a) * c + 16383) / 16384 + a, a, 255);
-    const int64_t e = (wmin + wmid) * 1024 - f * wmid;
-    if (e == 0) return write_bgr(pixel, a, a, a);
-    const int64_t smallest =
-        clamp64(((((y - 16 * largest) * 1024) >> 1) - f * wmid * largest - wmax * largest * 1024) / e, 0, largest);
-    const int64_t middle = clamp64(((largest - smallest) * f + 512) / 1024 + smallest, smallest, largest);
-    int64_t px[3];
-    px[roles.largest] = largest;
-    px[roles.middle] = middle;
-    px[roles.smallest] = smallest;
-    write_bgr(pixel, px[0], px[1], px[2]);
-}
+void HEG_Class::StructToRGB(unsigned char* pixel, farb_struct* in) { heg_to_bgr(pixel, in); }
 
 // ---- factory ----------------------------------------------------------------------
 
