@@ -10,15 +10,27 @@
 #include "decoders.h"
 #include "jpeg_error.h"
 
+#include <jerror.h>
+
 namespace nview {
 
 namespace {
 
 constexpr int kRowBatch = 16;  // scanlines asked of libjpeg per call
 
+// A complete stream spends at least one bit on every 8 x 8 block of its
+// first scan. Files this much shorter are not cut pictures but headers that
+// claim a size their data cannot have.
+constexpr std::uint64_t kBlocksPerByte = 512;
+
+// Progressive files of many thousand tiny scans take minutes to decode;
+// real encoders write at most a few dozen.
+constexpr int kMaxScans = 1000;
+
 struct DecodeState {
     jpeg_decompress_struct cinfo;
     JpegErrorManager err;
+    jpeg_progress_mgr progress;
     bool created;
     bool cmyk;
     bool inverted;             // Adobe APP14: CMYK stored inverted
@@ -43,14 +55,26 @@ void cmyk_row_to_bgr(const std::uint8_t* s, std::uint8_t* d, unsigned width, boo
     }
 }
 
+void limit_scans(j_common_ptr cinfo) {
+    auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+    if (d->input_scan_number > kMaxScans) {
+        cinfo->err->msg_code = JERR_TOO_LITTLE_DATA;  // any code: the error exit only jumps back
+        cinfo->err->error_exit(cinfo);
+    }
+}
+
 // Everything between setjmp and the last libjpeg call. Returns false for a
 // stream that is not to be decoded; libjpeg errors leave by longjmp.
 bool run_decode(DecodeState& st, const std::uint8_t* data, std::size_t size) {
     j_decompress_ptr cinfo = &st.cinfo;
     jpeg_mem_src(cinfo, data, static_cast<unsigned long>(size));
+    st.progress.progress_monitor = limit_scans;
+    cinfo->progress = &st.progress;
     jpeg_read_header(cinfo, TRUE);
     if (cinfo->data_precision != 8) return false;
     if (!picture_size_allowed(cinfo->image_width, cinfo->image_height)) return false;
+    const std::uint64_t blocks = ((std::uint64_t{cinfo->image_width} + 7) / 8) * ((cinfo->image_height + 7) / 8);
+    if (blocks > static_cast<std::uint64_t>(size) * kBlocksPerByte) return false;
     switch (cinfo->jpeg_color_space) {
     case JCS_GRAYSCALE:
     case JCS_YCbCr:

@@ -2,6 +2,7 @@
 // damaged streams.
 #include "nviewlib.h"
 #include "support.h"
+#include "win32/memory.h"
 
 namespace nvtest {
 namespace {
@@ -101,10 +102,20 @@ TEST(Jpeg, RefusedBeforeDecompression) {
     huge[sof + 7] = 0xFF, huge[sof + 8] = 0xDC;  // width 65500
     Bytes zero = good;
     zero[sof + 7] = 0, zero[sof + 8] = 0;  // width 0
+    Bytes claims_more = good;  // 8000 x 8000, within the cap, from a few hundred bytes
+    claims_more[sof + 5] = 0x1F, claims_more[sof + 6] = 0x40;
+    claims_more[sof + 7] = 0x1F, claims_more[sof + 8] = 0x40;
     const Bytes before_scan(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(sos));
-    for (const Bytes* b : std::initializer_list<const Bytes*>{&twelve, &huge, &zero, &before_scan}) {
+    const std::pair<const char*, const Bytes*> cases[] = {{"12-bit", &twelve},
+                                                          {"65500 x 65500", &huge},
+                                                          {"width 0", &zero},
+                                                          {"8000 x 8000 in a small file", &claims_more},
+                                                          {"cut before the first scan", &before_scan}};
+    for (const auto& [name, b] : cases) {
         write_file(dir.path("bad.jpg"), *b);
-        EXPECT_FALSE(load(dir.path("bad.jpg")).ok);
+        auto faults = testkit::AllocFaults::fail_above(1 << 20);
+        EXPECT_FALSE(load(dir.path("bad.jpg")).ok) << name;
+        EXPECT_EQ(win32::alloc_faults(), 0u) << name << ": allocated the claimed size";
     }
 }
 

@@ -1,0 +1,17 @@
+// Fuzz target: the JPEG reader on arbitrary bytes.
+#include <cstddef>
+#include <cstdint>
+
+#include "decoders.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    nview::Picture p;
+    if (nview::decode_jpeg(data, size, p)) {
+        // Touch every byte of the result so that uninitialised rows show.
+        unsigned sum = 0;
+        for (std::size_t i = 0; i < p.size_bytes(); ++i) sum += p.data()[i];
+        volatile unsigned sink = sum;
+        (void)sink;
+    }
+    return 0;
+}
