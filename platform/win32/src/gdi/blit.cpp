@@ -199,17 +199,16 @@ bool header_top_down(const BITMAPINFO* bmi) {
 
 // Decodes the caller's DIB with `rows` rows (0: the header's height) into
 // `out`; DIB_PAL_COLORS tables are resolved through the DC's palette.
-bool decode_input(Dc* dc, const BITMAPINFO* bmi, UINT usage, const void* bits, std::size_t bits_size, int rows,
-                  DibImage* out) {
-    if (!bmi || !bits) return false;
+// The caller's header and table as bytes, DIB_PAL_COLORS indices resolved
+// through the DC's palette into RGBQUADs.
+std::vector<BYTE> info_copy(Dc* dc, const BITMAPINFO* bmi, UINT usage) {
     std::size_t isize = info_bytes(bmi, usage);
     std::vector<BYTE> info(reinterpret_cast<const BYTE*>(bmi), reinterpret_cast<const BYTE*>(bmi) + isize);
-    if (usage == DIB_PAL_COLORS && bmi->bmiHeader.biSize >= 40) {
-        // Replace the WORD indices by the palette's colours.
+    if (usage == DIB_PAL_COLORS && bmi->bmiHeader.biSize >= 40 && isize > 0) {
         const std::size_t head =
             bmi->bmiHeader.biSize + ((bmi->bmiHeader.biCompression == BI_BITFIELDS && bmi->bmiHeader.biSize == 40) ? 12 : 0);
-        const std::size_t n = (isize - head) / 2;
-        std::vector<BYTE> conv(info.begin(), info.begin() + std::ptrdiff_t(head));
+        const std::size_t n = isize > head ? (isize - head) / 2 : 0;
+        std::vector<BYTE> conv(info.begin(), info.begin() + std::ptrdiff_t(std::min(head, isize)));
         auto pal = dc ? find<Palette>(dc->st.palette, OBJ_PAL) : nullptr;
         for (std::size_t i = 0; i < n; ++i) {
             WORD idx;
@@ -223,6 +222,15 @@ bool decode_input(Dc* dc, const BITMAPINFO* bmi, UINT usage, const void* bits, s
         }
         info.swap(conv);
     }
+    return info;
+}
+
+// Decodes the caller's DIB with `rows` rows (0: the header's height) into
+// `out`; DIB_PAL_COLORS tables are resolved through the DC's palette.
+bool decode_input(Dc* dc, const BITMAPINFO* bmi, UINT usage, const void* bits, std::size_t bits_size, int rows,
+                  DibImage* out) {
+    if (!bmi || !bits) return false;
+    std::vector<BYTE> info = info_copy(dc, bmi, usage);
     if (rows > 0 && info.size() >= 12) {
         if (bmi->bmiHeader.biSize == 12) {
             WORD h = WORD(rows);
@@ -467,19 +475,12 @@ LONG SetBitmapBits(HBITMAP bm, DWORD bytes, const void* in) {
 HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* bmi, UINT usage, void** bits, HANDLE section, DWORD offset) {
     if (bits) *bits = nullptr;
     if (!bmi || section || offset) return nullptr;
-    // Only the header and table are read: a one-row view of the info.
+    // Only the header and table are read.
     DibImage info;
     std::size_t consumed = 0;
-    std::size_t isize = info_bytes(bmi, usage);
-    std::vector<BYTE> buf(reinterpret_cast<const BYTE*>(bmi), reinterpret_cast<const BYTE*>(bmi) + isize);
-    if (usage == DIB_PAL_COLORS) {
-        // Resolve through the DC's palette by decoding a dummy row.
-        auto dc = find_dc(hdc);
-        std::vector<BYTE> row(std::size_t(dib_stride(std::max<LONG>(bmi->bmiHeader.biWidth, 1), 32)));
-        if (!decode_input(dc.get(), bmi, usage, row.data(), row.size(), 1, &info)) return nullptr;
-    } else if (win32::read_dib_header(buf.data(), buf.size(), &info, &consumed) != win32::DibStatus::ok) {
-        return nullptr;
-    }
+    auto dc = find_dc(hdc);
+    const std::vector<BYTE> buf = info_copy(dc.get(), bmi, usage);
+    if (win32::read_dib_header(buf.data(), buf.size(), &info, &consumed) != win32::DibStatus::ok) return nullptr;
     const DWORD comp = bmi->bmiHeader.biSize >= 40 ? bmi->bmiHeader.biCompression : BI_RGB;
     if (comp != BI_RGB && comp != BI_BITFIELDS) return nullptr;
     auto b = std::make_shared<Bitmap>();

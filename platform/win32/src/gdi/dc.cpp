@@ -204,6 +204,7 @@ BOOL DeleteDC(HDC hdc) {
     auto dc = find_dc(hdc);
     if (!dc) return FALSE;
     mark_state(dc->st, -1);
+    for (const DcState& saved : dc->saved) mark_state(saved, -1);
     dc->st = DcState{};
     dc->saved.clear();
     return remove_object(hdc) ? TRUE : FALSE;

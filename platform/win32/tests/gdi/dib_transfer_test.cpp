@@ -366,3 +366,29 @@ TEST(DibTransfer, BitfieldMasksOnOutput) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DibTransfer, IndexedDibSectionTakesNearestTableEntries) {
+    struct {
+        BITMAPINFOHEADER h;
+        RGBQUAD colors[2];
+    } info{gditest::header(3, 2, 8, 2), {{0, 0, 0, 0}, {0, 0, 255, 0}}};
+    void* bits = nullptr;
+    HBITMAP sec = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(sec, nullptr);
+    DIBSECTION ds{};
+    ASSERT_EQ(GetObject(sec, sizeof ds, &ds), int(sizeof ds));
+    EXPECT_EQ(ds.dsBm.bmHeight, 2);
+    EXPECT_EQ(ds.dsBmih.biClrUsed, 2u);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, sec);
+    SetPixel(dc, 1, 0, RGB(200, 30, 30));  // nearest: red, index 1
+    EXPECT_EQ(static_cast<BYTE*>(bits)[4 + 1], 1);  // top row is the second row in memory
+    EXPECT_EQ(GetPixel(dc, 1, 0), RGB(255, 0, 0));
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(sec);
+}
+
+}  // namespace

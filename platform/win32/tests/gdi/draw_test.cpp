@@ -629,3 +629,18 @@ TEST(Text, ExtTextOutOpaqueAndClipped) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Handles, DeleteDcReleasesSavedStates) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HPEN p = CreatePen(PS_SOLID, 1, 0);
+    SelectObject(dc, p);
+    SaveDC(dc);
+    SaveDC(dc);
+    EXPECT_FALSE(DeleteObject(p));
+    DeleteDC(dc);
+    EXPECT_TRUE(DeleteObject(p));
+}
+
+}  // namespace
