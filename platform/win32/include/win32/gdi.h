@@ -180,7 +180,9 @@ HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, DWORD init, cons
                        const BITMAPINFO* bmi, UINT usage);
 // A bitmap whose pixels are the bottom-up (or top-down for a negative height)
 // rows of the DIB at *bits; 1, 4, 8, 16, 24 and 32 bpp, BI_RGB or BI_BITFIELDS.
-// Drawing goes straight into that memory. section/offset must be NULL/0.
+// Drawing goes straight into that memory (indexed sections take the nearest
+// table entry; 32-bit sections get 0 in the fourth byte). section/offset
+// must be NULL/0.
 HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* bmi, UINT usage, void** bits, HANDLE section,
                          DWORD offset);
 LONG GetBitmapBits(HBITMAP bm, LONG bytes, LPVOID out);  // top-down 32-bit rows

@@ -471,6 +471,41 @@ TEST(BmpReaderDifferential, ImageMagickRle8) {
     expect_file_matches(bmp, px);
 }
 
+TEST(BmpWriterDifferential, NetpbmReadsWhatWeWrite) {
+    if (!have("bmptopnm")) GTEST_SKIP() << "bmptopnm not installed";
+    TempDir dir;
+    ASSERT_FALSE(dir.path.empty());
+    for (const Variant& v : {kVariants[2], kVariants[6], kVariants[0]}) {
+        SCOPED_TRACE(v.name);
+        const Bytes file = make_bmp(v);
+        DibImage d;
+        ASSERT_EQ(win32::read_bmp_file(file.data(), file.size(), &d), DibStatus::ok);
+        const std::string bmp = dir.path + "/w.bmp", ppm = dir.path + "/w.ppm";
+        ASSERT_TRUE(win32::write_bmp_path(bmp, d));
+        ASSERT_EQ(std::system(("bmptopnm '" + bmp + "' 2>/dev/null | pnmtoplainpnm > '" + ppm + "' 2>/dev/null").c_str()), 0);
+        std::ifstream in(ppm);
+        std::string magic;
+        int w = 0, h = 0, maxv = 0;
+        in >> magic >> w >> h;
+        if (magic == "P3") in >> maxv;
+        ASSERT_EQ(w, v.width);
+        ASSERT_EQ(h, v.height);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const Bgr want = expected(v, x, y);
+                if (magic == "P1") {
+                    int bit;
+                    in >> bit;
+                    ASSERT_EQ(bit ? 0 : 255, int(want.r)) << x << "," << y;
+                    continue;
+                }
+                int r, g, b;
+                in >> r >> g >> b;
+                ASSERT_EQ((Bgr{BYTE(b), BYTE(g), BYTE(r)}), want) << x << "," << y;
+            }
+    }
+}
+
 TEST(BmpWriter, WritesThroughTemporaryFile) {
     TempDir dir;
     ASSERT_FALSE(dir.path.empty());
