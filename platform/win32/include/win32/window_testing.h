@@ -4,6 +4,7 @@
 
 #include <QImage>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,11 @@ std::vector<std::string> menu_bar_texts(HWND hwnd);
 // Runs the layer's pending work once: queued messages, paints, due timers
 // (what the event loop would do when no program loop waits).
 void pump();
+// While set, the layer's own delivery of queued messages (when no program
+// loop runs) offers each message to this filter first, as a program's loop
+// offers it to TranslateAccelerator; true means it was taken.
+void set_pump_filter(std::function<bool(MSG&)> filter);
+
 // Milliseconds until the next timer is due (0: due now), -1 without timers.
 long long next_timer_ms();
 // Whether a queued message, paint or due timer is waiting.

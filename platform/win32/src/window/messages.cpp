@@ -22,6 +22,7 @@
 #include <map>
 #include <mutex>
 
+#include "win32/window_testing.h"
 #include "window/wm_internal.h"
 
 namespace win32::wm {
@@ -177,11 +178,16 @@ bool work_pending() {
 static HWND dialog_root(HWND hwnd) {
     Window* w = live(hwnd);
     while (w) {
-        if (w->dlg && !w->dlg->modal) return w->hwnd;
+        if (w->dlg) return w->hwnd;
         if (!w->parent) break;
         w = w->parent;
     }
     return nullptr;
+}
+
+std::function<bool(MSG&)>& pump_filter() {
+    static std::function<bool(MSG&)> f;
+    return f;
 }
 
 void pump_once() {
@@ -196,6 +202,7 @@ void pump_once() {
             PostQuitMessage(static_cast<int>(m.wParam));
             break;
         }
+        if (pump_filter() && pump_filter()(m)) continue;
         if (HWND d = dialog_root(m.hwnd))
             if (IsDialogMessage(d, &m)) continue;
         TranslateMessage(&m);
@@ -211,6 +218,8 @@ void pump_once() {
 using namespace win32::wm;
 
 namespace win32 {
+
+void testing::set_pump_filter(std::function<bool(MSG&)> filter) { pump_filter() = std::move(filter); }
 
 bool on_ui_thread() {
     QCoreApplication* app = QCoreApplication::instance();

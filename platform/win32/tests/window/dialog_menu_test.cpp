@@ -1,0 +1,268 @@
+// Dialogs from templates with the scripted driver, menus, popup menus and
+// accelerators.
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+#include "recorder.h"
+#include "testkit/window_input.h"
+#include "testkit/window_scripts.h"
+#include "win32/window_testing.h"
+
+namespace {
+
+constexpr int IDD_TEST = 100, IDC_NAME = 101, IDC_LEVEL = 102, IDC_FLAG = 103, IDC_SPIN = 104, IDC_SPINBUDDY = 105;
+
+HMODULE test_module() {
+    static HMODULE m = [] {
+        HMODULE h = win32::register_module("dialogtest");
+        win32::DialogTemplate t;
+        t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+        t.cx = 160;
+        t.cy = 80;
+        t.caption = "Einstellungen";
+        t.items = {
+            {"EDIT", "", IDC_NAME, 10, 10, 80, 12, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 0},
+            {TRACKBAR_CLASS, "", IDC_LEVEL, 10, 26, 100, 14, WS_TABSTOP, 0},
+            {"BUTTON", "Schalter", IDC_FLAG, 10, 42, 60, 10, BS_AUTOCHECKBOX | WS_TABSTOP, 0},
+            {"EDIT", "", IDC_SPINBUDDY, 100, 42, 30, 12, WS_BORDER, 0},
+            {UPDOWN_CLASS, "", IDC_SPIN, 130, 42, 10, 12, UDS_SETBUDDYINT, 0},
+            {"BUTTON", "OK", IDOK, 20, 60, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP, 0},
+            {"BUTTON", "Abbrechen", IDCANCEL, 90, 60, 50, 14, BS_PUSHBUTTON | WS_TABSTOP, 0},
+        };
+        win32::register_dialog(h, IDD_TEST, t);
+        win32::register_menu(h, 1, {{"&Datei", 0, 0, {{"&Öffnen", 10, 0, {}}, {"", 0, MF_SEPARATOR, {}}, {"&Ende", 11, 0, {}}}},
+                                   {"&Ansicht", 0, 0, {{"&Klein", 20, MF_CHECKED, {}}, {"&Groß", 21, MF_GRAYED, {}}}}});
+        win32::register_accelerators(h, 1, {{FVIRTKEY | FSHIFT, VK_INSERT, 24324}, {FVIRTKEY, VK_F3, 24353}});
+        win32::register_string(h, 24353, "Suchen");
+        return h;
+    }();
+    return m;
+}
+
+struct DialogState {
+    std::vector<std::string> seen;
+    int level = -1;
+};
+DialogState g_state;
+
+INT_PTR CALLBACK test_dialog(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+    case WM_INITDIALOG:
+        g_state.seen.push_back("init " + std::to_string(lp));
+        SetDlgItemText(dlg, IDC_NAME, "Bild");
+        SendDlgItemMessage(dlg, IDC_LEVEL, TBM_SETRANGE, TRUE, MAKELONG(0, 10));
+        SendDlgItemMessage(dlg, IDC_LEVEL, TBM_SETPOS, TRUE, 3);
+        SendDlgItemMessage(dlg, IDC_SPIN, UDM_SETBUDDY, reinterpret_cast<WPARAM>(GetDlgItem(dlg, IDC_SPINBUDDY)), 0);
+        SendDlgItemMessage(dlg, IDC_SPIN, UDM_SETRANGE, 0, MAKELONG(5, 1));
+        SendDlgItemMessage(dlg, IDC_SPIN, UDM_SETPOS, 0, MAKELONG(4, 0));
+        return TRUE;
+    case WM_HSCROLL:
+        if (reinterpret_cast<HWND>(lp) == GetDlgItem(dlg, IDC_LEVEL)) {
+            g_state.seen.push_back("hscroll " + std::to_string(LOWORD(wp)));
+            g_state.level = static_cast<int>(SendDlgItemMessage(dlg, IDC_LEVEL, TBM_GETPOS, 0, 0));
+        }
+        return TRUE;
+    case WM_COMMAND:
+        if (LOWORD(wp) == IDOK) {
+            char buf[32];
+            GetDlgItemText(dlg, IDC_NAME, buf, sizeof buf);
+            g_state.seen.push_back(std::string("ok ") + buf);
+            EndDialog(dlg, 42);
+            return TRUE;
+        }
+        if (LOWORD(wp) == IDCANCEL) {
+            g_state.seen.push_back("cancel");
+            EndDialog(dlg, IDCANCEL);
+            return TRUE;
+        }
+        return FALSE;
+    default: return FALSE;
+    }
+}
+
+class DialogsMenus : public ::testing::Test {
+protected:
+    void SetUp() override { g_state = DialogState{}; }
+    void TearDown() override {
+        win32::testing::set_pump_filter(nullptr);
+        testkit::close_all_windows();
+    }
+};
+
+TEST_F(DialogsMenus, DriverRunsInitThenStepsAndReturnsEndDialogValue) {
+    auto r = testkit::drive_dialog(test_module(), MAKEINTRESOURCE(IDD_TEST), nullptr, test_dialog, 7,
+                                   {testkit::text_step(IDC_NAME, "Foto"), testkit::scroll_step(IDC_LEVEL, TB_LINEDOWN),
+                                    testkit::check_step(IDC_FLAG, 1), testkit::updown_step(IDC_SPIN, 1),
+                                    testkit::updown_step(IDC_SPIN, 1), testkit::click_step(IDOK)});
+    EXPECT_TRUE(r.ended);
+    EXPECT_EQ(r.value, 42);
+    ASSERT_FALSE(g_state.seen.empty());
+    EXPECT_EQ(g_state.seen.front(), "init 7");
+    EXPECT_EQ(g_state.seen.back(), "ok Foto");
+    EXPECT_EQ(g_state.level, 4);
+    EXPECT_EQ(r.texts[IDC_NAME], "Foto");
+    EXPECT_EQ(r.checks[IDC_FLAG], 1);
+    EXPECT_EQ(r.positions[IDC_LEVEL], 4);
+    EXPECT_EQ(r.positions[IDC_SPIN], 5);  // 4 -> 5, then held at the end
+    EXPECT_EQ(r.texts[IDC_SPINBUDDY], "5");
+}
+
+TEST_F(DialogsMenus, TemplateUnitsAreTwoPixels) {
+    testkit::ScriptedDialogs dialogs;
+    RECT item{}, client{};
+    dialogs.then([&](HWND dlg) {
+        GetClientRect(dlg, &client);
+        GetWindowRect(GetDlgItem(dlg, IDC_NAME), &item);
+        POINT o{0, 0};
+        ClientToScreen(dlg, &o);
+        OffsetRect(&item, -o.x, -o.y);
+        EndDialog(dlg, 1);
+    });
+    EXPECT_EQ(DialogBoxParam(test_module(), MAKEINTRESOURCE(IDD_TEST), nullptr, test_dialog, 0), 1);
+    EXPECT_EQ(client.right, 320);
+    EXPECT_EQ(client.bottom, 160);
+    EXPECT_EQ(item.left, 20);
+    EXPECT_EQ(item.top, 20);
+    EXPECT_EQ(item.right, 180);
+    EXPECT_EQ(item.bottom, 44);
+}
+
+TEST_F(DialogsMenus, EscapeAndCloseAreCancelEnterIsTheDefaultButton) {
+    testkit::ScriptedDialogs dialogs;
+    dialogs.then([](HWND dlg) { testkit::key(GetDlgItem(dlg, IDC_NAME), VK_ESCAPE); })
+        .then([](HWND dlg) { testkit::key(GetDlgItem(dlg, IDC_NAME), VK_RETURN); })
+        .then([](HWND dlg) { SendMessage(dlg, WM_CLOSE, 0, 0); });
+    EXPECT_EQ(DialogBox(test_module(), MAKEINTRESOURCE(IDD_TEST), nullptr, test_dialog), IDCANCEL);
+    EXPECT_EQ(DialogBox(test_module(), MAKEINTRESOURCE(IDD_TEST), nullptr, test_dialog), 42);
+    EXPECT_EQ(DialogBox(test_module(), MAKEINTRESOURCE(IDD_TEST), nullptr, test_dialog), IDCANCEL);
+    ASSERT_EQ(dialogs.record().size(), 3u);
+    EXPECT_EQ(dialogs.record()[0].caption, "Einstellungen");
+}
+
+TEST_F(DialogsMenus, UnscriptedOrLeftOpenDialogFailsInsteadOfBlocking) {
+    EXPECT_NONFATAL_FAILURE(
+        {
+            testkit::ScriptedDialogs dialogs;
+            EXPECT_EQ(DialogBox(test_module(), MAKEINTRESOURCE(IDD_TEST), nullptr, test_dialog), IDCANCEL);
+        },
+        "unscripted modal dialog");
+    EXPECT_NONFATAL_FAILURE(
+        {
+            testkit::ScriptedDialogs dialogs;
+            dialogs.then([](HWND dlg) { SetDlgItemText(dlg, IDC_NAME, "x"); });
+            DialogBox(test_module(), MAKEINTRESOURCE(IDD_TEST), nullptr, test_dialog);
+        },
+        "left open");
+    // Either way the dialog is gone.
+    EXPECT_EQ(FindWindow(nullptr, "Einstellungen"), nullptr);
+}
+
+TEST_F(DialogsMenus, MissingTemplateGivesMinusOne) {
+    EXPECT_EQ(DialogBox(test_module(), MAKEINTRESOURCE(999), nullptr, test_dialog), -1);
+}
+
+TEST_F(DialogsMenus, MenusFromTablesAndTheirEdits) {
+    HMENU m = LoadMenu(test_module(), MAKEINTRESOURCE(1));
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(GetMenuItemCount(m), 2);
+    HMENU file = GetSubMenu(m, 0);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(GetSubMenu(file, 0), nullptr);
+    EXPECT_EQ(GetMenuItemID(file, 0), 10u);
+    EXPECT_EQ(GetMenuItemID(m, 0), static_cast<UINT>(-1));
+    char buf[32];
+    GetMenuString(m, 10, buf, sizeof buf, MF_BYCOMMAND);
+    EXPECT_STREQ(buf, "&Öffnen");
+    EXPECT_TRUE(GetMenuState(m, 20, MF_BYCOMMAND) & MF_CHECKED);
+    EXPECT_TRUE(GetMenuState(m, 21, MF_BYCOMMAND) & MF_GRAYED);
+    CheckMenuItem(m, 20, MF_BYCOMMAND | MF_UNCHECKED);
+    EXPECT_FALSE(GetMenuState(m, 20, MF_BYCOMMAND) & MF_CHECKED);
+    // ModifyMenu changes the id too.
+    EXPECT_TRUE(ModifyMenu(m, 20, MF_BYCOMMAND | MF_STRING, 190, "Neu"));
+    EXPECT_EQ(GetMenuState(m, 20, MF_BYCOMMAND), static_cast<UINT>(-1));
+    GetMenuString(m, 190, buf, sizeof buf, MF_BYCOMMAND);
+    EXPECT_STREQ(buf, "Neu");
+    // RemoveMenu detaches a popup, DeleteMenu destroys it.
+    HMENU view = GetSubMenu(m, 1);
+    EXPECT_TRUE(RemoveMenu(m, 1, MF_BYPOSITION));
+    EXPECT_TRUE(IsMenu(view));
+    EXPECT_EQ(GetMenuItemCount(m), 1);
+    DestroyMenu(view);
+    EXPECT_TRUE(DeleteMenu(m, 0, MF_BYPOSITION));
+    EXPECT_FALSE(IsMenu(file));
+    DestroyMenu(m);
+}
+
+TEST_F(DialogsMenus, PopupChoiceIsPostedAfterTheMenuClosed) {
+    Recorder owner;
+    HMENU p = CreatePopupMenu();
+    AppendMenu(p, MF_STRING, 301, "Kopieren");
+    AppendMenu(p, MF_STRING, 302, "Löschen");
+    testkit::ScriptedPopupMenus popups;
+    popups.choose_with([](HMENU live) {
+        // The live menu is in hand while it is open.
+        EXPECT_EQ(GetMenuItemCount(live), 2);
+        return GetMenuItemID(live, 1);
+    });
+    popups.choose(0);
+    EXPECT_TRUE(TrackPopupMenu(p, TPM_LEFTALIGN, 5, 5, 0, owner.hwnd, nullptr));
+    EXPECT_TRUE(owner.of(WM_COMMAND).empty());  // not yet: it is posted
+    DeleteMenu(p, 302, MF_BYCOMMAND);
+    testkit::pump();
+    ASSERT_EQ(owner.of(WM_COMMAND).size(), 1u);
+    EXPECT_EQ(LOWORD(owner.of(WM_COMMAND)[0].wp), 302);
+    EXPECT_FALSE(TrackPopupMenu(p, TPM_LEFTALIGN, 5, 5, 0, owner.hwnd, nullptr));
+    testkit::pump();
+    EXPECT_EQ(owner.of(WM_COMMAND).size(), 1u);  // cancelled: nothing
+    ASSERT_EQ(popups.record().size(), 2u);
+    EXPECT_EQ(popups.record()[0].items[1], "Löschen");
+    DestroyMenu(p);
+}
+
+TEST_F(DialogsMenus, AcceleratorsWinOverControlShortcuts) {
+    Recorder frame;
+    HACCEL acc = LoadAccelerators(test_module(), MAKEINTRESOURCE(1));
+    ASSERT_NE(acc, nullptr);
+    HWND edit = CreateWindow("EDIT", "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 20, frame.hwnd, reinterpret_cast<HMENU>(9),
+                             nullptr, nullptr);
+    win32::testing::set_pump_filter([&](MSG& m) { return TranslateAccelerator(frame.hwnd, acc, &m) != 0; });
+    SetFocus(edit);
+    testkit::key(edit, VK_INSERT, MK_SHIFT);
+    testkit::key(edit, VK_F3);
+    EXPECT_EQ(frame.commands(24324, 1), 1);
+    EXPECT_EQ(frame.commands(24353, 1), 1);
+    // The edit never saw Shift+Ins, so nothing was pasted.
+    EXPECT_EQ(GetWindowTextLength(edit), 0);
+    // Plain typing still reaches the edit.
+    testkit::type_text(edit, "ab");
+    char buf[8];
+    GetWindowText(edit, buf, sizeof buf);
+    EXPECT_STREQ(buf, "ab");
+    char s[16];
+    EXPECT_EQ(LoadString(test_module(), 24353, s, sizeof s), 6);
+    EXPECT_STREQ(s, "Suchen");
+    EXPECT_EQ(LoadString(test_module(), 1, s, sizeof s), 0);
+    DestroyAcceleratorTable(acc);
+}
+
+TEST_F(DialogsMenus, MenuBarOfAWindowAndItsHeight) {
+    Recorder frame;
+    RECT before;
+    GetClientRect(frame.hwnd, &before);
+    HMENU m = LoadMenu(test_module(), MAKEINTRESOURCE(1));
+    SetMenu(frame.hwnd, m);
+    EXPECT_EQ(GetMenu(frame.hwnd), m);
+    RECT after;
+    GetClientRect(frame.hwnd, &after);
+    EXPECT_EQ(after.bottom, before.bottom - GetSystemMetrics(SM_CYMENU));
+    auto titles = win32::testing::menu_bar_texts(frame.hwnd);
+    ASSERT_EQ(titles.size(), 2u);
+    EXPECT_EQ(titles[0], "&Datei");
+}
+
+}  // namespace

@@ -1,0 +1,217 @@
+// Backing images: WM_PAINT renders into them, client DCs draw into them at
+// any time, and what the window shows is read back from them.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include <windows.h>
+
+#include "testkit/window_input.h"
+#include "win32/window_testing.h"
+
+namespace {
+
+int g_paints = 0;
+RECT g_last_paint{};
+BOOL g_last_erase = FALSE;
+COLORREF g_paint_color = RGB(255, 0, 0);
+
+LRESULT CALLBACK painting_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_PAINT) {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(h, &ps);
+        ++g_paints;
+        g_last_paint = ps.rcPaint;
+        g_last_erase = ps.fErase;
+        // Paints everything; only the invalid part may change.
+        RECT rc;
+        GetClientRect(h, &rc);
+        HBRUSH b = CreateSolidBrush(g_paint_color);
+        FillRect(dc, &rc, b);
+        DeleteObject(b);
+        EndPaint(h, &ps);
+        return 0;
+    }
+    return DefWindowProc(h, msg, wp, lp);
+}
+
+HWND make_window(int w = 60, int h = 40) {
+    static bool reg = false;
+    if (!reg) {
+        WNDCLASS wc{};
+        wc.lpfnWndProc = painting_proc;
+        wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+        wc.lpszClassName = "Painter";
+        RegisterClass(&wc);
+        reg = true;
+    }
+    return CreateWindow("Painter", "p", WS_POPUP | WS_VISIBLE, 0, 0, w, h, nullptr, nullptr, nullptr, nullptr);
+}
+
+class Paint : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_paints = 0;
+        g_paint_color = RGB(255, 0, 0);
+    }
+    void TearDown() override { testkit::close_all_windows(); }
+};
+
+TEST_F(Paint, ShownWindowPaintsOnceIntoItsImage) {
+    HWND h = make_window();
+    testkit::pump();
+    EXPECT_EQ(g_paints, 1);
+    EXPECT_EQ(g_last_paint.right, 60);
+    EXPECT_EQ(g_last_paint.bottom, 40);
+    EXPECT_EQ(testkit::backing_pixel(h, 0, 0), RGB(255, 0, 0));
+    EXPECT_EQ(testkit::backing_pixel(h, 59, 39), RGB(255, 0, 0));
+    EXPECT_EQ(testkit::shown_pixel(h, 30, 20), RGB(255, 0, 0));
+    testkit::pump();
+    EXPECT_EQ(g_paints, 1);  // nothing invalid: no more paints
+}
+
+TEST_F(Paint, InvalidRectangleClipsThePaintExactly) {
+    HWND h = make_window();
+    testkit::pump();
+    g_paint_color = RGB(0, 0, 255);
+    RECT r{10, 5, 20, 15};  // half-open
+    InvalidateRect(h, &r, FALSE);
+    RECT upd;
+    EXPECT_TRUE(GetUpdateRect(h, &upd, FALSE));
+    EXPECT_TRUE(EqualRect(&upd, &r));
+    testkit::pump();
+    EXPECT_EQ(g_paints, 2);
+    EXPECT_TRUE(EqualRect(&g_last_paint, &r));
+    EXPECT_FALSE(g_last_erase);
+    EXPECT_EQ(testkit::backing_pixel(h, 10, 5), RGB(0, 0, 255));
+    EXPECT_EQ(testkit::backing_pixel(h, 19, 14), RGB(0, 0, 255));
+    EXPECT_EQ(testkit::backing_pixel(h, 20, 14), RGB(255, 0, 0));
+    EXPECT_EQ(testkit::backing_pixel(h, 19, 15), RGB(255, 0, 0));
+    EXPECT_EQ(testkit::backing_pixel(h, 9, 5), RGB(255, 0, 0));
+    EXPECT_FALSE(GetUpdateRect(h, &upd, FALSE));
+}
+
+TEST_F(Paint, ValidateRectCancelsAndUpdateWindowPaintsAtOnce) {
+    HWND h = make_window();
+    testkit::pump();
+    InvalidateRect(h, nullptr, TRUE);
+    ValidateRect(h, nullptr);
+    testkit::pump();
+    EXPECT_EQ(g_paints, 1);
+    InvalidateRect(h, nullptr, TRUE);
+    UpdateWindow(h);  // without the event loop
+    EXPECT_EQ(g_paints, 2);
+    EXPECT_TRUE(g_last_erase == FALSE);  // the class brush erased it
+}
+
+TEST_F(Paint, ClientDcDrawsAtOnceAndARepaintReplacesIt) {
+    HWND h = make_window();
+    testkit::pump();
+    HDC dc = GetDC(h);
+    ASSERT_NE(dc, nullptr);
+    SetPixel(dc, 3, 4, RGB(0, 255, 0));
+    ReleaseDC(h, dc);
+    EXPECT_EQ(testkit::backing_pixel(h, 3, 4), RGB(0, 255, 0));
+    EXPECT_EQ(testkit::shown_pixel(h, 3, 4), RGB(0, 255, 0));
+    InvalidateRect(h, nullptr, TRUE);
+    testkit::pump();
+    EXPECT_EQ(testkit::shown_pixel(h, 3, 4), RGB(255, 0, 0));
+}
+
+TEST_F(Paint, EraseWithTheClassBrushWhenThePaintDoesNotCover) {
+    // A window whose paint draws nothing shows its class background.
+    WNDCLASS wc{};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    wc.lpszClassName = "Plain";
+    RegisterClass(&wc);
+    HWND h = CreateWindow("Plain", "", WS_POPUP | WS_VISIBLE, 0, 0, 20, 20, nullptr, nullptr, nullptr, nullptr);
+    testkit::pump();
+    EXPECT_EQ(testkit::backing_pixel(h, 5, 5), GetSysColor(COLOR_BTNFACE));
+}
+
+TEST_F(Paint, ScrollWindowMovesPixelsAndInvalidatesTheBand) {
+    HWND h = make_window(30, 20);
+    testkit::pump();
+    HDC dc = GetDC(h);
+    SetPixel(dc, 5, 5, RGB(0, 255, 0));
+    ReleaseDC(h, dc);
+    ScrollWindow(h, 4, 2, nullptr, nullptr);
+    EXPECT_EQ(testkit::backing_pixel(h, 9, 7), RGB(0, 255, 0));
+    RECT upd;
+    ASSERT_TRUE(GetUpdateRect(h, &upd, FALSE));
+    EXPECT_EQ(upd.left, 0);
+    EXPECT_EQ(upd.top, 0);
+    HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+    GetUpdateRgn(h, rgn, FALSE);
+    EXPECT_TRUE(PtInRegion(rgn, 3, 10));   // the uncovered left band
+    EXPECT_TRUE(PtInRegion(rgn, 20, 1));   // the uncovered top band
+    EXPECT_FALSE(PtInRegion(rgn, 4, 2));   // moved pixels stay valid
+    DeleteObject(rgn);
+}
+
+TEST_F(Paint, ChildrenAreComposedInTheCapture) {
+    HWND h = make_window(100, 60);
+    HWND c = CreateWindow("Painter", "c", WS_CHILD | WS_VISIBLE, 10, 10, 20, 20, h, reinterpret_cast<HMENU>(1),
+                          nullptr, nullptr);
+    testkit::pump();
+    HDC dc = GetDC(c);
+    RECT r{0, 0, 20, 20};
+    HBRUSH b = CreateSolidBrush(RGB(0, 0, 0));
+    FillRect(dc, &r, b);
+    DeleteObject(b);
+    ReleaseDC(c, dc);
+    QImage img = testkit::capture(h);
+    ASSERT_EQ(img.width(), 100);
+    EXPECT_EQ(img.pixel(15, 15) & 0xFFFFFF, 0x000000u);
+    EXPECT_EQ(img.pixel(5, 5) & 0xFFFFFF, 0xFF0000u);
+    // Without children: the parent's own image.
+    EXPECT_EQ(testkit::backing_pixel(h, 15, 15), RGB(255, 0, 0));
+}
+
+TEST_F(Paint, GeometryOfFramesAndClients) {
+    RECT r{0, 0, 200, 100};
+    AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, TRUE);
+    HWND h = CreateWindow("Painter", "f", WS_OVERLAPPEDWINDOW, 50, 60, r.right - r.left, r.bottom - r.top, nullptr,
+                          CreateMenu(), nullptr, nullptr);
+    RECT cr, wr;
+    GetClientRect(h, &cr);
+    EXPECT_EQ(cr.right, 200);
+    EXPECT_EQ(cr.bottom, 100);
+    GetWindowRect(h, &wr);
+    EXPECT_EQ(wr.left, 50);
+    EXPECT_EQ(wr.right - wr.left, r.right - r.left);
+    POINT p{0, 0};
+    ClientToScreen(h, &p);
+    EXPECT_EQ(p.x, 50 - r.left);
+    EXPECT_EQ(p.y, 60 - r.top);
+    MoveWindow(h, 0, 0, 300, 200, TRUE);
+    GetWindowRect(h, &wr);
+    EXPECT_EQ(wr.right, 300);
+    ShowWindow(h, SW_MAXIMIZE);
+    EXPECT_TRUE(IsZoomed(h));
+    ShowWindow(h, SW_RESTORE);
+    EXPECT_FALSE(IsZoomed(h));
+    GetWindowRect(h, &wr);
+    EXPECT_EQ(wr.right, 300);
+    ShowWindow(h, SW_MINIMIZE);
+    EXPECT_TRUE(IsIconic(h));
+}
+
+TEST_F(Paint, WindowScrollBarsTakeRoomAndKeepTheirPosition) {
+    HWND h = CreateWindow("Painter", "s", WS_POPUP | WS_VSCROLL | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr,
+                          nullptr, nullptr);
+    RECT cr;
+    GetClientRect(h, &cr);
+    EXPECT_EQ(cr.right, 100 - GetSystemMetrics(SM_CXVSCROLL));
+    SetScrollRange(h, SB_VERT, 0, 10, TRUE);
+    EXPECT_EQ(SetScrollPos(h, SB_VERT, 4, TRUE), 0);
+    EXPECT_EQ(GetScrollPos(h, SB_VERT), 4);
+    SetScrollRange(h, SB_VERT, 0, 0, TRUE);  // an empty range hides the bar
+    GetClientRect(h, &cr);
+    EXPECT_EQ(cr.right, 100);
+    SCROLLINFO si{sizeof si, SIF_ALL, 0, 99, 10, 95, 0};
+    EXPECT_EQ(SetScrollInfo(h, SB_VERT, &si, TRUE), 90);  // clamped to max - page + 1
+}
+
+}  // namespace
