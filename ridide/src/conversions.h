@@ -316,3 +316,53 @@ inline void heg_to_bgr(unsigned char* pixel, farb_struct* in) {
 }
 
 }  // namespace farben_detail
+
+#include <typeinfo>
+
+namespace farben_detail {
+
+// The conversions of an object through its virtual operations.
+struct VirtualConv {
+    TFarbSystem* sys;
+    void to(farb_struct* f, unsigned char r, unsigned char g, unsigned char b) const {
+        sys->ConvertToStruct(f, r, g, b);
+    }
+    void back(unsigned char* p, farb_struct* f) const { sys->StructToRGB(p, f); }
+};
+
+// The conversions of one of the six classes, called directly.
+template <void (*To)(farb_struct*, unsigned char, unsigned char, unsigned char),
+          void (*Back)(unsigned char*, farb_struct*)>
+struct InlineConv {
+    void to(farb_struct* f, unsigned char r, unsigned char g, unsigned char b) const { To(f, r, g, b); }
+    void back(unsigned char* p, farb_struct* f) const { Back(p, f); }
+};
+using RgbConv = InlineConv<rgb_to_struct, rgb_to_bgr>;
+using HsvConv = InlineConv<hsv_to_struct, hsv_to_bgr>;
+using HegConv = InlineConv<heg_to_struct, heg_to_bgr>;
+using IbrConv = InlineConv<ibr_to_struct, ibr_to_bgr>;
+using YccConv = InlineConv<ycc_to_struct, ycc_to_bgr>;
+using GbgConv = InlineConv<gbg_to_struct, gbg_to_bgr>;
+
+// Calls f with the object's conversions: direct ones when the object is
+// exactly one of the six classes (a derived class keeps its overrides).
+template <class F>
+void with_conversions(TFarbSystem* sys, F&& f) {
+    const std::type_info& t = typeid(*sys);
+    if (t == typeid(RGB_Class))
+        f(RgbConv{});
+    else if (t == typeid(HSV_Class))
+        f(HsvConv{});
+    else if (t == typeid(HEG_Class))
+        f(HegConv{});
+    else if (t == typeid(IBR_Class))
+        f(IbrConv{});
+    else if (t == typeid(YCC_Class))
+        f(YccConv{});
+    else if (t == typeid(GBG_Class))
+        f(GbgConv{});
+    else
+        f(VirtualConv{sys});
+}
+
+}  // namespace farben_detail

@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <typeinfo>
+#include <vector>
 
+#include "conversions.h"
 #include "farben/farben.h"
 #include "farben_internal.h"
 #include "owl/dib.h"
@@ -47,9 +50,13 @@ ZEILE* TFarbSystem::check_zeilen(ZEILE* ring, int rows) {
 void TFarbSystem::init_struct(farb_struct* s) { s->k[0] = s->k[1] = s->k[2] = 0; }
 
 // ---- accumulators --------------------------------------------------------------------
+//
+// The bodies are plain functions, so that the filters' direct paths for the
+// six classes run exactly the code that the virtual operations run.
 
-void TFarbSystem::set_farb_system_mul(int components, farb_struct* acc, farb_struct* pixel, int weight,
-                                      bool centre) {
+namespace {
+
+inline void mul_plain(int components, farb_struct* acc, const farb_struct* pixel, int weight, bool centre) {
     if (centre) {
         for (int k = 0; k < 3; ++k)
             if (!(components & (1 << k))) acc->k[k] = pixel->k[k];
@@ -59,7 +66,7 @@ void TFarbSystem::set_farb_system_mul(int components, farb_struct* acc, farb_str
         if (components & (1 << k)) acc->k[k] = add32(acc->k[k], mul32(weight, pixel->k[k]));
 }
 
-void H_Class::set_farb_system_mul(int components, farb_struct* acc, farb_struct* pixel, int weight, bool centre) {
+inline void mul_hue(int components, farb_struct* acc, const farb_struct* pixel, int weight, bool centre) {
     if (centre)
         for (int k = 0; k < 3; ++k)
             if (!(components & (1 << k))) acc->k[k] = pixel->k[k];
@@ -67,48 +74,39 @@ void H_Class::set_farb_system_mul(int components, farb_struct* acc, farb_struct*
         if (components & (1 << k)) acc->k[k] = add32(acc->k[k], mul32(weight, pixel->k[k]));
 }
 
-void TFarbSystem::set_farb_system_add(int components, farb_struct* acc, int offset) {
+inline void add_plain(int components, farb_struct* acc, int offset) {
     for (int k = 0; k < 3; ++k)
         if (components & (1 << k)) acc->k[k] = add32(acc->k[k], offset);
 }
-
-void IBR_Class::set_farb_system_add(int components, farb_struct* acc, int offset) {
-    if (components & 1) acc->k[0] = add32(acc->k[0], mul32(3, offset));
+// Component 0 only, by offset grey levels in the class's units.
+template <int Units>
+inline void add_scaled(int components, farb_struct* acc, int offset) {
+    if (components & 1) acc->k[0] = add32(acc->k[0], mul32(Units, offset));
 }
-
-void YCC_Class::set_farb_system_add(int components, farb_struct* acc, int offset) {
-    if (components & 1) acc->k[0] = add32(acc->k[0], mul32(16, offset));
-}
-
-void GBG_Class::set_farb_system_add(int components, farb_struct* acc, int offset) {
-    if (components & 1) acc->k[0] = add32(acc->k[0], mul32(48, offset));
-}
-
-void HSV_Class::set_farb_system_add(int components, farb_struct* acc, int offset) {
+inline void add_hsv(int components, farb_struct* acc, int offset) {
     if (components & 2) acc->k[1] = add32(acc->k[1], offset);
     if (components & 4) acc->k[2] = add32(acc->k[2], offset);
 }
-
-void HEG_Class::set_farb_system_add(int components, farb_struct* acc, int offset) {
+inline void add_heg(int components, farb_struct* acc, int offset) {
     if (components & 2) acc->k[1] = add32(acc->k[1], wrap32(static_cast<int64_t>(offset) * 16384 / 255));
     if (components & 4) acc->k[2] = add32(acc->k[2], mul32(48, offset));
 }
 
-void TFarbSystem::set_farb_system_div(int components, farb_struct* acc, int divisor) {
+inline void div_plain(int components, farb_struct* acc, int divisor) {
     if (divisor == 0) return;
     for (int k = 0; k < 3; ++k)
         if (components & (1 << k)) acc->k[k] = div32(acc->k[k], divisor);
 }
-
-void H_Class::set_farb_system_div(int components, farb_struct* acc, int divisor) {
+inline void div_hue(int components, farb_struct* acc, int divisor) {
     if (divisor == 0) return;
     for (int k = 1; k < 3; ++k)
         if (components & (1 << k)) acc->k[k] = div32(acc->k[k], divisor);
 }
 
-void TFarbSystem::filter_H(int, ZEILE*, int, farb_struct*, int*) {}
+inline void no_hue(int, ZEILE*, int, farb_struct*, const int*) {}
 
-void H_Class::filter_H(int k, ZEILE* ring, int x, farb_struct* acc, int* kernel) {
+// The hue as a weighted circular mean around a reference.
+inline void hue_mean(int k, ZEILE* ring, int x, farb_struct* acc, const int* kernel) {
     const int h = k >> 1;
     ZEILE* middle = ring;
     for (int i = 0; i < h; ++i) middle = middle->next;
@@ -144,6 +142,85 @@ void H_Class::filter_H(int k, ZEILE* ring, int x, farb_struct* acc, int* kernel)
     acc->k[0] = wrap32(hue_wrap_closed(reference + sum));
 }
 
+}  // namespace
+
+void TFarbSystem::set_farb_system_mul(int components, farb_struct* acc, farb_struct* pixel, int weight,
+                                      bool centre) {
+    mul_plain(components, acc, pixel, weight, centre);
+}
+void H_Class::set_farb_system_mul(int components, farb_struct* acc, farb_struct* pixel, int weight, bool centre) {
+    mul_hue(components, acc, pixel, weight, centre);
+}
+void TFarbSystem::set_farb_system_add(int components, farb_struct* acc, int offset) {
+    add_plain(components, acc, offset);
+}
+void IBR_Class::set_farb_system_add(int components, farb_struct* acc, int offset) {
+    add_scaled<3>(components, acc, offset);
+}
+void YCC_Class::set_farb_system_add(int components, farb_struct* acc, int offset) {
+    add_scaled<16>(components, acc, offset);
+}
+void GBG_Class::set_farb_system_add(int components, farb_struct* acc, int offset) {
+    add_scaled<48>(components, acc, offset);
+}
+void HSV_Class::set_farb_system_add(int components, farb_struct* acc, int offset) { add_hsv(components, acc, offset); }
+void HEG_Class::set_farb_system_add(int components, farb_struct* acc, int offset) { add_heg(components, acc, offset); }
+void TFarbSystem::set_farb_system_div(int components, farb_struct* acc, int divisor) {
+    div_plain(components, acc, divisor);
+}
+void H_Class::set_farb_system_div(int components, farb_struct* acc, int divisor) {
+    div_hue(components, acc, divisor);
+}
+void TFarbSystem::filter_H(int, ZEILE*, int, farb_struct*, int*) {}
+void H_Class::filter_H(int k, ZEILE* ring, int x, farb_struct* acc, int* kernel) { hue_mean(k, ring, x, acc, kernel); }
+
+namespace {
+
+// The operations a filter uses, through the object's virtual operations.
+struct VirtualOps : VirtualConv {
+    static constexpr bool direct = false;
+    static constexpr bool hue_class = false;
+    void mul(int c, farb_struct* acc, farb_struct* p, int w, bool centre) const {
+        sys->set_farb_system_mul(c, acc, p, w, centre);
+    }
+    void add(int c, farb_struct* acc, int offset) const { sys->set_farb_system_add(c, acc, offset); }
+    void div(int c, farb_struct* acc, int d) const { sys->set_farb_system_div(c, acc, d); }
+    void hue(int k, ZEILE* ring, int x, farb_struct* acc, int* kernel) const { sys->filter_H(k, ring, x, acc, kernel); }
+};
+
+// The same operations of one of the six classes, called directly.
+template <class Conv, void (*Mul)(int, farb_struct*, const farb_struct*, int, bool), void (*Add)(int, farb_struct*, int),
+          void (*Div)(int, farb_struct*, int), void (*Hue)(int, ZEILE*, int, farb_struct*, const int*)>
+struct DirectOps : Conv {
+    static constexpr bool direct = true;
+    static constexpr bool hue_class = Hue != no_hue;
+    void mul(int c, farb_struct* acc, farb_struct* p, int w, bool centre) const { Mul(c, acc, p, w, centre); }
+    void add(int c, farb_struct* acc, int offset) const { Add(c, acc, offset); }
+    void div(int c, farb_struct* acc, int d) const { Div(c, acc, d); }
+    void hue(int k, ZEILE* ring, int x, farb_struct* acc, int* kernel) const { Hue(k, ring, x, acc, kernel); }
+};
+
+template <class F>
+void with_filter_ops(TFarbSystem* sys, F&& f) {
+    const std::type_info& t = typeid(*sys);
+    if (t == typeid(RGB_Class))
+        f(DirectOps<RgbConv, mul_plain, add_plain, div_plain, no_hue>{});
+    else if (t == typeid(HSV_Class))
+        f(DirectOps<HsvConv, mul_hue, add_hsv, div_hue, hue_mean>{});
+    else if (t == typeid(HEG_Class))
+        f(DirectOps<HegConv, mul_hue, add_heg, div_hue, hue_mean>{});
+    else if (t == typeid(IBR_Class))
+        f(DirectOps<IbrConv, mul_plain, add_scaled<3>, div_plain, no_hue>{});
+    else if (t == typeid(YCC_Class))
+        f(DirectOps<YccConv, mul_plain, add_scaled<16>, div_plain, no_hue>{});
+    else if (t == typeid(GBG_Class))
+        f(DirectOps<GbgConv, mul_plain, add_scaled<48>, div_plain, no_hue>{});
+    else
+        f(VirtualOps{{sys}});
+}
+
+}  // namespace
+
 // ---- window walk ---------------------------------------------------------------------
 
 namespace {
@@ -151,12 +228,12 @@ namespace {
 // Slides a window of k rows over the source: calls fn(oldest node, output
 // row) once per position, the output row being h rows above the window's
 // first row.
-template <class Fn>
-void walk_rows(TFarbSystem* sys, ZEILE* ring, int k, TDib* source, Fn&& fn) {
+template <class Conv, class Fn>
+void walk_rows(const Conv& conv, ZEILE* ring, int k, TDib* source, Fn&& fn) {
     const int w = source->Width(), height = source->Height(), h = k >> 1;
     auto convert_row = [&](ZEILE* node, int y) {
         const BYTE* p = source->GetRow(y);
-        for (int x = 0; x < w; ++x, p += 3) sys->ConvertToStruct(&node->zeile[x], p[2], p[1], p[0]);
+        for (int x = 0; x < w; ++x, p += 3) conv.to(&node->zeile[x], p[2], p[1], p[0]);
     };
     ZEILE* node = ring;
     for (int y = 0; y < k - 1; ++y, node = node->next) convert_row(node, y);
@@ -180,22 +257,52 @@ void TFarbSystem::filter_flags(ZEILE* ring, int k, int* kernel, TDib* source, TD
     const int w = source->Width(), h = k >> 1, kk = k * k;
     const int offset1 = kernel[kk], divisor = kernel[kk + 1], offset2 = kernel[kk + 2];
     const int centre = k - 1 - h;
-    farb_struct acc{};
-    walk_rows(this, ring, k, source, [&](ZEILE* oldest, int out_row) {
-        BYTE* out = target->GetRow(out_row);
-        for (int x = 0; x + k <= w; ++x) {
-            init_struct(&acc);
-            if (components & 1) filter_H(k, oldest, x, &acc, kernel);
-            ZEILE* row = oldest;
-            for (int r = 0; r < k; ++r, row = row->next)
-                for (int c = 0; c < k; ++c)
-                    set_farb_system_mul(components, &acc, &row->zeile[x + c], kernel[r * k + c],
-                                        r == centre && c == centre);
-            set_farb_system_add(components, &acc, offset1);
-            if (divisor != 0) set_farb_system_div(components, &acc, divisor);
-            set_farb_system_add(components, &acc, offset2);
-            StructToRGB(out + 3 * (x + h), &acc);
-        }
+    with_filter_ops(this, [&](auto ops) {
+        using Ops = decltype(ops);
+        farb_struct acc{};
+        std::vector<const farb_struct*> rows(static_cast<std::size_t>(k));
+        walk_rows(ops, ring, k, source, [&](ZEILE* oldest, int out_row) {
+            BYTE* out = target->GetRow(out_row);
+            ZEILE* node = oldest;
+            for (int r = 0; r < k; ++r, node = node->next) rows[r] = node->zeile;
+            for (int x = 0; x + k <= w; ++x) {
+                if constexpr (Ops::direct) {
+                    // The accumulators' sums, formed at once: selected components
+                    // sum weight x value (wrapping), the others keep the centre's.
+                    uint32_t sum[3] = {0, 0, 0};
+                    for (int r = 0; r < k; ++r) {
+                        const farb_struct* p = rows[r] + x;
+                        const int* wr = kernel + r * k;
+                        for (int c = 0; c < k; ++c) {
+                            const uint32_t wt = static_cast<uint32_t>(wr[c]);
+                            sum[0] += wt * static_cast<uint32_t>(p[c].k[0]);
+                            sum[1] += wt * static_cast<uint32_t>(p[c].k[1]);
+                            sum[2] += wt * static_cast<uint32_t>(p[c].k[2]);
+                        }
+                    }
+                    const farb_struct& mid = rows[centre][x + centre];
+                    for (int i = 0; i < 3; ++i)
+                        acc.k[i] = (components & (1 << i)) ? static_cast<int32_t>(sum[i]) : mid.k[i];
+                    if constexpr (Ops::hue_class) {
+                        acc.k[0] = mid.k[0];
+                        if (components & 1) ops.hue(k, oldest, x, &acc, kernel);
+                    } else {
+                        acc.k[3] = mid.k[3];
+                    }
+                } else {
+                    init_struct(&acc);
+                    if (components & 1) ops.hue(k, oldest, x, &acc, kernel);
+                    for (int r = 0; r < k; ++r)
+                        for (int c = 0; c < k; ++c)
+                            ops.mul(components, &acc, const_cast<farb_struct*>(rows[r]) + x + c, kernel[r * k + c],
+                                    r == centre && c == centre);
+                }
+                ops.add(components, &acc, offset1);
+                if (divisor != 0) ops.div(components, &acc, divisor);
+                ops.add(components, &acc, offset2);
+                ops.back(out + 3 * (x + h), &acc);
+            }
+        });
     });
 }
 
@@ -255,13 +362,14 @@ farb_knot* insert_node(farb_knot* first, farb_knot* node) {
 }
 
 // Chooses the node `rank` steps along the list and writes the target pixel.
-void choose(TFarbSystem* sys, int64_t threshold, int rank, unsigned char* pixel, farb_knot* list, int components,
+template <class Conv>
+void choose(const Conv& conv, int64_t threshold, int rank, unsigned char* pixel, farb_knot* list, int components,
             int key) {
     if (!list) return;
     farb_knot* chosen = list;
     for (int i = 0; i < rank && chosen->next; ++i) chosen = chosen->next;
     farb_struct t{};
-    sys->ConvertToStruct(&t, pixel[2], pixel[1], pixel[0]);
+    conv.to(&t, pixel[2], pixel[1], pixel[0]);
     const int ki = key_index(key);
     const int64_t diff = static_cast<int64_t>(t.k[ki]) - chosen->wert;
     if (threshold == 0 || std::llabs(diff) > threshold) {
@@ -269,7 +377,7 @@ void choose(TFarbSystem* sys, int64_t threshold, int rank, unsigned char* pixel,
             if (components & (1 << k)) t.k[k] = chosen->pixel->k[k];
         if (components == 7) t.k[3] = chosen->pixel->k[3];
     }
-    sys->StructToRGB(pixel, &t);
+    conv.back(pixel, &t);
 }
 
 }  // namespace
@@ -284,7 +392,7 @@ farb_knot* TFarbSystem::insert_system(farb_knot* list, farb_struct* pixel, int, 
 
 void TFarbSystem::order_get_result(int threshold, int rank, unsigned char* pixel, farb_knot* list, int components,
                                    int key) {
-    choose(this, threshold, rank, pixel, list, components, key);
+    choose(VirtualConv{this}, threshold, rank, pixel, list, components, key);
     while (list) {
         farb_knot* next = list->next;
         delete list;
@@ -305,22 +413,24 @@ void rank_walk(TFarbSystem* sys, int threshold, int rank, ZEILE* ring, int k, co
     const int ki = key_index(key);
     const int64_t limit = (static_cast<int64_t>(sys->range(ki)) * threshold) >> 4;
     const int w = source->Width(), h = k >> 1;
-    walk_rows(sys, ring, k, source, [&](ZEILE* oldest, int out_row) {
-        BYTE* out = target->GetRow(out_row);
-        for (int x = 0; x + k <= w; ++x) {
-            farb_knot* list = nullptr;
-            std::size_t used = 0;
-            ZEILE* row = oldest;
-            for (int r = 0; r < k; ++r, row = row->next)
-                for (int c = 0; c < k; ++c) {
-                    if (mask[r * k + c] == 0) continue;
-                    farb_knot* node = &pool[used++];
-                    node->pixel = &row->zeile[x + c];
-                    node->wert = node->pixel->k[ki];
-                    list = insert_node(list, node);
-                }
-            choose(sys, limit, rank, out + 3 * (x + h), list, components, key);
-        }
+    with_conversions(sys, [&](auto conv) {
+        walk_rows(conv, ring, k, source, [&](ZEILE* oldest, int out_row) {
+            BYTE* out = target->GetRow(out_row);
+            for (int x = 0; x + k <= w; ++x) {
+                farb_knot* list = nullptr;
+                std::size_t used = 0;
+                ZEILE* row = oldest;
+                for (int r = 0; r < k; ++r, row = row->next)
+                    for (int c = 0; c < k; ++c) {
+                        if (mask[r * k + c] == 0) continue;
+                        farb_knot* node = &pool[used++];
+                        node->pixel = &row->zeile[x + c];
+                        node->wert = node->pixel->k[ki];
+                        list = insert_node(list, node);
+                    }
+                choose(conv, limit, rank, out + 3 * (x + h), list, components, key);
+            }
+        });
     });
 }
 

@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include "conversions.h"
 #include "farben/farben.h"
 #include "farben_internal.h"
 #include "owl/dib.h"
@@ -35,19 +36,21 @@ TDib* farben_detail::copy_once(const TDib* picture) {
 
 namespace {
 
-// Calls fn(pixel, farb_struct&) for every pixel: converted before, written back after.
+// Calls fn(farb_struct&) for every pixel: converted before, written back after.
 template <class Fn>
 void each_pixel(TFarbSystem* sys, TDib* picture, Fn&& fn) {
     const int w = picture->Width(), h = picture->Height();
-    farb_struct f{};
-    for (int y = 0; y < h; ++y) {
-        BYTE* p = picture->GetRow(y);
-        for (int x = 0; x < w; ++x, p += 3) {
-            sys->ConvertToStruct(&f, p[2], p[1], p[0]);
-            fn(f);
-            sys->StructToRGB(p, &f);
+    with_conversions(sys, [&](auto conv) {
+        farb_struct f{};
+        for (int y = 0; y < h; ++y) {
+            BYTE* p = picture->GetRow(y);
+            for (int x = 0; x < w; ++x, p += 3) {
+                conv.to(&f, p[2], p[1], p[0]);
+                fn(f);
+                conv.back(p, &f);
+            }
         }
-    }
+    });
 }
 
 // A copy of a true-colour picture, or null.

@@ -1,0 +1,72 @@
+// The direct paths of the six classes give exactly what the virtual
+// operations give (a derived class that overrides nothing takes those).
+#include <gtest/gtest.h>
+
+#include "test_util.h"
+
+using namespace ftest;
+
+namespace {
+
+template <class Base>
+class Plain : public Base {
+public:
+    Plain() : Base(nullptr) {}
+};
+
+std::unique_ptr<TFarbSystem> plain(int n) {
+    switch (n) {
+        case 1: return std::make_unique<Plain<HSV_Class>>();
+        case 2: return std::make_unique<Plain<HEG_Class>>();
+        case 3: return std::make_unique<Plain<IBR_Class>>();
+        case 4: return std::make_unique<Plain<YCC_Class>>();
+        case 5: return std::make_unique<Plain<GBG_Class>>();
+        default: return std::make_unique<Plain<RGB_Class>>();
+    }
+}
+
+TEST(FastPaths, SameAsTheVirtualOperations) {
+    Dib pic = noise(23, 17, 77);
+    // A few grey pixels, so that pixels without hue take part.
+    for (int i = 0; i < 17; ++i) put(pic.get(), (i * 5) % 23, i, {90, 90, 90});
+    const std::vector<std::vector<int>> kernels = {
+        {1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 9, 0},
+        {-1, -2, -1, 0, 0, 0, 1, 2, 1, 128, 0, 0},
+        {0, -1, 0, -1, 5, -1, 0, -1, 0, 3, -2, 7},
+        {1 << 28, 3, -7, 1 << 27, -5, 9, 11, -(1 << 29), 2, 1000, 3, -50},
+    };
+    std::vector<int> k4(16, 2);
+    k4.insert(k4.end(), {0, 32, 0});
+    for (int n = 0; n < 6; ++n) {
+        auto fast = sys(n);
+        auto slow = plain(n);
+        for (int comps = 0; comps < 8; ++comps) {
+            for (const auto& kernel : kernels) {
+                Dib a(fast->filter(3, const_cast<int*>(kernel.data()), pic.get(), comps));
+                Dib b(slow->filter(3, const_cast<int*>(kernel.data()), pic.get(), comps));
+                ASSERT_TRUE(same_pixels(a.get(), b.get())) << n << " " << comps << " " << kernel[0];
+            }
+            Dib a4(fast->filter(4, k4.data(), pic.get(), comps)), b4(slow->filter(4, k4.data(), pic.get(), comps));
+            ASSERT_TRUE(same_pixels(a4.get(), b4.get())) << n << " " << comps;
+            std::vector<int> mask = {1, 0, 1, 1, 1, 1, 0, 1, 1};
+            for (int key : {1, 2, 4})
+                for (int threshold : {0, 3}) {
+                    Dib a(fast->order_filter(threshold, 3, 3, mask.data(), pic.get(), comps, key));
+                    Dib b(slow->order_filter(threshold, 3, 3, mask.data(), pic.get(), comps, key));
+                    ASSERT_TRUE(same_pixels(a.get(), b.get())) << n << " " << comps << " " << key;
+                }
+            const std::pair<const char*, std::function<TDib*(TFarbSystem*)>> ops[] = {
+                {"gamma", [&](TFarbSystem* s) { return s->gamma(comps, 70, pic.get()); }},
+                {"alter", [&](TFarbSystem* s) { return s->alter(pic.get(), comps, 40); }},
+                {"set", [&](TFarbSystem* s) { return s->set(pic.get(), comps, 100); }},
+                {"abstufen", [&](TFarbSystem* s) { return s->abstufen(pic.get(), comps, 3); }},
+            };
+            for (const auto& [name, op] : ops) {
+                Dib a(op(fast.get())), b(op(slow.get()));
+                ASSERT_TRUE(same_pixels(a.get(), b.get())) << name << " " << n << " " << comps;
+            }
+        }
+    }
+}
+
+}  // namespace
