@@ -157,6 +157,9 @@ QWidget* content_widget(Window* w) {
 // ---- Qt events to messages -------------------------------------------------------------------
 bool translate_input(Window* w, QEvent* e, QPoint client_pos, bool) {
     if (!w || !w->alive) return false;
+    // Disabled windows (and everything inside a disabled top-level window) get no input.
+    for (Window* x = w; x; x = x->parent)
+        if (x->style & WS_DISABLED) return true;
     QPoint screen = client_origin_screen(w) + client_pos;
     switch (e->type()) {
     case QEvent::MouseButtonPress:

@@ -437,7 +437,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, 
     create_control_widget(win);
     RECT rc{x, y, x + std::max(0, w), y + std::max(0, h)};
     apply_geometry(win, rc, false, false);
-    if (style & WS_DISABLED) win->host->setEnabled(false);
+    if ((style & WS_DISABLED) && pw) win->host->setEnabled(false);
 
     CREATESTRUCT cs{};
     cs.lpCreateParams = param;
@@ -553,12 +553,14 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
     BOOL was_disabled = (w->style & WS_DISABLED) ? TRUE : FALSE;
     if (enable && was_disabled) {
         w->style &= ~WS_DISABLED;
-        if (w->host) w->host->setEnabled(true);
+        // Qt would disable owned windows with their owner; top-level windows
+        // keep their Qt state and the layer drops their input instead.
+        if (w->host && w->is_child()) w->host->setEnabled(true);
         call_proc(w, WM_ENABLE, TRUE, 0);
         control_enabled_changed(w);
     } else if (!enable && !was_disabled) {
         w->style |= WS_DISABLED;
-        if (w->host) w->host->setEnabled(false);
+        if (w->host && w->is_child()) w->host->setEnabled(false);
         if (g_focus == hwnd) SetFocus(nullptr);
         call_proc(w, WM_ENABLE, FALSE, 0);
         control_enabled_changed(w);
@@ -759,7 +761,7 @@ LONG_PTR SetWindowLong(HWND hwnd, int index, LONG_PTR value) {
         DWORD ns = static_cast<DWORD>(value);
         DWORD vis = w->style & WS_VISIBLE;
         w->style = (ns & ~WS_VISIBLE) | vis;
-        if ((ns & WS_DISABLED) != (old & WS_DISABLED) && w->host) w->host->setEnabled(!(ns & WS_DISABLED));
+        if ((ns & WS_DISABLED) != (old & WS_DISABLED) && w->host && w->is_child()) w->host->setEnabled(!(ns & WS_DISABLED));
         w->vs.shown = (ns & WS_VSCROLL) != 0 || w->vs.shown;
         w->hs.shown = (ns & WS_HSCROLL) != 0 || w->hs.shown;
         break;

@@ -1,0 +1,419 @@
+// A small program on the layer, driven by testkit end to end: a frame with a
+// menu and accelerators, a child control of each kind, a modal dialog from a
+// template, an MDI frame with two children, boxes, file dialogs, drops and
+// timers.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+#include "testkit/clock.h"
+#include "testkit/environment.h"
+#include "testkit/prompts.h"
+#include "testkit/window_input.h"
+#include "testkit/window_scripts.h"
+#include "win32/window_testing.h"
+
+namespace {
+
+enum : int {
+    CM_OPEN = 1001, CM_ABOUT = 1002, CM_QUIT = 1003, CM_ASK = 1004, CM_POPUP_A = 1101, CM_POPUP_B = 1102,
+    IDC_BUTTON = 10, IDC_EDIT = 11, IDC_STATIC = 12, IDC_LIST = 13, IDC_COMBO = 14, IDC_BAR = 15, IDC_TRACK = 16,
+    IDC_SPIN = 17, IDC_BUDDY = 18, IDD_ABOUT = 200, IDC_ABOUT_NAME = 201, TIMER_CLOCK = 784
+};
+
+struct Demo {
+    HWND frame = nullptr, edit = nullptr, list = nullptr, spin = nullptr, buddy = nullptr, button = nullptr,
+         tips = nullptr;
+    HACCEL accel = nullptr;
+    std::vector<std::string> log;
+    std::vector<std::string> dropped;
+    POINT drop_point{};
+    int ticks = 0;
+    INT_PTR about_result = 0;
+    std::string opened;
+};
+Demo* g_demo = nullptr;
+
+HMODULE demo_module() {
+    static HMODULE m = [] {
+        HMODULE h = win32::register_module("demo");
+        win32::register_menu(h, 1,
+                             {{"&Datei", 0, 0, {{"Ö&ffnen...\tF3", CM_OPEN, 0, {}}, {"&Fragen", CM_ASK, 0, {}},
+                                                {"", 0, MF_SEPARATOR, {}}, {"&Ende", CM_QUIT, 0, {}}}},
+                              {"&Hilfe", 0, 0, {{"&Info...", CM_ABOUT, 0, {}}}}});
+        win32::register_accelerators(h, 1, {{FVIRTKEY, VK_F3, CM_OPEN}, {FVIRTKEY, VK_F2, CM_ABOUT}, {FVIRTKEY | FCONTROL, 'Q', CM_QUIT}});
+        win32::DialogTemplate about;
+        about.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_CENTER;
+        about.cx = 120;
+        about.cy = 60;
+        about.caption = "Info";
+        about.items = {{"STATIC", "Demo 1.0", -1, 10, 10, 100, 10, SS_CENTER, 0},
+                       {"EDIT", "", IDC_ABOUT_NAME, 10, 24, 100, 12, WS_BORDER | WS_TABSTOP, 0},
+                       {"BUTTON", "OK", IDOK, 35, 40, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP, 0}};
+        win32::register_dialog(h, IDD_ABOUT, about);
+        return h;
+    }();
+    return m;
+}
+
+INT_PTR CALLBACK about_proc(HWND dlg, UINT msg, WPARAM wp, LPARAM) {
+    if (msg == WM_INITDIALOG) {
+        SetDlgItemText(dlg, IDC_ABOUT_NAME, "Gast");
+        return TRUE;
+    }
+    if (msg == WM_COMMAND && LOWORD(wp) == IDOK) {
+        char buf[32];
+        GetDlgItemText(dlg, IDC_ABOUT_NAME, buf, sizeof buf);
+        g_demo->log.push_back(std::string("about ") + buf);
+        EndDialog(dlg, 5);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+LRESULT CALLBACK frame_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+    Demo& d = *g_demo;
+    switch (msg) {
+    case WM_CREATE: {
+        auto ctl = [h](const char* cls, const char* text, DWORD style, int id, int x, int y, int w, int ht) {
+            return CreateWindow(cls, text, WS_CHILD | WS_VISIBLE | style, x, y, w, ht, h,
+                                reinterpret_cast<HMENU>(static_cast<std::intptr_t>(id)), demo_module(), nullptr);
+        };
+        d.button = ctl("BUTTON", "Los", BS_PUSHBUTTON, IDC_BUTTON, 10, 10, 60, 24);
+        d.edit = ctl("EDIT", "", WS_BORDER | ES_AUTOHSCROLL, IDC_EDIT, 80, 10, 100, 24);
+        ctl("STATIC", "Status", SS_LEFT, IDC_STATIC, 190, 10, 80, 20);
+        d.list = ctl("LISTBOX", "", LBS_NOTIFY | WS_BORDER, IDC_LIST, 10, 40, 100, 80);
+        HWND combo = ctl("COMBOBOX", "", CBS_DROPDOWNLIST, IDC_COMBO, 120, 40, 100, 100);
+        ctl("SCROLLBAR", "", SBS_HORZ, IDC_BAR, 10, 130, 150, 16);
+        ctl(TRACKBAR_CLASS, "", 0, IDC_TRACK, 10, 150, 150, 30);
+        d.buddy = ctl("EDIT", "", WS_BORDER, IDC_BUDDY, 230, 40, 50, 24);
+        d.spin = CreateUpDownControl(WS_VISIBLE | UDS_SETBUDDYINT | UDS_ALIGNRIGHT, 0, 0, 16, 24, h, IDC_SPIN,
+                                     demo_module(), d.buddy, 10, 0, 9);
+        for (const char* s : {"rot", "grün", "blau"}) SendMessage(d.list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+        SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("eins"));
+        d.tips = CreateWindow(TOOLTIPS_CLASS, nullptr, TTS_ALWAYSTIP, 0, 0, 0, 0, h, nullptr, demo_module(), nullptr);
+        TOOLINFO ti{sizeof ti, TTF_IDISHWND, h, reinterpret_cast<UINT_PTR>(d.button), {}, nullptr,
+                    const_cast<char*>("Startet"), 0};
+        SendMessage(d.tips, TTM_ADDTOOL, 0, reinterpret_cast<LPARAM>(&ti));
+        DragAcceptFiles(h, TRUE);
+        SetTimer(h, TIMER_CLOCK, 1000, nullptr);
+        return 0;
+    }
+    case WM_TIMER:
+        if (wp == TIMER_CLOCK) ++d.ticks;
+        return 0;
+    case WM_COMMAND:
+        switch (LOWORD(wp)) {
+        case CM_OPEN: {
+            char file[MAX_PATH] = "";
+            OPENFILENAME ofn{};
+            ofn.lStructSize = sizeof ofn;
+            ofn.hwndOwner = h;
+            ofn.lpstrFilter = "Bilder\0*.bmp;*.jpg\0Alle\0*.*\0";
+            ofn.lpstrFile = file;
+            ofn.nMaxFile = sizeof file;
+            ofn.lpstrDefExt = "bmp";
+            ofn.Flags = OFN_FILEMUSTEXIST | OFN_NOCHANGEDIR;
+            d.log.push_back("open");
+            if (GetOpenFileName(&ofn)) d.opened = file;
+            return 0;
+        }
+        case CM_ABOUT:
+            d.about_result = DialogBox(demo_module(), MAKEINTRESOURCE(IDD_ABOUT), h, about_proc);
+            return 0;
+        case CM_ASK:
+            d.log.push_back(MessageBox(h, "Wirklich?", "Demo", MB_YESNO) == IDYES ? "yes" : "no");
+            return 0;
+        case CM_QUIT: DestroyWindow(h); return 0;
+        case IDC_BUTTON:
+            if (HIWORD(wp) == BN_CLICKED) d.log.push_back("button");
+            return 0;
+        case IDC_LIST:
+            if (HIWORD(wp) == LBN_SELCHANGE) d.log.push_back("list " + std::to_string(SendMessage(d.list, LB_GETCURSEL, 0, 0)));
+            return 0;
+        case CM_POPUP_A:
+        case CM_POPUP_B: d.log.push_back("popup " + std::to_string(LOWORD(wp))); return 0;
+        default: return 0;
+        }
+    case WM_NOTIFY:
+        if (reinterpret_cast<NMHDR*>(lp)->code == UDN_DELTAPOS) {
+            auto* ud = reinterpret_cast<NMUPDOWN*>(lp);
+            d.log.push_back("delta " + std::to_string(ud->iPos) + std::to_string(ud->iDelta));
+        }
+        return 0;
+    case WM_RBUTTONUP: {
+        HMENU p = CreatePopupMenu();
+        AppendMenu(p, MF_STRING, CM_POPUP_A, "A");
+        AppendMenu(p, MF_STRING, CM_POPUP_B, "B");
+        POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+        ClientToScreen(h, &pt);
+        TrackPopupMenu(p, TPM_LEFTALIGN | TPM_RIGHTBUTTON, pt.x, pt.y, 0, h, nullptr);
+        DestroyMenu(p);  // removed right after tracking
+        return 0;
+    }
+    case WM_DROPFILES: {
+        auto drop = reinterpret_cast<HDROP>(wp);
+        UINT n = DragQueryFile(drop, 0xFFFFFFFF, nullptr, 0);
+        for (UINT i = 0; i < n; ++i) {
+            char path[MAX_PATH];
+            DragQueryFile(drop, i, path, sizeof path);
+            d.dropped.push_back(path);
+        }
+        DragQueryPoint(drop, &d.drop_point);
+        DragFinish(drop);
+        return 0;
+    }
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(h, &ps);
+        RECT r{300, 150, 340, 190};
+        HBRUSH b = CreateSolidBrush(RGB(0, 128, 0));
+        FillRect(dc, &r, b);
+        DeleteObject(b);
+        EndPaint(h, &ps);
+        return 0;
+    }
+    case WM_DESTROY: PostQuitMessage(0); return 0;
+    default: return DefWindowProc(h, msg, wp, lp);
+    }
+}
+
+// Runs the demo's own message loop until the queue is idle: the loop offers
+// each message to the accelerators first, as the program does.
+void run_loop(Demo& d) {
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+        if (m.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(m.wParam));
+            break;
+        }
+        if (!TranslateAccelerator(d.frame, d.accel, &m)) {
+            TranslateMessage(&m);
+            DispatchMessage(&m);
+        }
+    }
+}
+
+class DemoProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_demo = &demo;
+        WNDCLASS wc{};
+        wc.style = CS_DBLCLKS;
+        wc.lpfnWndProc = frame_proc;
+        wc.hInstance = demo_module();
+        wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+        wc.lpszMenuName = MAKEINTRESOURCE(1);
+        wc.lpszClassName = "DemoFrame";
+        RegisterClass(&wc);
+        demo.frame = CreateWindow("DemoFrame", "Demo", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 400, 300,
+                                  nullptr, nullptr, demo_module(), nullptr);
+        ASSERT_NE(demo.frame, nullptr);
+        ShowWindow(demo.frame, SW_SHOW);
+        UpdateWindow(demo.frame);
+        demo.accel = LoadAccelerators(demo_module(), MAKEINTRESOURCE(1));
+        win32::testing::set_pump_filter([this](MSG& m) { return TranslateAccelerator(demo.frame, demo.accel, &m) != 0; });
+    }
+    void TearDown() override {
+        win32::testing::set_pump_filter(nullptr);
+        DestroyAcceleratorTable(demo.accel);
+        testkit::close_all_windows();
+        MSG m;
+        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+        }
+        g_demo = nullptr;
+    }
+    testkit::VirtualClock clock;
+    Demo demo;
+};
+
+TEST_F(DemoProgram, MenuCommandsByIdAndByAccelerator) {
+    testkit::ScriptedCommonDialogs dialogs;
+    testkit::TempFolder tmp;
+    std::string pic = tmp.write("bild", "x");
+    dialogs.file(pic, 1).cancel_file();
+    // By id: what a menu click posts.
+    PostMessage(demo.frame, WM_COMMAND, CM_OPEN, 0);
+    run_loop(demo);
+    EXPECT_EQ(demo.opened, pic + ".bmp");  // the default extension is added
+    ASSERT_EQ(dialogs.files().size(), 1u);
+    auto rec = dialogs.files()[0];
+    ASSERT_EQ(rec.filters.size(), 2u);
+    EXPECT_EQ(rec.filters[0].second, "*.bmp;*.jpg");
+    EXPECT_EQ(win32::qt_filter_from_windows(rec.filters[0].first, rec.filters[0].second), "Bilder (*.bmp *.jpg)");
+    // By accelerator, with the focus in the edit.
+    SetFocus(demo.edit);
+    testkit::key(demo.edit, VK_F3);
+    EXPECT_EQ(std::count(demo.log.begin(), demo.log.end(), "open"), 2);
+    EXPECT_EQ(demo.opened, pic + ".bmp");  // cancelled: unchanged
+}
+
+TEST_F(DemoProgram, ControlsDrivenAsTheUserWould) {
+    testkit::click(demo.button);
+    EXPECT_EQ(demo.log.back(), "button");
+    SetFocus(demo.edit);
+    testkit::type_text(demo.edit, "Grüße");
+    char buf[32];
+    GetWindowText(demo.edit, buf, sizeof buf);
+    EXPECT_STREQ(buf, "Grüße");
+    int item = static_cast<int>(SendMessage(demo.list, LB_GETITEMHEIGHT, 0, 0));
+    testkit::click(demo.list, 10, item + item / 2);
+    EXPECT_EQ(demo.log.back(), "list 1");
+    // Up-down at its upper end: 9 -> 10, then held, notified each time.
+    RECT r;
+    GetClientRect(demo.spin, &r);
+    testkit::click(demo.spin, r.right / 2, 2);
+    testkit::click(demo.spin, r.right / 2, 2);
+    EXPECT_EQ(demo.log[demo.log.size() - 2], "delta 91");
+    EXPECT_EQ(demo.log.back(), "delta 101");
+    GetWindowText(demo.buddy, buf, sizeof buf);
+    EXPECT_STREQ(buf, "10");
+    auto tools = win32::testing::tooltip_tools(demo.tips);
+    ASSERT_EQ(tools.size(), 1u);
+    EXPECT_EQ(tools[0].text, "Startet");
+}
+
+TEST_F(DemoProgram, PopupChoiceIsPostedAfterTheMenuIsGone) {
+    testkit::ScriptedPopupMenus popups;
+    popups.choose(CM_POPUP_B);
+    testkit::click(demo.frame, 350, 250, testkit::Button::Right);
+    run_loop(demo);
+    EXPECT_EQ(demo.log.back(), "popup 1102");
+    ASSERT_EQ(popups.record().size(), 1u);
+    EXPECT_EQ(popups.record()[0].items, (std::vector<std::string>{"A", "B"}));
+}
+
+TEST_F(DemoProgram, ModalDialogAndMessageBoxAnswered) {
+    testkit::ScriptedDialogs dialogs;
+    dialogs.then([](HWND dlg) {
+        EXPECT_EQ(testkit::item_text(dlg, IDC_ABOUT_NAME), "Gast");
+        testkit::set_item_text(dlg, IDC_ABOUT_NAME, "Eva");
+        testkit::press_button(dlg, IDOK);
+    });
+    testkit::key(demo.frame, VK_F2);
+    EXPECT_EQ(demo.about_result, 5);
+    EXPECT_EQ(demo.log.back(), "about Eva");
+    EXPECT_TRUE(IsWindowEnabled(demo.frame));  // the owner is enabled again
+    testkit::ScriptedPrompts prompts;
+    prompts.answer(IDYES);
+    SendMessage(demo.frame, WM_COMMAND, CM_ASK, 0);
+    EXPECT_EQ(demo.log.back(), "yes");
+    EXPECT_EQ(prompts.last().text, "Wirklich?");
+}
+
+TEST_F(DemoProgram, DropOfTwoFiles) {
+    ASSERT_TRUE(win32::drop_files(demo.edit, {"/tmp/a.bmp", "/tmp/b b.jpg"}, POINT{5, 6}));
+    run_loop(demo);
+    ASSERT_EQ(demo.dropped, (std::vector<std::string>{"/tmp/a.bmp", "/tmp/b b.jpg"}));
+    // The point is in the receiver's (the frame's) client coordinates.
+    RECT er;
+    GetWindowRect(demo.edit, &er);
+    POINT o{0, 0};
+    ClientToScreen(demo.frame, &o);
+    EXPECT_EQ(demo.drop_point.x, er.left - o.x + 5 + (GetSystemMetrics(SM_CXBORDER)));
+}
+
+TEST_F(DemoProgram, TimerTicksOnTheVirtualClock) {
+    testkit::run_timers(clock, 3500);
+    EXPECT_EQ(demo.ticks, 3);
+}
+
+TEST_F(DemoProgram, ClientDrawingShowsBeforeAndAfterARepaint) {
+    testkit::pump();
+    EXPECT_EQ(testkit::shown_pixel(demo.frame, 320, 170), RGB(0, 128, 0));
+    HDC dc = GetDC(demo.frame);
+    RECT r{350, 200, 360, 210};
+    HBRUSH b = CreateSolidBrush(RGB(0, 0, 255));
+    FillRect(dc, &r, b);
+    DeleteObject(b);
+    ReleaseDC(demo.frame, dc);
+    EXPECT_EQ(testkit::shown_pixel(demo.frame, 355, 205), RGB(0, 0, 255));
+    InvalidateRect(demo.frame, nullptr, TRUE);
+    testkit::pump();
+    EXPECT_EQ(testkit::shown_pixel(demo.frame, 355, 205), GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(testkit::shown_pixel(demo.frame, 320, 170), RGB(0, 128, 0));
+}
+
+// ---- MDI -------------------------------------------------------------------------------------
+std::vector<std::string> g_mdi;
+
+LRESULT CALLBACK mdi_child_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_MDIACTIVATE && reinterpret_cast<HWND>(lp) == h) {
+        char t[16];
+        GetWindowText(h, t, sizeof t);
+        g_mdi.push_back(std::string("active ") + t);
+    }
+    return DefMDIChildProc(h, msg, wp, lp);
+}
+
+HWND g_client = nullptr;
+LRESULT CALLBACK mdi_frame_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_CREATE) {
+        CLIENTCREATESTRUCT ccs{nullptr, 5000};
+        g_client = CreateWindow("MDICLIENT", nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0, 0, h, nullptr,
+                                nullptr, &ccs);
+        return 0;
+    }
+    return DefFrameProc(h, g_client, msg, wp, lp);
+}
+
+TEST(Mdi, FrameWithTwoChildren) {
+    g_mdi.clear();
+    WNDCLASS wc{};
+    wc.lpfnWndProc = mdi_frame_proc;
+    wc.lpszClassName = "MdiFrame";
+    RegisterClass(&wc);
+    wc.lpfnWndProc = mdi_child_proc;
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    wc.lpszClassName = "MdiChild";
+    RegisterClass(&wc);
+    HMENU menu = CreateMenu();
+    HMENU window_menu = CreatePopupMenu();
+    AppendMenu(window_menu, MF_STRING, 900, "&Nebeneinander");
+    AppendMenu(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(window_menu), "&Fenster");
+    HWND frame = CreateWindow("MdiFrame", "MDI", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 600, 400, nullptr, menu,
+                              nullptr, nullptr);
+    ASSERT_NE(g_client, nullptr);
+    SendMessage(g_client, WM_MDISETMENU, 0, reinterpret_cast<LPARAM>(window_menu));
+    RECT fc, cc;
+    GetClientRect(frame, &fc);
+    GetClientRect(g_client, &cc);
+    EXPECT_TRUE(EqualRect(&fc, &cc));  // DefFrameProc sizes the client
+    MDICREATESTRUCT mc{"MdiChild", "Eins", nullptr, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0};
+    HWND one = reinterpret_cast<HWND>(SendMessage(g_client, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&mc)));
+    mc.szTitle = "Zwei";
+    HWND two = reinterpret_cast<HWND>(SendMessage(g_client, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&mc)));
+    ASSERT_TRUE(one && two);
+    EXPECT_EQ(reinterpret_cast<HWND>(SendMessage(g_client, WM_MDIGETACTIVE, 0, 0)), two);
+    EXPECT_EQ(GetFocus(), two);
+    // The window menu lists the children in creation order, the active one checked.
+    ASSERT_EQ(GetMenuItemCount(window_menu), 4);
+    char t[32];
+    GetMenuString(window_menu, 2, t, sizeof t, MF_BYPOSITION);
+    EXPECT_STREQ(t, "&1 Eins");
+    EXPECT_TRUE(GetMenuState(window_menu, 3, MF_BYPOSITION) & MF_CHECKED);
+    SendMessage(g_client, WM_MDINEXT, 0, 0);
+    EXPECT_EQ(reinterpret_cast<HWND>(SendMessage(g_client, WM_MDIGETACTIVE, 0, 0)), one);
+    SendMessage(g_client, WM_MDITILE, MDITILE_VERTICAL, 0);
+    RECT r1, r2;
+    GetWindowRect(one, &r1);
+    GetWindowRect(two, &r2);
+    EXPECT_EQ(r1.right, r2.left);  // side by side, no overlap
+    SendMessage(g_client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(one), 0);
+    BOOL max = FALSE;
+    SendMessage(g_client, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(&max));
+    EXPECT_TRUE(max);
+    SendMessage(g_client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(one), 0);
+    EXPECT_FALSE(IsWindow(one));
+    EXPECT_EQ(reinterpret_cast<HWND>(SendMessage(g_client, WM_MDIGETACTIVE, 0, 0)), two);
+    EXPECT_EQ(g_mdi, (std::vector<std::string>{"active Eins", "active Zwei", "active Eins", "active Zwei"}));
+    EXPECT_EQ(GetMenuItemCount(window_menu), 3);
+    DestroyWindow(frame);
+    testkit::pump();
+}
+
+}  // namespace
