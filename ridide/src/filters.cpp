@@ -105,6 +105,32 @@ inline void div_hue(int components, farb_struct* acc, int divisor) {
 
 inline void no_hue(int, ZEILE*, int, farb_struct*, const int*) {}
 
+// Truncating division by a fixed divisor through its reciprocal: the
+// product is within 1 of the quotient, and one correction step makes it
+// exact. Gives what div32 gives (INT_MIN / -1 is INT_MIN).
+class Divider {
+public:
+    explicit Divider(int32_t d) : d_(d), sd_(d > 0 ? 1 : -1), ad_(d > 0 ? int64_t(d) : -int64_t(d)), r_(1.0 / d) {}
+    int32_t operator()(int32_t a) const {
+        if (d_ == -1) return div32(a, -1);
+        int64_t q = static_cast<int64_t>(static_cast<double>(a) * r_);
+        const int64_t rem = int64_t(a) - q * d_;
+        if (a >= 0) {
+            if (rem < 0) q -= sd_;
+            else if (rem >= ad_) q += sd_;
+        } else {
+            if (rem > 0) q += sd_;
+            else if (rem <= -ad_) q -= sd_;
+        }
+        return static_cast<int32_t>(q);
+    }
+
+private:
+    int32_t d_;
+    int64_t sd_, ad_;
+    double r_;
+};
+
 // The hue as a weighted circular mean around a reference.
 inline void hue_mean(int k, ZEILE* ring, int x, farb_struct* acc, const int* kernel) {
     const int h = k >> 1;
@@ -260,6 +286,7 @@ void TFarbSystem::filter_flags(ZEILE* ring, int k, int* kernel, TDib* source, TD
     with_filter_ops(this, [&](auto ops) {
         using Ops = decltype(ops);
         farb_struct acc{};
+        const Divider divide(divisor == 0 ? 1 : divisor);
         std::vector<const farb_struct*> rows(static_cast<std::size_t>(k));
         walk_rows(ops, ring, k, source, [&](ZEILE* oldest, int out_row) {
             BYTE* out = target->GetRow(out_row);
@@ -298,7 +325,15 @@ void TFarbSystem::filter_flags(ZEILE* ring, int k, int* kernel, TDib* source, TD
                                     r == centre && c == centre);
                 }
                 ops.add(components, &acc, offset1);
-                if (divisor != 0) ops.div(components, &acc, divisor);
+                if (divisor != 0) {
+                    if constexpr (Ops::direct) {
+                        // The class's division (components 1 and 2 only in the hue classes).
+                        for (int i = Ops::hue_class ? 1 : 0; i < 3; ++i)
+                            if (components & (1 << i)) acc.k[i] = divide(acc.k[i]);
+                    } else {
+                        ops.div(components, &acc, divisor);
+                    }
+                }
                 ops.add(components, &acc, offset2);
                 ops.back(out + 3 * (x + h), &acc);
             }

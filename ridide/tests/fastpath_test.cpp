@@ -70,3 +70,35 @@ TEST(FastPaths, SameAsTheVirtualOperations) {
 }
 
 }  // namespace
+
+namespace {
+
+// The division of the direct paths over divisors and values of every size.
+TEST(FastPaths, DivisionIsExact) {
+    unsigned s = 5;
+    auto next = [&s]() {
+        s = s * 1103515245u + 12345u;
+        return static_cast<int32_t>((s >> 1) ^ (s << 17));
+    };
+    std::vector<int32_t> divisors = {1, -1, 2, -2, 3, 7, 9, -9, 16, 255, 1 << 20, INT32_MAX, INT32_MIN, -INT32_MAX};
+    for (int i = 0; i < 50; ++i) divisors.push_back(next() >> (i % 31));
+    std::vector<int32_t> values = {0, 1, -1, INT32_MAX, INT32_MIN, INT32_MAX - 1, INT32_MIN + 1};
+    for (int i = 0; i < 2000; ++i) values.push_back(next() >> (i % 31));
+    auto rgb = sys(0);
+    for (int32_t d : divisors) {
+        if (d == 0) continue;
+        // One black pixel through a 1 x 1 kernel: (0 + v) / d, then the second
+        // offset brings the expected quotient to 128, so that any other lands elsewhere.
+        for (int32_t v : values) {
+            farb_struct a{{v, 0, 0, 0}};
+            rgb->set_farb_system_div(1, &a, d);
+            const int32_t back = static_cast<int32_t>(128u - static_cast<uint32_t>(a.k[0]));
+            int kernel[4] = {0, v, d, back};
+            Dib one = filled(1, 1, {0, 0, 0});
+            Dib got(rgb->filter(1, kernel, one.get(), 1));
+            ASSERT_EQ(pixel(got.get(), 0, 0)[0], 128) << v << " / " << d;
+        }
+    }
+}
+
+}  // namespace
