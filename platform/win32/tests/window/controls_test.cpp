@@ -178,8 +178,10 @@ TEST_F(Controls, ComboBoxDropDownListSelection) {
     EXPECT_EQ(SendMessage(c, CB_GETCOUNT, 0, 0), 3);
     EXPECT_EQ(SendMessage(c, CB_GETCURSEL, 0, 0), CB_ERR);
     SendMessage(c, CB_SETCURSEL, 2, 0);
-    char buf[4];
-    EXPECT_EQ(SendMessage(c, CB_GETLBTEXT, 2, reinterpret_cast<LPARAM>(buf)), 4);  // "Zwei" needs the full buffer
+    EXPECT_EQ(SendMessage(c, CB_GETLBTEXTLEN, 2, 0), 4);
+    char buf[8];
+    EXPECT_EQ(SendMessage(c, CB_GETLBTEXT, 2, reinterpret_cast<LPARAM>(buf)), 4);
+    EXPECT_STREQ(buf, "Zwei");
     EXPECT_EQ(parent.commands(50, CBN_SELCHANGE), 0);
     SendMessage(c, win32::testing::kLayerUserSelect, 0, 0);
     EXPECT_EQ(parent.commands(50, CBN_SELCHANGE), 1);
