@@ -6,7 +6,12 @@
 // its caller.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 #include "owl/dib.h"
+#include "owl/geometry.h"
+#include "win32/types.h"
 
 // ---- pictures and true colour ----
 // A new black true-colour picture; null for a width or height below 1 or
@@ -92,11 +97,6 @@ TDib* testbild(int kind);
 TDib* check_dib_size(TDib* picture);
 
 // ---- jobs menu ----
-#include <cstdint>
-#include <string>
-
-#include "win32/types.h"
-
 class TMenu;
 
 // One job file in the jobs menu.
