@@ -35,7 +35,7 @@ LRESULT CALLBACK painting_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     return DefWindowProc(h, msg, wp, lp);
 }
 
-HWND make_window(int w = 60, int h = 40) {
+void register_painter() {
     static bool reg = false;
     if (!reg) {
         WNDCLASS wc{};
@@ -45,6 +45,10 @@ HWND make_window(int w = 60, int h = 40) {
         RegisterClass(&wc);
         reg = true;
     }
+}
+
+HWND make_window(int w = 60, int h = 40) {
+    register_painter();
     return CreateWindow("Painter", "p", WS_POPUP | WS_VISIBLE, 0, 0, w, h, nullptr, nullptr, nullptr, nullptr);
 }
 
@@ -53,6 +57,7 @@ protected:
     void SetUp() override {
         g_paints = 0;
         g_paint_color = RGB(255, 0, 0);
+        register_painter();
     }
     void TearDown() override { testkit::close_all_windows(); }
 };
