@@ -13,5 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     MSortedArray s(0, AT_REFER);
     for (int i = 0; i <= a.upperBound(); ++i)
         if (auto* m = static_cast<MString*>(a.retObjAt(i))) s.addObj(m);
+    // A record of a referring kind leaves its objects to the reader.
+    if (a.retArrayTyp() == AT_COPY_KEEP || a.retArrayTyp() == AT_REFER)
+        for (int i = 0; i <= a.upperBound(); ++i) delete a.retObjAt(i);
     return 0;
 }

@@ -2,6 +2,7 @@
 // bitmap resources.
 #include "bitmap.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -187,6 +188,15 @@ void Bitmap::init(unsigned offset) {
     pixels = const_cast<BYTE*>(info + pixOff);
     std::size_t pixBytes = static_cast<std::size_t>(avail - pixOff);
 
+    // The layer reads header, masks and colour table as the header says; it
+    // gets a copy in which entries beyond the block are black.
+    std::uint64_t entries = h.biClrUsed ? h.biClrUsed : (h.biBitCount <= 8 ? 1u << h.biBitCount : 0u);
+    if (entries > 256) entries = 256;
+    std::uint64_t masks = (h.biCompression == BI_BITFIELDS && h.biSize == 40) ? 12 : 0;
+    std::vector<BYTE> infoCopy(static_cast<std::size_t>(h.biSize + masks + 4 * entries), 0);
+    std::memcpy(infoCopy.data(), info, static_cast<std::size_t>(std::min<std::uint64_t>(infoCopy.size(), avail)));
+    if (h.biClrUsed > 256) reinterpret_cast<BITMAPINFOHEADER*>(infoCopy.data())->biClrUsed = 256;
+
     HDC dc = GetDC(hWnd);
     HPALETTE oldPal = nullptr;
     if (paletteFlag) {
@@ -195,7 +205,7 @@ void Bitmap::init(unsigned offset) {
     }
     HBITMAP bm = CreateCompatibleBitmap(dc, h.biWidth, h.biHeight);
     if (bm && !SetDIBitsN(dc, bm, 0, static_cast<UINT>(h.biHeight), pixels, pixBytes,
-                          reinterpret_cast<const BITMAPINFO*>(info), DIB_RGB_COLORS)) {
+                          reinterpret_cast<const BITMAPINFO*>(infoCopy.data()), DIB_RGB_COLORS)) {
         DeleteObject(bm);
         bm = nullptr;
     }

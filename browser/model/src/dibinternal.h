@@ -47,6 +47,11 @@ public:
         int bc = hdr.biBitCount;
         return bc == a || bc == b || bc == c || bc == d;
     }
+    // Header, masks and table as the layer's DIB calls read them lie in the block.
+    bool gdiInfoFits() const {
+        std::uint64_t masks = (hdr.biCompression == BI_BITFIELDS) ? 12 : 0;
+        return headerOk && 40 + masks + 4 * ncolors <= size;
+    }
     int W() const { return hdr.biWidth; }
     int H() const { return hdr.biHeight; }
     BYTE* row(std::int64_t y) const { return bits + stride * static_cast<std::uint64_t>(y); }

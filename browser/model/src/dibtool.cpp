@@ -107,7 +107,7 @@ namespace {
 
 int drawDibImpl(HDC dc, HGLOBAL dib, HPALETTE pal, int x, int y, int w, int h, bool stretch) {
     DibView v(dib);
-    if (!dc || !v.headerOk) return 0;
+    if (!dc || !v.gdiInfoFits()) return 0;
     HPALETTE old = nullptr;
     if (pal) {
         old = SelectPalette(dc, pal, FALSE);
@@ -330,7 +330,7 @@ int StoreDibFile(const char* path, HGLOBAL dib) {
 
 HBITMAP DdbFromDib(HGLOBAL dib, HPALETTE pal) {
     DibView v(dib);
-    if (!v.headerOk) return nullptr;
+    if (!v.gdiInfoFits()) return nullptr;
     HDC screen = GetDC(nullptr);
     HPALETTE old = nullptr;
     if (pal && screen) {

@@ -76,7 +76,7 @@ FileStatus CMeta2Bmp::storeAsBmp(const char* target) {
     const WmfExportState& st = wmfExport();
     setBmpSizeAndTyp(int(st.width > 65535 ? 0 : st.width), int(st.height > 65535 ? 0 : st.height),
                      st.depth == 24 ? BT_24 : BT_8, 0xFFFFFF);
-    picturePresent = getData();
+    picturePresent = CMeta2Bmp::getData();  // the metafile itself, whatever the derived class reads
     if (!picturePresent) return FS_NOPICTURE;
     return BitmapFile::storeToDisk(target);
 }

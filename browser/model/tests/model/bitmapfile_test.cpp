@@ -370,3 +370,19 @@ TEST(LogPalette, EntriesAndLimits) {
     EXPECT_EQ(none.make(reinterpret_cast<const BITMAPINFO*>(info.data()), &t, info.size()), 0);
     EXPECT_EQ(none.retPalette(), nullptr);
 }
+
+TEST(BitmapFile, ColourTableBeyondTheFile) {
+    // A 1-bit picture claiming 256 colours: the table would run past the file.
+    std::string b = makeBmp(17, 8, 1, [](int x, int) { return static_cast<unsigned>(x & 1); });
+    DWORD used = 256;
+    std::memcpy(&b[46], &used, 4);
+    testkit::TempFolder tmp;
+    Counters before;
+    {
+        TestBitmap bm(nullptr, nullptr, tmp.write("t.bmp", b).c_str(), SRCCOPY);
+        ASSERT_TRUE(bm.hasPicture());
+        EXPECT_NE(bm.retDeviceBitmap(), nullptr);
+        EXPECT_EQ(bm.px(1, 0), 1u);
+    }
+    EXPECT_TRUE(before.same());
+}
