@@ -52,18 +52,6 @@ const char16_t kCp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026
                                   0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
                                   0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                   0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-const char16_t kCp437High[128] = {
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE,
-    0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9, 0x00FF, 0x00D6,
-    0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA,
-    0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502,
-    0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510, 0x2514,
-    0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550,
-    0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C,
-    0x2588, 0x2584, 0x258C, 0x2590, 0x2580, 0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
-    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320,
-    0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x25A0, 0x00A0};
-
 void appendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
         out.push_back(static_cast<char>(c));
@@ -77,12 +65,14 @@ void appendUtf8(std::string& out, char32_t c) {
     }
 }
 
-std::string toUtf8(const BYTE* s, std::size_t n, BYTE charset) {
+// Text for the layer: Windows-1252 bytes become UTF-8, one character per
+// byte; OEM text stays as bytes, which the layer reads as CP437.
+std::string layerText(const BYTE* s, std::size_t n, BYTE charset) {
+    if (charset == OEM_CHARSET) return std::string(reinterpret_cast<const char*>(s), n);
     std::string out;
     for (std::size_t i = 0; i < n; ++i) {
         BYTE b = s[i];
         if (b < 0x80) out.push_back(static_cast<char>(b));
-        else if (charset == OEM_CHARSET) appendUtf8(out, kCp437High[b - 0x80]);
         else if (b < 0xA0) appendUtf8(out, kCp1252High[b - 0x80]);
         else appendUtf8(out, b);
     }
@@ -94,12 +84,6 @@ BYTE currentCharset(HDC dc) {
     std::lock_guard<std::mutex> lock(g_fontMutex);
     auto it = g_fontCharset.find(f);
     return it == g_fontCharset.end() ? ANSI_CHARSET : it->second;
-}
-
-bool isAscii(const BYTE* s, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i)
-        if (s[i] >= 0x80) return false;
-    return true;
 }
 
 // ---- the walk's guards ------------------------------------------------------------------
@@ -180,7 +164,7 @@ HGDIOBJ makeFont(const Params& a) {
     lf.lfQuality = f16.lfQuality;
     lf.lfPitchAndFamily = f16.lfPitchAndFamily;
     std::size_t len = strnlen(f16.lfFaceName, sizeof f16.lfFaceName);
-    std::string face = toUtf8(reinterpret_cast<const BYTE*>(f16.lfFaceName), len, ANSI_CHARSET);
+    std::string face = layerText(reinterpret_cast<const BYTE*>(f16.lfFaceName), len, ANSI_CHARSET);
     if (face.size() >= sizeof lf.lfFaceName) face.resize(sizeof lf.lfFaceName - 1);
     std::memcpy(lf.lfFaceName, face.c_str(), face.size() + 1);
     HFONT font = CreateFontIndirect(&lf);
@@ -604,7 +588,7 @@ BOOL PlayMetaFileRecord(HDC dc, HANDLETABLE* table, const METARECORD* record, UI
             if (n < 1) return FALSE;
             std::size_t count = a.w(0), words = (count + 1) / 2;
             if (1 + words + 2 > n) return FALSE;
-            std::string s = toUtf8(a.bytes(1), count, currentCharset(dc));
+            std::string s = layerText(a.bytes(1), count, currentCharset(dc));
             TextOut(dc, a.s(1 + words + 1), a.s(1 + words), s.c_str(), static_cast<int>(s.size()));
             return TRUE;
         }
@@ -625,11 +609,11 @@ BOOL PlayMetaFileRecord(HDC dc, HANDLETABLE* table, const METARECORD* record, UI
             if (at + words > n) return FALSE;
             const BYTE* text = a.bytes(at);
             std::vector<INT> dx;
-            if (n - at - words >= count && count > 0 && isAscii(text, count)) {
+            if (n - at - words >= count && count > 0) {  // the layer takes dx per character
                 dx.resize(count);
                 for (std::size_t i = 0; i < count; ++i) dx[i] = a.s(at + words + i);
             }
-            std::string s = toUtf8(text, count, currentCharset(dc));
+            std::string s = layerText(text, count, currentCharset(dc));
             ExtTextOut(dc, x, y, options & (ETO_OPAQUE | ETO_CLIPPED), hasRect ? &rc : nullptr, s.c_str(),
                        static_cast<UINT>(s.size()), dx.empty() ? nullptr : dx.data());
             return TRUE;
