@@ -306,7 +306,9 @@ TEST_F(Converters, MetafileToBmpWithDialog1539) {
             EXPECT_EQ(r.w, 100);
             EXPECT_EQ(r.h, 50);
         }
-        conv.readMeta(64, 48, BT_24);
+        // The store made the target the object's path: read the metafile anew.
+        conv.setFileName(dir.path("pic.wmf").c_str());
+        ASSERT_EQ(conv.readMeta(64, 48, BT_24), 1);
     }
     // 0 x 0: 6 and no file.
     script.then([](HWND d) {
