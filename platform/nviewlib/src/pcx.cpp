@@ -48,34 +48,40 @@ class RleStream {
 public:
     RleStream(const std::uint8_t* p, const std::uint8_t* end) : p_(p), end_(end) {}
     bool read(std::uint8_t* out, std::size_t count) {
+        // Locals throughout: stores through `out` could alias the members.
+        const std::uint8_t* p = p_;
+        const std::uint8_t* const end = end_;
+        if (run_ > 0) {  // a run left over from the last call
+            const std::size_t k = run_ < count ? run_ : count;
+            std::memset(out, value_, k);
+            out += k;
+            count -= k;
+            run_ -= k;
+        }
         while (count > 0) {
-            if (run_ > 0) {
-                const std::size_t k = run_ < count ? run_ : count;
-                if (k == 1)  // most runs in pictures with many colours: a single byte of 0xC0 or more
-                    *out = value_;
-                else
-                    std::memset(out, value_, k);
-                out += k;
-                count -= k;
-                run_ -= k;
+            if (p >= end) return false;
+            const std::uint8_t b = *p;
+            if (b < 0xC0) {  // a plain byte stands for itself
+                *out++ = b;
+                ++p;
+                --count;
                 continue;
             }
-            // Plain bytes stand for themselves.
-            const std::size_t avail = static_cast<std::size_t>(end_ - p_);
-            const std::size_t limit = count < avail ? count : avail;
-            const std::uint8_t* const p = p_;
-            std::size_t n = 0;
-            while (n < limit && p[n] < 0xC0) ++n;
-            std::memcpy(out, p, n);
-            out += n;
-            count -= n;
-            p_ += n;
-            if (count == 0) break;
-            if (end_ - p_ < 2) return false;
-            run_ = p_[0] & 0x3F;  // 0xC0 is a run of none
-            value_ = p_[1];
-            p_ += 2;
+            if (end - p < 2) return false;
+            const std::size_t n = b & 0x3Fu;  // 0xC0 is a run of none
+            const std::uint8_t v = p[1];
+            p += 2;
+            const std::size_t k = n < count ? n : count;
+            if (k == 1)  // the common run: one byte of 0xC0 or more
+                *out = v;
+            else
+                std::memset(out, v, k);
+            out += k;
+            count -= k;
+            run_ = n - k;
+            value_ = v;
         }
+        p_ = p;
         return true;
     }
 
