@@ -452,18 +452,32 @@ void rank_walk(TFarbSystem* sys, int threshold, int rank, ZEILE* ring, int k, co
         walk_rows(conv, ring, k, source, [&](ZEILE* oldest, int out_row) {
             BYTE* out = target->GetRow(out_row);
             for (int x = 0; x + k <= w; ++x) {
-                farb_knot* list = nullptr;
-                std::size_t used = 0;
+                // The candidates in the order insert_system gives them, kept in
+                // an array: a value equal to others goes directly behind the
+                // first of them.
+                int n = 0;
                 ZEILE* row = oldest;
                 for (int r = 0; r < k; ++r, row = row->next)
                     for (int c = 0; c < k; ++c) {
                         if (mask[r * k + c] == 0) continue;
-                        farb_knot* node = &pool[used++];
-                        node->pixel = &row->zeile[x + c];
-                        node->wert = node->pixel->k[ki];
-                        list = insert_node(list, node);
+                        farb_struct* p = &row->zeile[x + c];
+                        const int v = p->k[ki];
+                        int at = 0;
+                        if (n > 0 && !(v < pool[0].wert)) {
+                            int i = 0;
+                            while (pool[i].wert < v && i + 1 < n) ++i;
+                            if (pool[i].wert > v) --i;
+                            at = i + 1;
+                        }
+                        for (int j = n; j > at; --j) pool[j] = pool[j - 1];
+                        pool[at].pixel = p;
+                        pool[at].wert = v;
+                        pool[at].prev = pool[at].next = nullptr;
+                        ++n;
                     }
-                choose(conv, limit, rank, out + 3 * (x + h), list, components, key);
+                if (n == 0) continue;
+                farb_knot& chosen = pool[std::clamp(rank, 0, n - 1)];
+                choose(conv, limit, 0, out + 3 * (x + h), &chosen, components, key);
             }
         });
     });
