@@ -92,6 +92,19 @@ HDROP create_drop(const std::vector<std::string>& paths, POINT pt, HWND receiver
 // Starts dragging files out of a window (text/uri-list, copy only); whether they were dropped.
 bool drag_files_out(HWND source, const std::vector<std::string>& paths);
 
+// ---- running copy ---------------------------------------------------------------------
+// Claims `name` as this program's single instance: a per-user lock file and
+// local socket in the runtime folder. Returns true when this is the only
+// copy; `on_request` then receives, on the UI thread, what later copies send.
+// Returns false when another copy runs; `message` has been handed to it (a
+// request to restore itself and come forward, with any file names).
+using InstanceRequest = void (*)(const std::string& message, void* context);
+bool claim_single_instance(const std::string& name, const std::string& message, InstanceRequest on_request,
+                           void* context);
+void release_single_instance();
+// The folder for the lock and the socket (empty: $XDG_RUNTIME_DIR, else the temporary folder).
+void set_single_instance_folder(const std::string& folder);
+
 // The seam of WinHelp: while set, WinHelp calls only this (tests record).
 class HelpService {
 public:

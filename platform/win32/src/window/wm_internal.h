@@ -199,7 +199,6 @@ bool silenced(Window* w);
 // ---- menus ------------------------------------------------------------------------------
 void attach_menu_bar(Window* w);
 void menu_window_destroyed(Window* w);
-QImage window_menu_snapshot(Window* w);
 
 // ---- dialogs -----------------------------------------------------------------------------
 bool dialog_handles_key(Window* dlg, MSG* msg);

@@ -1,0 +1,364 @@
+// Common dialogs, clipboard, shell, WinHelp, resources and threads.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include <windows.h>
+
+#include "testkit/environment.h"
+#include "testkit/window_input.h"
+#include "testkit/window_scripts.h"
+#include "win32/window_testing.h"
+
+namespace {
+
+class Periphery : public ::testing::Test {
+protected:
+    void TearDown() override { testkit::close_all_windows(); }
+};
+
+struct FileCase {
+    const char* answer;
+    const char* def_ext;
+    const char* expect;
+};
+
+TEST_F(Periphery, DefaultExtensionOnlyWhenNoneWasTyped) {
+    const FileCase cases[] = {
+        {"/tmp/bild", "bmp", "/tmp/bild.bmp"},
+        {"/tmp/bild.jpg", "bmp", "/tmp/bild.jpg"},
+        {"/tmp/bild.", "bmp", "/tmp/bild.bmp"},
+        {"/tmp/bild", nullptr, "/tmp/bild"},
+        {"/tmp/*.bmp", "bmp", "/tmp/*.bmp.bmp"},
+    };
+    for (const FileCase& c : cases) {
+        testkit::ScriptedCommonDialogs dialogs;
+        dialogs.file(c.answer, 2);
+        char buf[MAX_PATH] = "";
+        OPENFILENAME ofn{};
+        ofn.lStructSize = sizeof ofn;
+        ofn.lpstrFilter = "JPEG\0*.jpg\0JPEG (jfif)\0*.jpg\0";
+        ofn.lpstrFile = buf;
+        ofn.nMaxFile = sizeof buf;
+        ofn.lpstrDefExt = c.def_ext;
+        ofn.Flags = OFN_NOCHANGEDIR;
+        ASSERT_TRUE(GetSaveFileName(&ofn)) << c.answer;
+        EXPECT_STREQ(buf, c.expect) << c.answer;
+        EXPECT_EQ(ofn.nFilterIndex, 2u);  // the index, never the pattern
+        EXPECT_EQ(std::string(buf + ofn.nFileOffset), std::string(c.expect).substr(5));
+    }
+}
+
+TEST_F(Periphery, ChosenFolderBecomesCurrentUnlessNoChangeDir) {
+    testkit::TempFolder tmp;
+    std::string file = tmp.write("sub/a.bmp", "x");
+    char old[4096];
+    ASSERT_NE(getcwd(old, sizeof old), nullptr);
+    {
+        testkit::ScriptedCommonDialogs dialogs;
+        dialogs.file(file).file(file);
+        char buf[MAX_PATH] = "";
+        OPENFILENAME ofn{};
+        ofn.lStructSize = sizeof ofn;
+        ofn.lpstrFile = buf;
+        ofn.nMaxFile = sizeof buf;
+        ofn.Flags = OFN_NOCHANGEDIR;
+        ASSERT_TRUE(GetOpenFileName(&ofn));
+        char now[4096];
+        ASSERT_NE(getcwd(now, sizeof now), nullptr);
+        EXPECT_STREQ(now, old);
+        ofn.Flags = 0;
+        ASSERT_TRUE(GetOpenFileName(&ofn));
+        ASSERT_NE(getcwd(now, sizeof now), nullptr);
+        EXPECT_EQ(std::string(now) + "/", tmp.path() + "sub/");
+    }
+    ASSERT_EQ(chdir(old), 0);
+}
+
+TEST_F(Periphery, FileBufferTooSmallFails) {
+    testkit::ScriptedCommonDialogs dialogs;
+    dialogs.file("/tmp/a_rather_long_name.bmp");
+    char buf[8] = "";
+    OPENFILENAME ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.lpstrFile = buf;
+    ofn.nMaxFile = sizeof buf;
+    ofn.Flags = OFN_NOCHANGEDIR;
+    EXPECT_FALSE(GetOpenFileName(&ofn));
+    EXPECT_EQ(CommDlgExtendedError(), 0x3003u);
+}
+
+TEST_F(Periphery, FiltersConvertToQtForm) {
+    EXPECT_EQ(win32::qt_filter_from_windows("Bitmaps", "*.bmp; *.dib;;"), "Bitmaps (*.bmp *.dib)");
+    EXPECT_EQ(win32::qt_filter_from_windows("Alle Dateien (*.*)", "*.*"), "Alle Dateien (*.*)");
+}
+
+TEST_F(Periphery, ColourAndFontDialogsAreScripted) {
+    testkit::ScriptedCommonDialogs dialogs;
+    dialogs.color(RGB(1, 2, 3)).cancel_color();
+    COLORREF cust[16] = {};
+    CHOOSECOLOR cc{};
+    cc.lStructSize = sizeof cc;
+    cc.rgbResult = RGB(9, 9, 9);
+    cc.lpCustColors = cust;
+    cc.Flags = CC_RGBINIT;
+    EXPECT_TRUE(ChooseColor(&cc));
+    EXPECT_EQ(cc.rgbResult, RGB(1, 2, 3));
+    EXPECT_FALSE(ChooseColor(&cc));
+    EXPECT_EQ(cc.rgbResult, RGB(1, 2, 3));
+    EXPECT_EQ(dialogs.colors_asked(), (std::vector<COLORREF>{RGB(9, 9, 9), RGB(1, 2, 3)}));
+    LOGFONT want{};
+    want.lfHeight = -16;
+    std::strcpy(want.lfFaceName, "Arial");
+    dialogs.font(want, RGB(255, 0, 0));
+    LOGFONT got{};
+    CHOOSEFONT cf{};
+    cf.lStructSize = sizeof cf;
+    cf.lpLogFont = &got;
+    cf.Flags = 0x10541;
+    EXPECT_TRUE(ChooseFont(&cf));
+    EXPECT_STREQ(got.lfFaceName, "Arial");
+    EXPECT_EQ(cf.rgbColors, RGB(255, 0, 0));
+    EXPECT_EQ(cf.iPointSize, 120);
+}
+
+TEST_F(Periphery, ClipboardTextAndPictures) {
+    testkit::TestClipboard clip;
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EXPECT_FALSE(OpenClipboard(nullptr));  // already open
+    EmptyClipboard();
+    HGLOBAL t = GlobalAlloc(GMEM_MOVEABLE, 6);
+    std::memcpy(GlobalLock(t), "Hallo", 6);
+    GlobalUnlock(t);
+    EXPECT_EQ(SetClipboardData(CF_TEXT, t), t);
+    CloseClipboard();
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
+    EXPECT_FALSE(IsClipboardFormatAvailable(CF_DIB));  // text is no picture
+    EXPECT_EQ(clip.text(), "Hallo");
+    // A packed 2x1 DIB goes in and comes back as a picture.
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    std::vector<BYTE> dib(sizeof(BITMAPINFOHEADER) + 8, 0);
+    BITMAPINFOHEADER bi{sizeof bi, 2, 1, 1, 24, BI_RGB, 8, 0, 0, 0, 0};
+    std::memcpy(dib.data(), &bi, sizeof bi);
+    BYTE px[6] = {255, 0, 0, 0, 0, 255};  // blue, red
+    std::memcpy(dib.data() + sizeof bi, px, 6);
+    HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, dib.size());
+    std::memcpy(GlobalLock(g), dib.data(), dib.size());
+    GlobalUnlock(g);
+    SetClipboardData(CF_DIB, g);
+    CloseClipboard();
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_DIB));
+    EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    auto bm = static_cast<HBITMAP>(GetClipboardData(CF_BITMAP));
+    ASSERT_NE(bm, nullptr);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, bm);
+    EXPECT_EQ(GetPixel(dc, 0, 0), RGB(0, 0, 255));
+    EXPECT_EQ(GetPixel(dc, 1, 0), RGB(255, 0, 0));
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    EmptyClipboard();  // frees what the clipboard owns
+    CloseClipboard();
+    EXPECT_EQ(GetClipboardData(CF_DIB), nullptr);  // closed
+}
+
+TEST_F(Periphery, ShellNeverStartsAnExecutable) {
+    testkit::ShellRecorder shell;
+    testkit::TempFolder tmp;
+    std::string doc = tmp.write("notiz.txt", "x");
+    std::string prog = tmp.write("prog.sh", "#!/bin/sh\n");
+    ASSERT_EQ(chmod(prog.c_str(), 0755), 0);
+    EXPECT_GT(reinterpret_cast<std::intptr_t>(ShellExecute(nullptr, "open", doc.c_str(), nullptr, nullptr, SW_SHOW)), 32);
+    EXPECT_LE(reinterpret_cast<std::intptr_t>(ShellExecute(nullptr, "open", prog.c_str(), nullptr, nullptr, SW_SHOW)), 32);
+    EXPECT_EQ(reinterpret_cast<std::intptr_t>(ShellExecute(nullptr, nullptr, (tmp.path() + "fehlt").c_str(), nullptr,
+                                                           nullptr, SW_SHOW)),
+              SE_ERR_FNF);
+    EXPECT_EQ(shell.opened(), std::vector<std::string>{doc});
+    char exe[MAX_PATH];
+    EXPECT_GT(reinterpret_cast<std::intptr_t>(FindExecutable(doc.c_str(), nullptr, exe)), 32);
+}
+
+TEST_F(Periphery, WinHelpOpensTheHtmlPageAtTheContext) {
+    testkit::ShellRecorder shell;
+    testkit::TempFolder tmp;
+    std::string hlp = tmp.path() + "Limnery.hlp";
+    EXPECT_FALSE(WinHelp(nullptr, hlp.c_str(), HELP_CONTEXT, 901));  // no page beside it
+    tmp.write("Limnery.html", "<html></html>");
+    EXPECT_TRUE(WinHelp(nullptr, hlp.c_str(), HELP_CONTEXT, 901));
+    ASSERT_EQ(shell.opened().size(), 1u);
+    EXPECT_NE(shell.opened()[0].find("Limnery.html#901"), std::string::npos);
+    EXPECT_TRUE(WinHelp(nullptr, hlp.c_str(), HELP_QUIT, 0));
+    testkit::HelpRecorder help;
+    help.set_result(false);
+    EXPECT_FALSE(WinHelp(nullptr, "x.hlp", HELP_INDEX, 0));
+    ASSERT_EQ(help.record().size(), 1u);
+    EXPECT_EQ(help.record()[0].cmd, HELP_INDEX);
+}
+
+TEST_F(Periphery, VersionInformationFromTheTable) {
+    HMODULE m = win32::register_module("versioned");
+    win32::VersionInfo v;
+    v.translation = 0x040904E4;
+    v.file = "Limnery.exe";
+    v.strings = {{"ProductName", "Limnery"}, {"FileVersion", "0.41"}};
+    v.file_version_ms = 0x00000014;
+    win32::register_version(m, v);
+    DWORD handle = 1;
+    DWORD size = GetFileVersionInfoSize("/opt/x/Limnery.exe", &handle);
+    ASSERT_GT(size, 0u);
+    EXPECT_EQ(handle, 0u);
+    std::vector<BYTE> data(size);
+    ASSERT_TRUE(GetFileVersionInfo("/opt/x/Limnery.exe", 0, size, data.data()));
+    void* p = nullptr;
+    UINT len = 0;
+    ASSERT_TRUE(VerQueryValue(data.data(), "\\VarFileInfo\\Translation", &p, &len));
+    WORD* tr = static_cast<WORD*>(p);
+    char key[64];
+    std::snprintf(key, sizeof key, "\\StringFileInfo\\%04x%04x\\ProductName", tr[0], tr[1]);
+    EXPECT_STREQ(key, "\\StringFileInfo\\040904e4\\ProductName");
+    ASSERT_TRUE(VerQueryValue(data.data(), key, &p, &len));
+    EXPECT_STREQ(static_cast<char*>(p), "Limnery");
+    EXPECT_FALSE(VerQueryValue(data.data(), "\\StringFileInfo\\040904e4\\Missing", &p, &len));
+    ASSERT_TRUE(VerQueryValue(data.data(), "\\", &p, &len));
+    EXPECT_EQ(static_cast<VS_FIXEDFILEINFO*>(p)->dwFileVersionMS, 0x14u);
+    win32::set_version_info_hidden(true);
+    EXPECT_EQ(GetFileVersionInfoSize("/opt/x/Limnery.exe", nullptr), 0u);
+    win32::set_version_info_hidden(false);
+}
+
+TEST_F(Periphery, BitmapsCursorsAndRawResources) {
+    HMODULE m = win32::register_module("pictures");
+    static const char* const xpm[] = {"2 2 2 1", "r c #FF0000", "b c #0000FF", "rb", "br"};
+    win32::register_bitmap_xpm(m, 7, xpm);
+    HBITMAP bm = LoadBitmap(m, MAKEINTRESOURCE(7));
+    ASSERT_NE(bm, nullptr);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, bm);
+    EXPECT_EQ(GetPixel(dc, 0, 0), RGB(255, 0, 0));
+    EXPECT_EQ(GetPixel(dc, 1, 0), RGB(0, 0, 255));
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(bm);
+    // The same bitmap as raw data: a packed DIB, bottom-up.
+    HRSRC r = FindResource(m, MAKEINTRESOURCE(7), RT_BITMAP);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(SizeofResource(m, r), sizeof(BITMAPINFOHEADER) + 2 * 8);
+    auto* bi = static_cast<BITMAPINFOHEADER*>(LockResource(LoadResource(m, r)));
+    EXPECT_EQ(bi->biWidth, 2);
+    EXPECT_EQ(LoadBitmap(m, MAKEINTRESOURCE(8)), nullptr);
+    HCURSOR arrow = LoadCursor(nullptr, IDC_ARROW);
+    EXPECT_NE(arrow, nullptr);
+    EXPECT_EQ(LoadCursor(nullptr, IDC_ARROW), arrow);
+    EXPECT_NE(LoadCursor(nullptr, IDC_WAIT), arrow);
+    HCURSOR prev = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+    EXPECT_EQ(SetCursor(prev), LoadCursor(nullptr, IDC_WAIT));
+    int base = ShowCursor(FALSE);
+    EXPECT_EQ(ShowCursor(TRUE), base + 1);
+}
+
+LRESULT CALLBACK counting_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_USER) return static_cast<LRESULT>(wp * 2);
+    return DefWindowProc(h, msg, wp, lp);
+}
+
+TEST_F(Periphery, ThreadsPostSendAndRunOnTheUiThread) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = counting_proc;
+    wc.lpszClassName = "Counting";
+    RegisterClass(&wc);
+    HWND h = CreateWindow("Counting", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    std::atomic<LRESULT> sent{0};
+    std::atomic<bool> ran{false}, done{false};
+    std::thread worker([&] {
+        sent = SendMessage(h, WM_USER, 21, 0);  // carried to the UI thread, waits
+        ran = win32::run_on_ui([](void* p) { *static_cast<std::atomic<bool>*>(p) = true; }, &done, nullptr, nullptr);
+    });
+    for (int i = 0; i < 2000 && !ran; ++i) {
+        testkit::pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    worker.join();
+    EXPECT_EQ(sent.load(), 42);
+    EXPECT_TRUE(done);
+    // A step whose waiter gave up first never runs.
+    std::atomic<bool> late{false};
+    std::thread quitter([&] {
+        bool r = win32::run_on_ui([](void* p) { *static_cast<std::atomic<bool>*>(p) = true; }, &late,
+                                  [](void*) { return true; }, nullptr);
+        EXPECT_FALSE(r);
+    });
+    quitter.join();
+    testkit::pump();
+    EXPECT_FALSE(late);
+}
+
+TEST_F(Periphery, FindWindowAndMinMaxInfo) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = [](HWND h, UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
+        if (msg == WM_GETMINMAXINFO) {
+            auto* mmi = reinterpret_cast<MINMAXINFO*>(lp);
+            mmi->ptMaxTrackSize = {150, 120};
+            return 0;
+        }
+        return DefWindowProc(h, msg, wp, lp);
+    };
+    wc.lpszClassName = "TApplication";
+    RegisterClass(&wc);
+    HWND h = CreateWindow("TApplication", "Quillet ", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr, nullptr,
+                          nullptr);
+    EXPECT_EQ(FindWindow("TApplication", "Quillet "), h);
+    EXPECT_EQ(FindWindow("tapplication", nullptr), h);
+    EXPECT_EQ(FindWindow("TApplication", "Quillet"), nullptr);
+    SetWindowPos(h, nullptr, 0, 0, 500, 500, SWP_NOMOVE | SWP_NOZORDER);
+    RECT r;
+    GetWindowRect(h, &r);
+    EXPECT_EQ(r.right - r.left, 150);
+    EXPECT_EQ(r.bottom - r.top, 120);
+    SetWindowPos(h, nullptr, 30, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    GetWindowRect(h, &r);
+    EXPECT_EQ(r.left, 30);
+    EXPECT_EQ(r.right - r.left, 150);
+    EXPECT_FALSE(IsWindowVisible(h));
+    SetWindowPos(h, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+    EXPECT_TRUE(IsWindowVisible(h));
+    EXPECT_TRUE(GetWindowLong(h, GWL_EXSTYLE) & WS_EX_TOPMOST);
+    SetWindowLong(h, GWL_USERDATA, 0x1234567890LL);
+    EXPECT_EQ(GetWindowLong(h, GWL_USERDATA), 0x1234567890LL);  // pointers fit
+    SetProp(h, "Objekt", reinterpret_cast<HANDLE>(5));
+    EXPECT_EQ(GetProp(h, "objekt"), reinterpret_cast<HANDLE>(5));
+    EXPECT_EQ(RemoveProp(h, "Objekt"), reinterpret_cast<HANDLE>(5));
+    EXPECT_EQ(GetProp(h, "Objekt"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+std::string g_request;
+void take_request(const std::string& m, void*) { g_request = m; }
+
+TEST(SingleInstance, SecondCopyHandsItsMessageToTheFirst) {
+    testkit::TempFolder tmp;
+    win32::set_single_instance_folder(tmp.path());
+    g_request.clear();
+    ASSERT_TRUE(win32::claim_single_instance("Quillet", "", take_request, nullptr));
+    // A second claim in another process would fail the lock; flock locks are
+    // per open file, so a second claim here behaves the same way.
+    EXPECT_FALSE(win32::claim_single_instance("Quillet", "restore\n/tmp/a.jpg", nullptr, nullptr));
+    for (int i = 0; i < 100 && g_request.empty(); ++i) testkit::pump();
+    EXPECT_EQ(g_request, "restore\n/tmp/a.jpg");
+    win32::release_single_instance();
+    EXPECT_TRUE(win32::claim_single_instance("Quillet", "", take_request, nullptr));
+    win32::release_single_instance();
+    win32::set_single_instance_folder("");
+}
+
+}  // namespace
