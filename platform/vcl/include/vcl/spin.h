@@ -1,0 +1,41 @@
+// The spin edit: a number field with up and down buttons.
+#pragma once
+
+#include "vcl/controls.h"
+
+namespace vcl {
+
+// MinValue = MaxValue = 0 means no limits. Value reads the text as a number
+// (empty or non-numeric text reads MinValue), clamped to the limits; a
+// Value set in code is clamped and written as text. OnChange fires on every
+// text change and on every Value set in code (not again from inside its own
+// handler). Leaving the field clamps the text.
+class TSpinEdit : public TWinControl {
+public:
+    explicit TSpinEdit(TComponent* owner);
+    int MinValue() const { return min_; }
+    void SetMinValue(int v) { min_ = v; }
+    int MaxValue() const { return max_; }
+    void SetMaxValue(int v) { max_ = v; }
+    int Increment() const { return increment_; }
+    void SetIncrement(int v) { increment_ = v; }
+    int Value() const;
+    void SetValue(int v);
+    void SetCaption(const String& text) override;  // the text, as typing gives it
+    bool EditorEnabled = true;
+    TNotifyEvent OnChange;
+    void Up();    // the up button
+    void Down();  // the down button
+    void DoExit() override;  // clamps, then OnExit
+    void Type(const String& text) { SetCaption(text); }
+    void text_from_widget(const String& text);
+
+private:
+    int clamp(int v) const;
+    void change();
+    int min_ = 0, max_ = 0, increment_ = 1;
+    bool in_change_ = false;
+    bool syncing_ = false;
+};
+
+}  // namespace vcl

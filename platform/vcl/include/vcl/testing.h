@@ -1,0 +1,80 @@
+// Seams of the layer that tests replace: modal forms, popup menus, help,
+// and the environment answer mode. Prompts, dialogs, screen, clock and
+// drives are win32's seams (testkit).
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "vcl/classes.h"
+
+namespace vcl {
+
+class TForm;
+class TPopupMenu;
+
+// While installed, TForm::ShowModal calls `run(form)` instead of an event
+// loop; the form is shown meanwhile. When `run` returns with ModalResult
+// still mrNone, the result is mrCancel.
+class ModalScript {
+public:
+    explicit ModalScript(std::function<void(TForm*)> run);
+    ~ModalScript();
+    ModalScript(const ModalScript&) = delete;
+    ModalScript& operator=(const ModalScript&) = delete;
+    std::vector<TForm*> shown() const { return shown_; }
+
+private:
+    std::function<void(TForm*)> run_;
+    std::vector<TForm*> shown_;
+    ModalScript* previous_;
+    friend int run_modal_hook(TForm*, bool*);
+};
+
+// While installed, TPopupMenu::Popup calls `choose(menu, x, y)`.
+class PopupScript {
+public:
+    explicit PopupScript(std::function<void(TPopupMenu*, int, int)> choose);
+    ~PopupScript();
+    PopupScript(const PopupScript&) = delete;
+    PopupScript& operator=(const PopupScript&) = delete;
+
+private:
+    PopupScript* previous_;
+    std::function<void(TPopupMenu*, int, int)> choose_;
+    friend bool run_popup_hook(TPopupMenu*, int, int);
+};
+
+// Help requests (Application->HelpJump): recorded, answered with `result`.
+struct HelpRequest {
+    String file, topic;
+};
+class HelpService {
+public:
+    virtual ~HelpService() = default;
+    virtual bool help_jump(const String& file, const String& topic) = 0;
+};
+HelpService* SetHelpService(HelpService* service);  // returns the previous one
+class HelpRecorder final : public HelpService {
+public:
+    explicit HelpRecorder(bool result = true);
+    ~HelpRecorder() override;
+    bool help_jump(const String& file, const String& topic) override;
+    std::vector<HelpRequest> requests;
+
+private:
+    bool result_;
+    HelpService* previous_;
+};
+
+// The answer mode of VCL_TEST_PROMPTS=<file>: every box is answered with its
+// default button and appended to <file> as one line: the caption, a TAB and
+// the text, with "\" written "\\", CR "\r" and LF "\n". Dialogs are
+// cancelled. Application->Initialize installs it from the environment;
+// tests may install it directly. Returns false when the file cannot be opened.
+bool InstallPromptFile(const String& path);
+void RemovePromptFile();
+// One line of such a file back as (caption, text).
+bool ParsePromptLine(const String& line, String& caption, String& text);
+
+}  // namespace vcl
