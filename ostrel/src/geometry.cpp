@@ -122,7 +122,6 @@ struct Line {
     BYTE* base;
     std::ptrdiff_t step;  // bytes from one pixel to the next
     int length;           // pixels in the picture along the line
-    BYTE* at(int64_t i) const { return (i < 0 || i >= length) ? nullptr : base + i * step; }
 };
 
 // Moves `w` pixels starting at x0 of the line by `shift` pixels (positive:
@@ -133,28 +132,37 @@ void shear_line(const Line& line, int64_t x0, int w, double shift, std::vector<B
     const double a = std::fabs(shift);
     const int64_t k = static_cast<int64_t>(std::floor(a));
     const int f = static_cast<int>((a - static_cast<double>(k)) * 16384 + 0.5);
-    buf.assign(static_cast<std::size_t>(w) * 3, 0);
-    for (int j = 0; j < w; ++j)
-        if (const BYTE* p = line.at(x0 + j)) std::memcpy(&buf[3 * j], p, 3);
-    auto src = [&](int64_t j, int c) -> int { return (j < 0 || j >= w) ? 0 : buf[3 * j + c]; };
-    auto put = [&](int64_t i, int c, int v) {
-        if (BYTE* p = line.at(i)) p[c] = static_cast<BYTE>(v);
-    };
+    // buf[j + 1] holds source pixel j; the pixels beyond both ends are black.
+    buf.assign((static_cast<std::size_t>(w) + 2) * 3, 0);
+    for (int64_t j = std::max<int64_t>(0, -x0); j < w && x0 + j < line.length; ++j)
+        std::memcpy(&buf[3 * (j + 1)], line.base + (x0 + j) * line.step, 3);
     const bool right = shift > 0;
-    // The pixels left behind.
-    for (int64_t j = 0; j < std::min<int64_t>(k, w); ++j)
-        for (int c = 0; c < 3; ++c) put(right ? x0 + j : x0 + w - 1 - j, c, 0);
-    if (f == 0) {
-        for (int64_t j = 0; j < w; ++j)
-            for (int c = 0; c < 3; ++c) put(right ? x0 + k + j : x0 - k + j, c, src(j, c));
-        return;
-    }
-    for (int64_t j = 0; j <= w; ++j)
-        for (int c = 0; c < 3; ++c) {
-            const int v = right ? (src(j, c) * (16384 - f) + src(j - 1, c) * f + 8192) >> 14
-                                : (src(j - 1, c) * (16384 - f) + src(j, c) * f + 8192) >> 14;
-            put(right ? x0 + k + j : x0 - k - 1 + j, c, v);
+    auto blacken = [&](int64_t from, int64_t to) {  // [from, to), cut to the line
+        for (int64_t i = std::max<int64_t>(from, 0); i < std::min<int64_t>(to, line.length); ++i)
+            std::memset(line.base + i * line.step, 0, 3);
+    };
+    const int64_t behind = std::min<int64_t>(k, w);
+    if (right)
+        blacken(x0, x0 + behind);
+    else
+        blacken(x0 + w - behind, x0 + w);
+    // Destination of j = 0 and the last j written.
+    const int64_t d0 = f == 0 ? (right ? x0 + k : x0 - k) : (right ? x0 + k : x0 - k - 1);
+    const int64_t jmax = f == 0 ? w - 1 : w;
+    const int64_t jlo = std::max<int64_t>(0, -d0), jhi = std::min<int64_t>(jmax, line.length - 1 - d0);
+    const int g = 16384 - f;
+    for (int64_t j = jlo; j <= jhi; ++j) {
+        BYTE* out = line.base + (d0 + j) * line.step;
+        const BYTE* s = &buf[3 * (j + 1)];  // source pixel j
+        const BYTE* p = &buf[3 * j];        // source pixel j - 1
+        if (f == 0) {
+            std::memcpy(out, s, 3);
+        } else if (right) {
+            for (int c = 0; c < 3; ++c) out[c] = static_cast<BYTE>((s[c] * g + p[c] * f + 8192) >> 14);
+        } else {
+            for (int c = 0; c < 3; ++c) out[c] = static_cast<BYTE>((p[c] * g + s[c] * f + 8192) >> 14);
         }
+    }
 }
 
 // The quarter turns of a picture, as exact pixel copies (counter-clockwise, y up).

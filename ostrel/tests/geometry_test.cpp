@@ -360,6 +360,50 @@ TEST(Shear, LonePixelRow) {
     shear_columns(cut.get(), -70.6, 3, 5, 1, 0);
 }
 
+// The row shear read straight from its rule, one pixel at a time.
+std::vector<int> reference_shear(const std::vector<int>& line, int x0, int w, double shift) {
+    std::vector<int> out = line;
+    const int len = int(line.size());
+    if (shift == 0) return out;
+    const double a = std::fabs(shift);
+    const int k = int(std::floor(a));
+    const int f = int((a - k) * 16384 + 0.5);
+    auto src = [&](int j) { return (j < 0 || j >= w || x0 + j < 0 || x0 + j >= len) ? 0 : line[x0 + j]; };
+    auto set = [&](int i, int v) {
+        if (i >= 0 && i < len) out[i] = v;
+    };
+    for (int j = 0; j < std::min(k, w); ++j) set(shift > 0 ? x0 + j : x0 + w - 1 - j, 0);
+    if (f == 0) {
+        for (int j = 0; j < w; ++j) set(shift > 0 ? x0 + k + j : x0 - k + j, src(j));
+        return out;
+    }
+    for (int j = 0; j <= w; ++j) {
+        if (shift > 0)
+            set(x0 + k + j, (src(j) * (16384 - f) + src(j - 1) * f + 8192) >> 14);
+        else
+            set(x0 - k - 1 + j, (src(j - 1) * (16384 - f) + src(j) * f + 8192) >> 14);
+    }
+    return out;
+}
+
+TEST(Shear, SameAsTheStraightRule) {
+    unsigned seed = 31;
+    auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 16) % unsigned(n));
+    };
+    for (int trial = 0; trial < 400; ++trial) {
+        const int len = 1 + next(30), x0 = next(len + 6) - 3, w = 1 + next(len + 3);
+        const double shift = (next(4001) - 2000) / 97.0;
+        Dib pic = make(len, 2, [&](int, int) { return grey(next(256)); });
+        std::vector<int> line;
+        for (int x = 0; x < len; ++x) line.push_back(pixel(pic.get(), x, 1)[0]);
+        shear_rows(pic.get(), 2 * shift, w, 2, x0, 0);
+        ASSERT_EQ(row_values(pic.get(), 1), reference_shear(line, x0, w, shift))
+            << len << " " << x0 << " " << w << " " << shift;
+    }
+}
+
 TEST(Shear, LonePixelColumn) {
     Dib pic = make(2, 9, [](int x, int y) { return x == 1 && y == 4 ? grey(255) : grey(0); });
     shear_columns(pic.get(), 0.5, 9, 2, 0, 0);  // column 1 moves up by 0.25
