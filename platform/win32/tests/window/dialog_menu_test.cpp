@@ -266,3 +266,57 @@ TEST_F(DialogsMenus, MenuBarOfAWindowAndItsHeight) {
 }
 
 }  // namespace
+
+namespace {
+
+int g_modal_ticks = 0;
+INT_PTR CALLBACK timed_dialog(HWND dlg, UINT msg, WPARAM wp, LPARAM) {
+    if (msg == WM_INITDIALOG) {
+        SetTimer(dlg, 1, 0, nullptr);
+        return TRUE;
+    }
+    if (msg == WM_TIMER && wp == 1) {
+        if (++g_modal_ticks == 3) {
+            KillTimer(dlg, 1);
+            EndDialog(dlg, 77);
+        }
+        return TRUE;
+    }
+    return FALSE;
+}
+
+TEST(ModalLoop, TheLayersOwnLoopDeliversTimers) {
+    // No script: the real modal loop runs until the timer ends the dialog.
+    g_modal_ticks = 0;
+    ASSERT_EQ(win32::modal_dialog_hook(), nullptr);
+    EXPECT_EQ(DialogBox(test_module(), MAKEINTRESOURCE(IDD_TEST), nullptr, timed_dialog), 77);
+    EXPECT_EQ(g_modal_ticks, 3);
+    testkit::close_all_windows();
+}
+
+TEST(ModalLoop, PopupOwnerHearsInitMenuPopupFirst) {
+    Recorder owner;
+    std::vector<UINT> seen;
+    struct Spy {
+        static LRESULT CALLBACK proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+            if (msg == WM_INITMENUPOPUP) {
+                // Items may still be changed here.
+                AppendMenu(reinterpret_cast<HMENU>(wp), MF_STRING, 77, "Neu");
+            }
+            return Recorder::proc(h, msg, wp, lp);
+        }
+    };
+    SetWindowLong(owner.hwnd, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&Spy::proc));
+    HMENU p = CreatePopupMenu();
+    AppendMenu(p, MF_STRING, 76, "Alt");
+    testkit::ScriptedPopupMenus popups;
+    popups.choose(77);
+    EXPECT_EQ(TrackPopupMenu(p, TPM_RETURNCMD, 0, 0, 0, owner.hwnd, nullptr), 77);
+    EXPECT_EQ(popups.record()[0].ids, (std::vector<UINT>{76, 77}));
+    testkit::pump();
+    EXPECT_TRUE(owner.of(WM_COMMAND).empty());  // TPM_RETURNCMD posts nothing
+    DestroyMenu(p);
+    testkit::close_all_windows();
+}
+
+}  // namespace
