@@ -12,6 +12,11 @@
 #if __has_include("win32/menu.h")
 #include "win32/menu.h"
 
+#if __has_include("owl/menu.h")
+#include "owl/menu.h"
+#define OSTREL_HAVE_TMENU 1
+#endif
+
 
 namespace fs = std::filesystem;
 
@@ -143,10 +148,10 @@ void kill_jobs(TJobMenu** records, HMENU menu, int count) {
 
 #ifdef OSTREL_HAVE_TMENU
 TJobMenu** jobs_laden(TJobMenu** old, char* base, char* sub, TMenu* menu, int first_id, int* count) {
-    return jobs_laden(old, base, sub, menu ? static_cast<HMENU>(*menu) : HMENU(nullptr), first_id, count);
+    return jobs_laden(old, base, sub, menu ? menu->GetHandle() : HMENU(nullptr), first_id, count);
 }
 void kill_jobs(TJobMenu** records, TMenu* menu, int count) {
-    kill_jobs(records, menu ? static_cast<HMENU>(*menu) : HMENU(nullptr), count);
+    kill_jobs(records, menu ? menu->GetHandle() : HMENU(nullptr), count);
 }
 #endif
 

@@ -12,6 +12,9 @@
 #include "ostrel/ostrel.h"
 #include "testkit/testkit.h"
 #include "win32/menu.h"
+#if __has_include("owl/menu.h")
+#include "owl/menu.h"
+#endif
 
 namespace fs = std::filesystem;
 
@@ -148,6 +151,28 @@ TEST(JobsMenu, LongNamesAndPathsInFull) {
     EXPECT_EQ(l.records[0]->folder, tmp.path() + folder);
     release(l, m.menu);
 }
+
+#if __has_include("owl/menu.h")
+// The class library's menu object reaches the same menu.
+TEST(JobsMenu, ThroughTheMenuObject) {
+    testkit::TempFolder tmp;
+    tmp.write("Jobs/a.job", "");
+    tmp.write("Jobs/Sub/b.job", "");
+    OwnedMenu m;
+    TMenu menu(m.menu);
+    std::string base = tmp.path(), sub = "/Jobs";
+    int count = 0;
+    TJobMenu** r = jobs_laden(nullptr, base.data(), sub.data(), &menu, kFirst, &count);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(describe(m.menu, 3), "a=5000 Sub{b=5001}");
+    TJobMenu** again = jobs_laden(r, base.data(), sub.data(), &menu, kFirst, &count);
+    delete[] r;
+    EXPECT_EQ(describe(m.menu, 3), "a=5000 Sub{b=5001}");
+    kill_jobs(again, &menu, count);
+    delete[] again;
+    EXPECT_EQ(GetMenuItemCount(m.menu), 3);
+}
+#endif
 
 }  // namespace
 
