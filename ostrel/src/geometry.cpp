@@ -373,14 +373,28 @@ void shear_rows(TDib* picture, double t, int w, int n, int x0, int y0) {
 
 void shear_columns(TDib* picture, double s, int h, int n, int x0, int y0) {
     if (!true_colour(picture) || !std::isfinite(s)) return;
-    std::vector<BYTE> buf;
-    BYTE* bits = static_cast<BYTE*>(picture->GetBits());
-    for (int j = 0; j < n; ++j) {
-        const int64_t x = static_cast<int64_t>(x0) + j;
-        if (x < 0 || x >= picture->Width()) continue;
-        const double shift = (j - (n - 1) * 0.5) * s;
-        const Line line{bits + 3 * x, picture->Pitch(), picture->Height()};
-        shear_line(line, y0, h, shift, buf);
+    // Columns are sheared in groups: gathered row by row into contiguous
+    // lines, sheared there, and written back row by row.
+    constexpr int kGroup = 16;
+    const int height = picture->Height();
+    const int64_t first = std::max<int64_t>(x0, 0), last = std::min<int64_t>(int64_t(x0) + n, picture->Width());
+    std::vector<BYTE> lines(static_cast<std::size_t>(kGroup) * height * 3), buf;
+    for (int64_t g0 = first; g0 < last; g0 += kGroup) {
+        const int count = static_cast<int>(std::min<int64_t>(kGroup, last - g0));
+        for (int y = 0; y < height; ++y) {
+            const BYTE* row = picture->GetRow(y) + 3 * g0;
+            for (int c = 0; c < count; ++c) std::memcpy(&lines[(static_cast<std::size_t>(c) * height + y) * 3], row + 3 * c, 3);
+        }
+        for (int c = 0; c < count; ++c) {
+            const int64_t j = g0 + c - x0;
+            const double shift = (j - (n - 1) * 0.5) * s;
+            const Line line{&lines[static_cast<std::size_t>(c) * height * 3], 3, height};
+            shear_line(line, y0, h, shift, buf);
+        }
+        for (int y = 0; y < height; ++y) {
+            BYTE* row = picture->GetRow(y) + 3 * g0;
+            for (int c = 0; c < count; ++c) std::memcpy(row + 3 * c, &lines[(static_cast<std::size_t>(c) * height + y) * 3], 3);
+        }
     }
 }
 

@@ -401,6 +401,28 @@ TEST(Shear, SameAsTheStraightRule) {
         shear_rows(pic.get(), 2 * shift, w, 2, x0, 0);
         ASSERT_EQ(row_values(pic.get(), 1), reference_shear(line, x0, w, shift))
             << len << " " << x0 << " " << w << " " << shift;
+        // The same along a column, with columns on either side that stay.
+        const int cols = 3 + next(20), col = 1 + next(cols - 2);
+        Dib tall = make(cols, len, [&](int, int) { return grey(next(256)); });
+        Dib before(copy_dib(tall.get()));
+        std::vector<int> column;
+        for (int y = 0; y < len; ++y) column.push_back(pixel(tall.get(), col, y)[0]);
+        shear_columns(tall.get(), 2 * shift, w, 2, col - 1, x0);  // column col shifts by `shift`
+        const std::vector<int> want = reference_shear(column, x0, w, shift);
+        const std::vector<int> left_want = reference_shear(
+            [&] {
+                std::vector<int> v;
+                for (int y = 0; y < len; ++y) v.push_back(pixel(before.get(), col - 1, y)[0]);
+                return v;
+            }(),
+            x0, w, -shift);
+        for (int y = 0; y < len; ++y) {
+            ASSERT_EQ(pixel(tall.get(), col, y)[0], want[y]) << y;
+            ASSERT_EQ(pixel(tall.get(), col - 1, y)[0], left_want[y]) << y;
+            for (int x = 0; x < cols; ++x) {
+                if (x != col && x != col - 1) ASSERT_EQ(pixel(tall.get(), x, y), pixel(before.get(), x, y));
+            }
+        }
     }
 }
 
