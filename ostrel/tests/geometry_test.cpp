@@ -420,7 +420,9 @@ TEST(Shear, SameAsTheStraightRule) {
             ASSERT_EQ(pixel(tall.get(), col, y)[0], want[y]) << y;
             ASSERT_EQ(pixel(tall.get(), col - 1, y)[0], left_want[y]) << y;
             for (int x = 0; x < cols; ++x) {
-                if (x != col && x != col - 1) ASSERT_EQ(pixel(tall.get(), x, y), pixel(before.get(), x, y));
+                if (x != col && x != col - 1) {
+                    ASSERT_EQ(pixel(tall.get(), x, y), pixel(before.get(), x, y));
+                }
             }
         }
     }
