@@ -205,3 +205,4 @@ public:
     TScreenDC();
     ~TScreenDC() override;
 };
+#include "owl/windc.h"
