@@ -150,18 +150,24 @@ void shear_line(const Line& line, int64_t x0, int w, double shift, std::vector<B
     const int64_t d0 = f == 0 ? (right ? x0 + k : x0 - k) : (right ? x0 + k : x0 - k - 1);
     const int64_t jmax = f == 0 ? w - 1 : w;
     const int64_t jlo = std::max<int64_t>(0, -d0), jhi = std::min<int64_t>(jmax, line.length - 1 - d0);
+    if (jhi < jlo) return;
     const int g = 16384 - f;
-    for (int64_t j = jlo; j <= jhi; ++j) {
-        BYTE* out = line.base + (d0 + j) * line.step;
-        const BYTE* s = &buf[3 * (j + 1)];  // source pixel j
-        const BYTE* p = &buf[3 * j];        // source pixel j - 1
-        if (f == 0) {
-            std::memcpy(out, s, 3);
-        } else if (right) {
-            for (int c = 0; c < 3; ++c) out[c] = static_cast<BYTE>((s[c] * g + p[c] * f + 8192) >> 14);
+    BYTE* out = line.base + (d0 + jlo) * line.step;
+    const BYTE* s = &buf[3 * (jlo + 1)];  // source pixel j; s - 3 is pixel j - 1
+    const std::ptrdiff_t step = line.step;
+    const int64_t count = jhi - jlo + 1;
+    if (f == 0) {
+        if (step == 3) {
+            std::memcpy(out, s, static_cast<std::size_t>(count) * 3);
         } else {
-            for (int c = 0; c < 3; ++c) out[c] = static_cast<BYTE>((p[c] * g + s[c] * f + 8192) >> 14);
+            for (int64_t i = 0; i < count; ++i, out += step, s += 3) std::memcpy(out, s, 3);
         }
+    } else if (right) {
+        for (int64_t i = 0; i < count; ++i, out += step, s += 3)
+            for (int c = 0; c < 3; ++c) out[c] = static_cast<BYTE>((s[c] * g + s[c - 3] * f + 8192) >> 14);
+    } else {
+        for (int64_t i = 0; i < count; ++i, out += step, s += 3)
+            for (int c = 0; c < 3; ++c) out[c] = static_cast<BYTE>((s[c - 3] * g + s[c] * f + 8192) >> 14);
     }
 }
 
@@ -375,7 +381,7 @@ void shear_columns(TDib* picture, double s, int h, int n, int x0, int y0) {
     if (!true_colour(picture) || !std::isfinite(s)) return;
     // Columns are sheared in groups: gathered row by row into contiguous
     // lines, sheared there, and written back row by row.
-    constexpr int kGroup = 16;
+    constexpr int kGroup = 64;
     const int height = picture->Height();
     const int64_t first = std::max<int64_t>(x0, 0), last = std::min<int64_t>(int64_t(x0) + n, picture->Width());
     std::vector<BYTE> lines(static_cast<std::size_t>(kGroup) * height * 3), buf;
