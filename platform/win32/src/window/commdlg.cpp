@@ -90,6 +90,7 @@ BOOL file_dialog(OPENFILENAME* ofn, bool save) {
         return finish_file(ofn, path, index);
     }
     ensure_application();
+    if (wm::headless()) return FALSE;
     QFileDialog dlg(owner_widget(ofn->hwndOwner));
     dlg.setOption(QFileDialog::DontUseNativeDialog);
     dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -145,6 +146,7 @@ BOOL ChooseColor(LPCHOOSECOLOR cc) {
     if (!cc) return FALSE;
     if (g_service) return g_service->choose_color(*cc) ? TRUE : FALSE;
     ensure_application();
+    if (wm::headless()) return FALSE;
     if (cc->lpCustColors)
         for (int i = 0; i < 16; ++i) QColorDialog::setCustomColor(i, wm::qcolor(cc->lpCustColors[i]));
     QColor initial = (cc->Flags & CC_RGBINIT) ? wm::qcolor(cc->rgbResult) : QColor(Qt::black);
@@ -161,6 +163,7 @@ BOOL ChooseFont(LPCHOOSEFONT cf) {
     if (!cf || !cf->lpLogFont) return FALSE;
     if (g_service) return g_service->choose_font(*cf) ? TRUE : FALSE;
     ensure_application();
+    if (wm::headless()) return FALSE;
     QFont initial;
     if (cf->Flags & CF_INITTOLOGFONTSTRUCT) {
         initial.setFamily(QString::fromUtf8(cf->lpLogFont->lfFaceName));

@@ -419,7 +419,7 @@ BOOL TrackPopupMenu(HMENU h, UINT flags, int x, int y, int, HWND owner, const RE
     UINT chosen = 0;
     if (win32::g_popup_hook) {
         chosen = win32::g_popup_hook->choose(h, flags, x, y, owner);
-    } else {
+    } else if (!headless()) {
         QMenu qm;
         add_items(&qm, m, owner, false);
         // The actions post their own commands; here only the choice is wanted.

@@ -7,6 +7,7 @@
 // queue itself, translating keys and offering them to modeless dialogs.
 // Paints and timers are made when the queue is empty, as on Windows.
 #include <QApplication>
+#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QThread>
 #include <QTimer>
@@ -14,7 +15,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -163,6 +166,11 @@ void post_input(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             q.q.push_back(m);
     }
     wake();
+}
+
+bool headless() {
+    return QGuiApplication::platformName() == QLatin1String("offscreen") ||
+           QGuiApplication::platformName() == QLatin1String("minimal");
 }
 
 bool work_pending() {
@@ -473,6 +481,20 @@ LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) 
     return proc(hwnd, msg, wp, lp);
 }
 
+// The control's Qt widget shows the font it was given.
+static void apply_font(Window* w) {
+    if (!w->host || !w->host->inner || !w->font) return;
+    LOGFONT lf{};
+    if (GetObject(w->font, sizeof lf, &lf) != sizeof lf) return;
+    QFont f(QString::fromUtf8(lf.lfFaceName));
+    if (lf.lfHeight) f.setPixelSize(std::max(1, std::abs(static_cast<int>(lf.lfHeight))));
+    f.setBold(lf.lfWeight >= FW_BOLD);
+    f.setItalic(lf.lfItalic != 0);
+    f.setUnderline(lf.lfUnderline != 0);
+    f.setStrikeOut(lf.lfStrikeOut != 0);
+    w->host->inner->setFont(f);
+}
+
 // ---- default processing ---------------------------------------------------------------------------
 LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     Window* w = live(hwnd);
@@ -507,6 +529,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_GETTEXTLENGTH: return static_cast<LRESULT>(w->text.size());
     case WM_SETFONT:
         w->font = reinterpret_cast<HFONT>(wp);
+        apply_font(w);
         if (LOWORD(static_cast<std::uintptr_t>(lp))) InvalidateRect(hwnd, nullptr, TRUE);
         return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(w->font);

@@ -224,6 +224,10 @@ HBRUSH class_brush(HBRUSH b);  // maps COLOR_x + 1 values to brushes
 QColor qcolor(COLORREF c);
 COLORREF colorref(const QColor& c);
 
+// Whether no user can answer a Qt dialog (the offscreen platform): the
+// built-in dialogs and popup menus then report "cancelled" at once.
+bool headless();
+
 // Text conversions at the Qt boundary: the programs use UTF-8.
 QString qs(const char* s);
 QString qs(const std::string& s);
