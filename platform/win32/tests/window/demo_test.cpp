@@ -407,10 +407,23 @@ TEST(Mdi, FrameWithTwoChildren) {
     BOOL max = FALSE;
     SendMessage(g_client, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(&max));
     EXPECT_TRUE(max);
+    // A child frame sized from the client size it wants.
+    RECT want{0, 0, 120, 80};
+    AdjustWindowRectEx(&want, WS_CHILD | WS_OVERLAPPEDWINDOW, FALSE, WS_EX_MDICHILD);
+    MDICREATESTRUCT sized{"MdiChild", "Drei", nullptr, 0, 0, want.right - want.left, want.bottom - want.top, 0, 0};
+    HWND three = reinterpret_cast<HWND>(SendMessage(g_client, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&sized)));
+    RECT got;
+    GetClientRect(three, &got);
+    EXPECT_EQ(got.right, 120);
+    EXPECT_EQ(got.bottom, 80);
+    SendMessage(g_client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(three), 0);
+    SendMessage(g_client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(one), 0);
     SendMessage(g_client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(one), 0);
     EXPECT_FALSE(IsWindow(one));
     EXPECT_EQ(reinterpret_cast<HWND>(SendMessage(g_client, WM_MDIGETACTIVE, 0, 0)), two);
-    EXPECT_EQ(g_mdi, (std::vector<std::string>{"active Eins", "active Zwei", "active Eins", "active Zwei"}));
+    // Destroying the active child activates the last created of the others.
+    EXPECT_EQ(g_mdi, (std::vector<std::string>{"active Eins", "active Zwei", "active Eins", "active Drei", "active Zwei",
+                                                "active Eins", "active Zwei"}));
     EXPECT_EQ(GetMenuItemCount(window_menu), 3);
     DestroyWindow(frame);
     testkit::pump();

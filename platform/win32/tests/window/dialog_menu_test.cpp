@@ -162,6 +162,24 @@ TEST_F(DialogsMenus, UnscriptedOrLeftOpenDialogFailsInsteadOfBlocking) {
     EXPECT_EQ(FindWindow(nullptr, "Einstellungen"), nullptr);
 }
 
+TEST_F(DialogsMenus, TabMovesThroughTheTabStopsInOrder) {
+    testkit::ScriptedDialogs dialogs;
+    std::vector<int> order;
+    dialogs.then([&](HWND dlg) {
+        // WM_INITDIALOG returned TRUE: the first tab stop has the focus.
+        order.push_back(GetDlgCtrlID(GetFocus()));
+        for (int i = 0; i < 5; ++i) {
+            testkit::key(GetFocus(), VK_TAB);
+            order.push_back(GetDlgCtrlID(GetFocus()));
+        }
+        testkit::key(GetFocus(), VK_TAB, MK_SHIFT);
+        order.push_back(GetDlgCtrlID(GetFocus()));
+        EndDialog(dlg, 0);
+    });
+    DialogBox(test_module(), MAKEINTRESOURCE(IDD_TEST), nullptr, test_dialog);
+    EXPECT_EQ(order, (std::vector<int>{IDC_NAME, IDC_LEVEL, IDC_FLAG, IDOK, IDCANCEL, IDC_NAME, IDCANCEL}));
+}
+
 TEST_F(DialogsMenus, MissingTemplateGivesMinusOne) {
     EXPECT_EQ(DialogBox(test_module(), MAKEINTRESOURCE(999), nullptr, test_dialog), -1);
 }
