@@ -4,6 +4,7 @@
 #include <new>
 #include <vector>
 
+#include "conversions.h"
 #include "farben/farben.h"
 #include "farben_internal.h"
 #include "owl/dib.h"
@@ -116,25 +117,6 @@ static void fill_by_list(TFarbSystem* sys, int components, char* mask, TPoint se
     TPoint pos(seed.x, seed.y);
     sys->CheckPunkt(&ref, sp, pos, a.w, mask, components);
     if (mask[seed_index] & kPending) mask[seed_index] = static_cast<char>(mask[seed_index] & ~kPending);
-    auto expand = [&](int x, int y) -> bool {
-        // Tests the four neighbours and lists those that became pending.
-        const int nx[4] = {x - 1, x, x, x + 1}, ny[4] = {y, y + 1, y - 1, y};
-        TPoint p(x, y);
-        sys->CheckNeighbors(a.stride, &ref, a.pixel(x, y), p, a.w, a.h, mask, components);
-        for (int i = 0; i < 4; ++i) {
-            if (nx[i] < 0 || ny[i] < 0 || nx[i] >= a.w || ny[i] >= a.h) continue;
-            char& m = mask[static_cast<std::size_t>(ny[i]) * a.w + nx[i]];
-            if (!(m & kPending)) continue;
-            m = static_cast<char>(m & ~kPending);
-            try {
-                pending.push_back(static_cast<uint32_t>(ny[i]) * static_cast<uint32_t>(a.w) + static_cast<uint32_t>(nx[i]));
-            } catch (const std::bad_alloc&) {
-                m = static_cast<char>(m | kPending);  // left for the passes
-                return false;
-            }
-        }
-        return true;
-    };
     // A caller's byte of exactly 4 reads as pending and turns 0 once it is
     // expanded, which makes the outcome depend on the walk: such masks take
     // the passes. Other pending bytes the caller left are expanded as well.
@@ -152,12 +134,46 @@ static void fill_by_list(TFarbSystem* sys, int components, char* mask, TPoint se
             return farben_detail::fill_by_passes(sys, components, mask, seed, picture);
         }
     }
-    bool complete = expand(seed.x, seed.y);
-    while (complete && !pending.empty()) {
-        const uint32_t i = pending.back();
-        pending.pop_back();
-        complete = expand(static_cast<int>(i % static_cast<uint32_t>(a.w)), static_cast<int>(i / static_cast<uint32_t>(a.w)));
-    }
+    // The match classes of the reference, per selected component.
+    int64_t ref_class[3] = {0, 0, 0};
+    for (int k = 0; k < 3; ++k)
+        if (sys->upper[k] != 0) ref_class[k] = static_cast<int64_t>(ref.k[k]) * 16 / sys->upper[k];
+    bool complete = true;
+    with_conversions(sys, [&](auto conv) {
+        // CheckPunkt for one neighbour; a pixel that joins the region is listed.
+        auto test = [&](int x, int y) -> bool {
+            const std::size_t i = static_cast<std::size_t>(y) * a.w + x;
+            if (mask[i] != 0) return true;
+            mask[i] = kTested;
+            const BYTE* p = a.pixel(x, y);
+            farb_struct t{};
+            conv.to(&t, p[2], p[1], p[0]);
+            for (int k = 0; k < 3; ++k)
+                if ((components & (1 << k)) && sys->upper[k] != 0 &&
+                    static_cast<int64_t>(t.k[k]) * 16 / sys->upper[k] != ref_class[k])
+                    return true;
+            mask[i] = kTested | kInside;
+            try {
+                pending.push_back(static_cast<uint32_t>(i));
+            } catch (const std::bad_alloc&) {
+                mask[i] = static_cast<char>(mask[i] | kPending);  // left for the passes
+                return false;
+            }
+            return true;
+        };
+        // CheckNeighbors: left, the next row, the row before, right.
+        auto expand = [&](int x, int y) -> bool {
+            return (x == 0 || test(x - 1, y)) && (y + 1 >= a.h || test(x, y + 1)) && (y == 0 || test(x, y - 1)) &&
+                   (x + 1 >= a.w || test(x + 1, y));
+        };
+        complete = expand(seed.x, seed.y);
+        while (complete && !pending.empty()) {
+            const uint32_t i = pending.back();
+            pending.pop_back();
+            complete = expand(static_cast<int>(i % static_cast<uint32_t>(a.w)),
+                              static_cast<int>(i / static_cast<uint32_t>(a.w)));
+        }
+    });
     if (!complete) {
         // Whatever is still listed must be expanded too: mark it pending again.
         for (uint32_t i : pending) mask[i] = static_cast<char>(mask[i] | kPending);
