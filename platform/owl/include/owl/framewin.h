@@ -49,6 +49,8 @@ protected:
     virtual void Layout();
     // The first window of the command route when the focus is elsewhere.
     virtual TWindow* GetCommandTarget();
+    // The standard exit command: the main window closes (after asking).
+    void CmExit();
     TWindow* ClientWnd = nullptr;
     HACCEL HAccel = nullptr;
     HICON Icon = nullptr, IconSm = nullptr;

@@ -246,7 +246,15 @@ bool TFrameWindow::PreProcessMsg(MSG& msg) {
 
 bool TFrameWindow::IdleAction(long idleCount) { return TWindow::IdleAction(idleCount); }
 
+void TFrameWindow::CmExit() {
+    TApplication* app = GetApplication();
+    TFrameWindow* main = app ? app->GetMainWindow() : nullptr;
+    if (main && IsAlive(main)) main->CloseWindow();
+    else CloseWindow();
+}
+
 DEFINE_RESPONSE_TABLE1(TFrameWindow, TWindow)
+    EV_COMMAND(CM_EXIT, CmExit),
 END_RESPONSE_TABLE;
 
 // ---- menu enabling -----------------------------------------------------------------------------

@@ -481,7 +481,7 @@ void TDecoratedFrame::Layout() {
     };
     for (auto& d : Decorations) {
         TWindow* w = d.Window;
-        if (!w->GetHandle() || !::IsWindowVisible(w->GetHandle())) continue;
+        if (!w->GetHandle() || !(w->GetStyle() & WS_VISIBLE)) continue;
         switch (d.Location) {
         case Top: {
             int h = extent(w, false);

@@ -1,0 +1,227 @@
+// The test program: command routing, enabling, closing and deletion inside handlers.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "test_app.h"
+#include "testkit/prompts.h"
+#include "testkit/window_input.h"
+#include "testkit/window_scripts.h"
+#include "win32/window_testing.h"
+
+using namespace owltest;
+
+namespace {
+
+class Program : public ::testing::Test {
+protected:
+    void SetUp() override { app.reset(MakeApp()); }
+    void TearDown() override {
+        app.reset();
+        testkit::close_all_windows();
+    }
+    // The state of a File menu item after the popup opened.
+    UINT MenuState(UINT id) {
+        HMENU bar = GetMenu(app->Frame->GetHandle());
+        HMENU file = GetSubMenu(bar, 0);
+        SendMessage(app->Frame->GetHandle(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), 0);
+        return GetMenuState(file, id, MF_BYCOMMAND);
+    }
+    void Command(UINT id) {
+        SendMessage(app->Frame->GetHandle(), WM_COMMAND, MAKEWPARAM(id, 0), 0);
+        testkit::pump();
+    }
+    std::unique_ptr<TTestApp> app;
+};
+
+TEST_F(Program, BuildsFrameWithBarsAndMenu) {
+    ASSERT_TRUE(app->Frame->GetHandle());
+    EXPECT_EQ(app->ToolBar->GadgetCount(), 4u);
+    EXPECT_EQ(app->StatusBar->GadgetCount(), 2u);
+    EXPECT_TRUE(app->Client->GetHandle());
+    char caption[64];
+    app->ToolBar->GetWindowText(caption, sizeof caption);
+    EXPECT_STREQ(caption, "Toolbar");
+    // Bars at the edges, the MDI area between them.
+    TRect bar = app->ToolBar->GetWindowRect(), status = app->StatusBar->GetWindowRect();
+    TRect area = app->Client->GetWindowRect();
+    EXPECT_LE(bar.bottom, area.top + 1);
+    EXPECT_GE(status.top, area.bottom - 1);
+    EXPECT_GT(area.Height(), 100);
+}
+
+TEST_F(Program, MenuCommandReachesFocusedChildsClientFirstThenFallsBack) {
+    TPanel* panel = nullptr;
+    AddPanelChild(*app, &panel);
+    AddScrollChild(*app);
+    TPanel* second = nullptr;
+    AddPanelChild(*app, &second);
+    ASSERT_EQ(app->Client->GetActiveMDIChild()->GetClientWindow(), second);
+
+    Command(CM_BOTH);
+    Command(CM_PANELONLY);
+    Command(CM_FRAMEONLY);
+    Command(CM_APPONLY);
+    Command(CM_NOBODY);
+    EXPECT_EQ(Log, (std::vector<std::string>{"panel:both", "panel:only", "frame:only", "app:only"}));
+
+    // With the scrolling child active, the panel is off the route.
+    app->Client->GetMDIChildren()[1]->BringWindowToTop();
+    testkit::pump();
+    Log.clear();
+    Command(CM_BOTH);
+    Command(CM_PANELONLY);
+    EXPECT_EQ(Log, (std::vector<std::string>{"frame:both"}));
+}
+
+TEST_F(Program, AcceleratorArrivesAsOneRoutedCommand) {
+    TPanel* panel = nullptr;
+    AddPanelChild(*app, &panel);
+    testkit::key(panel->GetDlgItem(IDC_NAME), 'B', MK_CONTROL);
+    testkit::pump();
+    EXPECT_EQ(Log, (std::vector<std::string>{"panel:both"}));
+}
+
+TEST_F(Program, UnhandledIdIsDisabledInMenuAndToolBar) {
+    testkit::pump();  // the idle pass runs the tool bar's enablers
+    auto* save = dynamic_cast<TButtonGadget*>(app->ToolBar->GadgetWithId(CM_FILESAVE));
+    auto* both = dynamic_cast<TButtonGadget*>(app->ToolBar->GadgetWithId(CM_BOTH));
+    ASSERT_TRUE(save && both);
+    EXPECT_FALSE(save->GetEnabled());  // made enabled, nobody handles it
+    EXPECT_TRUE(both->GetEnabled());   // made disabled, the frame handles it
+    EXPECT_TRUE(MenuState(CM_NOBODY) & MF_GRAYED);
+    EXPECT_TRUE(MenuState(CM_FILESAVE) & MF_GRAYED);
+    EXPECT_FALSE(MenuState(CM_FRAMEONLY) & MF_GRAYED);
+    EXPECT_FALSE(MenuState(CM_APPONLY) & MF_GRAYED);
+    EXPECT_FALSE(MenuState(CM_EXIT) & MF_GRAYED);
+    // Window commands need children.
+    HMENU win = OwlFindWindowMenu(GetMenu(app->Frame->GetHandle()));
+    ASSERT_TRUE(win);
+    SendMessage(app->Frame->GetHandle(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(win), 1);
+    EXPECT_TRUE(GetMenuState(win, CM_CASCADECHILDREN, MF_BYCOMMAND) & MF_GRAYED);
+    AddScrollChild(*app);
+    SendMessage(app->Frame->GetHandle(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(win), 1);
+    EXPECT_FALSE(GetMenuState(win, CM_CASCADECHILDREN, MF_BYCOMMAND) & MF_GRAYED);
+}
+
+TEST_F(Program, ToolBarClickSendsTheCommandAlongTheRoute) {
+    testkit::pump();
+    auto* both = app->ToolBar->GadgetWithId(CM_BOTH);
+    ASSERT_TRUE(both);
+    TRect r = both->GetBounds();
+    testkit::mouse_move(app->ToolBar->GetHandle(), r.left + 3, r.top + 3);
+    EXPECT_STREQ(app->StatusText->GetText(), "Beide antworten");  // hint on entry
+    testkit::click(app->ToolBar->GetHandle(), r.left + 3, r.top + 3);
+    testkit::pump();
+    EXPECT_EQ(Log, (std::vector<std::string>{"frame:both"}));
+}
+
+TEST_F(Program, MenuSelectionShowsTheHintAndRestoresTheField) {
+    app->StatusText->SetText("bereit");
+    HMENU file = GetSubMenu(GetMenu(app->Frame->GetHandle()), 0);
+    SendMessage(app->Frame->GetHandle(), WM_MENUSELECT, MAKEWPARAM(CM_FILENEW, MF_HILITE), reinterpret_cast<LPARAM>(file));
+    EXPECT_STREQ(app->StatusText->GetText(), "Eine neue Datei");
+    SendMessage(app->Frame->GetHandle(), WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
+    EXPECT_STREQ(app->StatusText->GetText(), "bereit");
+}
+
+TEST_F(Program, FramePassesUnhandledCommandToItsClient) {
+    TPanel* panel = nullptr;
+    TMDIChild* child = AddPanelChild(*app, &panel);
+    child->EvCommand(CM_PANELONLY, nullptr, 0);
+    EXPECT_EQ(Log, (std::vector<std::string>{"panel:only"}));
+    // Notifications are not commands: a click entry does not answer a menu id.
+    Log.clear();
+    child->EvCommand(IDC_PANELBUTTON, nullptr, 0);
+    EXPECT_TRUE(Log.empty());
+    testkit::click(panel->GetDlgItem(IDC_PANELBUTTON));
+    EXPECT_EQ(Log, (std::vector<std::string>{"panel:button"}));
+}
+
+TEST_F(Program, CanCloseRefusalStopsCloseAll) {
+    TPanel *a = nullptr, *b = nullptr;
+    AddPanelChild(*app, &a);
+    AddPanelChild(*app, &b);
+    a->Refuse = true;
+    Command(CM_CLOSECHILDREN);
+    EXPECT_EQ(app->Client->GetMDIChildren().size(), 2u);
+    EXPECT_FALSE(app->CanClose());
+    a->Refuse = false;
+    Command(CM_CLOSECHILDREN);
+    EXPECT_TRUE(app->Client->GetMDIChildren().empty());
+    EXPECT_FALSE(TWindow::IsAlive(a));
+    EXPECT_FALSE(TWindow::IsAlive(b));
+    EXPECT_TRUE(app->CanClose());
+}
+
+TEST_F(Program, WindowDeletedInsideItsOwnCommandHandler) {
+    TPanel* panel = nullptr;
+    TMDIChild* child = AddPanelChild(*app, &panel);
+    Command(CM_SELFDELETE);
+    EXPECT_EQ(Log, (std::vector<std::string>{"panel:selfdelete"}));
+    EXPECT_FALSE(TWindow::IsAlive(child));
+    EXPECT_FALSE(TWindow::IsAlive(panel));
+    EXPECT_TRUE(app->Client->GetMDIChildren().empty());
+    // Directly, through the child frame's own EvCommand, too.
+    child = AddPanelChild(*app, &panel);
+    child->EvCommand(CM_SELFDELETE, nullptr, 0);
+    EXPECT_FALSE(TWindow::IsAlive(child));
+    testkit::pump();
+}
+
+TEST_F(Program, ExitClosesTheMainWindowAfterAsking) {
+    TPanel* panel = nullptr;
+    AddPanelChild(*app, &panel);
+    panel->Refuse = true;
+    Command(CM_EXIT);
+    EXPECT_TRUE(app->Frame->GetHandle() && IsWindow(app->Frame->GetHandle()));
+    panel->Refuse = false;
+    Command(CM_EXIT);
+    EXPECT_FALSE(app->Frame->GetHandle());
+}
+
+TEST_F(Program, PopupMenuChoiceArrivesAfterTheMenuClosed) {
+    TPanel* panel = nullptr;
+    AddPanelChild(*app, &panel);
+    testkit::ScriptedPopupMenus popups;
+    popups.choose(CM_POPUPITEM);
+    TPopupMenu menu;
+    menu.AppendMenu(MF_STRING, CM_POPUPITEM, "Eintrag");
+    menu.AppendMenu(MF_STRING, CM_NOBODY, "Anderer");
+    menu.TrackPopupMenu(TPM_LEFTALIGN, 10, 10, 0, panel->GetHandle());
+    EXPECT_TRUE(Log.empty());  // posted, not sent
+    testkit::pump();
+    EXPECT_EQ(Log, (std::vector<std::string>{"panel:popup"}));
+    ASSERT_EQ(popups.record().size(), 1u);
+    EXPECT_EQ(popups.record()[0].items, (std::vector<std::string>{"Eintrag", "Anderer"}));
+}
+
+TEST_F(Program, ModalDialogFromTemplate) {
+    struct TAsk : TDialog {
+        TAsk(TWindow* p) : TDialog(p, IDD_MODAL) { Check = new TCheckBox(this, IDC_CHECK); }
+        void SetupWindow() override {
+            TDialog::SetupWindow();
+            Check->Check();
+        }
+        bool CanClose() override {
+            Checked = Check->GetCheck();
+            return TDialog::CanClose();
+        }
+        TCheckBox* Check;
+        uint Checked = 99;
+    };
+    testkit::ScriptedDialogs dialogs;
+    dialogs.then([](HWND dlg) {
+        EXPECT_EQ(IsDlgButtonChecked(dlg, IDC_CHECK), BST_CHECKED);
+        testkit::press_button(dlg, IDC_CHECK);
+        testkit::press_button(dlg, IDOK);
+    });
+    TAsk ask(app->Frame);
+    EXPECT_EQ(ask.Execute(), IDOK);
+    EXPECT_EQ(ask.Checked, 0u);
+    EXPECT_FALSE(ask.GetHandle());
+    dialogs.press(IDCANCEL);
+    EXPECT_EQ(ask.Execute(), IDCANCEL);
+}
+
+}  // namespace
