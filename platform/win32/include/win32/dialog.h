@@ -15,7 +15,7 @@ constexpr LRESULT DLGC_WANTARROWS = 0x01, DLGC_WANTTAB = 0x02, DLGC_WANTALLKEYS 
                   DLGC_WANTMESSAGE = 0x04, DLGC_HASSETSEL = 0x08, DLGC_DEFPUSHBUTTON = 0x10,
                   DLGC_UNDEFPUSHBUTTON = 0x20, DLGC_RADIOBUTTON = 0x40, DLGC_WANTCHARS = 0x80,
                   DLGC_STATIC = 0x100, DLGC_BUTTON = 0x2000;
-#define WC_DIALOG MAKEINTATOM(0x8002)
+#define WC_DIALOG "#32770"
 
 // The dialog class name for RegisterClass-based dialogs ("#32770").
 constexpr const char* kDialogClassName = "#32770";

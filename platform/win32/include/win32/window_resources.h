@@ -96,8 +96,9 @@ struct ResName {
     bool operator==(const ResName& o) const;
 };
 
-// A module of the process: the program (GetModuleHandle(NULL)) or a library.
-// `file` is the module's file name as GetFileVersionInfo sees it.
+// A module of the process: the program (GetModuleHandle(NULL)) or a library,
+// found again by GetModuleHandle(name). Lookups with a NULL instance search
+// the program's module first, then every other.
 HMODULE register_module(const char* name);
 HMODULE program_module();
 

@@ -394,8 +394,7 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cl
     // The pending update area moves with the pixels.
     QRegion moved = (w->update & QRegion(area)).translated(dx, dy) & QRegion(area);
     w->update = (w->update - QRegion(area)) + moved;
-    bool inval = !scroll || (flags & (SW_INVALIDATE | SW_ERASE)) || true;
-    if (inval) invalidate(w, band, (flags & SW_ERASE) != 0 || !scroll);
+    if (flags & (SW_INVALIDATE | SW_ERASE)) invalidate(w, band, (flags & SW_ERASE) != 0);
     if (update) {
         HRGN r = region_to_hrgn(band);
         CombineRgn(update, r, nullptr, RGN_COPY);

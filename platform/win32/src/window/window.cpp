@@ -729,7 +729,7 @@ LONG_PTR GetWindowLong(HWND hwnd, int index) {
     case GWL_HINSTANCE: return reinterpret_cast<LONG_PTR>(w->inst);
     case GWL_HWNDPARENT: return reinterpret_cast<LONG_PTR>(GetParent(hwnd));
     case GWL_ID: return static_cast<LONG_PTR>(w->id);
-    case GWL_STYLE: return static_cast<LONG_PTR>(w->style | (IsWindowVisible(hwnd) || (w->style & WS_VISIBLE) ? 0 : 0));
+    case GWL_STYLE: return static_cast<LONG_PTR>(w->style);
     case GWL_EXSTYLE: return static_cast<LONG_PTR>(w->ex_style);
     case GWL_USERDATA: return w->user_data;
     default: {
