@@ -1,0 +1,34 @@
+// Small helpers the three windows share: boxes captioned "Quillet", the
+// hourglass, folder listings.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "vcl/controls.h"
+
+namespace quillet {
+
+void InfoBox(const std::string& text);
+void ErrorBox(const std::string& text);
+bool AskYesNo(const std::string& text);  // true for Yes
+
+// Shows the hourglass for its lifetime, also when an exception leaves.
+class HourGlass {
+public:
+    HourGlass();
+    ~HourGlass();
+    HourGlass(const HourGlass&) = delete;
+    HourGlass& operator=(const HourGlass&) = delete;
+
+private:
+    vcl::TCursor previous_;
+};
+
+// Names of the regular files in `folder` (links followed).
+std::vector<std::string> RegularFiles(const std::string& folder);
+std::string HomeFolder();  // ends with '/'
+// The folder itself when it exists, else its nearest existing parent.
+std::string ExistingFolder(std::string folder);
+
+}  // namespace quillet
