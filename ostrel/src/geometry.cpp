@@ -223,6 +223,7 @@ void ostrel_detail::from_smooth(const Smooth& s, BYTE* p) {
 TDib* enlarge(TDib* picture, int smooth) {
     if (!true_colour(picture)) return nullptr;
     const int w = picture->Width(), h = picture->Height();
+    if (w > INT32_MAX / 2 || h > INT32_MAX / 2) return nullptr;
     TDib* big = true_color_dib(2 * w, 2 * h);
     if (!big) return nullptr;
     for (int y = 0; y < h; ++y) {

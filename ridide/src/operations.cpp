@@ -275,7 +275,7 @@ bool stretch_into(TDib* target, const TDib* second) {
 
 // The mix of one pair of components: (s * a + (40 - a) * e) / 40.
 int32_t mix_value(int32_t s, int32_t e, int a) {
-    return wrap32((static_cast<int64_t>(s) * a + static_cast<int64_t>(40 - a) * e) / 40);
+    return wrap32((static_cast<int64_t>(s) * a + (40 - static_cast<int64_t>(a)) * e) / 40);
 }
 
 }  // namespace
@@ -333,7 +333,7 @@ TDib* H_Class::mix(TDib* first, TDib* second, int components, int a) {
                 int64_t d = static_cast<int64_t>(e.k[0]) - s.k[0];
                 if (d < -3072) d += 6144;
                 if (d > 3072) d -= 6144;
-                r.k[0] = wrap32(hue_wrap_closed(s.k[0] + d * (40 - a) / 40));
+                r.k[0] = wrap32(hue_wrap_closed(s.k[0] + d * (40 - static_cast<int64_t>(a)) / 40));
             }
             StructToRGB(ps, &r);
         }

@@ -172,6 +172,18 @@ TEST(Mix, FortyIsTheStretchedSecondAndZeroTheFirst) {
     EXPECT_EQ(pixel(half.get(), 3, 2), (Rgb{(s[0] * 20 + 20 * e[0]) / 40, e[1], e[2]}));
     Dib table = with_table(4, 4);
     EXPECT_EQ(rgb->mix(table.get(), second.get(), 7, 20), nullptr);
+    // Extreme strengths stay defined.
+    for (int n = 0; n < 6; ++n)
+        for (int a : {INT32_MIN, INT32_MAX, -1000, 1000}) {
+            auto s2 = sys(n);
+            Dib odd(s2->mix(first.get(), second.get(), 7, a));
+            EXPECT_NE(odd, nullptr);
+            Dib noisy(s2->rausch(first.get(), 7, a));
+            Dib shifted(s2->alter(first.get(), 7, a));
+            Dib set(s2->set(first.get(), 7, a));
+            Dib steps(s2->abstufen(first.get(), 7, a));
+            Dib cells(s2->digit(first.get(), 7, a));
+        }
 }
 
 TEST(Mix, HueTakesTheShortWayRound) {
