@@ -87,7 +87,7 @@ public:
     TColor Color() const { return color_; }
     void SetColor(TColor color);
     TPopupMenu* PopupMenu() const { return popup_; }
-    void SetPopupMenu(TPopupMenu* menu) { popup_ = menu; }
+    virtual void SetPopupMenu(TPopupMenu* menu);
 
     void Repaint();     // paints at once, without running the event loop
     void Invalidate();  // paints later
@@ -113,8 +113,11 @@ public:
     QWidget* Widget() const { return widget_; }
     // The form that holds this control (itself for a form), or null.
     TForm* ParentForm() const;
+    // Runs `fn` as an input handler: exceptions go to the error box.
+    static void guarded_call(const std::function<void()>& fn);
 
 protected:
+    friend class TWinControl;
     TControl(TComponent* owner, QWidget* widget);
     void set_widget(QWidget* widget);
     virtual void font_changed();
@@ -160,8 +163,7 @@ private:
     std::vector<TControl*> controls_;
 };
 
-// A control without a window of its own (labels, images, bevels): it passes
-// mouse input on like the original (statics are transparent to the mouse).
+// A control without a window of its own (labels, images, bevels).
 class TGraphicControl : public TControl {
 protected:
     TGraphicControl(TComponent* owner, QWidget* widget) : TControl(owner, widget) {}

@@ -93,6 +93,7 @@ public:
     void SetAutoSize(bool on);
 
     void SetBounds(int left, int top, int width, int height) override;
+    void SetPopupMenu(TPopupMenu* menu) override;
     int ClientWidth() const override;
     int ClientHeight() const override;
     void SetClientWidth(int v) override;

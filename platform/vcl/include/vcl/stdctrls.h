@@ -71,6 +71,7 @@ public:
     void text_from_widget(const String& text);
 
 private:
+    void show_lines();
     class MemoLines;
     std::unique_ptr<MemoLines> lines_;
     bool word_wrap_ = true;

@@ -1,0 +1,568 @@
+// Forms, the application and the screen.
+#include "vcl/forms.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QEventLoop>
+#include <QKeySequence>
+#include <QMimeData>
+#include <QScreen>
+#include <QShortcut>
+#include <QTimer>
+#include <QUrl>
+#include <algorithm>
+#include <cstdlib>
+
+#include "qtutil.h"
+#include "vcl/dialogs.h"
+#include "vcl/menus.h"
+#include "vcl/testing.h"
+#include "widgets.h"
+#include "win32/services.h"
+#include "win32/window_shell.h"
+
+namespace vcl {
+
+using namespace detail;
+
+static TApplication* g_app = new TApplication();
+static TScreen* g_screen = new TScreen();
+TApplication* Application = g_app;
+TScreen* Screen = g_screen;
+
+namespace {
+std::vector<TForm*>& all_forms() {
+    static std::vector<TForm*> forms;
+    return forms;
+}
+}  // namespace
+
+// ---- FormWidget --------------------------------------------------------------------------
+namespace detail {
+
+FormWidget::FormWidget(TForm* form) : form_(form) { setAttribute(Qt::WA_DeleteOnClose, false); }
+
+void FormWidget::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    TForm* f = form_;
+    TControl::guarded_call([f, this] { f->handle_resize(width(), height()); });
+}
+
+void FormWidget::moveEvent(QMoveEvent* e) {
+    QWidget::moveEvent(e);
+    form_->handle_move(x(), y());
+}
+
+void FormWidget::closeEvent(QCloseEvent* e) {
+    e->ignore();  // the form hides or frees itself
+    TForm* f = form_;
+    TControl::guarded_call([f] { f->handle_close_request(); });
+}
+
+void FormWidget::dragEnterEvent(QDragEnterEvent* e) {
+    if (!form_->AcceptFiles() || !e->mimeData()->hasUrls()) return;
+    for (const QUrl& u : e->mimeData()->urls())
+        if (u.isLocalFile()) {
+            e->acceptProposedAction();
+            return;
+        }
+}
+
+void FormWidget::dropEvent(QDropEvent* e) {
+    std::vector<String> paths;
+    for (const QUrl& u : e->mimeData()->urls())
+        if (u.isLocalFile()) paths.push_back(ss(u.toLocalFile()));
+    if (paths.empty()) return;
+    e->acceptProposedAction();
+    TForm* f = form_;
+    // Handled after the drag ends, as the posted message was.
+    QTimer::singleShot(0, this, [f, paths] { f->DropFiles(paths); });
+}
+
+void FormWidget::changeEvent(QEvent* e) {
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange && isActiveWindow() && form_->OnActivate) {
+        TForm* f = form_;
+        TControl::guarded_call([f] { f->OnActivate(f); });
+    }
+}
+
+}  // namespace detail
+
+// ---- TSizeConstraints ------------------------------------------------------------------------
+void TSizeConstraints::SetMaxWidth(int v) {
+    max_width_ = std::max(v, 0);
+    if (OnChange) OnChange();
+}
+void TSizeConstraints::SetMaxHeight(int v) {
+    max_height_ = std::max(v, 0);
+    if (OnChange) OnChange();
+}
+void TSizeConstraints::SetMinWidth(int v) {
+    min_width_ = std::max(v, 0);
+    if (OnChange) OnChange();
+}
+void TSizeConstraints::SetMinHeight(int v) {
+    min_height_ = std::max(v, 0);
+    if (OnChange) OnChange();
+}
+
+// ---- TForm ------------------------------------------------------------------------------------
+TForm::TForm(TComponent* owner) : TWinControl(owner, make<FormWidget>(this)) {
+    client_ = widget_;
+    visible_ = false;
+    width_ = 320;
+    height_ = 240;
+    widget_->resize(width_ - FrameWidth(), height_ - FrameHeight());
+    widget_->setMouseTracking(true);
+    constraints_.OnChange = [this] {
+        int mw = constraints_.MaxWidth() ? constraints_.MaxWidth() - FrameWidth() : QWIDGETSIZE_MAX;
+        int mh = constraints_.MaxHeight() ? constraints_.MaxHeight() - FrameHeight() : QWIDGETSIZE_MAX;
+        widget_->setMaximumSize(std::max(mw, 0), std::max(mh, 0));
+        SetBounds(left_, top_, width_, height_);
+    };
+    update_frame();
+    all_forms().push_back(this);
+}
+
+TForm::~TForm() {
+    auto& v = all_forms();
+    v.erase(std::remove(v.begin(), v.end(), this), v.end());
+    if (Application && Application->main_form_ == this) Application->main_form_ = nullptr;
+    if (OnDestroy) {
+        TNotifyEvent e = OnDestroy;
+        TControl::guarded_call([&] { e(this); });
+    }
+}
+
+QWidget* TForm::ClientWidget() const { return client_; }
+
+int TForm::FrameWidth() const {
+    switch (border_style_) {
+    case bsNone: return 0;
+    case bsToolWindow:
+    case bsSizeToolWin: return 6;
+    default: return 8;
+    }
+}
+
+int TForm::FrameHeight() const {
+    switch (border_style_) {
+    case bsNone: return 0;
+    case bsToolWindow:
+    case bsSizeToolWin: return 21;
+    default: return 27;
+    }
+}
+
+int TForm::ClientWidth() const { return std::max(0, width_ - FrameWidth()); }
+int TForm::ClientHeight() const { return std::max(0, height_ - FrameHeight()); }
+void TForm::SetClientWidth(int v) { SetBounds(left_, top_, v + FrameWidth(), height_); }
+void TForm::SetClientHeight(int v) { SetBounds(left_, top_, width_, v + FrameHeight()); }
+
+void TForm::SetCaption(const String& caption) {
+    caption_ = caption;
+    widget_->setWindowTitle(qs(caption));
+}
+
+void TForm::SetBorderStyle(TFormBorderStyle style) {
+    int cw = ClientWidth(), ch = ClientHeight();
+    border_style_ = style;
+    update_frame();
+    SetBounds(left_, top_, cw + FrameWidth(), ch + FrameHeight());
+}
+
+void TForm::SetBorderIcons(TBorderIcons icons) {
+    border_icons_ = icons;
+    update_frame();
+}
+
+void TForm::update_frame() {
+    Qt::WindowFlags f = Qt::Window;
+    if (border_style_ == bsToolWindow || border_style_ == bsSizeToolWin) f = Qt::Tool;
+    if (border_style_ == bsNone) f |= Qt::FramelessWindowHint;
+    f |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (border_icons_ & biSystemMenu) f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (border_icons_ & biMinimize) f |= Qt::WindowMinimizeButtonHint;
+    if (border_icons_ & biMaximize) f |= Qt::WindowMaximizeButtonHint;
+    bool shown = widget_->isVisible();
+    widget_->setWindowFlags(f);
+    if (shown) widget_->show();
+}
+
+void TForm::SetAutoSize(bool on) {
+    auto_size_ = on;
+    if (on) AdjustSize();
+}
+
+void TForm::AdjustSize() {
+    if (!auto_size_ || adjusting_) return;
+    int r = 0, b = 0;
+    for (int i = 0; i < ControlCount(); ++i) {
+        TControl* c = Controls(i);
+        if (!c->Visible()) continue;
+        r = std::max(r, c->Left() + c->Width());
+        b = std::max(b, c->Top() + c->Height());
+    }
+    adjusting_ = true;
+    SetBounds(left_, top_, r + FrameWidth(), b + FrameHeight());
+    adjusting_ = false;
+}
+
+void TForm::child_bounds_changed(TControl*) { AdjustSize(); }
+
+void TForm::SetBounds(int left, int top, int width, int height) {
+    if (constraints_.MaxWidth() > 0) width = std::min(width, constraints_.MaxWidth());
+    if (constraints_.MaxHeight() > 0) height = std::min(height, constraints_.MaxHeight());
+    width = std::max(width, constraints_.MinWidth());
+    height = std::max(height, constraints_.MinHeight());
+    width = std::max(width, FrameWidth());
+    height = std::max(height, FrameHeight());
+    bool resized = width != width_ || height != height_;
+    left_ = left;
+    top_ = top;
+    width_ = width;
+    height_ = height;
+    widget_->move(left_, top_);
+    widget_->resize(ClientWidth(), ClientHeight());
+    if (resized && OnResize) OnResize(this);
+}
+
+void TForm::handle_resize(int cw, int ch) {
+    // Only sizes the window system chose (a user's resize) are news here.
+    if (cw == ClientWidth() && ch == ClientHeight()) return;
+    width_ = cw + FrameWidth();
+    height_ = ch + FrameHeight();
+    if (OnResize) OnResize(this);
+}
+
+void TForm::handle_move(int left, int top) {
+    left_ = left;
+    top_ = top;
+}
+
+void TForm::place() {
+    int sw = Screen->Width(), sh = Screen->Height();
+    TForm* around = nullptr;
+    if (position_ == poMainFormCenter) around = Application->MainForm();
+    if (position_ == poOwnerFormCenter) {
+        around = dynamic_cast<TForm*>(Owner());
+        if (!around) around = Application->MainForm();
+    }
+    if (around == this) around = nullptr;
+    if (position_ == poScreenCenter || position_ == poDesktopCenter ||
+        ((position_ == poMainFormCenter || position_ == poOwnerFormCenter) && !around)) {
+        SetBounds((sw - width_) / 2, (sh - height_) / 2, width_, height_);
+    } else if (around) {
+        SetBounds(around->Left() + (around->Width() - width_) / 2, around->Top() + (around->Height() - height_) / 2,
+                  width_, height_);
+    }
+}
+
+void TForm::SetVisible(bool visible) {
+    if (visible == visible_) {
+        if (visible) widget_->raise();
+        return;
+    }
+    visible_ = visible;
+    if (visible) {
+        place();
+        install_shortcuts();
+        widget_->move(left_, top_);
+        widget_->resize(ClientWidth(), ClientHeight());
+        widget_->show();
+        if (OnShow) OnShow(this);
+    } else {
+        widget_->hide();
+        if (OnHide) OnHide(this);
+    }
+}
+
+int TForm::ShowModal() {
+    modal_result_ = mrNone;
+    modal_ = true;
+    bool handled = false;
+    int r = run_modal_hook(this, &handled);
+    if (!handled) {
+        widget_->setWindowModality(Qt::ApplicationModal);
+        SetVisible(true);
+        while (modal_result_ == mrNone && visible_ && !Application->Terminated())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (modal_result_ == mrNone) modal_result_ = mrCancel;
+        widget_->setWindowModality(Qt::NonModal);
+        r = modal_result_;
+    }
+    modal_ = false;
+    SetVisible(false);
+    return r;
+}
+
+void TForm::Close() {
+    bool can = true;
+    if (OnCloseQuery) OnCloseQuery(this, can);
+    if (!can) return;
+    TCloseAction action = caHide;
+    if (Application->MainForm() == this) action = caFree;
+    if (OnClose) OnClose(this, action);
+    if (action == caNone) return;
+    if (modal_) {
+        if (modal_result_ == mrNone) modal_result_ = mrCancel;
+        return;
+    }
+    if (action == caMinimize) {
+        SetWindowState(wsMinimized);
+        return;
+    }
+    SetVisible(false);
+    if (Application->MainForm() == this) {
+        Application->Terminate();
+        return;  // freed with the application
+    }
+    if (action == caFree) QTimer::singleShot(0, widget_, [this] { delete this; });
+}
+
+bool TForm::handle_close_request() {
+    Close();
+    return false;
+}
+
+bool TForm::Active() const { return widget_->isActiveWindow(); }
+
+void TForm::BringToFront() {
+    widget_->raise();
+    widget_->activateWindow();
+}
+
+HWND TForm::Handle() const { return reinterpret_cast<HWND>(const_cast<TForm*>(this)); }
+
+TWindowState TForm::WindowState() const {
+    if (widget_->isMinimized()) return wsMinimized;
+    if (widget_->isMaximized()) return wsMaximized;
+    return wsNormal;
+}
+
+void TForm::SetWindowState(TWindowState state) {
+    Qt::WindowStates s = widget_->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
+    if (state == wsMinimized) s |= Qt::WindowMinimized;
+    if (state == wsMaximized) s |= Qt::WindowMaximized;
+    widget_->setWindowState(s);
+}
+
+void TForm::SetPopupMenu(TPopupMenu* menu) {
+    TControl::SetPopupMenu(menu);
+    if (menu) menu->on_items_changed = [this] { install_shortcuts(); };
+    install_shortcuts();
+}
+
+namespace {
+
+QKeySequence key_sequence(TShortCut s) {
+    int key = s & 0xFF;
+    int qkey = 0;
+    if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9')) qkey = key;
+    else if (key >= 0x70 && key <= 0x7B) qkey = Qt::Key_F1 + (key - 0x70);
+    else if (key == 0x2E) qkey = Qt::Key_Delete;
+    else if (key == 0x2D) qkey = Qt::Key_Insert;
+    else if (key == 0x08) qkey = Qt::Key_Backspace;
+    else if (key == 0x0D) qkey = Qt::Key_Return;
+    else if (key == 0x1B) qkey = Qt::Key_Escape;
+    else return QKeySequence();
+    int mods = 0;
+    if (s & scShift) mods |= Qt::SHIFT;
+    if (s & scCtrl) mods |= Qt::CTRL;
+    if (s & scAlt) mods |= Qt::ALT;
+    return QKeySequence(qkey | mods);
+}
+
+void collect(TMenuItem* item, std::vector<TMenuItem*>& out) {
+    for (int i = 0; i < item->Count(); ++i) {
+        TMenuItem* c = item->Items(i);
+        if (c->ShortCut()) out.push_back(c);
+        collect(c, out);
+    }
+}
+
+}  // namespace
+
+void TForm::install_shortcuts() {
+    for (QShortcut* s : widget_->findChildren<QShortcut*>(QString(), Qt::FindDirectChildrenOnly)) delete s;
+    if (!popup_) return;
+    std::vector<TMenuItem*> items;
+    collect(popup_->Items(), items);
+    for (TMenuItem* item : items) {
+        QKeySequence k = key_sequence(item->ShortCut());
+        if (k.isEmpty()) continue;
+        auto* sc = new QShortcut(k, widget_);
+        sc->setContext(Qt::WindowShortcut);
+        TShortCut code = item->ShortCut();
+        QObject::connect(sc, &QShortcut::activated, widget_, [this, code] { IsShortCut(code); });
+    }
+}
+
+bool TForm::IsShortCut(unsigned short shortcut) {
+    if (!popup_ || !shortcut) return false;
+    TMenuItem* item = popup_->Items()->FindShortCut(shortcut);
+    if (!item) return false;
+    item->Click();
+    return true;
+}
+
+void TForm::SetAcceptFiles(bool accept) {
+    accept_files_ = accept;
+    widget_->setAcceptDrops(accept);
+}
+
+void TForm::DropFiles(const std::vector<String>& paths) {
+    if (paths.empty()) return;
+    TWMDropFiles msg;
+    msg.Drop = win32::create_drop(paths, POINT{0, 0}, nullptr);
+    TControl::guarded_call([&] { WMDropFiles(msg); });
+    // A handler that did not release the drop leaves it to us.
+    if (DragQueryFileA(msg.Drop, 0xFFFFFFFFu, nullptr, 0) != 0) DragFinish(msg.Drop);
+}
+
+void TForm::WMDropFiles(TWMDropFiles& Message) { DragFinish(Message.Drop); }
+
+void TForm::DoCreate() {
+    if (!OnCreate) return;
+    TControl::guarded_call([this] { OnCreate(this); });
+}
+
+// ---- TApplication ---------------------------------------------------------------------------------
+TApplication::TApplication() : TComponent(nullptr) {}
+TApplication::~TApplication() = default;
+
+void TApplication::Initialize() { Initialize(0, nullptr); }
+
+void TApplication::Initialize(int argc, char** argv) {
+    std::vector<String> args;
+    for (int i = 0; i < argc; ++i) args.push_back(argv[i] ? argv[i] : "");
+    if (!args.empty()) SetCommandLine(args);
+    ensure_app();
+    qApp->setQuitOnLastWindowClosed(false);
+    if (const char* f = std::getenv("VCL_TEST_PROMPTS"); f && *f) InstallPromptFile(f);
+}
+
+String TApplication::BoxCaption() const {
+    String t = Trim(title_);
+    if (!t.empty()) return t;
+    return ExtractFileName(win32::program_path());
+}
+
+namespace {
+HelpService*& help_hook() {
+    static HelpService* h = nullptr;
+    return h;
+}
+}  // namespace
+
+HelpService* SetHelpService(HelpService* service) {
+    HelpService* old = help_hook();
+    help_hook() = service;
+    return old;
+}
+
+bool TApplication::HelpJump(const String& topic) {
+    if (HelpService* h = help_hook()) return h->help_jump(help_file_, topic);
+    if (std::getenv("VCL_TEST_PROMPTS")) return FileExists(help_file_);
+    if (!FileExists(help_file_)) return false;
+    ensure_app();
+    QUrl url = QUrl::fromLocalFile(qs(help_file_));
+    url.setFragment(qs(topic));
+    return QDesktopServices::openUrl(url);
+}
+
+void TApplication::form_created(TForm* form) {
+    if (!main_form_) main_form_ = form;
+    form->DoCreate();
+}
+
+void TApplication::Run() {
+    running_ = true;
+    if (!terminated_ && ShowMainForm && main_form_) main_form_->Show();
+    ensure_app();
+    while (!terminated_ && main_form_)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    running_ = false;
+}
+
+void TApplication::Terminate() {
+    terminated_ = true;
+    if (auto* d = QCoreApplication::instance()) {
+        // Wakes an event loop that waits for events.
+        QTimer::singleShot(0, d, [] {});
+    }
+}
+
+void TApplication::ProcessMessages() {
+    ensure_app();
+    QCoreApplication::processEvents();
+}
+
+void TApplication::BringToFront() {
+    if (main_form_) main_form_->BringToFront();
+}
+
+void TApplication::Minimize() {
+    if (main_form_) main_form_->SetWindowState(wsMinimized);
+}
+
+void TApplication::Restore() {
+    if (!main_form_) return;
+    main_form_->SetWindowState(wsNormal);
+    if (main_form_->Visible()) main_form_->Widget()->showNormal();
+}
+
+bool TApplication::Minimized() const { return main_form_ && main_form_->WindowState() == wsMinimized; }
+
+int TApplication::MessageBox(const String& text, const String& caption, int flags) {
+    return ShowBox(text, caption, static_cast<unsigned>(flags));
+}
+
+void TApplication::HandleException(const std::exception& e) {
+    if (dynamic_cast<const EAbort*>(&e)) return;
+    ShowBox(e.what(), BoxCaption(), MB_OK | MB_ICONSTOP);
+}
+
+void TApplication::Reset() {
+    while (ComponentCount() > 0) delete Components(ComponentCount() - 1);
+    main_form_ = nullptr;
+    terminated_ = false;
+    running_ = false;
+    ShowMainForm = true;
+    title_.clear();
+    help_file_.clear();
+    hint_hide_pause_ = 2500;
+    icon_.SetHandle(nullptr);
+    Screen->SetCursor(crDefault);
+}
+
+// ---- TScreen ---------------------------------------------------------------------------------------
+TScreen::TScreen() : TComponent(nullptr) {}
+
+int TScreen::Width() const { return win32::screen_info().width; }
+int TScreen::Height() const { return win32::screen_info().height; }
+
+void TScreen::SetCursor(TCursor cursor) {
+    if (cursor == cursor_) return;
+    if (QGuiApplication* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        (void)app;
+        if (cursor_ != crDefault) QGuiApplication::restoreOverrideCursor();
+        if (cursor != crDefault) QGuiApplication::setOverrideCursor(QCursor(cursor_shape(cursor)));
+    }
+    cursor_ = cursor;
+}
+
+TForm* TScreen::ActiveForm() const {
+    for (TForm* f : all_forms())
+        if (f->Active()) return f;
+    return nullptr;
+}
+
+int TScreen::FormCount() const { return static_cast<int>(all_forms().size()); }
+TForm* TScreen::Forms(int index) const { return all_forms().at(static_cast<std::size_t>(index)); }
+
+}  // namespace vcl

@@ -1,0 +1,242 @@
+// JPEG reading and writing through libjpeg.
+//
+// The functions that call setjmp hold only plain data: libjpeg's errors
+// longjmp back into them, past no C++ object.
+#include "vcl/jpeg.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+extern "C" {
+#include <jerror.h>
+#include <jpeglib.h>
+}
+
+#include "raster.h"
+
+namespace vcl {
+
+namespace {
+
+struct ErrorManager {
+    jpeg_error_mgr pub;
+    jmp_buf jump;
+};
+
+void on_error(j_common_ptr c) { std::longjmp(reinterpret_cast<ErrorManager*>(c->err)->jump, 1); }
+
+// Warnings are silent, except the end of the data before the picture is
+// complete: a truncated file is a failure, not a grey picture.
+void on_message(j_common_ptr c, int level) {
+    if (level < 0 && c->err->msg_code == JWRN_JPEG_EOF) std::longjmp(reinterpret_cast<ErrorManager*>(c->err)->jump, 1);
+}
+
+enum class DecodeResult { ok, bad, too_big };
+
+struct DecodeInfo {
+    int width = 0, height = 0;           // decoded size
+    int full_width = 0, full_height = 0;  // the file's size
+    bool grayscale = false;
+};
+
+// Decodes into `out` (resized here). `denom` 1, 2, 4 or 8.
+DecodeResult decode(const std::uint8_t* data, std::size_t size, int denom, std::vector<std::uint32_t>* out,
+                    DecodeInfo* info) {
+    jpeg_decompress_struct cinfo;
+    ErrorManager err;
+    std::memset(&cinfo, 0, sizeof cinfo);
+    cinfo.err = jpeg_std_error(&err.pub);
+    err.pub.error_exit = on_error;
+    err.pub.emit_message = on_message;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        return DecodeResult::bad;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, const_cast<unsigned char*>(data), static_cast<unsigned long>(size));
+    jpeg_read_header(&cinfo, TRUE);
+    info->full_width = static_cast<int>(cinfo.image_width);
+    info->full_height = static_cast<int>(cinfo.image_height);
+    std::int64_t w = cinfo.image_width, h = cinfo.image_height;
+    if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide || w * h > kMaxPixels) {
+        jpeg_destroy_decompress(&cinfo);
+        return DecodeResult::too_big;
+    }
+    bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+    bool grey = cinfo.jpeg_color_space == JCS_GRAYSCALE;
+    info->grayscale = grey;
+    cinfo.out_color_space = cmyk ? JCS_CMYK : grey ? JCS_GRAYSCALE : JCS_RGB;
+    cinfo.scale_num = 1;
+    cinfo.scale_denom = static_cast<unsigned>(denom);
+    cinfo.dct_method = JDCT_ISLOW;
+    jpeg_start_decompress(&cinfo);
+    int ow = static_cast<int>(cinfo.output_width), oh = static_cast<int>(cinfo.output_height);
+    int comps = cinfo.output_components;
+    bool sized = false;
+    try {
+        out->resize(static_cast<std::size_t>(ow) * oh);
+        sized = true;
+    } catch (const std::bad_alloc&) {
+    }
+    if (!sized) {
+        jpeg_destroy_decompress(&cinfo);
+        return DecodeResult::too_big;
+    }
+    JSAMPARRAY row = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                               static_cast<JDIMENSION>(ow * comps), 1);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        int y = static_cast<int>(cinfo.output_scanline);
+        if (jpeg_read_scanlines(&cinfo, row, 1) != 1) break;
+        std::uint32_t* o = out->data() + static_cast<std::size_t>(y) * ow;
+        const JSAMPLE* s = row[0];
+        if (comps == 1) {
+            for (int x = 0; x < ow; ++x) o[x] = 0xFF000000u | (s[x] * 0x010101u);
+        } else if (comps == 3) {
+            for (int x = 0; x < ow; ++x, s += 3)
+                o[x] = 0xFF000000u | (std::uint32_t(s[0]) << 16) | (std::uint32_t(s[1]) << 8) | s[2];
+        } else {
+            // Adobe writes CMYK inverted: each stored value is 255 - ink.
+            bool inverted = cinfo.saw_Adobe_marker;
+            for (int x = 0; x < ow; ++x, s += 4) {
+                int c = s[0], m = s[1], yy = s[2], k = s[3];
+                if (!inverted) {
+                    c = 255 - c;
+                    m = 255 - m;
+                    yy = 255 - yy;
+                    k = 255 - k;
+                }
+                std::uint32_t r = static_cast<std::uint32_t>((c * k + 127) / 255);
+                std::uint32_t g = static_cast<std::uint32_t>((m * k + 127) / 255);
+                std::uint32_t b = static_cast<std::uint32_t>((yy * k + 127) / 255);
+                o[x] = 0xFF000000u | (r << 16) | (g << 8) | b;
+            }
+        }
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    info->width = ow;
+    info->height = oh;
+    return DecodeResult::ok;
+}
+
+// Compresses into a buffer that libjpeg allocates (freed by the caller).
+bool encode(const std::uint32_t* pixels, int w, int h, int quality, unsigned char** buffer, unsigned long* size) {
+    jpeg_compress_struct cinfo;
+    ErrorManager err;
+    std::memset(&cinfo, 0, sizeof cinfo);
+    cinfo.err = jpeg_std_error(&err.pub);
+    err.pub.error_exit = on_error;
+    err.pub.emit_message = on_message;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_compress(&cinfo);
+        return false;
+    }
+    jpeg_create_compress(&cinfo);
+    jpeg_mem_dest(&cinfo, buffer, size);
+    cinfo.image_width = static_cast<JDIMENSION>(w);
+    cinfo.image_height = static_cast<JDIMENSION>(h);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, quality, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    JSAMPARRAY row = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                               static_cast<JDIMENSION>(w * 3), 1);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        const std::uint32_t* s = pixels + static_cast<std::size_t>(cinfo.next_scanline) * w;
+        JSAMPLE* d = row[0];
+        for (int x = 0; x < w; ++x, d += 3) {
+            d[0] = static_cast<JSAMPLE>(s[x] >> 16);
+            d[1] = static_cast<JSAMPLE>(s[x] >> 8);
+            d[2] = static_cast<JSAMPLE>(s[x]);
+        }
+        jpeg_write_scanlines(&cinfo, row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    return true;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> EncodeJpeg(const TPixels& pixels, int quality) {
+    if (pixels.Empty()) throw EInvalidGraphic("Leeres Bild kann nicht gespeichert werden");
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    bool ok = encode(pixels.Argb.data(), pixels.Width, pixels.Height, std::clamp(quality, 1, 100), &buffer, &size);
+    std::vector<std::uint8_t> out;
+    if (ok && buffer) out.assign(buffer, buffer + size);
+    std::free(buffer);
+    if (!ok) throw EInvalidGraphic("JPEG-Kompression fehlgeschlagen");
+    return out;
+}
+
+TJPEGImage::TJPEGImage() = default;
+TJPEGImage::~TJPEGImage() = default;
+
+void TJPEGImage::LoadFromFile(const String& path) {
+    std::vector<std::uint8_t> file;
+    if (!detail::read_file(path, file)) throw EInvalidGraphic("Datei kann nicht gelesen werden: " + path);
+    std::vector<std::uint32_t> px;
+    DecodeInfo info;
+    int denom = scale_ == jsHalf ? 2 : scale_ == jsQuarter ? 4 : scale_ == jsEighth ? 8 : 1;
+    DecodeResult r = decode(file.data(), file.size(), denom, &px, &info);
+    if (r == DecodeResult::too_big) detail::check_size(info.full_width, info.full_height, "JPEG");
+    if (r != DecodeResult::ok) throw EInvalidGraphic("Ungültiges JPEG-Bild: " + path);
+    if (r == DecodeResult::too_big) throw EInvalidGraphic("JPEG: Bild zu groß");
+    pixels_.Width = info.width;
+    pixels_.Height = info.height;
+    pixels_.Argb = std::move(px);
+    full_width_ = info.full_width;
+    full_height_ = info.full_height;
+    grayscale_ = info.grayscale;
+    data_ = std::move(file);
+    Changed();
+}
+
+void TJPEGImage::SaveToFile(const String& path) const {
+    if (pixels_.Empty()) throw EInvalidGraphic("Leeres Bild kann nicht gespeichert werden");
+    if (data_.empty()) const_cast<TJPEGImage*>(this)->Compress();
+    detail::write_file(path, data_);
+}
+
+void TJPEGImage::SetCompressionQuality(int quality) { quality_ = std::clamp(quality, 1, 100); }
+
+void TJPEGImage::Compress() { data_ = EncodeJpeg(pixels_, quality_); }
+
+void TJPEGImage::Assign(const TPersistent* source) {
+    if (source == this) return;
+    if (auto* j = dynamic_cast<const TJPEGImage*>(source)) {
+        pixels_ = j->pixels_;
+        data_ = j->data_;
+        quality_ = j->quality_;
+        full_width_ = j->full_width_;
+        full_height_ = j->full_height_;
+        grayscale_ = j->grayscale_;
+        Changed();
+        return;
+    }
+    auto* g = dynamic_cast<const TGraphic*>(source);
+    if (!g) return TPersistent::Assign(source);
+    TPixels t;
+    t.Width = g->Width();
+    t.Height = g->Height();
+    t.Argb.assign(static_cast<std::size_t>(std::max(t.Width, 0)) * std::max(t.Height, 0), 0xFFFFFFFFu);
+    if (!t.Empty()) g->DrawInto(t, Rect(0, 0, t.Width, t.Height));
+    pixels_ = std::move(t);
+    full_width_ = pixels_.Width;
+    full_height_ = pixels_.Height;
+    data_.clear();  // compressed on Compress or SaveToFile
+    Changed();
+}
+
+TGraphic* TJPEGImage::Clone() const {
+    auto* j = new TJPEGImage();
+    j->Assign(this);
+    return j;
+}
+
+}  // namespace vcl

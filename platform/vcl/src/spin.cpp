@@ -1,0 +1,120 @@
+// The spin edit.
+#include "vcl/spin.h"
+
+#include <QLineEdit>
+#include <QToolButton>
+
+#include "qtutil.h"
+#include "widgets.h"
+
+namespace vcl {
+
+using namespace detail;
+
+namespace {
+
+// A line edit with two small buttons on its right.
+class SpinWidget : public QWidget {
+public:
+    SpinWidget() {
+        edit = new QLineEdit(this);
+        up = new QToolButton(this);
+        down = new QToolButton(this);
+        up->setArrowType(Qt::UpArrow);
+        down->setArrowType(Qt::DownArrow);
+        up->setFocusPolicy(Qt::NoFocus);
+        down->setFocusPolicy(Qt::NoFocus);
+        up->setAutoRepeat(true);
+        down->setAutoRepeat(true);
+    }
+    QLineEdit* edit;
+    QToolButton *up, *down;
+
+protected:
+    void resizeEvent(QResizeEvent*) override {
+        int bw = 16, h = height();
+        edit->setGeometry(0, 0, std::max(0, width() - bw), h);
+        up->setGeometry(width() - bw, 0, bw, h / 2);
+        down->setGeometry(width() - bw, h / 2, bw, h - h / 2);
+    }
+};
+
+SpinWidget* spin(QWidget* w) { return static_cast<SpinWidget*>(w); }
+
+}  // namespace
+
+TSpinEdit::TSpinEdit(TComponent* owner) : TWinControl(owner, make<SpinWidget>()) {
+    auto* s = spin(widget_);
+    width_ = 121;
+    height_ = 22;
+    s->setGeometry(0, 0, width_, height_);
+    caption_ = IntToStr(0);
+    s->edit->setText("0");
+    QObject::connect(s->edit, &QLineEdit::textEdited, s, [this](const QString& t) {
+        TControl::guarded_call([this, t] { text_from_widget(ss(t)); });
+    });
+    QObject::connect(s->edit, &QLineEdit::editingFinished, s, [this] { TControl::guarded_call([this] { DoExit(); }); });
+    QObject::connect(s->up, &QToolButton::clicked, s, [this] { TControl::guarded_call([this] { Up(); }); });
+    QObject::connect(s->down, &QToolButton::clicked, s, [this] { TControl::guarded_call([this] { Down(); }); });
+}
+
+int TSpinEdit::clamp(int v) const {
+    if (min_ == 0 && max_ == 0) return v;
+    if (v < min_) return min_;
+    if (v > max_) return max_;
+    return v;
+}
+
+int TSpinEdit::Value() const {
+    int v = 0;
+    if (!TryStrToInt(Trim(caption_), v)) return min_;
+    return clamp(v);
+}
+
+void TSpinEdit::SetValue(int v) {
+    String t = IntToStr(clamp(v));
+    caption_ = t;
+    syncing_ = true;
+    spin(widget_)->edit->setText(qs(t));
+    syncing_ = false;
+    change();
+}
+
+void TSpinEdit::SetCaption(const String& text) {
+    if (text == caption_) return;
+    caption_ = text;
+    syncing_ = true;
+    spin(widget_)->edit->setText(qs(text));
+    syncing_ = false;
+    change();
+}
+
+void TSpinEdit::text_from_widget(const String& text) {
+    if (syncing_ || text == caption_) return;
+    caption_ = text;
+    change();
+}
+
+void TSpinEdit::change() {
+    if (in_change_ || !OnChange) return;
+    in_change_ = true;
+    try {
+        OnChange(this);
+    } catch (...) {
+        in_change_ = false;
+        throw;
+    }
+    in_change_ = false;
+}
+
+void TSpinEdit::Up() { SetValue(Value() + increment_); }
+void TSpinEdit::Down() { SetValue(Value() - increment_); }
+
+void TSpinEdit::DoExit() {
+    int v = 0;
+    bool numeric = TryStrToInt(Trim(caption_), v);
+    if (!numeric || clamp(v) != v) SetValue(numeric ? v : min_);
+    TWinControl::DoExit();
+}
+
+}  // namespace vcl

@@ -1,0 +1,153 @@
+// Seams of the layer: modal forms, popup menus, help, the prompt-file mode.
+#include "vcl/testing.h"
+
+#include <cstdio>
+#include <memory>
+#include <mutex>
+
+#include "vcl/forms.h"
+#include "vcl/menus.h"
+#include "widgets.h"
+#include "win32/commdlg.h"
+#include "win32/services.h"
+
+namespace vcl {
+
+namespace {
+ModalScript*& modal_top() {
+    static ModalScript* top = nullptr;
+    return top;
+}
+PopupScript*& popup_top() {
+    static PopupScript* top = nullptr;
+    return top;
+}
+}  // namespace
+
+ModalScript::ModalScript(std::function<void(TForm*)> run) : run_(std::move(run)), previous_(modal_top()) {
+    modal_top() = this;
+}
+ModalScript::~ModalScript() { modal_top() = previous_; }
+
+int run_modal_hook(TForm* form, bool* handled) {
+    ModalScript* s = modal_top();
+    *handled = s != nullptr;
+    if (!s) return mrNone;
+    s->shown_.push_back(form);
+    form->Show();
+    if (s->run_) s->run_(form);
+    return form->ModalResult() == mrNone ? mrCancel : form->ModalResult();
+}
+
+PopupScript::PopupScript(std::function<void(TPopupMenu*, int, int)> choose)
+    : previous_(popup_top()), choose_(std::move(choose)) {
+    popup_top() = this;
+}
+PopupScript::~PopupScript() { popup_top() = previous_; }
+
+bool run_popup_hook(TPopupMenu* menu, int x, int y) {
+    PopupScript* s = popup_top();
+    if (!s) return false;
+    if (s->choose_) s->choose_(menu, x, y);
+    return true;
+}
+
+namespace detail {
+int run_modal_hook(TForm* form, bool* handled) { return vcl::run_modal_hook(form, handled); }
+bool run_popup_hook(TPopupMenu* menu, int x, int y) { return vcl::run_popup_hook(menu, x, y); }
+}  // namespace detail
+
+HelpRecorder::HelpRecorder(bool result) : result_(result), previous_(SetHelpService(this)) {}
+HelpRecorder::~HelpRecorder() { SetHelpService(previous_); }
+bool HelpRecorder::help_jump(const String& file, const String& topic) {
+    requests.push_back(HelpRequest{file, topic});
+    return result_;
+}
+
+// ---- the prompt file ------------------------------------------------------------------------------
+namespace {
+
+String escape(const String& s) {
+    String out;
+    for (char c : s) {
+        if (c == '\\') out += "\\\\";
+        else if (c == '\r') out += "\\r";
+        else if (c == '\n') out += "\\n";
+        else if (c == '\t') out += "\\t";
+        else out += c;
+    }
+    return out;
+}
+
+String unescape(const String& s) {
+    String out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '\\' || i + 1 >= s.size()) {
+            out += s[i];
+            continue;
+        }
+        char c = s[++i];
+        out += c == 'r' ? '\r' : c == 'n' ? '\n' : c == 't' ? '\t' : c;
+    }
+    return out;
+}
+
+class FilePrompts final : public win32::PromptService, public win32::CommonDialogService {
+public:
+    explicit FilePrompts(const String& path) : path_(path) {}
+    int message_box(HWND, const char* text, const char* caption, UINT flags) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (FILE* f = std::fopen(path_.c_str(), "ab")) {
+            String line = escape(caption) + "\t" + escape(text) + "\n";
+            std::fwrite(line.data(), 1, line.size(), f);
+            std::fclose(f);
+        }
+        return win32::message_box_buttons(flags).default_id;
+    }
+    bool file_dialog(const OPENFILENAME&, bool, std::string*, DWORD*) override { return false; }
+    bool choose_color(CHOOSECOLOR&) override { return false; }
+    bool choose_font(CHOOSEFONT&) override { return false; }
+    bool print_dialog(PRINTDLG&) override { return false; }
+    bool page_setup(PAGESETUPDLG&) override { return false; }
+
+private:
+    String path_;
+    std::mutex mutex_;
+};
+
+std::unique_ptr<FilePrompts>& file_prompts() {
+    static std::unique_ptr<FilePrompts> p;
+    return p;
+}
+
+}  // namespace
+
+bool InstallPromptFile(const String& path) {
+    FILE* f = std::fopen(path.c_str(), "ab");
+    if (!f) return false;
+    std::fclose(f);
+    RemovePromptFile();
+    file_prompts() = std::make_unique<FilePrompts>(path);
+    win32::set_prompt_service(file_prompts().get());
+    win32::set_common_dialog_service(file_prompts().get());
+    return true;
+}
+
+void RemovePromptFile() {
+    if (!file_prompts()) return;
+    win32::set_prompt_service(nullptr);
+    win32::set_common_dialog_service(nullptr);
+    file_prompts().reset();
+}
+
+bool ParsePromptLine(const String& line, String& caption, String& text) {
+    String l = line;
+    if (!l.empty() && l.back() == '\n') l.pop_back();
+    auto tab = l.find('\t');
+    if (tab == String::npos) return false;
+    caption = unescape(l.substr(0, tab));
+    text = unescape(l.substr(tab + 1));
+    return true;
+}
+
+}  // namespace vcl
