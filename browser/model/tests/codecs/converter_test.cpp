@@ -81,8 +81,6 @@ protected:
 
 // The picture of a converter as RGB.
 Rgb held(CBrennFmt2Bmp& c) {
-    Probe* p = static_cast<Probe*>(&c);
-    (void)p;
     HGLOBAL dib = GlobalAlloc(GHND, c.retBlockSize() - 14);
     std::memcpy(GlobalLock(dib), reinterpret_cast<const BYTE*>(c.retFileHeader()) + 14, c.retBlockSize() - 14);
     GlobalUnlock(dib);
@@ -213,7 +211,7 @@ TEST_F(Converters, PictureFormsRoundTripAndRefusals) {
     ASSERT_NE(loaded, nullptr);
     Probe q;
     ASSERT_EQ(q.toBitmapFile(loaded), 1);
-    EXPECT_EQ(q.retInfoHeader()->biCompression, BI_RGB);
+    EXPECT_EQ(+q.retInfoHeader()->biCompression, BI_RGB);
     Rgb r = held(q);
     EXPECT_EQ(r.at(0, 7), 0x050505u);  // bottom row first in the file
     EXPECT_EQ(r.at(5, 7), 0x060606u);
@@ -338,10 +336,10 @@ TEST_F(Converters, PhotoCdAskedSizeAndReduction) {
     CBrennFmt2Bmp conv(nullptr, nullptr, dir.path("p.pcd").c_str(), SRCCOPY, 0, 1);
     ASSERT_TRUE(conv.hasPicture());
     EXPECT_EQ(script.shown, 1);
-    EXPECT_EQ(conv.retInfoHeader()->biWidth, 192);
-    EXPECT_EQ(conv.retInfoHeader()->biBitCount, 24);
+    EXPECT_EQ(+conv.retInfoHeader()->biWidth, 192);
+    EXPECT_EQ(+conv.retInfoHeader()->biBitCount, 24);
     ASSERT_EQ(conv.reduceDIB24To8(), 1);
-    EXPECT_EQ(conv.retInfoHeader()->biBitCount, 8);
+    EXPECT_EQ(+conv.retInfoHeader()->biBitCount, 8);
     EXPECT_EQ(DibBitCount(conv.retCodecDib()), 8);
 }
 

@@ -74,7 +74,7 @@ TEST(CGif2Bmp, MatchesGiftopnmAtTheMapsDepth) {
         ASSERT_FALSE(gif.empty());
         CGif2Bmp bmp(nullptr, nullptr, gif.c_str(), 0, SRCCOPY);
         ASSERT_TRUE(bmp.hasPicture()) << c.colours;
-        EXPECT_EQ(bmp.retInfoHeader()->biBitCount, c.bits) << c.colours;
+        EXPECT_EQ(+bmp.retInfoHeader()->biBitCount, c.bits) << c.colours;
         EXPECT_EQ(bmp.retInterlaced(), c.interlace ? 0x40 : 0);
         ASSERT_EQ(run("giftopnm " + quote(gif) + " > " + quote(dir.path("r.ppm"))), 0);
         Rgb ref;
@@ -150,8 +150,8 @@ TEST(CGif2Bmp, GifbuildFilesWithExtensionsLocalMapsAndTwoImages) {
     std::string gif = dir.path("d.gif");
     CGif2Bmp bmp(nullptr, nullptr, gif.c_str(), 0, SRCCOPY);
     ASSERT_TRUE(bmp.hasPicture());
-    EXPECT_EQ(bmp.retInfoHeader()->biWidth, 10);  // the first image's own size
-    EXPECT_EQ(bmp.retInfoHeader()->biHeight, 9);
+    EXPECT_EQ(+bmp.retInfoHeader()->biWidth, 10);  // the first image's own size
+    EXPECT_EQ(+bmp.retInfoHeader()->biHeight, 9);
     ASSERT_EQ(run("giftopnm " + quote(gif) + " > " + quote(dir.path("r.ppm"))), 0);
     Rgb ref;
     ASSERT_TRUE(parse_pnm(read_file(dir.path("r.ppm")), &ref));

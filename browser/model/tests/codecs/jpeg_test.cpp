@@ -340,7 +340,7 @@ TEST(CJpegGroup2Bmp, ColourAndGreyPictures) {
     std::string colour = make_jpeg(dir, "c", false), grey = make_jpeg(dir, "g", true);
     CJpegGroup2Bmp c(nullptr, nullptr, colour.c_str(), SRCCOPY);
     ASSERT_TRUE(c.hasPicture());
-    EXPECT_EQ(c.retInfoHeader()->biBitCount, 24);
+    EXPECT_EQ(+c.retInfoHeader()->biBitCount, 24);
     Rgb ref = decode_reference(dir, colour);
     ASSERT_EQ(ref.w, 24);
     const BYTE* px = c.retPixels();
@@ -350,8 +350,8 @@ TEST(CJpegGroup2Bmp, ColourAndGreyPictures) {
     EXPECT_EQ(std::uint32_t(top[2] << 16 | top[1] << 8 | top[0]), ref.at(0, 0));
     CJpegGroup2Bmp g(nullptr, nullptr, grey.c_str(), SRCCOPY);
     ASSERT_TRUE(g.hasPicture());
-    EXPECT_EQ(g.retInfoHeader()->biBitCount, 8);
-    EXPECT_EQ(g.retInfoHeader()->biClrUsed, 256u);
+    EXPECT_EQ(+g.retInfoHeader()->biBitCount, 8);
+    EXPECT_EQ(+g.retInfoHeader()->biClrUsed, 256u);
     const BYTE* table = reinterpret_cast<const BYTE*>(g.retInfoHeader()) + 40;
     EXPECT_EQ(table[4 * 77], 77);
     EXPECT_EQ(table[4 * 77 + 2], 77);

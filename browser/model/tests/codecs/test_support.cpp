@@ -78,7 +78,7 @@ HGLOBAL make_dib(int w, int h, int bpp, const std::vector<RGBQUAD>& colors,
     bi->biSizeImage = DWORD(stride * std::size_t(h));
     bi->biXPelsPerMeter = bi->biYPelsPerMeter = 2953;
     bi->biClrUsed = DWORD(colors.size());
-    std::memcpy(p + 40, colors.data(), colors.size() * 4);
+    if (!colors.empty()) std::memcpy(p + 40, colors.data(), colors.size() * 4);
     BYTE* bits = p + 40 + colors.size() * 4;
     for (int y = 0; y < h; ++y) {
         BYTE* row = bits + std::size_t(h - 1 - y) * stride;
