@@ -1,7 +1,9 @@
 // The metafile player: metafile handles, the record walk and one record's
 // playback over the layer's GDI. Every count and size comes from the file
 // and is checked against the record before it is used.
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -269,6 +271,43 @@ std::vector<POINT> arcPoints(int l, int t, int r, int b, int xs, int ys, int xe,
     return pts;
 }
 
+// Shapes whose device extent is beyond this are not drawn: a hostile
+// mapping can blow a few logical units up to millions of pixels.
+constexpr LONG kMaxDeviceSide = 16384;
+
+bool deviceBoxOk(HDC dc, std::vector<POINT> pts) {
+    if (pts.empty()) return true;
+    if (!LPtoDP(dc, pts.data(), static_cast<int>(pts.size()))) return false;
+    LONG l = pts[0].x, r = pts[0].x, t = pts[0].y, b = pts[0].y;
+    for (const POINT& p : pts) {
+        l = std::min(l, p.x);
+        r = std::max(r, p.x);
+        t = std::min(t, p.y);
+        b = std::max(b, p.y);
+    }
+    return static_cast<std::int64_t>(r) - l <= kMaxDeviceSide && static_cast<std::int64_t>(b) - t <= kMaxDeviceSide;
+}
+
+bool boxOk(HDC dc, int l, int t, int r, int b) { return deviceBoxOk(dc, {POINT{l, t}, POINT{r, b}}); }
+
+// A rectangle cut to the visible area (widened by the pen), so that a large
+// background still draws while its hidden outline stays hidden.
+bool clipToVisible(HDC dc, int* l, int* t, int* r, int* b) {
+    RECT clip{};
+    if (GetClipBox(dc, &clip) == ERROR) return true;
+    LOGPEN lp{};
+    HGDIOBJ pen = GetCurrentObject(dc, OBJ_PEN);
+    int margin = 2;
+    if (pen && GetObject(pen, sizeof lp, &lp) == static_cast<int>(sizeof lp)) margin += std::abs(lp.lopnWidth.x);
+    if (*l > *r) std::swap(*l, *r);
+    if (*t > *b) std::swap(*t, *b);
+    *l = std::max<int>(*l, clip.left - margin);
+    *t = std::max<int>(*t, clip.top - margin);
+    *r = std::min<int>(*r, clip.right + margin);
+    *b = std::min<int>(*b, clip.bottom + margin);
+    return *l < *r && *t < *b;
+}
+
 bool readPoints(const Params& a, std::size_t first, std::size_t count, std::vector<POINT>* out) {
     if (first > a.n || count > (a.n - first) / 2) return false;
     out->resize(count);
@@ -520,15 +559,22 @@ BOOL PlayMetaFileRecord(HDC dc, HANDLETABLE* table, const METARECORD* record, UI
             if (n < 2) return FALSE;
             MoveToEx(dc, a.s(1), a.s(0), nullptr);
             return TRUE;
-        case META_LINETO:
+        case META_LINETO: {
             if (n < 2) return FALSE;
+            POINT cur{};
+            GetCurrentPositionEx(dc, &cur);
+            if (!deviceBoxOk(dc, {cur, POINT{a.s(1), a.s(0)}})) {
+                MoveToEx(dc, a.s(1), a.s(0), nullptr);
+                return FALSE;
+            }
             LineTo(dc, a.s(1), a.s(0));
             return TRUE;
+        }
         case META_POLYLINE:
         case META_POLYGON: {
             if (n < 1) return FALSE;
             std::vector<POINT> pts;
-            if (!readPoints(a, 1, a.w(0), &pts)) return FALSE;
+            if (!readPoints(a, 1, a.w(0), &pts) || !deviceBoxOk(dc, pts)) return FALSE;
             if (record->rdFunction == META_POLYLINE) Polyline(dc, pts.data(), static_cast<int>(pts.size()));
             else Polygon(dc, pts.data(), static_cast<int>(pts.size()));
             return TRUE;
@@ -540,7 +586,7 @@ BOOL PlayMetaFileRecord(HDC dc, HANDLETABLE* table, const METARECORD* record, UI
             std::size_t sum = 0;
             for (std::size_t i = 0; i < polys; ++i) sum += a.w(1 + i);
             std::vector<POINT> pts;
-            if (!readPoints(a, 1 + polys, sum, &pts)) return FALSE;
+            if (!readPoints(a, 1 + polys, sum, &pts) || !deviceBoxOk(dc, pts)) return FALSE;
             std::size_t at = 0;
             for (std::size_t i = 0; i < polys; ++i) {
                 std::size_t c = a.w(1 + i);
@@ -549,22 +595,26 @@ BOOL PlayMetaFileRecord(HDC dc, HANDLETABLE* table, const METARECORD* record, UI
             }
             return TRUE;
         }
-        case META_RECTANGLE:
+        case META_RECTANGLE: {
             if (n < 4) return FALSE;
-            Rectangle(dc, a.s(3), a.s(2), a.s(1), a.s(0));
+            int l = a.s(3), t = a.s(2), r = a.s(1), b = a.s(0);
+            if (!clipToVisible(dc, &l, &t, &r, &b)) return TRUE;
+            if (!boxOk(dc, l, t, r, b)) return FALSE;
+            Rectangle(dc, l, t, r, b);
             return TRUE;
+        }
         case META_ELLIPSE:
-            if (n < 4) return FALSE;
+            if (n < 4 || !boxOk(dc, a.s(3), a.s(2), a.s(1), a.s(0))) return FALSE;
             Ellipse(dc, a.s(3), a.s(2), a.s(1), a.s(0));
             return TRUE;
         case META_ROUNDRECT:
-            if (n < 6) return FALSE;
+            if (n < 6 || !boxOk(dc, a.s(5), a.s(4), a.s(3), a.s(2))) return FALSE;
             RoundRect(dc, a.s(5), a.s(4), a.s(3), a.s(2), a.s(1), a.s(0));
             return TRUE;
         case META_ARC:
         case META_PIE:
         case META_CHORD: {
-            if (n < 8) return FALSE;
+            if (n < 8 || !boxOk(dc, a.s(7), a.s(6), a.s(5), a.s(4))) return FALSE;
             std::vector<POINT> pts = arcPoints(a.s(7), a.s(6), a.s(5), a.s(4), a.s(3), a.s(2), a.s(1), a.s(0));
             if (pts.size() < 2) return TRUE;
             if (record->rdFunction == META_ARC) {

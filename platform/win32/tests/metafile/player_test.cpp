@@ -268,3 +268,25 @@ TEST(MetaFilePlay, BitmapsClipTextAndPalettes) {
     }
     EXPECT_TRUE(before.same());
 }
+
+TEST(MetaFilePlay, HugeMappedShapesStayBounded) {
+    Live before;
+    {
+        Surface s;
+        Wmf w;
+        w.rec(META_SETMAPMODE, {MM_ANISOTROPIC})
+            .rec(META_SETWINDOWEXT, {1, 1})
+            .rec(META_SETVIEWPORTEXT, {100, 100})
+            .rec(META_CREATEBRUSHINDIRECT, {BS_SOLID, lo(RGB(0, 128, 0)), hi(RGB(0, 128, 0)), 0})
+            .rec(META_SELECTOBJECT, {0})
+            .rec(META_ELLIPSE, {20000, 20000, static_cast<WORD>(-20000), static_cast<WORD>(-20000)})  // skipped
+            .rec(META_RECTANGLE, {20000, 20000, 0, 0});  // a background: drawn within the surface
+        auto b = w.bytes();
+        HMETAFILE mf = SetMetaFileBitsEx(static_cast<UINT>(b.size()), b.data());
+        EXPECT_TRUE(PlayMetaFile(s.dc, mf));
+        SetMapMode(s.dc, MM_TEXT);
+        EXPECT_EQ(GetPixel(s.dc, 20, 20), RGB(0, 128, 0));
+        DeleteMetaFile(mf);
+    }
+    EXPECT_TRUE(before.same());
+}
