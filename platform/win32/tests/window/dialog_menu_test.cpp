@@ -338,3 +338,52 @@ TEST(ModalLoop, PopupOwnerHearsInitMenuPopupFirst) {
 }
 
 }  // namespace
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace {
+
+struct MenuSpy {
+    static std::vector<std::string>& log() {
+        static std::vector<std::string> l;
+        return l;
+    }
+    static LRESULT CALLBACK proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+        switch (msg) {
+        case WM_INITMENU: log().push_back("initmenu"); return 0;
+        case WM_INITMENUPOPUP: log().push_back("initpopup " + std::to_string(LOWORD(lp))); return 0;
+        case WM_MENUSELECT: log().push_back("select " + std::to_string(LOWORD(wp))); return 0;
+        case WM_COMMAND: log().push_back("command " + std::to_string(LOWORD(wp))); return 0;
+        default: return DefWindowProc(h, msg, wp, lp);
+        }
+    }
+};
+
+TEST(MenuBar, OpeningHoveringAndChoosingSendTheMenuMessages) {
+    MenuSpy::log().clear();
+    WNDCLASS wc{};
+    wc.lpfnWndProc = MenuSpy::proc;
+    wc.lpszClassName = "MenuSpy";
+    RegisterClass(&wc);
+    HWND h = CreateWindow("MenuSpy", "m", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr,
+                          LoadMenu(test_module(), MAKEINTRESOURCE(1)), nullptr, nullptr);
+    auto* bar = win32::testing::window_widget(h)->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    QMenu* view = bar->actions().at(1)->menu();
+    ASSERT_NE(view, nullptr);
+    QMetaObject::invokeMethod(view, "aboutToShow");
+    ASSERT_GE(view->actions().size(), 2);
+    view->actions().at(0)->hover();
+    view->actions().at(0)->trigger();
+    EXPECT_EQ(MenuSpy::log(), (std::vector<std::string>{"initmenu", "initpopup 1", "select 20"}));
+    testkit::pump();  // the command is posted
+    EXPECT_EQ(MenuSpy::log().back(), "command 20");
+    // A greyed item cannot be chosen.
+    EXPECT_FALSE(view->actions().at(1)->isEnabled());
+    DestroyWindow(h);
+    testkit::pump();
+}
+
+}  // namespace
