@@ -28,6 +28,7 @@ public:
     void SetCheck(int state) override;
     // Applies the decision (or the "somebody handles it" default).
     void Finish();
+    HMENU GetMenu() const { return Menu; }
 
 private:
     HMENU Menu;

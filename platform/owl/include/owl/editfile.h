@@ -1,0 +1,90 @@
+// TEditSearch and TEditFile: a multi-line edit with find and replace, and
+// with a file behind it (new, open, save, save as, the changed-text prompt).
+// File bytes are kept: the line ends and the encoding are written back as read.
+#pragma once
+
+#include <string>
+
+#include "owl/edit.h"
+#include "owl/opensave.h"
+
+class TFindReplaceDialog {
+public:
+    class TData {
+    public:
+        TData(uint32 flags = 0, int buffSize = 81);
+        uint32 Flags;
+        uint32 Error = 0;
+        std::string FindWhat;
+        std::string ReplaceWith;
+        int BuffSize;
+    };
+};
+
+constexpr uint32 FR_DOWN = 0x1, FR_WHOLEWORD = 0x2, FR_MATCHCASE = 0x4, FR_FINDNEXT = 0x8, FR_REPLACE = 0x10,
+                 FR_REPLACEALL = 0x20, FR_DIALOGTERM = 0x40;
+
+class TEditSearch : public TEdit {
+public:
+    TEditSearch(TWindow* parent = nullptr, int id = 0, const char* text = nullptr, int x = 0, int y = 0, int w = 0,
+                int h = 0, TModule* module = nullptr);
+    TFindReplaceDialog::TData SearchData;
+    // Finds (and replaces) with SearchData from the caret; false when nothing was found.
+    virtual bool DoSearch();
+
+    // The dialog ids of the find and replace dialogs.
+    enum { IDC_FINDWHAT = 1152, IDC_REPLACEWITH = 1153, IDC_MATCHCASE = 1041, IDC_WHOLEWORD = 1040,
+           IDC_REPLACEALL = 1025 };
+
+protected:
+    void CmEditFind();
+    void CmEditReplace();
+    void CmEditFindNext();
+    void CeEditFindNext(TCommandEnabler& ce);
+    void CmEditUndo() { Undo(); }
+    void CmEditCut() { Cut(); }
+    void CmEditCopy() { Copy(); }
+    void CmEditPaste() { Paste(); }
+    void CmEditClear() { Clear(); }
+    bool RunDialog(bool replace);
+
+    DECLARE_RESPONSE_TABLE(TEditSearch);
+};
+
+class TEditFile : public TEditSearch {
+public:
+    TEditFile(TWindow* parent = nullptr, int id = 0, const char* text = nullptr, int x = 0, int y = 0, int w = 0,
+              int h = 0, const char* fileName = nullptr, TModule* module = nullptr);
+    ~TEditFile() override;
+
+    void NewFile();
+    void Open();
+    bool Read(const char* fileName = nullptr);
+    void ReplaceWith(const char* fileName);
+    bool Save();
+    bool SaveAs();
+    bool Write(const char* fileName = nullptr);
+    // Asks about a changed text: Yes saves, No drops it, Cancel keeps the window.
+    bool CanClear();
+    bool CanClose() override;
+    void SetFileName(const char* fileName);
+    const char* GetFileName() const { return FileName; }
+    HFONT GetFont() { return GetWindowFont(); }
+
+    char* FileName = nullptr;
+    TOpenSaveDialog::TData FileData;
+
+protected:
+    void SetupWindow() override;
+    void CmFileNew() { NewFile(); }
+    void CmFileOpen() { Open(); }
+    void CmFileSave() { Save(); }
+    void CmFileSaveAs() { SaveAs(); }
+    void CeFileSave(TCommandEnabler& ce) { ce.Enable(IsModified()); }
+
+private:
+    bool CrLf = true;
+    bool Utf8 = true;
+
+    DECLARE_RESPONSE_TABLE(TEditFile);
+};

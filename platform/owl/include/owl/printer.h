@@ -1,0 +1,154 @@
+// Printing: TPrinter runs a TPrintout through the print dialog onto a
+// printer DC page by page; TPrintDC draws into a page image at the printer's
+// resolution, and each finished page goes to the print service (Qt's
+// printing, or a fake device for tests).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "owl/dc.h"
+#include "owl/dib.h"
+#include "owl/window.h"
+
+// What a print device offers.
+struct TPrintDeviceInfo {
+    std::string Driver, Device, Output;
+    TSize PageSize;     // printable area in device pixels
+    int DpiX = 300, DpiY = 300;
+};
+
+// The seam of printing: the device and where the pages go.
+class TPrintService {
+public:
+    virtual ~TPrintService() = default;
+    // The default device; false when there is none (printing is then off).
+    virtual bool DefaultDevice(TPrintDeviceInfo& info) = 0;
+    virtual bool BeginDoc(const TPrintDeviceInfo& info, const char* title) = 0;
+    // One finished page at the device's resolution (24 bits).
+    virtual bool Page(const TDib& page) = 0;
+    virtual bool EndDoc() = 0;
+    virtual void AbortDoc() {}
+};
+// Installs a service (null: the built-in one); returns the previous one.
+TPrintService* SetPrintService(TPrintService* service);
+TPrintService& GetPrintService();
+
+// A print device over images that keeps every page: for tests.
+class TFakePrintDevice : public TPrintService {
+public:
+    TFakePrintDevice(const TSize& pageSize, int dpiX, int dpiY, bool available = true);
+    ~TFakePrintDevice() override;
+    bool DefaultDevice(TPrintDeviceInfo& info) override;
+    bool BeginDoc(const TPrintDeviceInfo& info, const char* title) override;
+    bool Page(const TDib& page) override;
+    bool EndDoc() override;
+    void AbortDoc() override { ++Aborted; }
+    std::vector<std::unique_ptr<TDib>> Pages;
+    std::vector<std::string> Titles;
+    int Documents = 0, Aborted = 0;
+    bool Available;
+    TPrintDeviceInfo Info;
+
+private:
+    TPrintService* Previous;
+};
+
+// A DC on a page image at a printer's resolution.
+class TPrintDC : public TDC {
+public:
+    TPrintDC(const TSize& pageSize, int dpiX, int dpiY);
+    // The default device's page.
+    TPrintDC(const char* driver, const char* device, const char* output, const void* devMode = nullptr);
+    ~TPrintDC() override;
+    TSize GetPageSize() const { return PageSize; }
+    int StartDoc(const char* docName, const char* output = nullptr);
+    int StartPage();  // clears the page to white
+    int EndPage();    // hands the page to the print service
+    int EndDoc();
+    int AbortDoc();
+    // The page as drawn so far (24 bits).
+    std::unique_ptr<TDib> GetPage() const;
+
+private:
+    void Make(const TSize& pageSize, int dpiX, int dpiY);
+    struct TImpl;
+    std::unique_ptr<TImpl> Impl;
+    TSize PageSize;
+    TPrintDeviceInfo Info;
+    bool InDoc = false;
+};
+
+class TPrintDialog {
+public:
+    class TData {
+    public:
+        TData();
+        uint32 Flags;
+        uint32 Error = 0;  // not 0: no usable printer
+        int FromPage = 1, ToPage = 1, MinPage = 1, MaxPage = 1, Copies = 1;
+        const char* GetDriverName() const { return Driver.c_str(); }
+        const char* GetDeviceName() const { return Device.c_str(); }
+        const char* GetOutputName() const { return Output.c_str(); }
+        const void* GetDevMode() const { return nullptr; }
+        std::string Driver, Device, Output;
+    };
+};
+
+class TPrintout {
+public:
+    explicit TPrintout(const char* title);
+    virtual ~TPrintout();
+    virtual void SetPrintParams(TPrintDC* dc, TSize pageSize);
+    virtual void GetDialogInfo(int& minPage, int& maxPage, int& selFromPage, int& selToPage);
+    virtual void BeginPrinting();
+    virtual void BeginDocument(int startPage, int endPage, uint flags);
+    virtual bool HasPage(int pageNumber);
+    virtual void PrintPage(int page, TRect& rect, uint flags);
+    virtual void EndDocument();
+    virtual void EndPrinting();
+    const char* GetTitle() const { return Title; }
+    TPrintDC* GetPrintDC() { return DC; }
+
+    char* Title;
+    TPrintDC* DC = nullptr;
+    TSize PageSize;
+    bool Banding = false;
+};
+
+// Prints one window on one page by scaling its Paint: one screen pixel
+// becomes printer dpi / screen dpi device pixels (fitted to the page when
+// larger). The window on screen is not touched.
+class TWindowPrintout : public TPrintout {
+public:
+    TWindowPrintout(const char* title, TWindow* window);
+    void GetDialogInfo(int& minPage, int& maxPage, int& selFromPage, int& selToPage) override;
+    void PrintPage(int page, TRect& rect, uint flags) override;
+    bool Scale = true;
+
+protected:
+    TWindow* Window;
+};
+
+class TPrinter {
+public:
+    explicit TPrinter(TApplication* app = nullptr);
+    virtual ~TPrinter();
+    // The set-up, with the default device checked again.
+    TPrintDialog::TData& GetSetup();
+    virtual void Setup(TWindow* parent);
+    // The whole job; false when cancelled or failed (failures are reported).
+    virtual bool Print(TWindow* parent, TPrintout& printout, bool prompt);
+    virtual void ReportError(TWindow* parent, TPrintout& printout);
+    TSize GetPageSize();
+    TSize GetResolution();
+    const TPrintDeviceInfo& GetDevice();
+    enum { NoError = 0, Aborted = -1, NoDevice = -2, PageError = -3 };
+    int Error = NoError;
+
+protected:
+    void Refresh();
+    TPrintDialog::TData Data;
+    TPrintDeviceInfo Device;
+};

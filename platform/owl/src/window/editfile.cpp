@@ -1,0 +1,398 @@
+// TEditSearch and TEditFile.
+#include "owl/editfile.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "owl/applicat.h"
+#include "owl/dialog.h"
+#include "owl/framewin.h"
+
+namespace {
+
+const char kUntitled[] = "untitled";
+
+// ---- Windows-1252 for files that are not UTF-8 ------------------------------------------------------
+const char16_t kHigh1252[32] = {0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+                                0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+                                0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
+
+bool valid_utf8(const std::string& s) {
+    std::size_t i = 0, n = s.size();
+    while (i < n) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (!len || i + static_cast<std::size_t>(len) > n) return false;
+        for (int k = 1; k < len; ++k)
+            if ((static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]) & 0xC0) != 0x80) return false;
+        i += static_cast<std::size_t>(len);
+    }
+    return true;
+}
+
+void put_utf8(std::string& out, char32_t u) {
+    if (u < 0x80) out += static_cast<char>(u);
+    else if (u < 0x800) {
+        out += static_cast<char>(0xC0 | (u >> 6));
+        out += static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (u >> 12));
+        out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (u & 0x3F));
+    }
+}
+
+std::string from_1252(const std::string& s) {
+    std::string out;
+    for (char ch : s) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        put_utf8(out, c >= 0x80 && c < 0xA0 ? kHigh1252[c - 0x80] : c);
+    }
+    return out;
+}
+
+std::string to_1252(const std::string& s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size();) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        char32_t u = c;
+        std::size_t len = 1;
+        if ((c >> 5) == 6 && i + 1 < s.size()) u = ((c & 0x1F) << 6) | (s[i + 1] & 0x3F), len = 2;
+        else if ((c >> 4) == 14 && i + 2 < s.size())
+            u = ((c & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F), len = 3;
+        else if ((c >> 3) == 30) len = 4, u = '?';
+        i += len;
+        if (u < 0x80 || (u >= 0xA0 && u < 0x100)) {
+            out += static_cast<char>(u);
+            continue;
+        }
+        char r = '?';
+        for (int k = 0; k < 32; ++k)
+            if (kHigh1252[k] == u) r = static_cast<char>(0x80 + k);
+        out += r;
+    }
+    return out;
+}
+
+std::string format(const char* pattern, const char* name) {
+    std::vector<char> buf(std::strlen(pattern) + std::strlen(name) + 1);
+    std::snprintf(buf.data(), buf.size(), pattern, name);
+    return buf.data();
+}
+
+HMODULE dialog_module() {
+    static HMODULE m = [] {
+        HMODULE mod = win32::register_module("owl.dialogs");
+        win32::DialogTemplate find;
+        find.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+        find.cx = 220;
+        find.cy = 70;
+        find.caption = "Suchen";
+        find.items = {{"STATIC", "Suchen &nach:", -1, 6, 8, 50, 10, 0, 0},
+                      {"EDIT", "", TEditSearch::IDC_FINDWHAT, 60, 6, 100, 12, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 0},
+                      {"BUTTON", "Nur ganzes &Wort", TEditSearch::IDC_WHOLEWORD, 6, 26, 90, 12, BS_AUTOCHECKBOX, 0},
+                      {"BUTTON", "&Groß-/Kleinschreibung", TEditSearch::IDC_MATCHCASE, 6, 42, 100, 12, BS_AUTOCHECKBOX, 0},
+                      {"BUTTON", "&Weitersuchen", IDOK, 166, 6, 50, 14, BS_DEFPUSHBUTTON, 0},
+                      {"BUTTON", "Abbrechen", IDCANCEL, 166, 24, 50, 14, BS_PUSHBUTTON, 0}};
+        win32::register_dialog(mod, 1, find);
+        win32::DialogTemplate replace = find;
+        replace.caption = "Ersetzen";
+        replace.cy = 90;
+        replace.items = {{"STATIC", "Suchen &nach:", -1, 6, 8, 50, 10, 0, 0},
+                         {"EDIT", "", TEditSearch::IDC_FINDWHAT, 60, 6, 100, 12, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 0},
+                         {"STATIC", "Ersetzen &durch:", -1, 6, 24, 50, 10, 0, 0},
+                         {"EDIT", "", TEditSearch::IDC_REPLACEWITH, 60, 22, 100, 12, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 0},
+                         {"BUTTON", "Nur ganzes &Wort", TEditSearch::IDC_WHOLEWORD, 6, 44, 90, 12, BS_AUTOCHECKBOX, 0},
+                         {"BUTTON", "&Groß-/Kleinschreibung", TEditSearch::IDC_MATCHCASE, 6, 60, 100, 12, BS_AUTOCHECKBOX, 0},
+                         {"BUTTON", "&Ersetzen", IDOK, 166, 6, 50, 14, BS_DEFPUSHBUTTON, 0},
+                         {"BUTTON", "&Alle ersetzen", TEditSearch::IDC_REPLACEALL, 166, 24, 50, 14, BS_PUSHBUTTON, 0},
+                         {"BUTTON", "Abbrechen", IDCANCEL, 166, 42, 50, 14, BS_PUSHBUTTON, 0}};
+        win32::register_dialog(mod, 2, replace);
+        return mod;
+    }();
+    return m;
+}
+
+// The find/replace dialog: fills the search data when confirmed.
+class TSearchDialog : public TDialog {
+public:
+    TSearchDialog(TWindow* parent, bool replace, TFindReplaceDialog::TData& data, TModule& module)
+        : TDialog(parent, replace ? 2 : 1, &module), Replace(replace), Data(data) {}
+    void SetupWindow() override {
+        TDialog::SetupWindow();
+        SetDlgItemText(TEditSearch::IDC_FINDWHAT, Data.FindWhat.c_str());
+        if (Replace) SetDlgItemText(TEditSearch::IDC_REPLACEWITH, Data.ReplaceWith.c_str());
+        CheckDlgButton(TEditSearch::IDC_MATCHCASE, (Data.Flags & FR_MATCHCASE) ? BST_CHECKED : BST_UNCHECKED);
+        CheckDlgButton(TEditSearch::IDC_WHOLEWORD, (Data.Flags & FR_WHOLEWORD) ? BST_CHECKED : BST_UNCHECKED);
+    }
+    void Take(uint32 extra) {
+        char buf[1024];
+        GetDlgItemText(TEditSearch::IDC_FINDWHAT, buf, sizeof buf);
+        Data.FindWhat = buf;
+        if (Replace) {
+            GetDlgItemText(TEditSearch::IDC_REPLACEWITH, buf, sizeof buf);
+            Data.ReplaceWith = buf;
+        }
+        Data.Flags &= ~(FR_MATCHCASE | FR_WHOLEWORD | FR_REPLACE | FR_REPLACEALL | FR_FINDNEXT);
+        if (IsDlgButtonChecked(TEditSearch::IDC_MATCHCASE)) Data.Flags |= FR_MATCHCASE;
+        if (IsDlgButtonChecked(TEditSearch::IDC_WHOLEWORD)) Data.Flags |= FR_WHOLEWORD;
+        Data.Flags |= FR_DOWN | extra;
+    }
+    void CmOkSearch() {
+        Take(Replace ? FR_REPLACE : FR_FINDNEXT);
+        CloseWindow(IDOK);
+    }
+    void CmReplaceAll() {
+        Take(FR_REPLACEALL);
+        CloseWindow(IDOK);
+    }
+    bool Replace;
+    TFindReplaceDialog::TData& Data;
+    DECLARE_RESPONSE_TABLE(TSearchDialog);
+};
+
+DEFINE_RESPONSE_TABLE1(TSearchDialog, TDialog)
+    EV_BN_CLICKED(IDOK, CmOkSearch),
+    EV_BN_CLICKED(TEditSearch::IDC_REPLACEALL, CmReplaceAll),
+END_RESPONSE_TABLE;
+
+}  // namespace
+
+TFindReplaceDialog::TData::TData(uint32 flags, int buffSize) : Flags(flags | FR_DOWN), BuffSize(buffSize) {}
+
+// ---- TEditSearch -----------------------------------------------------------------------------------
+TEditSearch::TEditSearch(TWindow* parent, int id, const char* text, int x, int y, int w, int h, TModule* module)
+    : TEdit(parent, id, text, x, y, w, h, 0, true, module) {}
+
+bool TEditSearch::RunDialog(bool replace) {
+    static TModule module("owl.dialogs", dialog_module());
+    TSearchDialog dlg(this, replace, SearchData, module);
+    return dlg.Execute() == IDOK && IsAlive(this);
+}
+
+void TEditSearch::CmEditFind() {
+    if (RunDialog(false)) DoSearch();
+}
+
+void TEditSearch::CmEditReplace() {
+    if (RunDialog(true)) DoSearch();
+}
+
+void TEditSearch::CmEditFindNext() {
+    if (SearchData.FindWhat.empty()) {
+        CmEditFind();
+        return;
+    }
+    SearchData.Flags &= ~(FR_REPLACE | FR_REPLACEALL);
+    DoSearch();
+}
+
+void TEditSearch::CeEditFindNext(TCommandEnabler& ce) { ce.Enable(!SearchData.FindWhat.empty()); }
+
+bool TEditSearch::DoSearch() {
+    const char* what = SearchData.FindWhat.c_str();
+    if (!*what) return false;
+    const bool matchCase = SearchData.Flags & FR_MATCHCASE, whole = SearchData.Flags & FR_WHOLEWORD;
+    const bool up = !(SearchData.Flags & FR_DOWN);
+    int count = 0;
+    if (SearchData.Flags & FR_REPLACEALL) {
+        int pos = 0;
+        for (;;) {
+            int at = Search(pos, what, matchCase, whole, false);
+            if (at < 0) break;
+            SetSelection(at, at + static_cast<int>(SearchData.FindWhat.size()));
+            Insert(SearchData.ReplaceWith.c_str());
+            pos = at + static_cast<int>(SearchData.ReplaceWith.size());
+            ++count;
+        }
+    } else {
+        int s, e;
+        GetSelection(s, e);
+        if ((SearchData.Flags & FR_REPLACE) && e > s) {
+            // A selection equal to the text is replaced before searching on.
+            std::string text = GetTextString().substr(static_cast<std::size_t>(s), static_cast<std::size_t>(e - s));
+            if (Search(s, what, matchCase, whole, false) == s && text.size() == SearchData.FindWhat.size()) {
+                Insert(SearchData.ReplaceWith.c_str());
+                GetSelection(s, e);
+                ++count;
+            }
+        }
+        int at = Search(up ? s : e, what, matchCase, whole, up);
+        if (at >= 0) {
+            SetSelection(at, at + static_cast<int>(SearchData.FindWhat.size()));
+            return true;
+        }
+    }
+    if (count > 0) return true;
+    MessageBox(format("\"%s\" wurde nicht gefunden.", what).c_str(), nullptr, MB_OK | MB_ICONINFORMATION);
+    return false;
+}
+
+DEFINE_RESPONSE_TABLE1(TEditSearch, TEdit)
+    EV_COMMAND(CM_EDITFIND, CmEditFind),
+    EV_COMMAND(CM_EDITREPLACE, CmEditReplace),
+    EV_COMMAND(CM_EDITFINDNEXT, CmEditFindNext),
+    EV_COMMAND_ENABLE(CM_EDITFINDNEXT, CeEditFindNext),
+    EV_COMMAND(CM_EDITUNDO, CmEditUndo),
+    EV_COMMAND(CM_EDITCUT, CmEditCut),
+    EV_COMMAND(CM_EDITCOPY, CmEditCopy),
+    EV_COMMAND(CM_EDITPASTE, CmEditPaste),
+    EV_COMMAND(CM_EDITCLEAR, CmEditClear),
+END_RESPONSE_TABLE;
+
+// ---- TEditFile --------------------------------------------------------------------------------------
+TEditFile::TEditFile(TWindow* parent, int id, const char* text, int x, int y, int w, int h, const char* fileName,
+                     TModule* module)
+    : TEditSearch(parent, id, text, x, y, w, h, module),
+      FileData(OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT, "Alle Dateien (*.*)|*.*|") {
+    Attr.Style &= ~WS_BORDER;
+    if (fileName) SetFileName(fileName);
+}
+
+TEditFile::~TEditFile() { delete[] FileName; }
+
+void TEditFile::SetupWindow() {
+    TEditSearch::SetupWindow();
+    if (!IsAlive(this)) return;
+    SetFileName(FileName);
+    if (FileName && !Read()) {
+        if (!IsAlive(this)) return;
+        SetFileName(nullptr);
+    }
+}
+
+void TEditFile::SetFileName(const char* fileName) {
+    if (fileName != FileName) {
+        char* copy = nullptr;
+        if (fileName) {
+            std::size_t n = std::strlen(fileName) + 1;
+            copy = new char[n];
+            std::memcpy(copy, fileName, n);
+        }
+        delete[] FileName;
+        FileName = copy;
+    }
+    const char* caption = FileName ? FileName : kUntitled;
+    if (auto* frame = dynamic_cast<TFrameWindow*>(Parent)) frame->SetCaption(caption);
+}
+
+bool TEditFile::Read(const char* fileName) {
+    const char* name = fileName ? fileName : FileName;
+    if (!name) return false;
+    std::ifstream in(name, std::ios::binary);
+    std::string bytes;
+    if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!in && !in.eof()) {
+        MessageBox(format("Datei %s kann nicht von Diskette/Festplatte gelesen werden.", name).c_str(), nullptr,
+                   MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    CrLf = bytes.find("\r\n") != std::string::npos || bytes.find('\n') == std::string::npos;
+    Utf8 = valid_utf8(bytes);
+    std::string text = Utf8 ? bytes : from_1252(bytes);
+    // The control takes CR LF line ends.
+    std::string shown;
+    shown.reserve(text.size() + text.size() / 16);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        if (text[i] == '\n') shown += "\r\n";
+        else shown += text[i];
+    }
+    ::SetWindowText(HWindow, shown.c_str());
+    ClearModify();
+    return true;
+}
+
+void TEditFile::ReplaceWith(const char* fileName) {
+    if (Read(fileName)) SetFileName(fileName);
+}
+
+bool TEditFile::Write(const char* fileName) {
+    const char* name = fileName ? fileName : FileName;
+    if (!name) return false;
+    std::string text = GetTextString(), out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        if (text[i] == '\n') out += CrLf ? "\r\n" : "\n";
+        else out += text[i];
+    }
+    if (!Utf8) out = to_1252(out);
+    // A temporary file beside the target replaces it only when complete.
+    std::string tmp = std::string(name) + ".XXXXXX";
+    std::vector<char> tmpl(tmp.begin(), tmp.end());
+    tmpl.push_back('\0');
+    int fd = ::mkstemp(tmpl.data());
+    bool ok = fd >= 0;
+    if (ok) {
+        std::size_t done = 0;
+        while (ok && done < out.size()) {
+            ssize_t n = ::write(fd, out.data() + done, out.size() - done);
+            if (n <= 0) ok = false;
+            else done += static_cast<std::size_t>(n);
+        }
+        if (::close(fd) != 0) ok = false;
+        if (ok) ok = std::rename(tmpl.data(), name) == 0;
+        if (!ok) std::remove(tmpl.data());
+    }
+    if (!ok) {
+        MessageBox(format("Datei %s kann nicht auf Diskette/Festplatte geschrieben werden.", name).c_str(), nullptr,
+                   MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    ClearModify();
+    return true;
+}
+
+bool TEditFile::Save() {
+    if (!IsModified()) return true;
+    if (!FileName) return SaveAs();
+    return Write();
+}
+
+bool TEditFile::SaveAs() {
+    if (FileName) std::snprintf(FileData.FileName, static_cast<std::size_t>(FileData.MaxPath), "%s", FileName);
+    else FileData.FileName[0] = 0;
+    if (TFileSaveDialog(this, FileData).Execute() != IDOK) return false;
+    if (!IsAlive(this)) return false;
+    if (!Write(FileData.FileName)) return false;
+    SetFileName(FileData.FileName);
+    return true;
+}
+
+void TEditFile::NewFile() {
+    if (!CanClear()) return;
+    ::SetWindowText(HWindow, "");
+    ClearModify();
+    SetFileName(nullptr);
+}
+
+void TEditFile::Open() {
+    if (!CanClear()) return;
+    FileData.FileName[0] = 0;
+    if (TFileOpenDialog(this, FileData).Execute() == IDOK && IsAlive(this)) ReplaceWith(FileData.FileName);
+}
+
+bool TEditFile::CanClear() {
+    if (!HWindow || !IsModified()) return true;
+    std::string text =
+        format("Der Text in der Datei %s wurde geändert.\n\nSpeichern vor Schließen des Fensters?", FileName ? FileName : kUntitled);
+    int r = MessageBox(text.c_str(), nullptr, MB_YESNOCANCEL | MB_ICONQUESTION);
+    if (r == IDYES) return Save();
+    return r != IDCANCEL;
+}
+
+bool TEditFile::CanClose() { return TEditSearch::CanClose() && CanClear(); }
+
+DEFINE_RESPONSE_TABLE1(TEditFile, TEditSearch)
+    EV_COMMAND(CM_FILENEW, CmFileNew),
+    EV_COMMAND(CM_FILEOPEN, CmFileOpen),
+    EV_COMMAND(CM_FILESAVE, CmFileSave),
+    EV_COMMAND(CM_FILESAVEAS, CmFileSaveAs),
+    EV_COMMAND_ENABLE(CM_FILESAVE, CeFileSave),
+END_RESPONSE_TABLE;

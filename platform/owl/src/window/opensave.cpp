@@ -1,0 +1,126 @@
+// Common-dialog wrappers over the layer's dialog service.
+#include "owl/opensave.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+char* dup(const char* s) {
+    if (!s) return nullptr;
+    std::size_t n = std::strlen(s) + 1;
+    char* d = new char[n];
+    std::memcpy(d, s, n);
+    return d;
+}
+}  // namespace
+
+TOpenSaveDialog::TData::TData(uint32 flags, const char* filter, char* customFilter, const char* initialDir,
+                              const char* defExt, int maxPath, int filterIndex)
+    : Flags(flags), CustomFilter(customFilter), FilterIndex(filterIndex), MaxPath(maxPath > 0 ? maxPath : 260) {
+    FileName = new char[static_cast<std::size_t>(MaxPath)];
+    FileName[0] = 0;
+    SetFilter(filter);
+    SetInitialDir(initialDir);
+    SetDefExt(defExt);
+}
+
+TOpenSaveDialog::TData::~TData() {
+    delete[] FileName;
+    delete[] Filter;
+    delete[] InitialDir;
+    delete[] DefExt;
+}
+
+void TOpenSaveDialog::TData::SetFilter(const char* filter) {
+    delete[] Filter;
+    Filter = dup(filter);
+}
+void TOpenSaveDialog::TData::SetInitialDir(const char* dir) {
+    delete[] InitialDir;
+    InitialDir = dup(dir);
+}
+void TOpenSaveDialog::TData::SetDefExt(const char* ext) {
+    delete[] DefExt;
+    DefExt = dup(ext);
+}
+
+TFileOpenDialog::TFileOpenDialog(TWindow* parent, TOpenSaveDialog::TData& data, TResId, const char* title, TModule*)
+    : Parent(parent), Data(data), Title(title ? title : "") {}
+
+int TFileOpenDialog::Execute() { return Run(false); }
+
+int TFileOpenDialog::Run(bool save) {
+    // "A|*.a|B|*.b" becomes the NUL-separated list the dialog call takes.
+    std::vector<char> filter;
+    if (Data.Filter) {
+        for (const char* p = Data.Filter; *p; ++p) filter.push_back(*p == '|' ? '\0' : *p);
+        filter.push_back('\0');
+        filter.push_back('\0');
+    }
+    OPENFILENAME ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = Parent ? Parent->GetHandle() : nullptr;
+    ofn.lpstrFilter = filter.empty() ? nullptr : filter.data();
+    ofn.lpstrCustomFilter = Data.CustomFilter;
+    ofn.nMaxCustFilter = Data.CustomFilter ? 40 : 0;
+    ofn.nFilterIndex = static_cast<DWORD>(Data.FilterIndex);
+    ofn.lpstrFile = Data.FileName;
+    ofn.nMaxFile = static_cast<DWORD>(Data.MaxPath);
+    ofn.lpstrInitialDir = Data.InitialDir;
+    ofn.lpstrTitle = Title.empty() ? nullptr : Title.c_str();
+    ofn.Flags = Data.Flags;
+    ofn.lpstrDefExt = Data.DefExt;
+    BOOL ok = save ? ::GetSaveFileName(&ofn) : ::GetOpenFileName(&ofn);
+    Data.Error = ok ? 0 : ::CommDlgExtendedError();
+    if (!ok) return IDCANCEL;
+    Data.FilterIndex = static_cast<int>(ofn.nFilterIndex);
+    Data.Flags = ofn.Flags;
+    return IDOK;
+}
+
+TChooseColorDialog::TChooseColorDialog(TWindow* parent, TData& data, TResId, const char*, TModule*)
+    : Parent(parent), Data(data) {}
+
+int TChooseColorDialog::Execute() {
+    COLORREF custom[16] = {};
+    if (Data.CustColors)
+        for (int i = 0; i < 16; ++i) custom[i] = Data.CustColors[i];
+    CHOOSECOLOR cc{};
+    cc.lStructSize = sizeof cc;
+    cc.hwndOwner = Parent ? Parent->GetHandle() : nullptr;
+    cc.rgbResult = Data.Color;
+    cc.lpCustColors = custom;
+    cc.Flags = Data.Flags;
+    BOOL ok = ::ChooseColor(&cc);
+    Data.Error = ok ? 0 : ::CommDlgExtendedError();
+    if (!ok) return IDCANCEL;
+    Data.Color = TColor(cc.rgbResult);
+    if (Data.CustColors)
+        for (int i = 0; i < 16; ++i) Data.CustColors[i] = TColor(custom[i]);
+    return IDOK;
+}
+
+TChooseFontDialog::TChooseFontDialog(TWindow* parent, TData& data, TResId, const char*, TModule*)
+    : Parent(parent), Data(data) {}
+
+int TChooseFontDialog::Execute() {
+    CHOOSEFONT cf{};
+    cf.lStructSize = sizeof cf;
+    cf.hwndOwner = Parent ? Parent->GetHandle() : nullptr;
+    cf.hDC = Data.DC;
+    cf.lpLogFont = &Data.LogFont;
+    cf.iPointSize = Data.PointSize;
+    cf.Flags = Data.Flags;
+    cf.rgbColors = Data.Color;
+    cf.lpszStyle = Data.Style;
+    cf.nFontType = Data.FontType;
+    cf.nSizeMin = Data.SizeMin;
+    cf.nSizeMax = Data.SizeMax;
+    BOOL ok = ::ChooseFont(&cf);
+    Data.Error = ok ? 0 : ::CommDlgExtendedError();
+    if (!ok) return IDCANCEL;
+    Data.PointSize = cf.iPointSize;
+    Data.Color = TColor(cf.rgbColors);
+    Data.FontType = cf.nFontType;
+    return IDOK;
+}

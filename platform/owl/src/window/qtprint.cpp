@@ -1,0 +1,81 @@
+// The built-in print service: Qt's default printer (or a PDF file when the
+// output name ends in ".pdf").
+#include <QImage>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+#include <memory>
+
+#include "owl/printer.h"
+
+namespace owl_print {
+namespace {
+
+class QtPrintService : public TPrintService {
+public:
+    bool DefaultDevice(TPrintDeviceInfo& info) override {
+        QPrinterInfo pi = QPrinterInfo::defaultPrinter();
+        if (pi.isNull()) return false;
+        QPrinter p(pi, QPrinter::HighResolution);
+        QRect r = p.pageLayout().paintRectPixels(p.resolution());
+        info.Driver = "qt";
+        info.Device = pi.printerName().toStdString();
+        info.Output.clear();
+        info.PageSize = TSize(r.width(), r.height());
+        info.DpiX = info.DpiY = p.resolution();
+        return r.width() > 0 && r.height() > 0;
+    }
+    bool BeginDoc(const TPrintDeviceInfo& info, const char* title) override {
+        QPrinterInfo pi = QPrinterInfo::printerInfo(QString::fromStdString(info.Device));
+        Printer = pi.isNull() ? std::make_unique<QPrinter>(QPrinter::HighResolution)
+                              : std::make_unique<QPrinter>(pi, QPrinter::HighResolution);
+        if (info.Output.size() > 4 && info.Output.compare(info.Output.size() - 4, 4, ".pdf") == 0) {
+            Printer->setOutputFormat(QPrinter::PdfFormat);
+            Printer->setOutputFileName(QString::fromStdString(info.Output));
+        }
+        Printer->setDocName(QString::fromUtf8(title ? title : ""));
+        First = true;
+        Painter = std::make_unique<QPainter>();
+        return Painter->begin(Printer.get());
+    }
+    bool Page(const TDib& page) override {
+        if (!Painter || !Painter->isActive()) return false;
+        if (!First && !Printer->newPage()) return false;
+        First = false;
+        QImage img(page.Width(), page.Height(), QImage::Format_RGB32);
+        for (int y = 0; y < page.Height(); ++y) {
+            const BYTE* src = page.GetRow(page.Height() - 1 - y);
+            QRgb* dst = reinterpret_cast<QRgb*>(img.scanLine(y));
+            for (int x = 0; x < page.Width(); ++x) dst[x] = qRgb(src[3 * x + 2], src[3 * x + 1], src[3 * x]);
+        }
+        Painter->drawImage(0, 0, img);
+        return true;
+    }
+    bool EndDoc() override {
+        bool ok = Painter && Painter->end();
+        Painter.reset();
+        Printer.reset();
+        return ok;
+    }
+    void AbortDoc() override {
+        if (Printer) Printer->abort();
+        if (Painter && Painter->isActive()) Painter->end();
+        Painter.reset();
+        Printer.reset();
+    }
+
+private:
+    std::unique_ptr<QPrinter> Printer;
+    std::unique_ptr<QPainter> Painter;
+    bool First = true;
+};
+
+}  // namespace
+
+TPrintService& qt_print_service() {
+    static QtPrintService service;
+    return service;
+}
+
+}  // namespace owl_print
