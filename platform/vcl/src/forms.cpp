@@ -239,9 +239,9 @@ void TForm::handle_resize(int cw, int ch) {
     if (OnResize) OnResize(this);
 }
 
-void TForm::handle_move(int left, int top) {
-    left_ = left;
-    top_ = top;
+void TForm::handle_move(int, int) {
+    // Left and Top stay what the program set: window systems shift windows
+    // by their frames, which would make the numbers drift.
 }
 
 void TForm::place() {
