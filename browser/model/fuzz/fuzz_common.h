@@ -13,6 +13,12 @@
 #include "win32/memory.h"
 #include "win32/services.h"
 
+// The caches that font and Qt libraries keep for the life of the process
+// are not leaks of the code under test.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig\nleak:libQt6Gui\nleak:libQt6Core\nleak:libglib\nleak:libdbus\n";
+}
+
 namespace fuzzmodel {
 
 class Harness {
