@@ -85,6 +85,10 @@ TApplication::~TApplication() {
         MainWindow = nullptr;
         delete w;
     }
+    // A quit request of this application's main window ends with it.
+    MSG m;
+    while (::PeekMessage(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
     if (::Module == this) ::Module = nullptr;
     if (g_app == this) g_app = nullptr;
 }

@@ -350,7 +350,8 @@ void TPreviewPage::Paint(TDC& dc, bool, TRect&) {
     }
     Printout.SetPrintParams(oldDC, oldSize);
     if (!IsAlive(this)) return;
+    auto dib = page.GetPage();
     int oldMode = dc.SetStretchBltMode(COLORONCOLOR);
-    dc.StretchBlt(0, 0, client.Width(), client.Height(), page, 0, 0, ext.cx, ext.cy, SRCCOPY);
+    dc.StretchDIBits(TRect(0, 0, client.Width(), client.Height()), TRect(0, 0, ext.cx, ext.cy), *dib, SRCCOPY);
     dc.SetStretchBltMode(oldMode);
 }
