@@ -102,3 +102,48 @@ TEST(FastPaths, DivisionIsExact) {
 }
 
 }  // namespace
+
+namespace {
+
+// order_filter against its straight reading: a list per window built with
+// insert_system and resolved by order_get_result.
+TEST(FastPaths, RankFilterAsTheListReading) {
+    unsigned seed = 3;
+    auto next = [&seed](unsigned n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int n = 0; n < 6; ++n) {
+        auto s = sys(n);
+        for (int trial = 0; trial < 6; ++trial) {
+            const int k = 2 + int(next(3)), w = k + int(next(9)), h = k + int(next(7));
+            // Few distinct values, so that ties decide.
+            Dib pic = make(w, h, [&](int, int) { return Rgb{int(next(3)) * 60, int(next(4)) * 50, int(next(2)) * 90}; });
+            std::vector<int> mask(k * k);
+            for (int& m : mask) m = next(4) != 0;
+            const int comps = int(next(8)), key = 1 << next(3), rank = int(next(k * k + 1)) - 1;
+            const int threshold = int(next(3));
+            Dib got(s->order_filter(threshold, rank, k, mask.data(), pic.get(), comps, key));
+            ASSERT_NE(got, nullptr);
+            // The reference: every window's pixels converted afresh from the source.
+            Dib want(copy_dib(pic.get()));
+            const int half = k >> 1, ki = key == 1 ? 0 : key == 2 ? 1 : 2;
+            const int limit = int((int64_t(s->range(ki)) * threshold) >> 4);
+            std::vector<farb_struct> window(k * k);
+            for (int y0 = 0; y0 + k <= h; ++y0)
+                for (int x0 = 0; x0 + k <= w; ++x0) {
+                    farb_knot* list = nullptr;
+                    for (int r = 0; r < k; ++r)
+                        for (int c = 0; c < k; ++c) {
+                            window[r * k + c] = convert(s.get(), pixel(pic.get(), x0 + c, y0 + r));
+                            if (mask[r * k + c]) list = TFarbSystem::insert_system(list, &window[r * k + c], comps, key);
+                        }
+                    if (!list) continue;
+                    s->order_get_result(limit, rank, want->GetRow(y0 + half) + 3 * (x0 + half), list, comps, key);
+                }
+            ASSERT_TRUE(same_pixels(got.get(), want.get())) << n << " " << trial << " k " << k;
+        }
+    }
+}
+
+}  // namespace
