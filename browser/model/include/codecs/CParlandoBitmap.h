@@ -43,7 +43,7 @@ public:
     virtual ~CGifEncode() = default;
     int Encode();
 
-private:
+protected:
     unsigned bits;
     unsigned char* pixels;
     unsigned long size;

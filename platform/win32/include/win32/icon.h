@@ -40,8 +40,8 @@ BOOL DestroyIcon(HICON icon);
 #define IDI_APPLICATION (reinterpret_cast<const char*>(static_cast<std::uintptr_t>(32512)))
 #define IDI_QUESTION (reinterpret_cast<const char*>(static_cast<std::uintptr_t>(32514)))
 #endif
-// With a null instance: IDI_APPLICATION, IDI_QUESTION (fixed 32 x 32 icons);
-// anything else gives null.
+// With a null instance: IDI_APPLICATION, IDI_QUESTION (fixed 32 x 32 icons),
+// anything else null; with a module: its registered icon resource.
 HICON LoadIcon(HINSTANCE instance, const char* name);
 
 namespace win32 {

@@ -6,6 +6,7 @@
 
 #include "win32/gdi.h"
 #include "win32/memory.h"
+#include "win32/window.h"
 
 namespace {
 
@@ -283,7 +284,8 @@ win32::IconImage stock_image(const char* const rows[32]) {
 }  // namespace
 
 HICON LoadIcon(HINSTANCE instance, const char* name) {
-    if (instance) return nullptr;
+    // A module's own icons are its registered resources.
+    if (instance) return static_cast<HICON>(LoadImage(instance, name, UINT(IMAGE_ICON), 0, 0, 0));
     auto id = reinterpret_cast<std::uintptr_t>(name);
     auto& r = registry();
     if (id == 32514 || id == 32512) {

@@ -5,6 +5,7 @@
 
 #include "win32/gdi.h"
 #include "win32/icon.h"
+#include "win32/window.h"
 
 namespace {
 
@@ -102,6 +103,27 @@ TEST(Icon, StockIconsAreFixedAndShared) {
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x) ASSERT_EQ(GetPixel(s1.dc, x, y), GetPixel(s2.dc, x, y));
     EXPECT_NE(GetPixel(s1.dc, 16, 16), RGB(1, 2, 3));
+}
+
+}  // namespace
+
+namespace {
+
+const char* const kTwoByTwo[] = {"2 2 2 1", "a c #FF0000", "b c None", "ab", "ba"};
+
+TEST(Icon, ModuleIconsComeFromItsResources) {
+    HMODULE mod = win32::register_module("icon-test");
+    win32::register_icon_xpm(mod, 130, kTwoByTwo);
+    HICON icon = LoadIcon(reinterpret_cast<HINSTANCE>(mod), MAKEINTRESOURCE(130));
+    ASSERT_NE(icon, nullptr);
+    win32::IconImage img;
+    ASSERT_TRUE(win32::icon_image(icon, &img));
+    EXPECT_EQ(img.width, 2);
+    EXPECT_EQ(img.mask[0], 0);
+    EXPECT_EQ(img.mask[1], 1);
+    EXPECT_EQ(img.bgra[2], 255);
+    DestroyIcon(icon);
+    EXPECT_EQ(LoadIcon(reinterpret_cast<HINSTANCE>(mod), MAKEINTRESOURCE(131)), nullptr);
 }
 
 }  // namespace
