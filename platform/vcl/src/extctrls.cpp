@@ -107,13 +107,22 @@ TImage::TImage(TComponent* owner) : TGraphicControl(owner, make<PaintWidget>()) 
 
 TImage::~TImage() { picture_.OnChange = nullptr; }
 
+void TImage::bounds_changed() {
+    cache_valid_ = false;
+    TGraphicControl::bounds_changed();
+}
+
 void TImage::picture_changed() {
+    cache_valid_ = false;
     if (auto_size_ && picture_.Width() > 0 && picture_.Height() > 0)
         SetBounds(left_, top_, picture_.Width(), picture_.Height());
     widget_->update();
 }
 
 TCanvas* TImage::Canvas() {
+    // The caller draws: what the control shows is made again at the next paint.
+    cache_valid_ = false;
+    widget_->update();
     TGraphic* g = picture_.Graphic();
     if (!g || g->Empty()) {
         TBitmap* b = picture_.Bitmap();
@@ -126,11 +135,13 @@ TCanvas* TImage::Canvas() {
 }
 
 void TImage::SetCenter(bool on) {
+    cache_valid_ = false;
     center_ = on;
     widget_->update();
 }
 
 void TImage::SetStretch(bool on) {
+    cache_valid_ = false;
     stretch_ = on;
     widget_->update();
 }
@@ -141,11 +152,13 @@ void TImage::SetAutoSize(bool on) {
 }
 
 void TImage::SetTransparent(bool on) {
+    cache_valid_ = false;
     transparent_ = on;
     widget_->update();
 }
 
 TPixels TImage::Render() const {
+    if (cache_valid_ && cache_.Width == width_ && cache_.Height == height_) return cache_;
     TPixels out;
     if (width_ <= 0 || height_ <= 0) return out;
     out.Width = width_;
@@ -158,6 +171,8 @@ TPixels TImage::Render() const {
     else if (center_) r = Bounds((width_ - g->Width()) / 2, (height_ - g->Height()) / 2, g->Width(), g->Height());
     else r = Bounds(0, 0, g->Width(), g->Height());
     g->DrawInto(out, r);
+    cache_ = out;
+    cache_valid_ = true;
     return out;
 }
 

@@ -144,7 +144,10 @@ void TPen::Assign(const TPersistent* source) {
 // ---- TGraphic ------------------------------------------------------------------------
 void TGraphic::SaveToFile(const String&) const { throw EInvalidGraphic("Dieses Bildformat kann nicht gespeichert werden"); }
 
-void TGraphic::DrawInto(TPixels& target, const TRect& r) const { stretch_into(target, r, Pixels()); }
+void TGraphic::DrawInto(TPixels& target, const TRect& r) const {
+    if (const TPixels* p = PixelData()) return stretch_into(target, r, *p);
+    stretch_into(target, r, Pixels());
+}
 
 void TGraphic::Changed() {
     if (OnChange) OnChange(this);

@@ -68,7 +68,12 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size, int denom, std::
     bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     bool grey = cinfo.jpeg_color_space == JCS_GRAYSCALE;
     info->grayscale = grey;
+#ifdef JCS_EXTENSIONS
+    // Straight into 0xAARRGGBB words (B, G, R, A in memory).
+    cinfo.out_color_space = cmyk ? JCS_CMYK : grey ? JCS_GRAYSCALE : JCS_EXT_BGRA;
+#else
     cinfo.out_color_space = cmyk ? JCS_CMYK : grey ? JCS_GRAYSCALE : JCS_RGB;
+#endif
     cinfo.scale_num = 1;
     cinfo.scale_denom = static_cast<unsigned>(denom);
     cinfo.dct_method = JDCT_ISLOW;
@@ -89,6 +94,11 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size, int denom, std::
                                                static_cast<JDIMENSION>(ow * comps), 1);
     while (cinfo.output_scanline < cinfo.output_height) {
         int y = static_cast<int>(cinfo.output_scanline);
+        if (comps == 4 && cinfo.out_color_space != JCS_CMYK) {
+            JSAMPROW direct = reinterpret_cast<JSAMPROW>(out->data() + static_cast<std::size_t>(y) * ow);
+            if (jpeg_read_scanlines(&cinfo, &direct, 1) != 1) break;
+            continue;
+        }
         if (jpeg_read_scanlines(&cinfo, row, 1) != 1) break;
         std::uint32_t* o = out->data() + static_cast<std::size_t>(y) * ow;
         const JSAMPLE* s = row[0];

@@ -44,43 +44,51 @@ TPixels from_qimage(const QImage& in) {
 
 namespace {
 
-// Source taps of one output position along an axis.
+// Source taps of every output position along an axis, flattened: output i
+// reads `count[i]` inputs from `first[i]` with the weights from `offset[i]`.
 struct Taps {
-    int first = 0;
+    std::vector<int> first, count, offset;
     std::vector<float> w;
 };
 
-// Output positions 0..dst-1 over src input positions: area coverage when
-// shrinking, linear interpolation between pixel centres when enlarging.
-std::vector<Taps> make_taps(int src, int dst) {
-    std::vector<Taps> taps(static_cast<std::size_t>(dst));
+// Area coverage when shrinking; linear interpolation between pixel centres
+// when enlarging.
+Taps make_taps(int src, int dst) {
+    Taps t;
+    t.first.resize(static_cast<std::size_t>(dst));
+    t.count.resize(static_cast<std::size_t>(dst));
+    t.offset.resize(static_cast<std::size_t>(dst));
     double scale = static_cast<double>(src) / dst;
     for (int i = 0; i < dst; ++i) {
-        Taps& t = taps[static_cast<std::size_t>(i)];
+        auto ui = static_cast<std::size_t>(i);
+        t.offset[ui] = static_cast<int>(t.w.size());
         if (dst <= src) {
             double a = i * scale, b = (i + 1) * scale;
             int first = static_cast<int>(std::floor(a));
             int last = std::min(src - 1, static_cast<int>(std::ceil(b)) - 1);
-            t.first = first;
+            t.first[ui] = first;
             for (int k = first; k <= last; ++k) {
                 double cover = std::min<double>(b, k + 1) - std::max<double>(a, k);
                 t.w.push_back(static_cast<float>(cover / scale));
             }
+            t.count[ui] = last - first + 1;
         } else {
             double c = (i + 0.5) * scale - 0.5;
-            if (c < 0) c = 0;
-            if (c > src - 1) c = src - 1;
+            c = std::clamp(c, 0.0, static_cast<double>(src - 1));
             int k = static_cast<int>(std::floor(c));
             double f = c - k;
-            t.first = k;
+            t.first[ui] = k;
             if (k + 1 < src && f > 0) {
-                t.w = {static_cast<float>(1 - f), static_cast<float>(f)};
+                t.w.push_back(static_cast<float>(1 - f));
+                t.w.push_back(static_cast<float>(f));
+                t.count[ui] = 2;
             } else {
-                t.w = {1.0f};
+                t.w.push_back(1.0f);
+                t.count[ui] = 1;
             }
         }
     }
-    return taps;
+    return t;
 }
 
 }  // namespace
@@ -91,52 +99,49 @@ void stretch_into(TPixels& target, const TRect& r, const TPixels& src) {
     int x0 = std::max(0, r.Left), x1 = std::min(target.Width, r.Right);
     int y0 = std::max(0, r.Top), y1 = std::min(target.Height, r.Bottom);
     if (x0 >= x1 || y0 >= y1) return;
-    auto tx = make_taps(src.Width, dw);
-    auto ty = make_taps(src.Height, dh);
-    // Rows of the source that the visible output rows need.
-    int sy0 = ty[static_cast<std::size_t>(y0 - r.Top)].first;
-    const Taps& lastTy = ty[static_cast<std::size_t>(y1 - 1 - r.Top)];
-    int sy1 = lastTy.first + static_cast<int>(lastTy.w.size());
-    int cols = x1 - x0;
-    // Horizontal pass into premultiplied float rows.
-    std::vector<float> mid(static_cast<std::size_t>(sy1 - sy0) * cols * 4);
-    for (int sy = sy0; sy < sy1; ++sy) {
-        const std::uint32_t* row = src.Argb.data() + static_cast<std::size_t>(sy) * src.Width;
-        float* out = mid.data() + static_cast<std::size_t>(sy - sy0) * cols * 4;
-        for (int x = x0; x < x1; ++x) {
-            const Taps& t = tx[static_cast<std::size_t>(x - r.Left)];
-            float a = 0, rr = 0, g = 0, b = 0;
-            for (std::size_t k = 0; k < t.w.size(); ++k) {
-                std::uint32_t p = row[t.first + static_cast<int>(k)];
-                float pa = static_cast<float>(p >> 24) / 255.0f * t.w[k];
-                a += pa;
-                rr += static_cast<float>((p >> 16) & 0xFF) * pa;
-                g += static_cast<float>((p >> 8) & 0xFF) * pa;
-                b += static_cast<float>(p & 0xFF) * pa;
-            }
-            float* o = out + static_cast<std::size_t>(x - x0) * 4;
-            o[0] = a;
-            o[1] = rr;
-            o[2] = g;
-            o[3] = b;
-        }
-    }
-    // Vertical pass and compositing over the target.
+    Taps tx = make_taps(src.Width, dw);
+    Taps ty = make_taps(src.Height, dh);
+    // The source columns the visible outputs need.
+    int sx0 = tx.first[static_cast<std::size_t>(x0 - r.Left)];
+    auto lx = static_cast<std::size_t>(x1 - 1 - r.Left);
+    int sx1 = tx.first[lx] + tx.count[lx];
+    int cols = sx1 - sx0;
+    std::vector<float> acc(static_cast<std::size_t>(cols) * 4);
     for (int y = y0; y < y1; ++y) {
-        const Taps& t = ty[static_cast<std::size_t>(y - r.Top)];
+        // Vertical pass: premultiplied source rows weighted into one row.
+        auto uy = static_cast<std::size_t>(y - r.Top);
+        std::fill(acc.begin(), acc.end(), 0.0f);
+        for (int k = 0; k < ty.count[uy]; ++k) {
+            float wk = ty.w[static_cast<std::size_t>(ty.offset[uy] + k)];
+            const std::uint32_t* row =
+                src.Argb.data() + static_cast<std::size_t>(ty.first[uy] + k) * src.Width + sx0;
+            float* a = acc.data();
+            for (int x = 0; x < cols; ++x, a += 4) {
+                std::uint32_t p = row[x];
+                std::uint32_t al = p >> 24;
+                if (al == 0) continue;
+                float f = al == 255 ? wk : wk * static_cast<float>(al) * (1.0f / 255.0f);
+                a[0] += f;
+                a[1] += static_cast<float>((p >> 16) & 0xFF) * f;
+                a[2] += static_cast<float>((p >> 8) & 0xFF) * f;
+                a[3] += static_cast<float>(p & 0xFF) * f;
+            }
+        }
+        // Horizontal pass and compositing over the target.
         std::uint32_t* trow = target.Argb.data() + static_cast<std::size_t>(y) * target.Width;
         for (int x = x0; x < x1; ++x) {
-            float a = 0, rr = 0, g = 0, b = 0;
-            for (std::size_t k = 0; k < t.w.size(); ++k) {
-                const float* m = mid.data() +
-                                 (static_cast<std::size_t>(t.first + static_cast<int>(k) - sy0) * cols + (x - x0)) * 4;
-                a += m[0] * t.w[k];
-                rr += m[1] * t.w[k];
-                g += m[2] * t.w[k];
-                b += m[3] * t.w[k];
+            auto ux = static_cast<std::size_t>(x - r.Left);
+            float al = 0, rr = 0, g = 0, b = 0;
+            const float* wts = tx.w.data() + tx.offset[ux];
+            const float* a = acc.data() + static_cast<std::size_t>(tx.first[ux] - sx0) * 4;
+            for (int k = 0; k < tx.count[ux]; ++k, a += 4) {
+                al += a[0] * wts[k];
+                rr += a[1] * wts[k];
+                g += a[2] * wts[k];
+                b += a[3] * wts[k];
             }
             std::uint32_t d = trow[x];
-            float inv = 1.0f - std::min(1.0f, a);
+            float inv = 1.0f - std::min(1.0f, al);
             auto mix = [&](float premul, int shift) {
                 float v = premul + static_cast<float>((d >> shift) & 0xFF) * inv;
                 int iv = static_cast<int>(v + 0.5f);

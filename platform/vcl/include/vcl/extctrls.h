@@ -62,9 +62,14 @@ public:
     // What the control shows at its current size (for tests and painting).
     TPixels Render() const;
 
+protected:
+    void bounds_changed() override;
+
 private:
     void picture_changed();
     TPicture picture_;
+    mutable TPixels cache_;
+    mutable bool cache_valid_ = false;
     bool center_ = false, stretch_ = false, auto_size_ = false, transparent_ = false;
 };
 

@@ -14,6 +14,7 @@ public:
     int Height() const override { return pixels_.Height; }
     void LoadFromFile(const String& path) override;  // EInvalidGraphic on damage or truncation
     TPixels Pixels() const override { return pixels_; }
+    const TPixels* PixelData() const override { return &pixels_; }
     bool Transparent() const override { return transparent_; }
     void Assign(const TPersistent* source) override;
     TGraphic* Clone() const override;

@@ -144,6 +144,8 @@ public:
     virtual void SaveToFile(const String& path) const;
     // The picture at its natural size.
     virtual TPixels Pixels() const = 0;
+    // The pixels held by a raster graphic, without a copy (null for others).
+    virtual const TPixels* PixelData() const { return nullptr; }
     virtual bool Transparent() const { return false; }
     // Draws into `pixels` (opaque 0xFFRRGGBB) at the rectangle, as StretchDraw.
     virtual void DrawInto(TPixels& target, const TRect& r) const;
@@ -197,6 +199,7 @@ public:
     int Height() const override { return pixels_.Height; }
     void LoadFromFile(const String& path) override;  // .ico
     TPixels Pixels() const override { return pixels_; }
+    const TPixels* PixelData() const override { return &pixels_; }
     bool Transparent() const override { return true; }
     void Assign(const TPersistent* source) override;
     TGraphic* Clone() const override;

@@ -25,6 +25,7 @@ public:
     // temporary file renamed over the target.
     void SaveToFile(const String& path) const override;
     TPixels Pixels() const override { return pixels_; }
+    const TPixels* PixelData() const override { return &pixels_; }
     void Assign(const TPersistent* source) override;  // from any graphic (drawn on white)
     TGraphic* Clone() const override;
 
