@@ -39,6 +39,9 @@ public:
     void DeleteSubText(int startPos, int endPos);
     // The whole text.
     std::string GetTextString() const;
+    // Positions count characters as the control does: UTF-16 units, a line
+    // break as one. The length of a UTF-8 text in those units:
+    static int TextLength(const char* utf8);
     // Searches from startPos (forward or up); the position found or -1.
     int Search(int startPos, const char* text, bool caseSensitive = false, bool wholeWord = false, bool up = false);
 };

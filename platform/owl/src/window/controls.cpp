@@ -143,33 +143,65 @@ std::string TEdit::GetTextString() const {
     return s;
 }
 
+namespace {
+// UTF-8 to UTF-16 units, line breaks (CR LF or LF) as one '\n'.
+std::u16string control_text(const std::string& s) {
+    std::u16string out;
+    for (std::size_t i = 0; i < s.size();) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        char32_t u = c;
+        std::size_t len = 1;
+        if (c == '\r' && i + 1 < s.size() && s[i + 1] == '\n') {
+            ++i;
+            continue;
+        }
+        if ((c >> 5) == 6 && i + 1 < s.size()) u = ((c & 0x1Fu) << 6) | (s[i + 1] & 0x3F), len = 2;
+        else if ((c >> 4) == 14 && i + 2 < s.size()) u = ((c & 0x0Fu) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F), len = 3;
+        else if ((c >> 3) == 30 && i + 3 < s.size())
+            u = ((c & 0x07u) << 18) | ((s[i + 1] & 0x3F) << 12) | ((s[i + 2] & 0x3F) << 6) | (s[i + 3] & 0x3F), len = 4;
+        i += len;
+        if (u >= 0x10000) {
+            u -= 0x10000;
+            out += static_cast<char16_t>(0xD800 + (u >> 10));
+            out += static_cast<char16_t>(0xDC00 + (u & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(u);
+        }
+    }
+    return out;
+}
+char16_t fold(char16_t c) {
+    if (c >= 'A' && c <= 'Z') return static_cast<char16_t>(c + 32);
+    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<char16_t>(c + 32);
+    return c;
+}
+bool word_char(char16_t c) { return (c < 128 && (std::isalnum(c) || c == '_')) || c >= 0xC0; }
+}  // namespace
+
+int TEdit::TextLength(const char* utf8) { return utf8 ? static_cast<int>(control_text(utf8).size()) : 0; }
+
 int TEdit::Search(int startPos, const char* text, bool caseSensitive, bool wholeWord, bool up) {
     if (!text || !*text) return -1;
-    std::string hay = GetTextString(), needle = text;
-    auto lower = [](std::string s) {
-        for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return s;
-    };
+    std::u16string hay = control_text(GetTextString()), needle = control_text(text);
     if (!caseSensitive) {
-        hay = lower(hay);
-        needle = lower(needle);
+        for (char16_t& c : hay) c = fold(c);
+        for (char16_t& c : needle) c = fold(c);
     }
-    auto isWord = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
     auto ok = [&](std::size_t p) {
         if (!wholeWord) return true;
-        if (p > 0 && isWord(hay[p - 1])) return false;
+        if (p > 0 && word_char(hay[p - 1])) return false;
         std::size_t e = p + needle.size();
-        return e >= hay.size() || !isWord(hay[e]);
+        return e >= hay.size() || !word_char(hay[e]);
     };
     if (startPos < 0) startPos = 0;
     if (!up) {
-        for (std::size_t p = hay.find(needle, static_cast<std::size_t>(startPos)); p != std::string::npos;
+        for (std::size_t p = hay.find(needle, static_cast<std::size_t>(startPos)); p != std::u16string::npos;
              p = hay.find(needle, p + 1))
             if (ok(p)) return static_cast<int>(p);
     } else {
         if (static_cast<std::size_t>(startPos) < needle.size()) return -1;
         std::size_t from = static_cast<std::size_t>(startPos) - needle.size();
-        for (std::size_t p = hay.rfind(needle, from); p != std::string::npos; p = p ? hay.rfind(needle, p - 1) : std::string::npos)
+        for (std::size_t p = hay.rfind(needle, from); p != std::u16string::npos; p = p ? hay.rfind(needle, p - 1) : std::u16string::npos)
             if (ok(p)) return static_cast<int>(p);
     }
     return -1;

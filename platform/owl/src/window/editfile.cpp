@@ -205,9 +205,9 @@ bool TEditSearch::DoSearch() {
         for (;;) {
             int at = Search(pos, what, matchCase, whole, false);
             if (at < 0) break;
-            SetSelection(at, at + static_cast<int>(SearchData.FindWhat.size()));
+            SetSelection(at, at + TextLength(what));
             Insert(SearchData.ReplaceWith.c_str());
-            pos = at + static_cast<int>(SearchData.ReplaceWith.size());
+            pos = at + TextLength(SearchData.ReplaceWith.c_str());
             ++count;
         }
     } else {
@@ -215,8 +215,7 @@ bool TEditSearch::DoSearch() {
         GetSelection(s, e);
         if ((SearchData.Flags & FR_REPLACE) && e > s) {
             // A selection equal to the text is replaced before searching on.
-            std::string text = GetTextString().substr(static_cast<std::size_t>(s), static_cast<std::size_t>(e - s));
-            if (Search(s, what, matchCase, whole, false) == s && text.size() == SearchData.FindWhat.size()) {
+            if (Search(s, what, matchCase, whole, false) == s && e - s == TextLength(what)) {
                 Insert(SearchData.ReplaceWith.c_str());
                 GetSelection(s, e);
                 ++count;
@@ -224,7 +223,7 @@ bool TEditSearch::DoSearch() {
         }
         int at = Search(up ? s : e, what, matchCase, whole, up);
         if (at >= 0) {
-            SetSelection(at, at + static_cast<int>(SearchData.FindWhat.size()));
+            SetSelection(at, at + TextLength(what));
             return true;
         }
     }

@@ -1,0 +1,226 @@
+// The edit file: loading and writing back the file's bytes, the changed-text
+// prompt, find and replace, and its commands on the route.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "owl/editfile.h"
+#include "owl/recentfi.h"
+#include "test_app.h"
+#include "testkit/environment.h"
+#include "testkit/prompts.h"
+#include "testkit/window_input.h"
+#include "testkit/window_scripts.h"
+
+using namespace owltest;
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+void WriteAll(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+class EditFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app.reset(MakeApp());
+        dir = std::filesystem::temp_directory_path() / ("owl_edit_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        path = (dir / "brief.txt").string();
+    }
+    void TearDown() override {
+        app.reset();
+        testkit::close_all_windows();
+        std::filesystem::remove_all(dir);
+    }
+    TEditFile* Open(const std::string& file) {
+        auto* edit = new TEditFile(nullptr, 0, nullptr, 0, 0, 0, 0, file.c_str());
+        child = new TMDIChild(*app->Client, "", edit);
+        child->Create();
+        testkit::pump();
+        return edit;
+    }
+    std::unique_ptr<TTestApp> app;
+    std::filesystem::path dir;
+    std::string path;
+    TMDIChild* child = nullptr;
+};
+
+TEST_F(EditFiles, LoadsAndWritesBackCrLfAndSingleByteText) {
+    WriteAll(path, "erste Zeile\r\nzweite \xE4 Zeile\r\n");
+    TEditFile* edit = Open(path);
+    char caption[300];
+    child->GetWindowText(caption, sizeof caption);
+    EXPECT_EQ(std::string(caption), path);
+    EXPECT_EQ(edit->GetNumLines(), 3);
+    char line[64];
+    ASSERT_TRUE(edit->GetLine(line, sizeof line, 1));
+    EXPECT_STREQ(line, "zweite \xC3\xA4 Zeile");  // shown as UTF-8
+    EXPECT_EQ(edit->GetLineLength(0), 11);
+    EXPECT_FALSE(edit->GetLine(line, 5, 0));  // does not fit
+    EXPECT_FALSE(edit->IsModified());
+    edit->SetSelection(0, 5);
+    edit->Insert("ERSTE");
+    EXPECT_TRUE(edit->IsModified());
+    ASSERT_TRUE(edit->Save());
+    EXPECT_EQ(ReadAll(path), "ERSTE Zeile\r\nzweite \xE4 Zeile\r\n");
+    EXPECT_FALSE(edit->IsModified());
+}
+
+TEST_F(EditFiles, UnixLineEndsStayUnix) {
+    WriteAll(path, "a\nb\n");
+    TEditFile* edit = Open(path);
+    EXPECT_EQ(edit->GetNumLines(), 3);
+    edit->SetModify(true);
+    ASSERT_TRUE(edit->Save());
+    EXPECT_EQ(ReadAll(path), "a\nb\n");
+}
+
+// Yes saves and closes, No closes without saving, Cancel keeps the window.
+TEST_F(EditFiles, ChangedTextPromptYesNoCancel) {
+    const std::string prompt =
+        "Der Text in der Datei " + path + " wurde geändert.\n\nSpeichern vor Schließen des Fensters?";
+    struct Case {
+        int answer;
+        bool closes;
+        const char* file;
+    } cases[] = {{IDCANCEL, false, "alt"}, {IDNO, true, "alt"}, {IDYES, true, "neu"}};
+    for (const Case& c : cases) {
+        WriteAll(path, "alt");
+        TEditFile* edit = Open(path);
+        ::SetWindowText(edit->GetHandle(), "neu");
+        edit->SetModify(true);
+        testkit::ScriptedPrompts prompts;
+        prompts.answer(c.answer);
+        child->CloseWindow();
+        testkit::pump();
+        ASSERT_EQ(prompts.count(), 1u);
+        EXPECT_EQ(prompts.last().text, prompt);
+        EXPECT_EQ(prompts.last().flags & MB_TYPEMASK, static_cast<UINT>(MB_YESNOCANCEL));
+        EXPECT_EQ(TWindow::IsAlive(child), !c.closes) << c.answer;
+        EXPECT_EQ(ReadAll(path), c.file) << c.answer;
+        if (TWindow::IsAlive(child)) {
+            edit->ClearModify();
+            child->CloseWindow();
+        }
+        EXPECT_FALSE(TWindow::IsAlive(child));
+    }
+}
+
+TEST_F(EditFiles, UnreadableFileReportsTheExactMessage) {
+    testkit::ScriptedPrompts prompts;
+    prompts.answer(IDOK);
+    const std::string missing = (dir / "fehlt.txt").string();
+    TEditFile* edit = Open(missing);
+    ASSERT_EQ(prompts.count(), 1u);
+    EXPECT_EQ(prompts.last().text, "Datei " + missing + " kann nicht von Diskette/Festplatte gelesen werden.");
+    EXPECT_EQ(edit->GetFileName(), nullptr);
+    char caption[64];
+    child->GetWindowText(caption, sizeof caption);
+    EXPECT_STREQ(caption, "untitled");
+}
+
+TEST_F(EditFiles, WriteFailureKeepsTheOldFileAndReports) {
+    WriteAll(path, "alt");
+    TEditFile* edit = Open(path);
+    edit->SetModify(true);
+    const std::string target = (dir / "kein_ordner" / "x.txt").string();
+    testkit::ScriptedPrompts prompts;
+    prompts.answer(IDOK);
+    EXPECT_FALSE(edit->Write(target.c_str()));
+    EXPECT_EQ(prompts.last().text, "Datei " + target + " kann nicht auf Diskette/Festplatte geschrieben werden.");
+    EXPECT_TRUE(edit->IsModified());
+    EXPECT_EQ(ReadAll(path), "alt");
+}
+
+TEST_F(EditFiles, SaveIsEnabledOnlyInAChangedEditorAndReachesItOnce) {
+    WriteAll(path, "Text");
+    TEditFile* edit = Open(path);
+    HMENU file = GetSubMenu(GetMenu(app->Frame->GetHandle()), 0);
+    auto grey = [&] {
+        SendMessage(app->Frame->GetHandle(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), 0);
+        return (GetMenuState(file, CM_FILESAVE, MF_BYCOMMAND) & MF_GRAYED) != 0;
+    };
+    EXPECT_TRUE(grey());
+    edit->SetModify(true);
+    EXPECT_FALSE(grey());
+    ::SetWindowText(edit->GetHandle(), "Neu");
+    edit->SetModify(true);
+    SendMessage(app->Frame->GetHandle(), WM_COMMAND, CM_FILESAVE, 0);
+    EXPECT_EQ(ReadAll(path), "Neu");
+    EXPECT_TRUE(grey());
+}
+
+TEST_F(EditFiles, FindAndReplaceThroughScriptedDialogs) {
+    WriteAll(path, "eins zwei eins\r\ndrei eins");
+    TEditFile* edit = Open(path);
+    edit->SetSelection(0, 0);
+    testkit::ScriptedDialogs dialogs;
+    dialogs.then([](HWND dlg) {
+        testkit::set_item_text(dlg, TEditSearch::IDC_FINDWHAT, "eins");
+        testkit::press_button(dlg, IDOK);
+    });
+    edit->EvCommand(CM_EDITFIND, nullptr, 0);
+    int s, e;
+    edit->GetSelection(s, e);
+    EXPECT_EQ(s, 0);
+    EXPECT_EQ(e, 4);
+    edit->EvCommand(CM_EDITFINDNEXT, nullptr, 0);
+    edit->GetSelection(s, e);
+    EXPECT_EQ(s, 10);
+    dialogs.then([](HWND dlg) {
+        testkit::set_item_text(dlg, TEditSearch::IDC_FINDWHAT, "eins");
+        testkit::set_item_text(dlg, TEditSearch::IDC_REPLACEWITH, "1");
+        testkit::press_button(dlg, TEditSearch::IDC_REPLACEALL);
+    });
+    edit->EvCommand(CM_EDITREPLACE, nullptr, 0);
+    EXPECT_EQ(edit->GetTextString(), "1 zwei 1\r\ndrei 1");
+    // Nothing left to find: a message.
+    testkit::ScriptedPrompts prompts;
+    prompts.answer(IDOK);
+    edit->EvCommand(CM_EDITFINDNEXT, nullptr, 0);
+    EXPECT_EQ(prompts.last().text, "\"eins\" wurde nicht gefunden.");
+}
+
+TEST_F(EditFiles, RecentFilesKeepFourEntriesFirstAndShowThemBeforeExit) {
+    const std::string ini = (dir / "Test.ini").string();
+    TRecentFiles recent(ini.c_str(), 4);
+    for (const char* f : {"/a/1.bmp", "/a/2.bmp", "/a/3.bmp", "/a/4.bmp", "/a/5.bmp", "/a/3.bmp"}) recent.SaveMenuChoice(f);
+    EXPECT_EQ(recent.GetFiles(), (std::vector<std::string>{"/a/3.bmp", "/a/5.bmp", "/a/4.bmp", "/a/2.bmp"}));
+    char value[64];
+    GetPrivateProfileString("Recent Files", "File0", "", value, sizeof value, ini.c_str());
+    EXPECT_STREQ(value, "/a/3.bmp");
+    GetPrivateProfileString("Recent Files", "File3", "", value, sizeof value, ini.c_str());
+    EXPECT_STREQ(value, "/a/2.bmp");
+    HMENU file = GetSubMenu(GetMenu(app->Frame->GetHandle()), 0);
+    recent.RefreshMenu(file);
+    recent.RefreshMenu(file);  // twice gives the same menu
+    int n = GetMenuItemCount(file);
+    ASSERT_GE(n, 6);
+    char text[64];
+    GetMenuString(file, static_cast<UINT>(n - 6), text, sizeof text, MF_BYPOSITION);
+    EXPECT_STREQ(text, "&1 /a/3.bmp");
+    GetMenuString(file, static_cast<UINT>(n - 3), text, sizeof text, MF_BYPOSITION);
+    EXPECT_STREQ(text, "&4 /a/2.bmp");
+    EXPECT_TRUE(GetMenuState(file, static_cast<UINT>(n - 2), MF_BYPOSITION) & MF_SEPARATOR);
+    EXPECT_EQ(GetMenuItemID(file, n - 1), CM_EXIT);
+    std::string chosen;
+    recent.SetSelectCallback([&](const char* p) { chosen = p; });
+    ASSERT_TRUE(recent.GetMenuText(CM_MRU_FIRST + 1, text, sizeof text));
+    EXPECT_STREQ(text, "/a/5.bmp");
+    const TResponseEntry* e = recent.FindCommand(CM_MRU_FIRST + 1);
+    ASSERT_TRUE(e);
+    TEventArgs a{WM_COMMAND, CM_MRU_FIRST + 1, 0, 0, nullptr};
+    recent.DispatchEntry(*e, a);
+    EXPECT_EQ(chosen, "/a/5.bmp");
+}
+
+}  // namespace
