@@ -186,6 +186,7 @@ protected:
         std::filesystem::create_directories(tmp.path() + "config");
         std::filesystem::create_directories(tmp.path() + "data/applications");
         std::filesystem::create_directories(tmp.path() + "run");
+        std::filesystem::permissions(tmp.path() + "run", std::filesystem::perms::owner_all);
         std::filesystem::create_directories(tmp.path() + "pics");
         pics = tmp.path() + "pics/";
         setenv("XDG_CONFIG_HOME", (tmp.path() + "config").c_str(), 1);
