@@ -2,6 +2,7 @@
 // text calls. Glyphs are rasterised without antialiasing into a mask.
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QTransform>
@@ -21,7 +22,8 @@ void ensure_gui_application() {
         static int argc = 1;
         static char name[] = "win32";
         static char* argv[] = {name, nullptr};
-        new QGuiApplication(argc, argv);  // lives for the whole process
+        // A widget application, so that windows can still be made later.
+        new QApplication(argc, argv);  // lives for the whole process
     });
 }
 
