@@ -277,3 +277,36 @@ TEST(DibToolkit, DeviceBitmapsAndDrawing) {
     }
     EXPECT_TRUE(before.same());
 }
+
+TEST(ColourReduction, ErrorDiffusionMixes) {
+    Dib grey(packedFromBmp(makeBmp(16, 16, 24, [](int, int) { return 0x646464u; })));  // 100, 100, 100
+    Dib d(Dib24To1(grey.h));
+    ASSERT_NE(d.h, nullptr);
+    int white = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) white += static_cast<int>(d.px(x, y));
+    EXPECT_GT(white, 40);   // about 100 / 255 of the pixels
+    EXPECT_LT(white, 160);
+    // The source is left as it was: the dithering worked on a copy.
+    EXPECT_EQ(grey.px(15, 15), 0x646464u);
+
+    Dib ramp(packedFromBmp(makeBmp(32, 8, 24, [](int x, int) { return static_cast<unsigned>(x * 8) * 0x010101u; })));
+    Dib plain(QuantizeDib24(ramp.h, 2, kQuantizeMedianCut));
+    Dib diffused(QuantizeDib24(ramp.h, 2, kQuantizeMedianCut | kQuantizeDiffuse));
+    ASSERT_NE(plain.h, nullptr);
+    ASSERT_NE(diffused.h, nullptr);
+    // Without diffusion every column keeps one entry; with it, some columns mix.
+    int mixedPlain = 0, mixedDiffused = 0;
+    for (int x = 0; x < 32; ++x) {
+        bool p = false, q = false;
+        for (int y = 1; y < 8; ++y) {
+            p |= plain.px(x, y) != plain.px(x, 0);
+            q |= diffused.px(x, y) != diffused.px(x, 0);
+        }
+        mixedPlain += p;
+        mixedDiffused += q;
+    }
+    EXPECT_EQ(mixedPlain, 0);
+    EXPECT_GT(mixedDiffused, 0);
+    EXPECT_EQ(colourBoxState().position, 4);  // never past the entries asked for
+}
