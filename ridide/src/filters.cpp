@@ -448,35 +448,44 @@ void rank_walk(TFarbSystem* sys, int threshold, int rank, ZEILE* ring, int k, co
     const int ki = key_index(key);
     const int64_t limit = (static_cast<int64_t>(sys->range(ki)) * threshold) >> 4;
     const int w = source->Width(), h = k >> 1;
+    std::vector<int> values(static_cast<std::size_t>(k) * k);
     with_conversions(sys, [&](auto conv) {
         walk_rows(conv, ring, k, source, [&](ZEILE* oldest, int out_row) {
             BYTE* out = target->GetRow(out_row);
             for (int x = 0; x + k <= w; ++x) {
-                // The candidates in the order insert_system gives them, kept in
-                // an array: a value equal to others goes directly behind the
-                // first of them.
+                // The candidates in window order; the chosen one is the one whose
+                // place in insert_system's order is the rank. That order sorts by
+                // value; among equal values the first comes first, then the
+                // others from the last to the second.
                 int n = 0;
                 ZEILE* row = oldest;
                 for (int r = 0; r < k; ++r, row = row->next)
                     for (int c = 0; c < k; ++c) {
                         if (mask[r * k + c] == 0) continue;
                         farb_struct* p = &row->zeile[x + c];
-                        const int v = p->k[ki];
-                        int at = 0;
-                        if (n > 0 && !(v < pool[0].wert)) {
-                            int i = 0;
-                            while (pool[i].wert < v && i + 1 < n) ++i;
-                            if (pool[i].wert > v) --i;
-                            at = i + 1;
-                        }
-                        for (int j = n; j > at; --j) pool[j] = pool[j - 1];
-                        pool[at].pixel = p;
-                        pool[at].wert = v;
-                        pool[at].prev = pool[at].next = nullptr;
+                        pool[n].pixel = p;
+                        values[n] = p->k[ki];
                         ++n;
                     }
                 if (n == 0) continue;
-                farb_knot& chosen = pool[std::clamp(rank, 0, n - 1)];
+                const int want = std::clamp(rank, 0, n - 1);
+                int chosen_index = 0;
+                for (int i = 0; i < n; ++i) {
+                    const int v = values[i];
+                    int less = 0, before = 0, after = 0;
+                    for (int j = 0; j < n; ++j) {
+                        less += values[j] < v;
+                        before += (j < i) & (values[j] == v);
+                        after += (j > i) & (values[j] == v);
+                    }
+                    if (less + (before == 0 ? 0 : 1 + after) == want) {
+                        chosen_index = i;
+                        break;
+                    }
+                }
+                farb_knot& chosen = pool[chosen_index];
+                chosen.wert = values[chosen_index];
+                chosen.prev = chosen.next = nullptr;
                 choose(conv, limit, 0, out + 3 * (x + h), &chosen, components, key);
             }
         });
