@@ -8,6 +8,7 @@
 #include "vcl/graphics.h"
 #include "win32/gdi.h"
 #include "win32/metafile.h"
+#include "win32/vclcalls.h"
 
 namespace vcl {
 
@@ -128,7 +129,10 @@ void TMetafile::DrawInto(TPixels& target, const TRect& rc) const {
             DeleteMetaFile(mf);
         }
     }
-    // Enhanced metafiles show their white page (their records are not played).
+    if (enhanced_) {
+        RECT target{0, 0, w, h};
+        PlayEnhMetaFileBits(bmp.Canvas()->Handle(), data_.data(), data_.size(), &target);
+    }
     TPixels p = bmp.Pixels();
     detail::stretch_into(target, rc, p);
 }

@@ -253,6 +253,32 @@ TEST(Picture, FailuresRaiseAndKeepThePreviousPicture) {
     }
 }
 
+TEST(Picture, EnhancedMetafilesArePlayed) {
+    // Bounds 0,0-99,49 on a 2540 x 1270 frame (96 x 48 pixels), one red
+    // rectangle over the right half drawn with a red brush.
+    auto d = emf_header(0, 0, 2540, 1270);
+    auto p32 = [&](std::uint32_t v) { for (int i = 0; i < 4; ++i) d.push_back(static_cast<std::uint8_t>(v >> (8 * i))); };
+    auto put = [&](std::size_t at, std::uint32_t v) { for (int i = 0; i < 4; ++i) d[at + i] = static_cast<std::uint8_t>(v >> (8 * i)); };
+    put(56, 3);  // handles
+    p32(39); p32(24); p32(1); p32(0); p32(0x0000FF); p32(0);   // CREATEBRUSHINDIRECT 1: solid red
+    p32(37); p32(12); p32(1);                                  // SELECTOBJECT 1
+    p32(37); p32(12); p32(0x80000008u);                        // SELECTOBJECT NULL_PEN
+    p32(43); p32(24); p32(50); p32(0); p32(100); p32(50);      // RECTANGLE 50,0,100,50
+    p32(86); p32(28 + 8); p32(0); p32(0); p32(0); p32(0); p32(2); p32(0); p32(0x00310000u);  // POLYGON16 with 2 points
+    p32(86); p32(28); p32(0); p32(0); p32(0); p32(0); p32(1000000);  // a count beyond the record: skipped
+    p32(14); p32(20); p32(0); p32(0); p32(20);                  // EOF
+    put(48, static_cast<std::uint32_t>(d.size()));
+    testkit::TempFolder tmp;
+    write_bytes(tmp.file("r.emf"), d);
+    TMetafile m;
+    m.LoadFromFile(tmp.file("r.emf"));
+    EXPECT_TRUE(m.Enhanced());
+    TPixels px = m.Pixels();
+    ASSERT_EQ(px.Width, 96);
+    EXPECT_EQ(px.At(10, 20) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(px.At(80, 20) & 0xFFFFFF, 0xFF0000u);
+}
+
 TEST(Canvas, StretchDrawAveragesWhenShrinkingAndPutsTransparencyOnWhite) {
     // 4 x 2 of black and white columns shrunk to 2 x 1: every output pixel averages one pair.
     TPixels src;

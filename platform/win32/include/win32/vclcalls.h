@@ -12,3 +12,13 @@
 // never read. The caller destroys the icon (DestroyIcon).
 HICON ExtractIconA(HINSTANCE instance, LPCSTR file, UINT index);
 inline HICON ExtractIcon(HINSTANCE instance, LPCSTR file, UINT index) { return ExtractIconA(instance, file, index); }
+
+#include <cstddef>
+
+// Plays an enhanced metafile (the bytes of an .emf file) into `target` of
+// `hdc`: its bounds map onto the target unless the records set a window of
+// their own. The common records are drawn (pens, brushes, lines, polygons,
+// rectangles, ellipses, colours, modes, saved states); others are skipped.
+// Sizes and counts are checked against the data. FALSE when the header is
+// not an enhanced metafile header.
+BOOL PlayEnhMetaFileBits(HDC hdc, const BYTE* data, std::size_t size, const RECT* target);
