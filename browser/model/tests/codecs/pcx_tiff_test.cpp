@@ -83,6 +83,24 @@ TEST(Pcx, WrittenBytes) {
     EXPECT_EQ(b[66] | b[67] << 8, 14);
     EXPECT_EQ(b.size(), 128u + 16 * 14);
     EXPECT_EQ(b[12] | b[13] << 8, 640);
+    // With RLE the same picture decodes to 16 lines of 14 bytes.
+    f = dir.path("a2.pcx");
+    ASSERT_EQ(WritePcxFile(f.c_str(), one, PcxExportOptions{}), 1);
+    b = read_file(f);
+    std::size_t decoded = 0;
+    for (std::size_t i = 128; i < b.size(); ++i) {
+        if (b[i] >= 0xC0) {
+            decoded += b[i] & 0x3F;
+            ++i;
+        } else {
+            ++decoded;
+        }
+    }
+    EXPECT_EQ(decoded, 16u * 14);
+    HGLOBAL back = ReadPcxFile(f.c_str());
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(dib_height(back), 10);
+    GlobalFree(back);
     // A run of 100 equal bytes: FF v E5 v; a single 0xC5: C1 C5.
     HGLOBAL eight = make_dib(101, 1, 8, colours(256), [](int x, int) { return x < 100 ? 7u : 0xC5u; });
     f = dir.path("b.pcx");
@@ -307,6 +325,21 @@ TEST(Tiff, WrittenLayout) {
     std::uint32_t ifd = b[4] | b[5] << 8 | b[6] << 16 | std::uint32_t(b[7]) << 24;
     EXPECT_EQ(b[ifd] | b[ifd + 1] << 8, 20);
     EXPECT_EQ(ifd % 2, 0u);
+    // Three strips of 10, 10 and 5 rows: StripByteCounts 10000, 10000, 5000.
+    auto u32 = [&](std::size_t o) { return std::uint32_t(b[o] | b[o + 1] << 8 | b[o + 2] << 16) | std::uint32_t(b[o + 3]) << 24; };
+    for (int e = 0; e < 20; ++e) {
+        std::size_t at = ifd + 2 + 12 * std::size_t(e);
+        if ((b[at] | b[at + 1] << 8) == 279) {
+            EXPECT_EQ(u32(at + 4), 3u);
+            std::uint32_t arr = u32(at + 8);
+            EXPECT_EQ(u32(arr), 10000u);
+            EXPECT_EQ(u32(arr + 4), 10000u);
+            EXPECT_EQ(u32(arr + 8), 5000u);
+        }
+        if ((b[at] | b[at + 1] << 8) == 278) {
+            EXPECT_EQ(b[at + 8] | b[at + 9] << 8, 10);
+        }
+    }
     GlobalFree(dib);
     // 24 bits: 19 entries.
     dib = picture(9, 9, 24);
