@@ -548,10 +548,14 @@ int TScreen::Height() const { return win32::screen_info().height; }
 
 void TScreen::SetCursor(TCursor cursor) {
     if (cursor == cursor_) return;
-    if (QGuiApplication* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        (void)app;
-        if (cursor_ != crDefault) QGuiApplication::restoreOverrideCursor();
-        if (cursor != crDefault) QGuiApplication::setOverrideCursor(QCursor(cursor_shape(cursor)));
+    static bool overridden = false;  // one override of ours at most
+    if (overridden) {
+        QGuiApplication::restoreOverrideCursor();
+        overridden = false;
+    }
+    if (cursor != crDefault && qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        QGuiApplication::setOverrideCursor(QCursor(cursor_shape(cursor)));
+        overridden = true;
     }
     cursor_ = cursor;
 }
