@@ -3,10 +3,8 @@
 
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "bitmapfile.h"
-#include "colred.h"
 #include "file.h"
 
 namespace {
@@ -281,39 +279,12 @@ BitmapFile* MetaFile::ConvertToBMP(int w, int h, BitmapTyp typ) {
     HGDIOBJ old = SelectObject(mem, bmp->retDeviceBitmap());
     showAndStretchAt(mem, 0, 0, w, h, COLORONCOLOR, SM_FIT, 0, 0, 0, 0);
     SelectObject(mem, old);
+    // The default palette is selected: GetDIBits maps each pixel to its
+    // nearest entry of black and white, the fixed 16 colours or the halftone
+    // palette, and writes that table.
     auto* info = const_cast<BITMAPINFOHEADER*>(bmp->retInfoHeader());
-    if (typ == BT_1 || typ == BT_4) {
-        // Each pixel becomes its nearest entry of the fixed table (black and
-        // white, or the 16 colours), lowest index on ties.
-        static const RGBQUAD kBlackWhite[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
-        const RGBQUAD* table = typ == BT_1 ? kBlackWhite : kFixed16Palette;
-        const int n = typ == BT_1 ? 2 : 16;
-        BITMAPINFO bi{};
-        bi.bmiHeader = BITMAPINFOHEADER{40, w, h, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-        const std::uint64_t stride24 = dib_stride(w, 24), stride = dib_stride(w, typ);
-        std::vector<BYTE> rows(static_cast<std::size_t>(stride24 * h));
-        GetDIBits(mem, bmp->retDeviceBitmap(), 0, static_cast<UINT>(h), rows.data(), &bi, DIB_RGB_COLORS);
-        BYTE* out = const_cast<BYTE*>(bmp->retPixels());
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const BYTE* p = &rows[stride24 * y + 3 * static_cast<std::size_t>(x)];
-                int best = 0, bestD = 1 << 30;
-                for (int k = 0; k < n; ++k) {
-                    int d = ColourDistance(p[2] - table[k].rgbRed, p[1] - table[k].rgbGreen, p[0] - table[k].rgbBlue);
-                    if (d < bestD) {
-                        bestD = d;
-                        best = k;
-                    }
-                }
-                BYTE* row = out + stride * y;
-                if (typ == BT_1) row[x >> 3] |= static_cast<BYTE>(best << (7 - (x & 7)));
-                else row[x >> 1] |= static_cast<BYTE>((x & 1) ? best : best << 4);
-            }
-        std::memcpy(reinterpret_cast<BYTE*>(info) + info->biSize, table, 4 * static_cast<std::size_t>(n));
-    } else {
-        GetDIBits(mem, bmp->retDeviceBitmap(), 0, static_cast<UINT>(h), const_cast<BYTE*>(bmp->retPixels()),
-                  reinterpret_cast<BITMAPINFO*>(info), DIB_RGB_COLORS);
-    }
+    GetDIBits(mem, bmp->retDeviceBitmap(), 0, static_cast<UINT>(h), const_cast<BYTE*>(bmp->retPixels()),
+              reinterpret_cast<BITMAPINFO*>(info), DIB_RGB_COLORS);
     DeleteDC(mem);
     if (screen) ReleaseDC(hWnd, screen);
     bmp->rebuildDeviceBitmap();

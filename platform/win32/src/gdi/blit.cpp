@@ -617,27 +617,28 @@ int GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT lines, void* bits, BITMAPIN
     h.biPlanes = 1;
     h.biSizeImage = DWORD(stride * std::size_t(H));
 
-    // Colour table of the output.
+    // Colour table of the output: the DC's palette unless it is the default
+    // one, else a fixed table for the depth; 2^bpp entries, missing ones black.
     std::vector<RGBQUAD> table;
     if (bpp <= 8) {
-        if (bpp == 8) {
-            auto pal = find<Palette>(dc->st.palette, OBJ_PAL);
-            const auto& src = (pal && !pal->stock) ? pal->entries : halftone_entries();
-            for (const auto& e : src) table.push_back(RGBQUAD{e.peBlue, e.peGreen, e.peRed, 0});
-            if (table.size() > 256) table.resize(256);
+        const std::size_t n = std::size_t(1) << bpp;
+        auto pal = find<Palette>(dc->st.palette, OBJ_PAL);
+        if (pal && !pal->stock) {
+            for (const auto& e : pal->entries) table.push_back(RGBQUAD{e.peBlue, e.peGreen, e.peRed, 0});
+        } else if (bpp == 8) {
+            for (const auto& e : halftone_entries()) table.push_back(RGBQUAD{e.peBlue, e.peGreen, e.peRed, 0});
         } else if (bpp == 4) {
-            static const BYTE vga[16][3] = {{0, 0, 0},     {128, 0, 0},     {0, 128, 0},     {128, 128, 0},
-                                            {0, 0, 128},   {128, 0, 128},   {0, 128, 128},   {128, 128, 128},
-                                            {192, 192, 192}, {255, 0, 0},   {0, 255, 0},     {255, 255, 0},
-                                            {0, 0, 255},   {255, 0, 255},   {0, 255, 255},   {255, 255, 255}};
-            for (auto& c : vga) table.push_back(RGBQUAD{c[2], c[1], c[0], 0});
+            static const BYTE fixed16[16][3] = {{0, 0, 0},       {0, 0, 128},   {0, 128, 0},   {0, 128, 128},
+                                                {128, 0, 0},     {128, 0, 128}, {128, 128, 0}, {128, 128, 128},
+                                                {192, 192, 192}, {0, 0, 255},   {0, 255, 0},   {0, 255, 255},
+                                                {255, 0, 0},     {255, 0, 255}, {255, 255, 0}, {255, 255, 255}};
+            for (auto& c : fixed16) table.push_back(RGBQUAD{c[2], c[1], c[0], 0});
         } else {
             table = {RGBQUAD{0, 0, 0, 0}, RGBQUAD{255, 255, 255, 0}};
         }
-        if (usage == DIB_RGB_COLORS) {
-            const std::size_t n = std::size_t(1) << bpp;
-            for (std::size_t i = 0; i < n; ++i) bmi->bmiColors[i] = i < table.size() ? table[i] : RGBQUAD{0, 0, 0, 0};
-        }
+        table.resize(n, RGBQUAD{0, 0, 0, 0});
+        if (usage == DIB_RGB_COLORS)
+            for (std::size_t i = 0; i < n; ++i) bmi->bmiColors[i] = table[i];
         h.biClrUsed = 0;
     }
     if (!bits) return 1;

@@ -62,7 +62,8 @@ struct Plotter {
     bool opaque;
     int rop2;
     const std::vector<int>& dashes;
-    int dash_pos = 0;
+    int dash_total = 0;
+    std::int64_t dash_pos = 0;
     QRect touched;
     Plotter(Dc& d, const PenInfo& pen)
         : dc(d),
@@ -74,17 +75,21 @@ struct Plotter {
           bk(px_from_colorref(resolve_color(d, d.st.bk))),
           opaque(d.st.bk_mode == OPAQUE),
           rop2(d.st.rop2),
-          dashes(dash_pattern(pen.style)) {}
+          dashes(dash_pattern(pen.style)) {
+        for (int v : dashes) dash_total += v;
+    }
     bool on() {
         if (dashes.empty()) return true;
-        int total = 0;
-        for (int v : dashes) total += v;
-        int k = dash_pos++ % total;
+        int k = int(dash_pos++ % dash_total);
         for (std::size_t i = 0; i < dashes.size(); ++i) {
             if (k < dashes[i]) return i % 2 == 0;
             k -= dashes[i];
         }
         return true;
+    }
+    // Steps over n pixels outside the clip: only the dash state moves.
+    void skip(std::int64_t n) {
+        if (dash_total > 0 && n > 0) dash_pos = (dash_pos + n) % dash_total;
     }
     void plot(int x, int y) {
         const bool draw = on();
@@ -97,31 +102,45 @@ struct Plotter {
         s.put(x, y, rop2 == R2_COPYPEN ? c : rop2_apply(rop2, c, s.get(x, y)));
         touched |= QRect(x, y, 1, 1);
     }
-    // Bresenham from (x0, y0) to (x1, y1), the end point excluded.
+    // Bresenham from (x0, y0) to (x1, y1), the end point excluded. Only the
+    // steps whose major coordinate lies inside the clip's bounds are walked;
+    // the error term at the first of them is computed directly, so the pixels
+    // are those of the whole walk.
     void line(int x0, int y0, int x1, int y1) {
-        const int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
+        const std::int64_t dx = std::abs(std::int64_t(x1) - x0), dy = std::abs(std::int64_t(y1) - y0);
         const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
-        if (dx >= dy) {
-            int err = dx / 2;
-            for (int i = 0, y = y0, x = x0; i < dx; ++i, x += sx) {
-                plot(x, y);
-                err -= dy;
-                if (err < 0) {
-                    y += sy;
-                    err += dx;
-                }
-            }
-        } else {
-            int err = dy / 2;
-            for (int i = 0, x = x0, y = y0; i < dy; ++i, y += sy) {
-                plot(x, y);
-                err -= dx;
-                if (err < 0) {
-                    x += sx;
-                    err += dy;
-                }
+        const bool xmajor = dx >= dy;
+        const std::int64_t major = xmajor ? dx : dy, minor = xmajor ? dy : dx;
+        if (major == 0) return;
+        const std::int64_t m0 = xmajor ? x0 : y0, n0 = xmajor ? y0 : x0;
+        const int ms = xmajor ? sx : sy, ns = xmajor ? sy : sx;
+        const std::int64_t lo = xmajor ? bounds.left() : bounds.top(), hi = xmajor ? bounds.right() : bounds.bottom();
+        // Steps i in [first, last] put the major coordinate m0 + ms * i inside [lo, hi].
+        std::int64_t first = ms > 0 ? lo - m0 : m0 - hi, last = ms > 0 ? hi - m0 : m0 - lo;
+        first = std::max<std::int64_t>(first, 0);
+        last = std::min<std::int64_t>(last, major - 1);
+        if (bounds.isEmpty() || first > last) {
+            skip(major);
+            return;
+        }
+        skip(first);
+        // Error term and minor steps after `first` steps of the plain walk.
+        const std::int64_t e0 = major / 2, t = first * minor - e0;
+        const std::int64_t taken = t > 0 ? (t + major - 1) / major : 0;
+        std::int64_t err = e0 - first * minor + taken * major;
+        std::int64_t m = m0 + ms * first, n = n0 + ns * taken;
+        for (std::int64_t i = first; i <= last; ++i, m += ms) {
+            if (xmajor)
+                plot(int(m), int(n));
+            else
+                plot(int(n), int(m));
+            err -= minor;
+            if (err < 0) {
+                n += ns;
+                err += major;
             }
         }
+        skip(major - 1 - last);
     }
     ~Plotter() { dc_changed(dc, touched); }
 };
@@ -305,7 +324,7 @@ BOOL Rectangle(HDC hdc, int l, int t, int r, int b) {
             if (dc->st.rop2 == R2_COPYPEN) {
                 pat_fill(*dc, R.adjusted(1, 1, -1, -1), br, code);
             } else {
-                Mask m(R.adjusted(1, 1, -1, -1));
+                Mask m(shape_box(*dc, R.adjusted(1, 1, -1, -1), 0));
                 if (m.ok()) {
                     m.img.fill(0xFFFFFFFFu);
                     apply_mask_brush(*dc, m.img, m.origin, br, dc->st.rop2);

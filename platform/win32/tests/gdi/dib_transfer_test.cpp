@@ -194,6 +194,96 @@ TEST(DibTransfer, EightBitUsesHalftoneNearestFirstEqualWins) {
     EXPECT_TRUE(DeleteObject(pal));
 }
 
+// Reads the index of pixel x of a one-row DIB at 1, 4 or 8 bits.
+int index_at(const BYTE* row, int bpp, int x) {
+    const int per = 8 / bpp;
+    return (row[x / per] >> (8 - bpp * (x % per + 1))) & ((1 << bpp) - 1);
+}
+
+HPALETTE make_palette(const std::vector<PALETTEENTRY>& e) {
+    std::vector<BYTE> buf(sizeof(LOGPALETTE) + e.size() * sizeof(PALETTEENTRY));
+    auto* lp = reinterpret_cast<LOGPALETTE*>(buf.data());
+    lp->palVersion = 0x300;
+    lp->palNumEntries = WORD(e.size());
+    std::memcpy(lp->palPalEntry, e.data(), e.size() * sizeof(PALETTEENTRY));
+    return CreatePalette(lp);
+}
+
+TEST(DibTransfer, IndexedTablesAndNearestEntries) {
+    // The fixed 16 colours (red, green, blue) used with the default palette.
+    const BYTE fixed16[16][3] = {{0, 0, 0},       {0, 0, 128},   {0, 128, 0},   {0, 128, 128},
+                                 {128, 0, 0},     {128, 0, 128}, {128, 128, 0}, {128, 128, 128},
+                                 {192, 192, 192}, {0, 0, 255},   {0, 255, 0},   {0, 255, 255},
+                                 {255, 0, 0},     {255, 0, 255}, {255, 255, 0}, {255, 255, 255}};
+    // A palette without black, with a repeated entry: (red, green, red, white).
+    const std::vector<PALETTEENTRY> own = {{200, 0, 0, 0}, {0, 200, 0, 0}, {200, 0, 0, 0}, {255, 255, 255, 0}};
+    struct Case {
+        int bpp;
+        bool own_palette;
+        std::vector<COLORREF> pixels;
+        std::vector<int> expected;
+    };
+    const std::vector<Case> cases = {
+        // Default palette, 1 bit: black and white; grey 128 is nearer white.
+        {1, false, {RGB(100, 100, 100), RGB(128, 128, 128), RGB(0, 0, 255)}, {0, 1, 0}},
+        // Default palette, 4 bits: the fixed 16 in their order (blue 128 is 1, red 128 is 4).
+        {4, false, {RGB(0, 0, 100), RGB(130, 0, 0), RGB(0, 0, 200), RGB(200, 200, 200), RGB(250, 250, 5)}, {1, 4, 9, 8, 14}},
+        // Default palette, 8 bits: the halftone palette; the padding black never wins over entry 0.
+        {8, false, {RGB(0, 0, 0), RGB(255, 255, 255), RGB(50, 101, 154)}, {0, 19, 20 + 1 + 6 * 2 + 36 * 3}},
+        // Own palette, 1 bit: only its first two entries; white ties red and green, the lower wins.
+        {1, true, {RGB(255, 255, 255), RGB(10, 190, 0), RGB(0, 0, 0)}, {0, 1, 0}},
+        // Own palette, 4 and 8 bits: missing entries are black and take part; a repeated entry
+        // maps to its first occurrence.
+        {4, true, {RGB(0, 0, 0), RGB(210, 5, 5), RGB(250, 250, 250), RGB(20, 20, 20)}, {4, 0, 3, 4}},
+        {8, true, {RGB(0, 0, 0), RGB(210, 5, 5), RGB(0, 180, 0)}, {4, 0, 1}},
+    };
+    HPALETTE halftone = CreateHalftonePalette(nullptr);
+    std::vector<PALETTEENTRY> ht(256, PALETTEENTRY{0, 0, 0, 0});
+    const UINT ht_n = GetPaletteEntries(halftone, 0, 256, ht.data());
+    ASSERT_EQ(ht_n, 236u);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.bpp << " bits, own palette " << k.own_palette);
+        const int w = int(k.pixels.size());
+        Canvas c(w, 1);
+        for (int x = 0; x < w; ++x) SetPixel(c.dc, x, 0, k.pixels[std::size_t(x)]);
+        HPALETTE pal = k.own_palette ? make_palette(own) : nullptr;
+        HPALETTE old = pal ? SelectPalette(c.dc, pal, FALSE) : nullptr;
+        Info i;
+        std::memset(i.colors, 0xAB, sizeof i.colors);
+        i.h = gditest::header(w, 1, k.bpp);
+        BYTE bits[8] = {};
+        ASSERT_EQ(GetDIBits(c.dc, c.bm, 0, 1, bits, i.get(), DIB_RGB_COLORS), 1);
+        for (int x = 0; x < w; ++x) EXPECT_EQ(index_at(bits, k.bpp, x), k.expected[std::size_t(x)]) << "pixel " << x;
+        const int n = 1 << k.bpp;
+        for (int e = 0; e < n; ++e) {
+            BYTE r = 0, g = 0, b = 0;
+            if (k.own_palette) {
+                if (std::size_t(e) < own.size()) {
+                    const PALETTEENTRY& p = own[std::size_t(e)];
+                    r = p.peRed, g = p.peGreen, b = p.peBlue;
+                }
+            } else if (k.bpp == 1) {
+                r = g = b = BYTE(e ? 255 : 0);
+            } else if (k.bpp == 4) {
+                r = fixed16[e][0], g = fixed16[e][1], b = fixed16[e][2];
+            } else {
+                r = ht[std::size_t(e)].peRed, g = ht[std::size_t(e)].peGreen, b = ht[std::size_t(e)].peBlue;
+            }
+            const RGBQUAD q = i.colors[e];
+            EXPECT_EQ(RGB(q.rgbRed, q.rgbGreen, q.rgbBlue), RGB(r, g, b)) << "entry " << e;
+            EXPECT_EQ(q.rgbReserved, 0) << "entry " << e;
+        }
+        if (n < 256) {
+            EXPECT_EQ(i.colors[n].rgbRed, 0xAB) << "wrote past the table";
+        }
+        if (pal) {
+            SelectPalette(c.dc, old, FALSE);
+            EXPECT_TRUE(DeleteObject(pal));
+        }
+    }
+    DeleteObject(halftone);
+}
+
 TEST(DibTransfer, DibSectionDrawsIntoItsOwnMemory) {
     for (int bpp : {24, 32}) {
         SCOPED_TRACE(bpp);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <set>
 
 #include "gdi/dc_internal.h"
@@ -348,6 +349,87 @@ TEST(Shapes, EllipsePolygonBezierStayInside) {
     SelectObject(p.dc, GetStockObject(WHITE_BRUSH));
     SelectObject(c.dc, old);
     DeleteObject(red);
+}
+
+// Shapes far larger than the target, from huge mapped coordinates: only the
+// visible part is rasterised, and it comes out as for a small shape.
+TEST(Shapes, HugeMappedShapesDrawTheirVisiblePart) {
+    struct Case {
+        const char* name;
+        int rop2;
+        int pen_width;
+        std::function<void(HDC)> draw;
+        COLORREF inside;  // every canvas pixel afterwards
+    };
+    const POINT tri[] = {{-2, -2}, {3, -2}, {-2, 3}};
+    const Case cases[] = {
+        {"rectangle, copy", R2_COPYPEN, 1, [](HDC dc) { Rectangle(dc, -1, -1, 1, 1); }, RGB(255, 0, 0)},
+        {"rectangle, xor", R2_XORPEN, 1, [](HDC dc) { Rectangle(dc, -1, -1, 1, 1); }, RGB(0, 255, 255)},
+        {"rectangle, wide pen", R2_COPYPEN, 3, [](HDC dc) { Rectangle(dc, -1, -1, 1, 1); }, RGB(255, 0, 0)},
+        {"ellipse", R2_COPYPEN, 1, [](HDC dc) { Ellipse(dc, -1, -1, 1, 1); }, RGB(255, 0, 0)},
+        {"ellipse, xor", R2_XORPEN, 1, [](HDC dc) { Ellipse(dc, -1, -1, 1, 1); }, RGB(0, 255, 255)},
+        {"round rectangle", R2_COPYPEN, 3, [](HDC dc) { RoundRect(dc, -1, -1, 1, 1, 1, 1); }, RGB(255, 0, 0)},
+        {"polygon", R2_COPYPEN, 1, [&](HDC dc) { Polygon(dc, tri, 3); }, RGB(255, 0, 0)},
+        {"missing the canvas", R2_XORPEN, 3, [](HDC dc) { Rectangle(dc, 3, 3, 5, 5); }, RGB(255, 255, 255)},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Canvas c(8, 8);
+        // One logical unit is 100000 device pixels; (0, 0) lies at the canvas.
+        SetMapMode(c.dc, MM_ANISOTROPIC);
+        SetWindowExtEx(c.dc, 1, 1, nullptr);
+        SetViewportExtEx(c.dc, 100000, 100000, nullptr);
+        HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+        HPEN pen = CreatePen(PS_SOLID, k.pen_width, RGB(0, 0, 255));
+        HGDIOBJ ob = SelectObject(c.dc, red), op = SelectObject(c.dc, pen);
+        SetROP2(c.dc, k.rop2);
+        k.draw(c.dc);
+        SetMapMode(c.dc, MM_TEXT);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) ASSERT_EQ(c.at(x, y), k.inside) << x << "," << y;
+        SelectObject(c.dc, ob);
+        SelectObject(c.dc, op);
+        DeleteObject(red);
+        DeleteObject(pen);
+    }
+    // Cosmetic lines across the whole coordinate range.
+    Canvas c(8, 8);
+    const POINT across[] = {{-2000000000, 3}, {2000000000, 3}};
+    Polyline(c.dc, across, 2);
+    const POINT diagonal[] = {{-1000000000, -1000000000}, {1000000000, 1000000000}};
+    Polyline(c.dc, diagonal, 2);
+    EXPECT_EQ(c.rows(kInk), (std::vector<std::string>{"#.......", ".#......", "..#.....", "########", "....#...",
+                                                      ".....#..", "......#.", ".......#"}));
+}
+
+// A cosmetic line walks only its visible steps; a window onto a part of it
+// shows the same pixels, dashes included, as the whole line drawn at once.
+TEST(Lines, ClippedWalkMatchesTheWholeWalk) {
+    constexpr int N = 160, V = 24;
+    const std::vector<POINT> path = {{3, 7}, {150, 40}, {20, 155}, {140, 150}, {131, 2}, {9, 151}, {157, 80}};
+    for (int style : {PS_SOLID, PS_DASH, PS_DOT, PS_DASHDOTDOT}) {
+        SCOPED_TRACE(style);
+        HPEN pen = CreatePen(style, 1, kInk);
+        Canvas whole(N, N);
+        HGDIOBJ old = SelectObject(whole.dc, pen);
+        SetBkMode(whole.dc, TRANSPARENT);
+        Polyline(whole.dc, path.data(), int(path.size()));
+        SelectObject(whole.dc, old);
+        for (int oy = 0; oy + V <= N; oy += 17)
+            for (int ox = 0; ox + V <= N; ox += 23) {
+                Canvas part(V, V);
+                old = SelectObject(part.dc, pen);
+                SetBkMode(part.dc, TRANSPARENT);
+                SetViewportOrgEx(part.dc, -ox, -oy, nullptr);
+                Polyline(part.dc, path.data(), int(path.size()));
+                SelectObject(part.dc, old);
+                SetViewportOrgEx(part.dc, 0, 0, nullptr);
+                for (int y = 0; y < V; ++y)
+                    for (int x = 0; x < V; ++x)
+                        ASSERT_EQ(part.at(x, y), whole.at(ox + x, oy + y)) << ox + x << "," << oy + y;
+            }
+        DeleteObject(pen);
+    }
 }
 
 // ---- regions -------------------------------------------------------------------------
