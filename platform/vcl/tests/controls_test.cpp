@@ -14,7 +14,7 @@ using namespace vcl;
 
 namespace {
 
-struct FormTest : ::testing::Test {
+struct VclForm : ::testing::Test {
     void SetUp() override {
         Application->Initialize();
         Application->SetTitle("Quillet ");
@@ -25,7 +25,7 @@ struct FormTest : ::testing::Test {
 
 }  // namespace
 
-TEST_F(FormTest, SpinEditClampsAndReportsEveryChange) {
+TEST_F(VclForm, SpinEditClampsAndReportsEveryChange) {
     TForm* f = new TForm(Application);
     auto* s = new TSpinEdit(f);
     s->SetParent(f);
@@ -60,7 +60,7 @@ TEST_F(FormTest, SpinEditClampsAndReportsEveryChange) {
     EXPECT_EQ(calls, 2);
 }
 
-TEST_F(FormTest, CheckedInCodeFiresOnClickOnlyOnChange) {
+TEST_F(VclForm, CheckedInCodeFiresOnClickOnlyOnChange) {
     TForm* f = new TForm(Application);
     auto* c = new TCheckBox(f);
     c->SetParent(f);
@@ -88,7 +88,7 @@ TEST_F(FormTest, CheckedInCodeFiresOnClickOnlyOnChange) {
     EXPECT_EQ(r2clicks, 1);
 }
 
-TEST_F(FormTest, MemoLinesAndListBoxSelection) {
+TEST_F(VclForm, MemoLinesAndListBoxSelection) {
     TForm* f = new TForm(Application);
     auto* m = new TMemo(f);
     m->SetParent(f);
@@ -117,7 +117,7 @@ TEST_F(FormTest, MemoLinesAndListBoxSelection) {
     EXPECT_EQ(l->ItemIndex(), -1);
 }
 
-TEST_F(FormTest, OkButtonEndsTheModalDisplayUnlessTheHandlerResetsIt) {
+TEST_F(VclForm, OkButtonEndsTheModalDisplayUnlessTheHandlerResetsIt) {
     TForm* f = new TForm(Application);
     auto* ok = new TBitBtn(f);
     ok->SetParent(f);
@@ -139,7 +139,7 @@ TEST_F(FormTest, OkButtonEndsTheModalDisplayUnlessTheHandlerResetsIt) {
     EXPECT_EQ(f->ShowModal(), mrCancel);
 }
 
-TEST_F(FormTest, AutoSizeFollowsChildrenAndPositionCentres) {
+TEST_F(VclForm, AutoSizeFollowsChildrenAndPositionCentres) {
     TForm* f = new TForm(Application);
     f->SetBorderStyle(bsToolWindow);
     f->SetAutoSize(true);
@@ -163,7 +163,7 @@ TEST_F(FormTest, AutoSizeFollowsChildrenAndPositionCentres) {
     EXPECT_EQ(g->ClientHeight(), 272);
 }
 
-TEST_F(FormTest, HintsBreakAtHashWithAnActiveMbhint) {
+TEST_F(VclForm, HintsBreakAtHashWithAnActiveMbhint) {
     TForm* f = new TForm(Application);
     auto* l = new TLabel(f);
     l->SetParent(f);
@@ -176,7 +176,7 @@ TEST_F(FormTest, HintsBreakAtHashWithAnActiveMbhint) {
     EXPECT_EQ(l->DisplayHint(), l->Hint());
 }
 
-TEST_F(FormTest, RotatedLabelReportsItsExtent) {
+TEST_F(VclForm, RotatedLabelReportsItsExtent) {
     TForm* f = new TForm(Application);
     auto* v = new TCDKRotate3DLabel(f);
     v->SetParent(f);
@@ -190,7 +190,7 @@ TEST_F(FormTest, RotatedLabelReportsItsExtent) {
     EXPECT_GT(v->TextExtent(), extent);
 }
 
-TEST_F(FormTest, ImageCanvasOnAnEmptyPictureMakesAWhiteBitmap) {
+TEST_F(VclForm, ImageCanvasOnAnEmptyPictureMakesAWhiteBitmap) {
     TForm* f = new TForm(Application);
     auto* i = new TImage(f);
     i->SetParent(f);
@@ -211,7 +211,7 @@ TEST_F(FormTest, ImageCanvasOnAnEmptyPictureMakesAWhiteBitmap) {
     EXPECT_EQ(i->Render().Width, 64);
 }
 
-TEST_F(FormTest, ExceptionsFromHandlersShowTheErrorBox) {
+TEST_F(VclForm, ExceptionsFromHandlersShowTheErrorBox) {
     testkit::ScriptedPrompts prompts;
     prompts.answer(IDOK);
     TForm* f = new TForm(Application);
@@ -225,7 +225,7 @@ TEST_F(FormTest, ExceptionsFromHandlersShowTheErrorBox) {
     EXPECT_EQ(prompts.last().flags & MB_ICONMASK, MB_ICONSTOP);
 }
 
-TEST_F(FormTest, MessageDlgGoesThroughThePromptHook) {
+TEST_F(VclForm, MessageDlgGoesThroughThePromptHook) {
     testkit::ScriptedPrompts prompts;
     prompts.answer({IDNO, IDOK});
     EXPECT_EQ(MessageDlg("Soll die Datei\r\rüberschrieben werden?", mtConfirmation, mbYes | mbNo, 0), mrNo);
@@ -236,7 +236,7 @@ TEST_F(FormTest, MessageDlgGoesThroughThePromptHook) {
     EXPECT_EQ(prompts.last().flags & MB_TYPEMASK, MB_OK);
 }
 
-TEST_F(FormTest, PromptFileAnswersDefaultsAndRecords) {
+TEST_F(VclForm, PromptFileAnswersDefaultsAndRecords) {
     testkit::TempFolder tmp;
     ASSERT_TRUE(InstallPromptFile(tmp.file("prompts.txt")));
     EXPECT_EQ(Application->MessageBox("Vorgang abgeschlossen\r\rEs wurde 1 Datei Umgewandelt.", "Quillet", MB_OK), IDOK);
@@ -275,14 +275,14 @@ struct DropForm : TForm {
 };
 }  // namespace
 
-TEST_F(FormTest, DropsArriveAsWmDropFilesInOrder) {
+TEST_F(VclForm, DropsArriveAsWmDropFilesInOrder) {
     auto* f = new DropForm(Application);
     f->SetAcceptFiles(true);
     f->DropFiles({"/tmp/b.jpg", "/tmp/a b.gif"});
     EXPECT_EQ(f->got, (std::vector<String>{"/tmp/b.jpg", "/tmp/a b.gif"}));
 }
 
-TEST_F(FormTest, PopupShortcutsWorkOnTheForm) {
+TEST_F(VclForm, PopupShortcutsWorkOnTheForm) {
     TForm* f = new TForm(Application);
     auto* menu = new TPopupMenu(f);
     auto* web = new TMenuItem(f);
@@ -315,7 +315,7 @@ TEST_F(FormTest, PopupShortcutsWorkOnTheForm) {
     EXPECT_EQ(opened, menu);
 }
 
-TEST_F(FormTest, HelpJumpGoesThroughTheHook) {
+TEST_F(VclForm, HelpJumpGoesThroughTheHook) {
     HelpRecorder help;
     Application->SetHelpFile("/opt/quillet/Quillet.htm");
     EXPECT_TRUE(Application->HelpJump("hlp_index"));
@@ -324,7 +324,7 @@ TEST_F(FormTest, HelpJumpGoesThroughTheHook) {
     EXPECT_EQ(help.requests[0].file, "/opt/quillet/Quillet.htm");
 }
 
-TEST_F(FormTest, TerminateInsideCreateEndsRunAtOnce) {
+TEST_F(VclForm, TerminateInsideCreateEndsRunAtOnce) {
     struct Batch : TForm {
         explicit Batch(TComponent* o) : TForm(o) {
             OnCreate = [](TObject*) { Application->Terminate(); };
@@ -338,7 +338,7 @@ TEST_F(FormTest, TerminateInsideCreateEndsRunAtOnce) {
     EXPECT_FALSE(b->Visible());
 }
 
-TEST_F(FormTest, TabControlSwitchesOnUserClicksOnly) {
+TEST_F(VclForm, TabControlSwitchesOnUserClicksOnly) {
     TForm* f = new TForm(Application);
     auto* t = new TTabControl(f);
     t->SetParent(f);
@@ -353,7 +353,7 @@ TEST_F(FormTest, TabControlSwitchesOnUserClicksOnly) {
     EXPECT_EQ(changes, 1);
 }
 
-TEST_F(FormTest, DirectoryTreeIsAPlainProperty) {
+TEST_F(VclForm, DirectoryTreeIsAPlainProperty) {
     TForm* f = new TForm(Application);
     auto* tree = new TRzDirectoryTree(f);
     tree->SetParent(f);

@@ -148,7 +148,7 @@ std::vector<std::uint8_t> emf_header(int l, int t, int r, int b) {
 
 }  // namespace
 
-TEST(Picture, LoadsEachKindByExtensionInEitherCase) {
+TEST(VclPicture, LoadsEachKindByExtensionInEitherCase) {
     testkit::TempFolder tmp;
     {
         TJPEGImage j;
@@ -185,7 +185,7 @@ TEST(Picture, LoadsEachKindByExtensionInEitherCase) {
     }
 }
 
-TEST(Picture, ReadersGiveTheRightPixels) {
+TEST(VclPicture, ReadersGiveTheRightPixels) {
     testkit::TempFolder tmp;
     write_jpeg(tmp.file("grey.jpg"), 16, 8, JCS_GRAYSCALE, 1);
     write_jpeg(tmp.file("cmyk.jpg"), 16, 8, JCS_CMYK, 4);  // stored 255 everywhere: white when inverted, black otherwise
@@ -209,7 +209,7 @@ TEST(Picture, ReadersGiveTheRightPixels) {
     EXPECT_EQ(gif.Pixels().At(12, 5), 0xFF00FF00u);      // row 1 = colour 2
 }
 
-TEST(Picture, InterlacedGifRowsComeInOrder) {
+TEST(VclPicture, InterlacedGifRowsComeInOrder) {
     testkit::TempFolder tmp;
     write_gif(tmp.file("i.gif"), 8, 9, 0, 0, 8, 9, false, true);
     TGIFImage gif;
@@ -218,7 +218,7 @@ TEST(Picture, InterlacedGifRowsComeInOrder) {
     for (int y = 0; y < 9; ++y) EXPECT_EQ(gif.Pixels().At(6, y), colours[y % 3]) << y;
 }
 
-TEST(Picture, FailuresRaiseAndKeepThePreviousPicture) {
+TEST(VclPicture, FailuresRaiseAndKeepThePreviousPicture) {
     testkit::TempFolder tmp;
     TBitmap b;
     b.SetPixels(gradient(64, 48));
@@ -253,7 +253,7 @@ TEST(Picture, FailuresRaiseAndKeepThePreviousPicture) {
     }
 }
 
-TEST(Picture, EnhancedMetafilesArePlayed) {
+TEST(VclPicture, EnhancedMetafilesArePlayed) {
     // Bounds 0,0-99,49 on a 2540 x 1270 frame (96 x 48 pixels), one red
     // rectangle over the right half drawn with a red brush.
     auto d = emf_header(0, 0, 2540, 1270);
@@ -279,7 +279,7 @@ TEST(Picture, EnhancedMetafilesArePlayed) {
     EXPECT_EQ(px.At(80, 20) & 0xFFFFFF, 0xFF0000u);
 }
 
-TEST(Canvas, StretchDrawAveragesWhenShrinkingAndPutsTransparencyOnWhite) {
+TEST(VclCanvas, StretchDrawAveragesWhenShrinkingAndPutsTransparencyOnWhite) {
     // 4 x 2 of black and white columns shrunk to 2 x 1: every output pixel averages one pair.
     TPixels src;
     src.Width = 4;
@@ -315,7 +315,7 @@ TEST(Canvas, StretchDrawAveragesWhenShrinkingAndPutsTransparencyOnWhite) {
     EXPECT_EQ(w.Canvas()->Pixel(25, 0), clRed);
 }
 
-TEST(Canvas, FillRectAndIconDrawing) {
+TEST(VclCanvas, FillRectAndIconDrawing) {
     TBitmap b(10, 10);
     EXPECT_EQ(b.Canvas()->Pixel(5, 5), clWhite);
     b.Canvas()->Brush()->SetColor(clRed);
@@ -327,7 +327,7 @@ TEST(Canvas, FillRectAndIconDrawing) {
     EXPECT_EQ(b.Canvas()->Pixel(11, 1), clWhite);
 }
 
-TEST(Writers, BmpIs24BitBottomUpAndModeFollowsUmask) {
+TEST(VclWriters, BmpIs24BitBottomUpAndModeFollowsUmask) {
     testkit::TempFolder tmp;
     TPixels p = gradient(3, 2);
     TBitmap b;
@@ -350,7 +350,7 @@ TEST(Writers, BmpIs24BitBottomUpAndModeFollowsUmask) {
     EXPECT_EQ(back.Pixels().Argb, b.Pixels().Argb);
 }
 
-TEST(Writers, ATargetThatIsAFolderFailsAndLeavesNoTemporaryFile) {
+TEST(VclWriters, ATargetThatIsAFolderFailsAndLeavesNoTemporaryFile) {
     testkit::TempFolder tmp;
     ::mkdir(tmp.file("out.jpg").c_str(), 0755);
     TBitmap b;
@@ -371,7 +371,7 @@ TEST(Writers, ATargetThatIsAFolderFailsAndLeavesNoTemporaryFile) {
     EXPECT_FALSE(tmp.exists("e.bmp"));
 }
 
-TEST(Writers, JpegUsesLibjpegQualityTables) {
+TEST(VclWriters, JpegUsesLibjpegQualityTables) {
     testkit::TempFolder tmp;
     TBitmap b;
     b.SetPixels(gradient(33, 17));
@@ -410,7 +410,7 @@ TEST(Writers, JpegUsesLibjpegQualityTables) {
     EXPECT_EQ(j.CompressionQuality(), 1);
 }
 
-TEST(Picture, AssignCopiesAndPictureBitmapReplacesOtherKinds) {
+TEST(VclPicture, AssignCopiesAndPictureBitmapReplacesOtherKinds) {
     testkit::TempFolder tmp;
     write_bytes(tmp.file("d.ico"), icon_file(32, 32));
     TPicture a;
@@ -427,7 +427,7 @@ TEST(Picture, AssignCopiesAndPictureBitmapReplacesOtherKinds) {
     EXPECT_EQ(b.Graphic(), nullptr);
 }
 
-TEST(Picture, JpegDctScalingKeepsTheFullSize) {
+TEST(VclPicture, JpegDctScalingKeepsTheFullSize) {
     testkit::TempFolder tmp;
     TBitmap b;
     b.SetPixels(gradient(64, 40));

@@ -10,7 +10,7 @@ namespace {
 const char* kKey = "\\Software\\Dovrel\\Quillet";
 }
 
-TEST(Registry, TypedRoundTrips) {
+TEST(VclRegistry, TypedRoundTrips) {
     testkit::TempFolder tmp;
     testkit::ConfigFolderScope scope(tmp.path());
     {
@@ -40,7 +40,7 @@ TEST(Registry, TypedRoundTrips) {
     EXPECT_FALSE(r.ValueExists("MaxWidth"));
 }
 
-TEST(Registry, AwkwardStringsRoundTrip) {
+TEST(VclRegistry, AwkwardStringsRoundTrip) {
     testkit::TempFolder tmp;
     testkit::ConfigFolderScope scope(tmp.path());
     const std::vector<String> values = {" leading",  "trailing ", "a=b",  "x;y",         "#hash",
@@ -55,7 +55,7 @@ TEST(Registry, AwkwardStringsRoundTrip) {
     for (std::size_t i = 0; i < values.size(); ++i) EXPECT_EQ(r.ReadString("Web_HTML-Code" + IntToStr(i + 1)), values[i]);
 }
 
-TEST(Registry, RelativeKeysAndReadOnly) {
+TEST(VclRegistry, RelativeKeysAndReadOnly) {
     testkit::TempFolder tmp;
     testkit::ConfigFolderScope scope(tmp.path());
     TRegistry r;

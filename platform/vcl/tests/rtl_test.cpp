@@ -8,7 +8,7 @@
 
 using namespace vcl;
 
-TEST(Strings, CountCharactersNotBytes) {
+TEST(VclStrings, CountCharactersNotBytes) {
     const String s = "Grösse ä€x";
     EXPECT_EQ(Length(s), 10);
     EXPECT_EQ(Copy(s, 4, 3), "sse");
@@ -23,7 +23,7 @@ TEST(Strings, CountCharactersNotBytes) {
     EXPECT_EQ(Trim("  \t a b \r\n"), "a b");
 }
 
-TEST(Strings, GermanCollationIgnoresCaseAndFoldsUmlauts) {
+TEST(VclStrings, GermanCollationIgnoresCaseAndFoldsUmlauts) {
     std::vector<String> v = {"Zebra", "äpfel", "Apfel", "apfel", "Bär", "Bar", "Ober", "Öl"};
     TStringList l;
     l.SetSorted(true);
@@ -32,7 +32,7 @@ TEST(Strings, GermanCollationIgnoresCaseAndFoldsUmlauts) {
     EXPECT_EQ(l.Lines(), (std::vector<String>{"Apfel", "apfel", "äpfel", "Bar", "Bär", "Ober", "Öl", "Zebra"}));
 }
 
-TEST(Numbers, StrToIntReadsDecimalAndDollarHex) {
+TEST(VclNumbers, StrToIntReadsDecimalAndDollarHex) {
     struct Case {
         const char* text;
         bool ok;
@@ -53,7 +53,7 @@ TEST(Numbers, StrToIntReadsDecimalAndDollarHex) {
     EXPECT_EQ(IntToHex(0, 2), "00");
 }
 
-TEST(Numbers, RoundHalvesToEvenInLongDouble) {
+TEST(VclNumbers, RoundHalvesToEvenInLongDouble) {
     // 345 / (1000 / 300) lies just below 103.5 in long double; double gives 103.5.
     double r = 1000.0 / 300.0;
     EXPECT_EQ(Round(static_cast<long double>(345) / r), 103);
@@ -65,7 +65,7 @@ TEST(Numbers, RoundHalvesToEvenInLongDouble) {
     EXPECT_EQ(Round(0.4999L), 0);
 }
 
-TEST(Strings, TrailingLineBreakAddsNoLine) {
+TEST(VclStrings, TrailingLineBreakAddsNoLine) {
     TStringList l;
     l.SetText("a\r\nb\r\n");
     EXPECT_EQ(l.Count(), 2);
@@ -78,7 +78,7 @@ TEST(Strings, TrailingLineBreakAddsNoLine) {
     EXPECT_EQ(l.Count(), 0);
 }
 
-TEST(Files, FindFirstIgnoresCaseAndSortsByName) {
+TEST(VclFiles, FindFirstIgnoresCaseAndSortsByName) {
     testkit::TempFolder tmp;
     for (const char* n : {"b.JPG", "A.jpg", "c.jpeg", "d.gif", "Foto_(220x165).jpg", ".hidden.jpg"}) tmp.write(n, "x");
     ::mkdir(tmp.file("sub.jpg").c_str(), 0755);
@@ -95,7 +95,7 @@ TEST(Files, FindFirstIgnoresCaseAndSortsByName) {
     EXPECT_NE(FindFirst(tmp.path() + "*.png", faAnyFile, sr), 0);
 }
 
-TEST(Files, PathsAndExistence) {
+TEST(VclFiles, PathsAndExistence) {
     testkit::TempFolder tmp;
     tmp.write("f.txt", "x");
     EXPECT_TRUE(FileExists(tmp.file("f.txt")));
@@ -109,7 +109,7 @@ TEST(Files, PathsAndExistence) {
     EXPECT_EQ(FileAge(tmp.file("none")), -1);
 }
 
-TEST(Dates, FormatWithShortFormats) {
+TEST(VclDates, FormatWithShortFormats) {
     TDateTime t = EncodeDate(2024, 3, 7) + EncodeTime(9, 5, 30, 0);
     EXPECT_EQ(FormatDateTime("dd.mm.yyyy hh:mm", t), "07.03.2024 09:05");
     EXPECT_EQ(FormatDateTime("c", t), "07.03.2024 09:05");
@@ -119,7 +119,7 @@ TEST(Dates, FormatWithShortFormats) {
     EXPECT_EQ(y * 10000 + m * 100 + d, 19991231);
 }
 
-TEST(Files, TextFileWritesCrLfThroughATemporaryFile) {
+TEST(VclFiles, TextFileWritesCrLfThroughATemporaryFile) {
     testkit::TempFolder tmp;
     mode_t old = ::umask(022);
     TextFile f;
@@ -135,7 +135,7 @@ TEST(Files, TextFileWritesCrLfThroughATemporaryFile) {
     EXPECT_EQ(st.st_mode & 0777, 0644u);
 }
 
-TEST(Files, TextFileOntoAFolderFailsAndLeavesNothing) {
+TEST(VclFiles, TextFileOntoAFolderFailsAndLeavesNothing) {
     testkit::TempFolder tmp;
     ::mkdir(tmp.file("galerie2.htm").c_str(), 0755);
     TextFile f;
@@ -152,7 +152,7 @@ TEST(Files, TextFileOntoAFolderFailsAndLeavesNothing) {
     EXPECT_THROW(Rewrite(g), EInOutError);
 }
 
-TEST(CommandLine, ParamsCountFromOne) {
+TEST(VclCommandLine, ParamsCountFromOne) {
     SetCommandLine({"prog", "a.jpg", "Meine", "Bilder.bmp"});
     EXPECT_EQ(ParamCount(), 3);
     EXPECT_EQ(ParamStr(2), "Meine");

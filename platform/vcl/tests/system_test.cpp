@@ -14,7 +14,7 @@
 
 using namespace vcl;
 
-TEST(DriveOracle, MountTables) {
+TEST(VclDriveOracle, MountTables) {
     const char* table =
         "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
         "30 22 11:0 / /media/cdrom ro - iso9660 /dev/sr0 ro\n"
@@ -36,7 +36,7 @@ TEST(DriveOracle, MountTables) {
     }
 }
 
-TEST(ProgramIcons, AnyOtherProgramGivesTheLayerIcon) {
+TEST(VclProgramIcons, AnyOtherProgramGivesTheLayerIcon) {
     HICON i = ExtractIconA(nullptr, "/usr/bin/env", 0);
     ASSERT_TRUE(i);
     win32::IconImage img;
@@ -46,7 +46,7 @@ TEST(ProgramIcons, AnyOtherProgramGivesTheLayerIcon) {
     DestroyIcon(i);
 }
 
-TEST(SingleInstance, SecondCopyAsksTheFirst) {
+TEST(VclSingleInstance, SecondCopyAsksTheFirst) {
     Application->Initialize();
     testkit::TempFolder tmp;
     String name = "vcltest-" + IntToStr(static_cast<long long>(::getpid()));
@@ -80,7 +80,7 @@ TEST(SingleInstance, SecondCopyAsksTheFirst) {
     EXPECT_EQ(forwards, 1);
 }
 
-TEST(SingleInstance, AStaleSocketDoesNotBlockANewStart) {
+TEST(VclSingleInstance, AStaleSocketDoesNotBlockANewStart) {
     Application->Initialize();
     String name = "vclstale-" + IntToStr(static_cast<long long>(::getpid()));
     {
