@@ -1,7 +1,6 @@
 // Start-up, settings, the desktop entry, small commands, the command-line
 // batch in process and the built program end to end.
 #include <filesystem>
-#include <regex>
 
 #include "helpers.h"
 #include "logic.h"
@@ -128,8 +127,16 @@ TEST_F(Startup, VersionLabelInfoHintAndHelp) {
     EXPECT_EQ(F()->Version->Top(), 237 - extent);
     EXPECT_EQ(F()->Image3->Top(), F()->Version->Top());
     EXPECT_EQ(F()->Image3->Height(), extent);
-    EXPECT_TRUE(std::regex_match(F()->ProgramDateText, std::regex(R"(\d\d\.\d\d\.\d{4} \d\d:\d\d)")))
-        << F()->ProgramDateText;
+    // "dd.mm.yyyy hh:mm"
+    const std::string& d = F()->ProgramDateText;
+    ASSERT_EQ(d.size(), 16u) << d;
+    for (std::size_t i = 0; i < d.size(); ++i) {
+        const char want = i == 2 || i == 5 ? '.' : i == 10 ? ' ' : i == 13 ? ':' : '0';
+        if (want == '0')
+            EXPECT_TRUE(d[i] >= '0' && d[i] <= '9') << d;
+        else
+            EXPECT_EQ(d[i], want) << d;
+    }
     prompts.clear();
     F()->Image3->Click();
     ASSERT_EQ(prompts.count(), 1u);
