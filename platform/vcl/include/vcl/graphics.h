@@ -31,9 +31,9 @@ TColor ColorToRGB(TColor color);
 // "$00BBGGRR" (or decimal) to a colour; EConvertError when it is not a number.
 TColor StringToColor(const String& text);
 
-// Largest picture the readers accept.
-constexpr std::int64_t kMaxPixels = std::int64_t(1) << 27;
-constexpr int kMaxSide = 32767;
+// Largest picture the readers accept: the layer's one cap.
+constexpr std::int64_t kMaxPixels = static_cast<std::int64_t>(kMaxPicturePixels);
+constexpr int kMaxSide = static_cast<int>(kMaxPictureSide);
 
 // ---- font, brush, pen ----------------------------------------------------------
 using TFontStyles = unsigned;
