@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "dibinternal.h"
 #include "file.h"
 #include "modellimits.h"
 
@@ -20,31 +21,9 @@ std::uint64_t pixelDataSize(std::int64_t w, std::int64_t h, int bits, DWORD* row
     return row * static_cast<std::uint64_t>(h);
 }
 
-// Pixel x of a row at 1, 4, 8 or 24 bits: value (1/4/8) or 3 bytes.
-inline unsigned getIndex(const BYTE* row, std::int64_t x, int bits) {
-    if (bits == 1) return (row[x >> 3] >> (7 - (x & 7))) & 1u;
-    if (bits == 4) return (x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4);
-    return row[x];
-}
-
-inline void putIndex(BYTE* row, std::int64_t x, int bits, unsigned v) {
-    if (bits == 1) {
-        BYTE m = static_cast<BYTE>(0x80u >> (x & 7));
-        if (v & 1) row[x >> 3] |= m;
-        else row[x >> 3] &= static_cast<BYTE>(~m);
-    } else if (bits == 4) {
-        if (x & 1) row[x >> 1] = static_cast<BYTE>((row[x >> 1] & 0xF0) | (v & 0x0F));
-        else row[x >> 1] = static_cast<BYTE>((row[x >> 1] & 0x0F) | ((v & 0x0F) << 4));
-    } else {
-        row[x] = static_cast<BYTE>(v);
-    }
-}
-
-// Copies pixel sx of src to pixel dx of dst.
-inline void copyPixel(const BYTE* src, std::int64_t sx, BYTE* dst, std::int64_t dx, int bits) {
-    if (bits == 24) std::memcpy(dst + 3 * dx, src + 3 * sx, 3);
-    else putIndex(dst, dx, bits, getIndex(src, sx, bits));
-}
+using dibint::copyPixel;
+using dibint::getIndex;
+using dibint::putIndex;
 
 bool validDepthAndCompression(const BITMAPINFOHEADER& h) {
     switch (h.biBitCount) {
