@@ -6,7 +6,7 @@
 namespace nvtest {
 namespace {
 
-struct PcxSpec {
+struct PcxShape {
     int bits = 8;
     int planes = 1;
     int pad = 0;            // extra bytes per plane line
@@ -34,7 +34,7 @@ struct Fixture {
 
 const int kColours = 12;  // indices stay below 0x0C, so no data byte looks like the palette marker
 
-Fixture make_pcx(const PcxSpec& s, int w, int h, Image img = {}) {
+Fixture make_pcx(const PcxShape& s, int w, int h, Image img = {}) {
     const bool indexed = !(s.bits == 8 && s.planes == 3);
     const int colours = s.bits * s.planes == 1 ? 2 : kColours;
     if (img.w == 0) img = indexed ? palette_image(w, h, colours) : distinct_image(w, h);
@@ -104,11 +104,11 @@ Fixture make_pcx(const PcxSpec& s, int w, int h, Image img = {}) {
 
 struct PcxCase {
     const char* name;
-    PcxSpec spec;
+    PcxShape shape;
 };
 
-PcxSpec layout(int bits, int planes, int pad = 0) {
-    PcxSpec s;
+PcxShape layout(int bits, int planes, int pad = 0) {
+    PcxShape s;
     s.bits = bits;
     s.planes = planes;
     s.pad = pad;
@@ -120,7 +120,7 @@ class PcxVariants : public ::testing::TestWithParam<PcxCase> {};
 TEST_P(PcxVariants, LoadExactly) {
     TempDir dir;
     for (auto [w, h] : {std::pair{5, 3}, std::pair{7, 5}, std::pair{17, 2}}) {
-        const Fixture f = make_pcx(GetParam().spec, w, h);
+        const Fixture f = make_pcx(GetParam().shape, w, h);
         write_file(dir.path("a.pcx"), f.file);
         const Loaded got = load(dir.path("a.pcx"));
         ASSERT_TRUE(got.ok) << w << "x" << h;
@@ -128,12 +128,12 @@ TEST_P(PcxVariants, LoadExactly) {
     }
 }
 
-PcxSpec zero_palette() {
-    PcxSpec s = layout(1, 1);
+PcxShape zero_palette() {
+    PcxShape s = layout(1, 1);
     s.zero_palette = true;
     return s;
 }
-PcxSpec per_line(PcxSpec s) {
+PcxShape per_line(PcxShape s) {
     s.per_line = true;
     return s;
 }
@@ -195,7 +195,7 @@ TEST(PcxTools, Ppmtopcx) {
 
 TEST(PcxMalformed, EveryCutGivesNothing) {
     TempDir dir;
-    for (const PcxSpec& s : {layout(1, 1), layout(1, 4), layout(4, 1), layout(8, 1), layout(8, 3, 1)}) {
+    for (const PcxShape& s : {layout(1, 1), layout(1, 4), layout(4, 1), layout(8, 1), layout(8, 3, 1)}) {
         const Fixture f = make_pcx(s, 7, 5);
         for (std::size_t n = 0; n < f.file.size(); ++n) {
             write_file(dir.path("cut.pcx"), Bytes(f.file.begin(), f.file.begin() + static_cast<std::ptrdiff_t>(n)));

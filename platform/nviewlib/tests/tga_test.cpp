@@ -7,7 +7,7 @@
 namespace nvtest {
 namespace {
 
-struct TgaSpec {
+struct TgaShape {
     int type = 2;
     int depth = 24;
     int map_bits = 24;
@@ -54,13 +54,13 @@ Bytes rle_encode(const std::vector<Bytes>& pixels) {
     return out;
 }
 
-// The picture a spec can hold exactly, and its file.
+// The picture a shape can hold exactly, and its file.
 struct Fixture {
     Bytes file;
     Image want;
 };
 
-Fixture make_tga(const TgaSpec& s, int w, int h) {
+Fixture make_tga(const TgaShape& s, int w, int h) {
     const int base = s.type & 7;
     const bool rle = s.type >= 9;
     const int colours = 12;
@@ -142,22 +142,22 @@ Fixture make_tga(const TgaSpec& s, int w, int h) {
 
 struct TgaCase {
     const char* name;
-    TgaSpec spec;
+    TgaShape shape;
 };
 
-TgaSpec spec(int type, int depth, int map_bits = 24) {
-    TgaSpec s;
+TgaShape shape(int type, int depth, int map_bits = 24) {
+    TgaShape s;
     s.type = type;
     s.depth = depth;
     s.map_bits = map_bits;
     return s;
 }
-TgaSpec oriented(TgaSpec s, bool top, bool rtl) {
+TgaShape oriented(TgaShape s, bool top, bool rtl) {
     s.top = top;
     s.rtl = rtl;
     return s;
 }
-TgaSpec extras(TgaSpec s, int first, std::string id, bool footer) {
+TgaShape extras(TgaShape s, int first, std::string id, bool footer) {
     s.map_first = first;
     s.id = std::move(id);
     s.footer = footer;
@@ -169,7 +169,7 @@ class TgaVariants : public ::testing::TestWithParam<TgaCase> {};
 TEST_P(TgaVariants, LoadExactly) {
     TempDir dir;
     for (auto [w, h] : {std::pair{5, 3}, std::pair{7, 5}}) {
-        const Fixture f = make_tga(GetParam().spec, w, h);
+        const Fixture f = make_tga(GetParam().shape, w, h);
         write_file(dir.path("a.tga"), f.file);
         const Loaded got = load(dir.path("a.tga"));
         ASSERT_TRUE(got.ok) << w << "x" << h;
@@ -180,19 +180,19 @@ TEST_P(TgaVariants, LoadExactly) {
 INSTANTIATE_TEST_SUITE_P(
     Tga, TgaVariants,
     ::testing::Values(
-        TgaCase{"type1_map24", spec(1, 8, 24)}, TgaCase{"type1_map15", spec(1, 8, 15)},
-        TgaCase{"type1_map16", spec(1, 8, 16)}, TgaCase{"type1_map32", spec(1, 8, 32)},
-        TgaCase{"type1_map_from_index2", extras(spec(1, 8, 24), 2, "", false)},
-        TgaCase{"type9_map24", spec(9, 8, 24)}, TgaCase{"type9_map16_from_index2", extras(spec(9, 8, 16), 2, "", false)},
-        TgaCase{"type2_15", spec(2, 15)}, TgaCase{"type2_16", spec(2, 16)}, TgaCase{"type2_24", spec(2, 24)},
-        TgaCase{"type2_32", spec(2, 32)}, TgaCase{"type10_15", spec(10, 15)}, TgaCase{"type10_16", spec(10, 16)},
-        TgaCase{"type10_24", spec(10, 24)}, TgaCase{"type10_32", spec(10, 32)}, TgaCase{"type3", spec(3, 8)},
-        TgaCase{"type11", spec(11, 8)}, TgaCase{"type2_top_left", oriented(spec(2, 24), true, false)},
-        TgaCase{"type2_bottom_right", oriented(spec(2, 24), false, true)},
-        TgaCase{"type10_top_right", oriented(spec(10, 24), true, true)},
-        TgaCase{"type9_top_left_mirrored", oriented(spec(9, 8), true, true)},
-        TgaCase{"id_field", extras(spec(2, 24), 0, "picture id", false)},
-        TgaCase{"footer", extras(spec(10, 32), 0, "x", true)}),
+        TgaCase{"type1_map24", shape(1, 8, 24)}, TgaCase{"type1_map15", shape(1, 8, 15)},
+        TgaCase{"type1_map16", shape(1, 8, 16)}, TgaCase{"type1_map32", shape(1, 8, 32)},
+        TgaCase{"type1_map_from_index2", extras(shape(1, 8, 24), 2, "", false)},
+        TgaCase{"type9_map24", shape(9, 8, 24)}, TgaCase{"type9_map16_from_index2", extras(shape(9, 8, 16), 2, "", false)},
+        TgaCase{"type2_15", shape(2, 15)}, TgaCase{"type2_16", shape(2, 16)}, TgaCase{"type2_24", shape(2, 24)},
+        TgaCase{"type2_32", shape(2, 32)}, TgaCase{"type10_15", shape(10, 15)}, TgaCase{"type10_16", shape(10, 16)},
+        TgaCase{"type10_24", shape(10, 24)}, TgaCase{"type10_32", shape(10, 32)}, TgaCase{"type3", shape(3, 8)},
+        TgaCase{"type11", shape(11, 8)}, TgaCase{"type2_top_left", oriented(shape(2, 24), true, false)},
+        TgaCase{"type2_bottom_right", oriented(shape(2, 24), false, true)},
+        TgaCase{"type10_top_right", oriented(shape(10, 24), true, true)},
+        TgaCase{"type9_top_left_mirrored", oriented(shape(9, 8), true, true)},
+        TgaCase{"id_field", extras(shape(2, 24), 0, "picture id", false)},
+        TgaCase{"footer", extras(shape(10, 32), 0, "x", true)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TgaTools, Pamtotga) {
@@ -231,8 +231,8 @@ TEST(TgaTools, Pamtotga) {
 
 TEST(TgaMalformed, EveryCutGivesNothing) {
     TempDir dir;
-    for (const TgaSpec& s : {spec(1, 8, 16), spec(2, 24), spec(10, 32), spec(9, 8), spec(11, 8),
-                             extras(spec(2, 16), 0, "id", false)}) {
+    for (const TgaShape& s : {shape(1, 8, 16), shape(2, 24), shape(10, 32), shape(9, 8), shape(11, 8),
+                             extras(shape(2, 16), 0, "id", false)}) {
         const Fixture f = make_tga(s, 7, 5);
         for (std::size_t n = 0; n < f.file.size(); ++n) {
             write_file(dir.path("cut.tga"), Bytes(f.file.begin(), f.file.begin() + static_cast<std::ptrdiff_t>(n)));
@@ -243,7 +243,7 @@ TEST(TgaMalformed, EveryCutGivesNothing) {
 
 TEST(TgaMalformed, Headers) {
     TempDir dir;
-    const Bytes good = make_tga(spec(2, 24), 5, 3).file;
+    const Bytes good = make_tga(shape(2, 24), 5, 3).file;
     Bytes width0 = good;
     width0[12] = width0[13] = 0;
     Bytes height0 = good;
@@ -257,7 +257,7 @@ TEST(TgaMalformed, Headers) {
     big_short[13] = big_short[15] = 0x40;
     Bytes big_short_rle = big_short;
     big_short_rle[2] = 10;
-    Bytes no_map = make_tga(spec(1, 8), 5, 3).file;
+    Bytes no_map = make_tga(shape(1, 8), 5, 3).file;
     no_map[1] = 0;
     Bytes depth12 = good;
     depth12[16] = 12;
@@ -283,7 +283,7 @@ TEST(TgaMalformed, Headers) {
 
 TEST(TgaMalformed, IndexBeyondTheMapTakesEntryZero) {
     TempDir dir;
-    Fixture f = make_tga(spec(1, 8), 5, 3);
+    Fixture f = make_tga(shape(1, 8), 5, 3);
     const std::size_t pixels = f.file.size() - 15;  // 18 + 12 * 3 before the pixels
     ASSERT_EQ(pixels, 18u + 36u);
     f.file[pixels] = 200;  // first stream pixel: bottom-left
@@ -299,7 +299,7 @@ TEST(TgaMalformed, IndexBeyondTheMapTakesEntryZero) {
 TEST(TgaMalformed, PacketPastTheLastPixelIsCut) {
     TempDir dir;
     for (unsigned head : {0xFFu, 0x7Fu}) {  // a run of 128, a raw packet of 128 (only 15 values present)
-        Bytes f = make_tga(spec(10, 24), 5, 3).file;
+        Bytes f = make_tga(shape(10, 24), 5, 3).file;
         f.resize(18);
         put8(f, head);
         for (int i = 0; i < (head & 0x80 ? 1 : 15); ++i) {
