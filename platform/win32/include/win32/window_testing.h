@@ -53,4 +53,7 @@ bool work_pending();
 // Destroys every live top-level window, for test isolation.
 void destroy_all_windows();
 
+// The Qt key a virtual-key code stands for (Qt::Key_unknown when none).
+int qt_key_from_vk(int vk);
+
 }  // namespace win32::testing

@@ -19,6 +19,8 @@
 
 #include "window/wm_internal.h"
 
+#include "win32/window_testing.h"
+
 namespace win32::wm {
 void remember_key_text(int vk, const QString& text);
 bool tooltip_event(Window* w, QEvent* e);
@@ -748,3 +750,5 @@ BOOL EnableScrollBar(HWND hwnd, UINT bar, UINT arrows) {
     refresh_scrollbars(w);
     return TRUE;
 }
+
+int win32::testing::qt_key_from_vk(int vk) { return win32::wm::qt_from_vk(vk); }
