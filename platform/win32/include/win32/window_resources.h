@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "win32/window.h"
-#include "win32/icon.h"
+#include "win32/types.h"
 
 // Resource types (FindResource).
 #define RT_CURSOR MAKEINTRESOURCE(1)
@@ -167,3 +166,8 @@ void set_version_info_hidden(bool hidden);
 const DialogTemplate* find_dialog_template(HMODULE module, ResName id);
 
 }  // namespace win32
+
+// Last, so that this header may come first: the window header includes it
+// back, and the headers it pulls in need the declarations above.
+#include "win32/window.h"
+#include "win32/icon.h"
