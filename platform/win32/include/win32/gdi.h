@@ -8,6 +8,8 @@
 // transfers and rectangle fills are exact byte loops that honour the clip.
 #pragma once
 
+#include <memory>
+
 #include "win32/types.h"
 
 // ---- object kinds (GetObjectType, GdiLiveObjectCount) ----------------------
@@ -185,6 +187,11 @@ HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, DWORD init, cons
 // must be NULL/0.
 HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* bmi, UINT usage, void** bits, HANDLE section,
                          DWORD offset);
+// The same over pixel memory the caller holds: the section draws into `bits`
+// (at least `bits_size` bytes, laid out as `bmi` says), which is neither
+// copied nor cleared, and keeps its share of it until DeleteObject. NULL when
+// the header is refused or `bits_size` is short.
+HBITMAP CreateDIBSectionShared(const BITMAPINFO* bmi, std::shared_ptr<BYTE[]> bits, std::size_t bits_size);
 LONG GetBitmapBits(HBITMAP bm, LONG bytes, LPVOID out);  // top-down 32-bit rows
 LONG SetBitmapBits(HBITMAP bm, DWORD bytes, const void* in);
 

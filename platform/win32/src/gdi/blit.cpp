@@ -472,9 +472,10 @@ LONG SetBitmapBits(HBITMAP bm, DWORD bytes, const void* in) {
     return LONG(n / 4 * 4);
 }
 
-HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* bmi, UINT usage, void** bits, HANDLE section, DWORD offset) {
-    if (bits) *bits = nullptr;
-    if (!bmi || section || offset) return nullptr;
+// A section object for the header of `bmi`, without its pixel memory; null
+// for a header that is refused or a compression other than BI_RGB/BI_BITFIELDS.
+static std::shared_ptr<Bitmap> new_section(HDC hdc, const BITMAPINFO* bmi, UINT usage) {
+    if (!bmi) return nullptr;
     // Only the header and table are read.
     DibImage info;
     std::size_t consumed = 0;
@@ -496,9 +497,25 @@ HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* bmi, UINT usage, void** bits
     std::memcpy(b->masks, info.masks, sizeof b->masks);
     b->colors = info.colors;
     b->bits_size = std::size_t(dib_stride(b->width, info.bpp()) * std::uint64_t(b->height));
+    return b;
+}
+
+HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* bmi, UINT usage, void** bits, HANDLE section, DWORD offset) {
+    if (bits) *bits = nullptr;
+    if (section || offset) return nullptr;
+    auto b = new_section(hdc, bmi, usage);
+    if (!b) return nullptr;
     b->bits.reset(new (std::nothrow) BYTE[b->bits_size]());
     if (!b->bits) return nullptr;
     if (bits) *bits = b->bits.get();
+    return static_cast<HBITMAP>(add_object(b));
+}
+
+HBITMAP CreateDIBSectionShared(const BITMAPINFO* bmi, std::shared_ptr<BYTE[]> bits, std::size_t bits_size) {
+    if (!bits) return nullptr;
+    auto b = new_section(nullptr, bmi, DIB_RGB_COLORS);
+    if (!b || bits_size < b->bits_size) return nullptr;
+    b->bits = std::move(bits);
     return static_cast<HBITMAP>(add_object(b));
 }
 

@@ -32,7 +32,7 @@ struct Bitmap : Object {
     QImage image;         // device bitmaps: Format_RGB32, top-down
     // DIB sections
     bool section = false;
-    std::unique_ptr<BYTE[]> bits;
+    std::shared_ptr<BYTE[]> bits;  // shared with the caller of CreateDIBSectionShared
     std::size_t bits_size = 0;
     BITMAPINFOHEADER bih{};
     DWORD masks[3] = {0, 0, 0};
