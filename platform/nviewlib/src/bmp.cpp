@@ -14,15 +14,13 @@ bool decode_bmp(const std::uint8_t* data, std::size_t size, Picture& out) {
     // 24-bit rows are already the picture's: bottom-up B, G, R padded to 4 bytes.
     if (dib.bpp() == 24 && dib.stride() == static_cast<std::size_t>(dib_stride(dib.width(), 24)) &&
         dib.bits.size() == dib.stride() * static_cast<std::size_t>(dib.height())) {
-        out.width = dib.width();
-        out.height = dib.height();
-        out.stride = dib.stride();
-        out.rows = std::move(dib.bits);
+        const int w = dib.width(), h = dib.height();
+        const std::size_t stride = dib.stride();
+        if (!adopt_rows(out, w, h, stride, std::move(dib.bits))) return false;
         // The reader keeps the rows as stored: clear the padding.
-        const std::size_t used = static_cast<std::size_t>(out.width) * 3;
-        if (out.stride > used)
-            for (int r = 0; r < out.height; ++r)
-                std::memset(out.rows.data() + static_cast<std::size_t>(r) * out.stride + used, 0, out.stride - used);
+        const std::size_t used = static_cast<std::size_t>(w) * 3;
+        if (stride > used)
+            for (int r = 0; r < h; ++r) std::memset(out.data() + static_cast<std::size_t>(r) * stride + used, 0, stride - used);
         return true;
     }
     if (!allocate_picture(out, dib.width(), dib.height())) return false;

@@ -21,8 +21,8 @@ namespace nview {
 
 namespace {
 
-// The picture of the thread's last successful load. It holds its own pixels,
-// so it outlives DeleteObject of the handle until the next load.
+// The picture of the thread's last successful load. It shares its rows with
+// the handle, so it outlives DeleteObject of the handle until the next load.
 thread_local std::unique_ptr<Picture> t_current;
 
 HBITMAP make_dib_section(const Picture& p) {
@@ -34,15 +34,7 @@ HBITMAP make_dib_section(const Picture& p) {
     bmi.bmiHeader.biBitCount = 24;
     bmi.bmiHeader.biCompression = BI_RGB;
     bmi.bmiHeader.biSizeImage = static_cast<DWORD>(p.size_bytes());
-    void* bits = nullptr;
-    HBITMAP bm = CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!bm) return nullptr;
-    if (!bits) {
-        DeleteObject(bm);
-        return nullptr;
-    }
-    std::memcpy(bits, p.data(), p.size_bytes());
-    return bm;
+    return CreateDIBSectionShared(&bmi, p.bits, p.size_bytes());
 }
 
 // The folder part of `path` with its final '/', or "" for the current folder.
@@ -127,7 +119,7 @@ bool decode_picture(const std::uint8_t* data, std::size_t size, Picture& out) {
 
 extern "C" HBITMAP NViewLibLoad(const char* path, int /*flags: no options exist*/) {
     using namespace nview;
-    if (t_current) recycle_buffer(std::move(t_current->bits));
+    if (t_current) release_picture(*t_current);
     t_current.reset();
     FileData file;
     if (!read_regular_file(path, file)) return nullptr;
@@ -136,7 +128,10 @@ extern "C" HBITMAP NViewLibLoad(const char* path, int /*flags: no options exist*
     recycle_buffer(std::move(file.bytes));
     if (!decoded) return nullptr;
     HBITMAP bm = make_dib_section(*pic);
-    if (!bm) return nullptr;
+    if (!bm) {
+        release_picture(*pic);
+        return nullptr;
+    }
     t_current = std::move(pic);
     return bm;
 }

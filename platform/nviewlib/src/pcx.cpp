@@ -41,46 +41,77 @@ bool parse_header(const std::uint8_t* d, std::size_t n, PcxHeader& h) {
     return h.bytes_per_line >= row_bytes && picture_size_allowed(h.width, h.height);
 }
 
-// Decodes the run-length stream into `out` (`count` bytes); a byte of 0xC0 or
-// more repeats the next byte by its low 6 bits. Runs continue across planes
-// and lines, as the stream is one. False when the data ends first.
+// Bytes a line buffer needs beyond its end: a run is written whole (at most
+// 63 bytes) and literal bytes are copied eight at a time.
+constexpr std::size_t kLineSlack = 64;
+
+inline std::uint64_t load64(const std::uint8_t* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+// Decodes the run-length stream a line at a time; a byte of 0xC0 or more
+// repeats the next byte by its low 6 bits. Runs continue across planes and
+// lines, as the stream is one.
 class RleStream {
 public:
     RleStream(const std::uint8_t* p, const std::uint8_t* end) : p_(p), end_(end) {}
+
+    // Writes `count` bytes at `out`, which has kLineSlack bytes of room after
+    // them. False when the data ends first.
     bool read(std::uint8_t* out, std::size_t count) {
         // Locals throughout: stores through `out` could alias the members.
         const std::uint8_t* p = p_;
         const std::uint8_t* const end = end_;
-        if (run_ > 0) {  // a run left over from the last call
-            const std::size_t k = run_ < count ? run_ : count;
-            std::memset(out, value_, k);
-            out += k;
-            count -= k;
-            run_ -= k;
+        std::uint8_t* o = out;
+        std::uint8_t* const oe = out + count;
+        if (run_ > 0) {  // a run left over from the last line
+            if (run_ >= count) {
+                std::memset(o, value_, count);
+                run_ -= count;
+                return true;
+            }
+            std::memset(o, value_, run_);
+            o += run_;
+            run_ = 0;
         }
-        while (count > 0) {
+        while (o < oe) {
             if (p >= end) return false;
             const std::uint8_t b = *p;
-            if (b < 0xC0) {  // a plain byte stands for itself
-                *out++ = b;
-                ++p;
-                --count;
+            if (b >= 0xC0) {
+                if (end - p < 2) return false;
+                const std::size_t n = b & 0x3Fu;  // 0xC0 is a run of none
+                const std::uint8_t v = p[1];
+                p += 2;
+                const std::uint64_t fill = 0x0101010101010101ull * v;
+                std::memcpy(o, &fill, 8);
+                if (n > 8) std::memset(o + 8, v, n - 8);
+                o += n;
                 continue;
             }
-            if (end - p < 2) return false;
-            const std::size_t n = b & 0x3Fu;  // 0xC0 is a run of none
-            const std::uint8_t v = p[1];
-            p += 2;
-            const std::size_t k = n < count ? n : count;
-            if (k == 1)  // the common run: one byte of 0xC0 or more
-                *out = v;
-            else
-                std::memset(out, v, k);
-            out += k;
-            count -= k;
-            run_ = n - k;
-            value_ = v;
+            if (end - p < 8 || oe - o < 8) {  // near the end of the line or of the data
+                *o++ = b;
+                ++p;
+                continue;
+            }
+            // Plain bytes stand for themselves: eight at a time up to the
+            // next run.
+            const std::uint64_t x = load64(p);
+            std::memcpy(o, &x, 8);
+            const std::uint64_t runs = x & (x << 1) & 0x8080808080808080ull;  // high bits of bytes >= 0xC0
+            if (runs == 0) {
+                o += 8;
+                p += 8;
+                continue;
+            }
+            const std::size_t k = static_cast<std::size_t>(__builtin_ctzll(runs)) >> 3;  // at least 1
+            o += k;
+            p += k;
         }
+        // What a run wrote past the line is the start of the next one.
+        run_ = static_cast<std::size_t>(o - oe);
+        value_ = run_ ? oe[0] : 0;
         p_ = p;
         return true;
     }
@@ -95,6 +126,42 @@ private:
 struct Rgb {
     std::uint8_t r, g, b;
 };
+
+inline std::uint32_t load32(const std::uint8_t* p) {
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+inline void store32(std::uint8_t* p, std::uint32_t v) { std::memcpy(p, &v, 4); }
+
+// R, G and B planes of one line to B, G, R pixels, four at a time.
+void interleave_planes(const std::uint8_t* r, const std::uint8_t* g, const std::uint8_t* b, std::uint8_t* d,
+                       std::size_t w) {
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
+    std::size_t x = 0;
+    for (; x + 4 <= w; x += 4, d += 12) {
+        const std::uint32_t R = load32(r + x), G = load32(g + x), B = load32(b + x);
+        store32(d, (B & 0xFF) | (G & 0xFF) << 8 | (R & 0xFF) << 16 | (B & 0xFF00) << 16);
+        store32(d + 4, (G >> 8 & 0xFF) | (R & 0xFF00) | (B & 0xFF0000) | (G & 0xFF0000) << 8);
+        store32(d + 8, (R >> 16 & 0xFF) | (B >> 16 & 0xFF00) | (G >> 8 & 0xFF0000) | (R & 0xFF000000));
+    }
+    for (; x < w; ++x, d += 3) {
+        d[0] = b[x];
+        d[1] = g[x];
+        d[2] = r[x];
+    }
+}
+
+// Colour indices (one byte each) to B, G, R through `lut` (B, G, R, 0 words).
+void map_indices(const std::uint8_t* index, const std::uint32_t* lut, std::uint8_t* d, std::size_t w) {
+    if (w == 0) return;
+    // Four bytes a pixel; the last one alone, so as not to write past the row.
+    for (std::size_t x = 0; x + 1 < w; ++x, d += 3) store32(d, lut[index[x]]);
+    const std::uint32_t c = lut[index[w - 1]];
+    d[0] = static_cast<std::uint8_t>(c);
+    d[1] = static_cast<std::uint8_t>(c >> 8);
+    d[2] = static_cast<std::uint8_t>(c >> 16);
+}
 
 }  // namespace
 
@@ -130,17 +197,25 @@ bool decode_pcx(const std::uint8_t* data, std::size_t size, Picture& out) {
     const std::uint64_t avail = static_cast<std::uint64_t>(stream_end - (data + kHeaderBytes));
     if (avail * 63 / 2 + 63 < total) return false;
 
+    const std::size_t w = static_cast<std::size_t>(h.width);
+    const std::size_t bpl = h.bytes_per_line;
+    // The line as stored, then (for bit planes and 4-bit pixels) one index a
+    // pixel.
+    const bool unpack = h.bits < 8;
+    const std::size_t line_room = line_bytes + kLineSlack + (unpack ? w : 0);
     std::unique_ptr<std::uint8_t[]> line(
-        win32::try_alloc([line_bytes]() -> std::uint8_t* { return new std::uint8_t[line_bytes]; }, 1, line_bytes));
+        win32::try_alloc([line_room]() -> std::uint8_t* { return new std::uint8_t[line_room]; }, 1, line_room));
     if (!line || !allocate_picture(out, h.width, h.height)) {
         out = Picture{};
         return false;
     }
+    const std::uint8_t* const l = line.get();
+    std::uint8_t* const indices = line.get() + line_bytes + kLineSlack;
+    std::uint32_t lut[256];
+    for (int i = 0; i < 256; ++i)
+        lut[i] = palette[i].b | static_cast<std::uint32_t>(palette[i].g) << 8 | static_cast<std::uint32_t>(palette[i].r) << 16;
 
     RleStream rle(data + kHeaderBytes, stream_end);
-    const std::size_t w = static_cast<std::size_t>(h.width);
-    const std::size_t bpl = h.bytes_per_line;
-    const std::uint8_t* l = line.get();
     for (int y = 0; y < out.height; ++y) {
         if (!rle.read(line.get(), line_bytes)) {
             out = Picture{};
@@ -148,29 +223,23 @@ bool decode_pcx(const std::uint8_t* data, std::size_t size, Picture& out) {
         }
         std::uint8_t* d = out.row_from_top(y);
         if (h.bits == 8 && h.planes == 3) {
-            for (std::size_t x = 0; x < w; ++x, d += 3) {
-                d[0] = l[2 * bpl + x];
-                d[1] = l[bpl + x];
-                d[2] = l[x];
-            }
+            interleave_planes(l, l + bpl, l + 2 * bpl, d, w);
             continue;
         }
-        for (std::size_t x = 0; x < w; ++x, d += 3) {
-            unsigned index;
-            if (h.bits == 8) {
-                index = l[x];
-            } else if (h.bits == 4) {
-                index = (l[x / 2] >> ((x & 1) ? 0 : 4)) & 0x0F;
-            } else {
-                index = 0;
+        const std::uint8_t* index = l;
+        if (h.bits == 4) {
+            for (std::size_t x = 0; x < w; ++x) indices[x] = (l[x / 2] >> ((x & 1) ? 0 : 4)) & 0x0F;
+            index = indices;
+        } else if (h.bits == 1) {
+            for (std::size_t x = 0; x < w; ++x) {
                 const unsigned shift = 7 - (x & 7);
-                for (unsigned p = 0; p < h.planes; ++p) index |= ((l[p * bpl + x / 8] >> shift) & 1u) << p;
+                unsigned v = 0;
+                for (unsigned p = 0; p < h.planes; ++p) v |= ((l[p * bpl + x / 8] >> shift) & 1u) << p;
+                indices[x] = static_cast<std::uint8_t>(v);
             }
-            const Rgb& c = palette[index];
-            d[0] = c.b;
-            d[1] = c.g;
-            d[2] = c.r;
+            index = indices;
         }
+        map_indices(index, lut, d, w);
     }
     return true;
 }

@@ -1,6 +1,8 @@
 #include "picture.h"
 
 #include <cstring>
+#include <new>
+#include <utility>
 
 #include "win32/types.h"
 
@@ -9,14 +11,21 @@ namespace nview {
 bool picture_size_allowed(std::int64_t w, std::int64_t h) { return picture_size_ok(w, h); }
 
 bool allocate_picture(Picture& p, std::int64_t w, std::int64_t h) {
-    p = Picture{};
+    release_picture(p);
     if (!picture_size_ok(w, h)) return false;
     const std::size_t stride = static_cast<std::size_t>(dib_stride(w, 24));
     const std::size_t bytes = stride * static_cast<std::size_t>(h);
     // Not value-initialised: every decoder writes every pixel, and zeroing a
     // large picture first would double the cost of touching its pages.
-    p.bits = allocate_buffer(bytes);
-    if (!p.bits) return false;
+    Buffer b = allocate_buffer(bytes);
+    if (!b) return false;
+    try {
+        p.block = std::make_shared<Buffer>(std::move(b));
+    } catch (const std::bad_alloc&) {
+        recycle_buffer(std::move(b));
+        return false;
+    }
+    p.bits = std::shared_ptr<std::uint8_t[]>(p.block, p.block->get());
     std::uint8_t* bits = p.bits.get();
     p.width = static_cast<int>(w);
     p.height = static_cast<int>(h);
@@ -25,6 +34,27 @@ bool allocate_picture(Picture& p, std::int64_t w, std::int64_t h) {
     if (stride > used)
         for (int y = 0; y < p.height; ++y) std::memset(bits + static_cast<std::size_t>(y) * stride + used, 0, stride - used);
     return true;
+}
+
+bool adopt_rows(Picture& p, int w, int h, std::size_t stride, std::vector<std::uint8_t>&& rows) {
+    release_picture(p);
+    try {
+        auto owner = std::make_shared<std::vector<std::uint8_t>>(std::move(rows));
+        p.bits = std::shared_ptr<std::uint8_t[]>(owner, owner->data());
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    p.width = w;
+    p.height = h;
+    p.stride = stride;
+    return true;
+}
+
+void release_picture(Picture& p) {
+    // Two owners, `block` and `bits`, mean no one else holds the rows, and no
+    // one can come to hold them.
+    if (p.block && p.bits.use_count() == 2) recycle_buffer(std::move(*p.block));
+    p = Picture{};
 }
 
 }  // namespace nview

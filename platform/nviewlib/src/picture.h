@@ -14,13 +14,13 @@ namespace nview {
 struct Picture {
     int width = 0;
     int height = 0;
-    std::size_t stride = 0;  // bytes per row, a multiple of 4
-    Buffer bits;                     // the rows, or
-    std::vector<std::uint8_t> rows;  // the rows taken over from the BMP reader
+    std::size_t stride = 0;               // bytes per row, a multiple of 4
+    std::shared_ptr<std::uint8_t[]> bits;  // the rows, shared with the picture's DIB section
+    std::shared_ptr<Buffer> block;         // the reusable block behind `bits`, if it is one
 
-    std::uint8_t* data() { return bits ? bits.get() : rows.data(); }
-    const std::uint8_t* data() const { return bits ? bits.get() : rows.data(); }
-    bool empty() const { return !bits && rows.empty(); }
+    std::uint8_t* data() { return bits.get(); }
+    const std::uint8_t* data() const { return bits.get(); }
+    bool empty() const { return !bits; }
     // Row `y` counted from the top of the picture.
     std::uint8_t* row_from_top(int y) { return data() + static_cast<std::size_t>(height - 1 - y) * stride; }
     const std::uint8_t* row_from_top(int y) const {
@@ -36,5 +36,12 @@ bool allocate_picture(Picture& p, std::int64_t w, std::int64_t h);
 
 // A picture of w x h is within the cap.
 bool picture_size_allowed(std::int64_t w, std::int64_t h);
+
+// Empties `p`; its block goes back for reuse by this thread's next load
+// unless something else (a DIB section) still shares the rows.
+void release_picture(Picture& p);
+
+// `rows` (bottom-up B, G, R rows of `stride` bytes) become the picture's.
+bool adopt_rows(Picture& p, int w, int h, std::size_t stride, std::vector<std::uint8_t>&& rows);
 
 }  // namespace nview
