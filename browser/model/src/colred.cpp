@@ -270,18 +270,9 @@ HGLOBAL DitherDib24To4(HGLOBAL dib) {
     return m;
 }
 
-namespace {
-HGLOBAL viaCopy(HGLOBAL dib, HGLOBAL (*prepare)(HGLOBAL), HGLOBAL (*dither)(HGLOBAL)) {
-    HGLOBAL tmp = prepare(dib);
-    if (!tmp) return nullptr;
-    HGLOBAL r = dither(tmp);
-    GlobalFree(tmp);
-    return r;
-}
-}  // namespace
-
-HGLOBAL Dib24To1(HGLOBAL dib) { return viaCopy(dib, DuplicateDib, DitherDib24To1); }
-HGLOBAL Dib24To4(HGLOBAL dib) { return viaCopy(dib, DuplicateDib, DitherDib24To4); }
-HGLOBAL Dib8To1(HGLOBAL dib) { return viaCopy(dib, Dib8To24, DitherDib24To1); }
-HGLOBAL Dib4To1(HGLOBAL dib) { return viaCopy(dib, Dib4To24, DitherDib24To1); }
-HGLOBAL Dib8To4(HGLOBAL dib) { return viaCopy(dib, Dib8To24, DitherDib24To4); }
+// The dithering works on a copy of its own, so the source stays as it is.
+HGLOBAL Dib24To1(HGLOBAL dib) { return dibint::chain(dib, DuplicateDib, DitherDib24To1); }
+HGLOBAL Dib24To4(HGLOBAL dib) { return dibint::chain(dib, DuplicateDib, DitherDib24To4); }
+HGLOBAL Dib8To1(HGLOBAL dib) { return dibint::chain(dib, Dib8To24, DitherDib24To1); }
+HGLOBAL Dib4To1(HGLOBAL dib) { return dibint::chain(dib, Dib4To24, DitherDib24To1); }
+HGLOBAL Dib8To4(HGLOBAL dib) { return dibint::chain(dib, Dib8To24, DitherDib24To4); }

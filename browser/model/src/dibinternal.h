@@ -92,8 +92,12 @@ inline void copyPixel(const BYTE* src, std::int64_t sx, BYTE* dst, std::int64_t 
     else putIndex(dst, dx, bits, getIndex(src, sx, bits));
 }
 
-// A new zeroed packed DIB: 40-byte header, `colours` entries, rows of w x h.
-// Null when the size is over the cap or memory is short. Locked base in *out.
-HGLOBAL newDib(int w, int h, int bits, int colours, BYTE** out);
+// A new zeroed packed DIB: 40-byte header, `colours` entries, rows of w x h,
+// then `spare` zero bytes. Null when the size is over the cap or memory is
+// short. Locked base in *out.
+HGLOBAL newDib(int w, int h, int bits, int colours, BYTE** out, std::uint64_t spare = 0);
+
+// second(first(dib)) with the intermediate DIB freed; null when a step fails.
+HGLOBAL chain(HGLOBAL dib, HGLOBAL (*first)(HGLOBAL), HGLOBAL (*second)(HGLOBAL));
 
 }  // namespace dibint

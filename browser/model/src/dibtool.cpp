@@ -16,10 +16,11 @@ using dibint::DibView;
 
 namespace dibint {
 
-HGLOBAL newDib(int w, int h, int bits, int colours, BYTE** out) {
+HGLOBAL newDib(int w, int h, int bits, int colours, BYTE** out, std::uint64_t spare) {
     if (!modelPictureSizeOk(w, h)) return nullptr;
     std::uint64_t stride = dib_stride(w, bits);
-    std::uint64_t total = 40 + 4 * static_cast<std::uint64_t>(colours) + stride * static_cast<std::uint64_t>(h);
+    std::uint64_t total =
+        40 + 4 * static_cast<std::uint64_t>(colours) + stride * static_cast<std::uint64_t>(h) + spare;
     if (total > 0xFFFFFFFFu) return nullptr;
     HGLOBAL m = GlobalAlloc(GHND, static_cast<SIZE_T>(total));
     if (!m) return nullptr;
@@ -605,7 +606,9 @@ HGLOBAL raiseDepth(HGLOBAL dib, int from, int to, int colours) {
     return m;
 }
 
-HGLOBAL chain(HGLOBAL dib, HGLOBAL (*first)(HGLOBAL), HGLOBAL (*second)(HGLOBAL)) {
+}  // namespace
+
+HGLOBAL dibint::chain(HGLOBAL dib, HGLOBAL (*first)(HGLOBAL), HGLOBAL (*second)(HGLOBAL)) {
     HGLOBAL mid = first(dib);
     if (!mid) return nullptr;
     HGLOBAL r = second(mid);
@@ -613,13 +616,11 @@ HGLOBAL chain(HGLOBAL dib, HGLOBAL (*first)(HGLOBAL), HGLOBAL (*second)(HGLOBAL)
     return r;
 }
 
-}  // namespace
-
 HGLOBAL Dib1To4(HGLOBAL dib) { return raiseDepth(dib, 1, 4, 16); }
 HGLOBAL Dib4To8(HGLOBAL dib) { return raiseDepth(dib, 4, 8, 256); }
 HGLOBAL Dib8To24(HGLOBAL dib) { return raiseDepth(dib, 8, 24, 0); }
-HGLOBAL Dib1To8(HGLOBAL dib) { return chain(dib, Dib1To4, Dib4To8); }
-HGLOBAL Dib1To24(HGLOBAL dib) { return chain(dib, Dib1To8, Dib8To24); }
-HGLOBAL Dib4To24(HGLOBAL dib) { return chain(dib, Dib4To8, Dib8To24); }
+HGLOBAL Dib1To8(HGLOBAL dib) { return dibint::chain(dib, Dib1To4, Dib4To8); }
+HGLOBAL Dib1To24(HGLOBAL dib) { return dibint::chain(dib, Dib1To8, Dib8To24); }
+HGLOBAL Dib4To24(HGLOBAL dib) { return dibint::chain(dib, Dib4To8, Dib8To24); }
 
 WORD ToolkitConstant() { return 4096; }
