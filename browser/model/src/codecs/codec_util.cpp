@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include "dibinternal.h"
 #include "modellimits.h"
 
 namespace codecs {
@@ -99,25 +100,10 @@ void SafeFileWriter::discard() {
     }
 }
 
-HGLOBAL alloc_packed_dib(int width, int height, int bits, int colors) {
-    if (!picture_fits(width, height)) return nullptr;
-    std::uint64_t stride = dib_stride(width, bits);
-    std::uint64_t size = 40 + std::uint64_t(colors) * 4 + stride * std::uint64_t(height);
-    HGLOBAL h = GlobalAlloc(GHND, size);
-    if (!h) return nullptr;
-    auto* bi = static_cast<BITMAPINFOHEADER*>(GlobalLock(h));
-    bi->biSize = 40;
-    bi->biWidth = width;
-    bi->biHeight = height;
-    bi->biPlanes = 1;
-    bi->biBitCount = WORD(bits);
-    bi->biCompression = BI_RGB;
-    bi->biSizeImage = DWORD(stride * std::uint64_t(height));
-    bi->biXPelsPerMeter = 2953;
-    bi->biYPelsPerMeter = 2953;
-    bi->biClrUsed = DWORD(colors);
-    bi->biClrImportant = 0;
-    GlobalUnlock(h);
+HGLOBAL alloc_packed_dib(int width, int height, int bits, int colors, std::size_t spare) {
+    BYTE* base = nullptr;
+    HGLOBAL h = dibint::newDib(width, height, bits, colors, &base, spare);
+    if (h) GlobalUnlock(h);
     return h;
 }
 

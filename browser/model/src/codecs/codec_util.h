@@ -103,9 +103,9 @@ private:
     bool failed_ = false;
 };
 
-// A packed DIB block: 40-byte header, `colors` table entries, rows.
-// Returns null when the size is over the cap or memory is short.
-HGLOBAL alloc_packed_dib(int width, int height, int bits, int colors);
+// A packed DIB block: 40-byte header, `colors` table entries, rows, then
+// `spare` zero bytes. Returns null when the size is over the cap or memory is short.
+HGLOBAL alloc_packed_dib(int width, int height, int bits, int colors, std::size_t spare = 0);
 
 // A locked, checked view of a packed DIB: 40-byte header, the table of
 // DibNumColors entries and the rows (uncompressed: height padded rows).

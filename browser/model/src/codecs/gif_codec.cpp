@@ -318,21 +318,13 @@ HGLOBAL ReadGifFile(const char* path) {
         return nullptr;
     }
     std::size_t stride = std::size_t(dib_stride(sw, b));
-    HGLOBAL dib = GlobalAlloc(GHND, stride * std::size_t(sh) + 1064);
+    // The block keeps room for a 256-entry table whatever the depth.
+    HGLOBAL dib = alloc_packed_dib(sw, sh, b, 1 << b, (256 - (std::size_t(1) << b)) * 4);
     if (!dib) {
         system_error("Out of Memory!");
         return nullptr;
     }
     auto* bi = static_cast<BITMAPINFOHEADER*>(GlobalLock(dib));
-    bi->biSize = 40;
-    bi->biWidth = sw;
-    bi->biHeight = sh;
-    bi->biPlanes = 1;
-    bi->biBitCount = WORD(b);
-    bi->biCompression = BI_RGB;
-    bi->biSizeImage = DWORD(stride * std::size_t(sh));
-    bi->biXPelsPerMeter = bi->biYPelsPerMeter = 2953;
-    bi->biClrUsed = DWORD(1u << b);
     GifScreen s{bi, reinterpret_cast<RGBQUAD*>(reinterpret_cast<BYTE*>(bi) + 40),
                 reinterpret_cast<BYTE*>(bi) + 40 + (std::size_t(1) << b) * 4,
                 sw, sh, b, stride, false};
