@@ -47,6 +47,8 @@ public:
 
 private:
     void setText(const char* text, int newLimit);
+    // Limit, size and a buffer of its own with the other's bytes (after clear()).
+    void copyText(const MString& other);
 
     int limit = 0;
     int size = 0;

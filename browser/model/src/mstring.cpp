@@ -59,24 +59,23 @@ MString::MString(const char* format, int value, int lim) {
 MString::MString(const MString& other) : Sortable(other) {
     clear();
     defTyp();
-    limit = other.limit;
-    size = other.size;
-    if (other.buffer && size > 0) {
-        buffer = new char[size];
-        std::memcpy(buffer, other.buffer, size);
-    }
+    copyText(other);
 }
 
 MString& MString::operator=(const MString& other) {
     if (this == &other) return *this;
     clear();
+    copyText(other);
+    return *this;
+}
+
+void MString::copyText(const MString& other) {
     limit = other.limit;
     size = other.size;
     if (other.buffer && size > 0) {
         buffer = new char[size];
         std::memcpy(buffer, other.buffer, size);
     }
-    return *this;
 }
 
 MString::MString(File& file, MStringReadMode mode) : Sortable(file) {
