@@ -133,6 +133,12 @@ protected:
         blockSize = blockBytes;
     }
     void freeDeviceObjects();  // palette and device bitmap
+    // Window, instance and raster operation the picture is drawn for.
+    void setOwner(HWND wnd, HINSTANCE inst, DWORD r) {
+        hWnd = wnd;
+        hInst = inst;
+        rop = r;
+    }
 
     DWORD rop = 0;
     BITMAPINFOHEADER* infoHeader = nullptr;

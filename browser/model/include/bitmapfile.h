@@ -63,6 +63,9 @@ protected:
     void flipPixelsVertical(char* target);
     // Frees the picture (block, device bitmap, palette).
     void freePicture();
+    // Ends a decoder's getData: without a decoded picture frees what there is
+    // and gives 0; else palette and device bitmap from the block, 1 when made.
+    int completePicture(int decoded);
 
     int cutX = 0, cutY = 0, cutW = 0, cutH = 0;
     HGLOBAL memHandle = nullptr;               // owned
@@ -73,5 +76,9 @@ private:
     // Makes the object hold this block (header pointers, pixels, sizes) and
     // rebuilds the device bitmap; the old block is freed.
     void adoptBlock(HGLOBAL block, int makeDeviceBitmap);
+    // A new zeroed block for a w x h picture of this one's format: headers and
+    // colour table copied, sizes set; locked, with the padded row length and
+    // the start of its pixel data. Null when the size is 0 or memory is short.
+    HGLOBAL newPictureBlock(int w, int h, DWORD* rowLength, BYTE** pixelData) const;
     int isUncompressed() const;
 };

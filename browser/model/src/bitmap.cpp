@@ -372,9 +372,7 @@ BitmapRc::BitmapRc() {
 BitmapRc::BitmapRc(HWND wnd, HINSTANCE inst, const char* name, DWORD r) {
     clear();
     defTyp();
-    hWnd = wnd;
-    hInst = inst;
-    rop = r;
+    setOwner(wnd, inst, r);
     resName = name;
     load();
 }
@@ -382,9 +380,7 @@ BitmapRc::BitmapRc(HWND wnd, HINSTANCE inst, const char* name, DWORD r) {
 BitmapRc::BitmapRc(const BitmapRc& other) : Bitmap() {
     clear();
     defTyp();
-    hWnd = other.hWnd;
-    hInst = other.hInst;
-    rop = other.rop;
+    setOwner(other.hWnd, other.hInst, other.rop);
     resName = other.resName;
     load();
 }
@@ -420,9 +416,7 @@ void BitmapRc::replace(HWND wnd, HINSTANCE inst, const char* name, DWORD r) {
     freeDeviceObjects();
     if (resData) FreeResource(resData);
     clear();
-    hWnd = wnd;
-    hInst = inst;
-    rop = r;
+    setOwner(wnd, inst, r);
     resName = name;
     load();
 }

@@ -49,28 +49,22 @@ BitmapFile::BitmapFile() {
 BitmapFile::BitmapFile(HWND wnd, HINSTANCE inst, const char* name, DWORD r) {
     clear();
     defTyp();
-    hWnd = wnd;
-    hInst = inst;
-    rop = r;
-    fileName.replace(name ? name : "");
+    setOwner(wnd, inst, r);
+    setFileName(name);
     picturePresent = getData();
 }
 
 BitmapFile::BitmapFile(HWND wnd, HINSTANCE inst, int w, int h, BitmapTyp typ, DWORD r) {
     clear();
     defTyp();
-    hWnd = wnd;
-    hInst = inst;
-    rop = r;
+    setOwner(wnd, inst, r);
     picturePresent = CreateDataBlank(w, h, typ, 1);
 }
 
 BitmapFile::BitmapFile(const BitmapFile& other) : Bitmap() {
     clear();
     defTyp();
-    hWnd = other.hWnd;
-    hInst = other.hInst;
-    rop = other.rop;
+    setOwner(other.hWnd, other.hInst, other.rop);
     fileName = other.fileName;
     picturePresent = getData();
 }
@@ -265,6 +259,16 @@ int BitmapFile::CreateDataBlank(int w, int h, BitmapTyp typ, int deviceBitmapFla
     return 1;
 }
 
+int BitmapFile::completePicture(int decoded) {
+    if (!decoded) {
+        freePicture();
+        return 0;
+    }
+    picturePresent = 1;
+    init(GetPixelDataOffset());
+    return picturePresent ? 1 : 0;
+}
+
 void BitmapFile::rebuildDeviceBitmap() {
     if (!memHandle || !fileHeader) return;
     picturePresent = 1;
@@ -296,22 +300,29 @@ void BitmapFile::doReSizeSmaller(int w, int h) {
     if (w <= 0 || h <= 0 || !picturePresent || !memHandle || !isUncompressed() || bitmapTyp == BT_NONE) return;
     if (infoHeader->biWidth < 8 || infoHeader->biHeight < 8) return;
     DWORD row = 0;
-    DWORD p = getNewPixelDataSize(w, h, &row);
-    if (p == 0) return;
+    BYTE* target = nullptr;
+    HGLOBAL block = newPictureBlock(w, h, &row, &target);
+    if (!block) return;
+    convertPixels(reinterpret_cast<char*>(target), row, w, h);
+    GlobalUnlock(block);
+    adoptBlock(block, 1);
+}
+
+HGLOBAL BitmapFile::newPictureBlock(int w, int h, DWORD* rowLength, BYTE** pixelData) const {
+    DWORD p = getNewPixelDataSize(w, h, rowLength);
+    if (p == 0) return nullptr;
     DWORD off = GetPixelDataOffset();
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<SIZE_T>(off) + p);
-    if (!block) return;
+    if (!block) return nullptr;
     BYTE* base = static_cast<BYTE*>(GlobalLock(block));
     std::memcpy(base, fileHeader, off);
-    auto* fh = reinterpret_cast<BITMAPFILEHEADER*>(base);
     auto* ih = reinterpret_cast<BITMAPINFOHEADER*>(base + 14);
-    fh->bfSize = off + p;
+    reinterpret_cast<BITMAPFILEHEADER*>(base)->bfSize = off + p;
     ih->biWidth = w;
     ih->biHeight = h;
     ih->biSizeImage = p;
-    convertPixels(reinterpret_cast<char*>(base + off), row, w, h);
-    GlobalUnlock(block);
-    adoptBlock(block, 1);
+    *pixelData = base + off;
+    return block;
 }
 
 void BitmapFile::convertPixels(char* target, DWORD targetRow, int w, int h) {
@@ -344,16 +355,10 @@ void BitmapFile::repairWidthTo32BitBoundary() {
     std::uint64_t avail = GlobalSize(memHandle) - GetPixelDataOffset();
     if (oldStride < minRow || oldStride * H > avail) return;
     DWORD row = 0;
-    DWORD p = getNewPixelDataSize(W, H, &row);
-    if (p == 0) return;
-    DWORD off = GetPixelDataOffset();
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<SIZE_T>(off) + p);
+    BYTE* target = nullptr;
+    HGLOBAL block = newPictureBlock(W, H, &row, &target);
     if (!block) return;
-    BYTE* base = static_cast<BYTE*>(GlobalLock(block));
-    std::memcpy(base, fileHeader, off);
-    reinterpret_cast<BITMAPFILEHEADER*>(base)->bfSize = off + p;
-    reinterpret_cast<BITMAPINFOHEADER*>(base + 14)->biSizeImage = p;
-    copyPixelsToCorrect32BitBoundary(reinterpret_cast<char*>(base + off), row);
+    copyPixelsToCorrect32BitBoundary(reinterpret_cast<char*>(target), row);
     GlobalUnlock(block);
     adoptBlock(block, 1);
 }
@@ -378,23 +383,14 @@ void BitmapFile::cut(int x, int y, int w, int h) {
         static_cast<std::int64_t>(y) + h > H)
         return;
     DWORD row = 0;
-    DWORD p = getNewPixelDataSize(w, h, &row);
-    if (p == 0) return;
-    DWORD off = GetPixelDataOffset();
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<SIZE_T>(off) + p);
+    BYTE* target = nullptr;
+    HGLOBAL block = newPictureBlock(w, h, &row, &target);
     if (!block) return;
     cutX = x;
     cutY = y;
     cutW = w;
     cutH = h;
-    BYTE* base = static_cast<BYTE*>(GlobalLock(block));
-    std::memcpy(base, fileHeader, off);
-    auto* ih = reinterpret_cast<BITMAPINFOHEADER*>(base + 14);
-    reinterpret_cast<BITMAPFILEHEADER*>(base)->bfSize = off + p;
-    ih->biWidth = w;
-    ih->biHeight = h;
-    ih->biSizeImage = p;
-    cutPixels(reinterpret_cast<char*>(base + off), row);
+    cutPixels(reinterpret_cast<char*>(target), row);
     GlobalUnlock(block);
     adoptBlock(block, 1);
 }

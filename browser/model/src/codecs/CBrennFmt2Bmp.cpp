@@ -20,10 +20,8 @@ CBrennFmt2Bmp::CBrennFmt2Bmp(HWND window, HINSTANCE instance, const char* path, 
                              int ask) {
     clear();
     defTyp();
-    hWnd = window;
-    hInst = instance;
-    rop = rasterOperation;
-    fileName.replace(path ? path : "");
+    setOwner(window, instance, rasterOperation);
+    setFileName(path);
     dropCodecDib = drop;
     askPcdSize = ask;
     picturePresent = getData();
@@ -164,9 +162,7 @@ int CBrennFmt2Bmp::convertDIBToBitmapFile(HGLOBAL dib) {
             DWORD rowLen = 0;
             DWORD bytes = getNewPixelDataSize(v.width, v.height, &rowLen);
             std::memcpy(pixels, v.bits, bytes < v.bits_size ? bytes : v.bits_size);
-            picturePresent = 1;
-            init(GetPixelDataOffset());
-            ok = picturePresent;
+            ok = completePicture(1);
         }
     }
     if (v.handle) codecs::unlock_dib(&v);

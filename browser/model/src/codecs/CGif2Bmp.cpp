@@ -14,11 +14,9 @@ CGif2Bmp::CGif2Bmp() {
 CGif2Bmp::CGif2Bmp(HWND window, HINSTANCE instance, const char* path, int keep, DWORD rasterOperation) {
     clear();
     defTyp();
-    hWnd = window;
-    hInst = instance;
-    rop = rasterOperation;
+    setOwner(window, instance, rasterOperation);
     keepCodedData = keep;
-    fileName.replace(path ? path : "");
+    setFileName(path);
     if (picturePresent) picturePresent = getData();
 }
 
@@ -90,13 +88,7 @@ int CGif2Bmp::getData() {
         freeFileData();
         codedDataLen = 0;
     }
-    if (!ok) {
-        freePicture();
-        return 0;
-    }
-    picturePresent = 1;
-    init(GetPixelDataOffset());
-    return picturePresent ? 1 : 0;
+    return completePicture(ok);
 }
 
 int CGif2Bmp::GetGifSignature() {

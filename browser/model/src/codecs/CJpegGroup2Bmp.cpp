@@ -149,10 +149,8 @@ CJpegGroup2Bmp::CJpegGroup2Bmp(HWND window, HINSTANCE instance, const char* path
     clear();
     defTyp();
     decompressor = new jpeg_decompress_struct();
-    hWnd = window;
-    hInst = instance;
-    rop = rasterOperation;
-    fileName.replace(path ? path : "");
+    setOwner(window, instance, rasterOperation);
+    setFileName(path);
     picturePresent = getData();
 }
 
@@ -181,10 +179,7 @@ int CJpegGroup2Bmp::getData() {
     JpegTarget t{this, &jpegMake, &jpegRow, &jpegDrop};
     int ok = decode_file(decompressor, f, &t);
     std::fclose(f);
-    if (!ok) return 0;
-    picturePresent = 1;
-    init(GetPixelDataOffset());
-    return picturePresent ? 1 : 0;
+    return completePicture(ok);
 }
 
 int CJpegGroup2Bmp::RetStatus(const char* path, BITMAPINFOHEADER* info) {

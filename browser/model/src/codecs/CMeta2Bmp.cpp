@@ -11,10 +11,8 @@ CMeta2Bmp::CMeta2Bmp() {
 CMeta2Bmp::CMeta2Bmp(HWND window, HINSTANCE instance, const char* path, DWORD rasterOperation) {
     clear();
     defTyp();
-    hWnd = window;
-    hInst = instance;
-    rop = rasterOperation;
-    fileName.replace(path ? path : "");
+    setOwner(window, instance, rasterOperation);
+    setFileName(path);
     picturePresent = getData();
 }
 

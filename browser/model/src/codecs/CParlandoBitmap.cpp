@@ -32,10 +32,8 @@ CParlandoBitmap::CParlandoBitmap(HWND window, HINSTANCE instance, const char* pa
     clear();
     defTyp();
     keepCodedData = 1;
-    hWnd = window;
-    hInst = instance;
-    rop = rasterOperation;
-    fileName.replace(path ? path : "");
+    setOwner(window, instance, rasterOperation);
+    setFileName(path);
     std::string ext = upper_extension(path);
     if (ext == ".ZQB") {
         holdsGifData = 0;
@@ -54,9 +52,7 @@ CParlandoBitmap::CParlandoBitmap(HWND window, HINSTANCE instance, const char* pa
 CParlandoBitmap::CParlandoBitmap(const char* resourceName, HWND window, HINSTANCE instance, DWORD rasterOperation) {
     clear();
     defTyp();
-    hWnd = window;
-    hInst = instance;
-    rop = rasterOperation;
+    setOwner(window, instance, rasterOperation);
     picturePresent = 0;
 #ifdef CODECS_HAVE_RESOURCES
     HRSRC res = FindResource(instance, resourceName, "ZQB_BITMAP");
@@ -67,8 +63,7 @@ CParlandoBitmap::CParlandoBitmap(const char* resourceName, HWND window, HINSTANC
         readPos = bytes;
         dataEnd = bytes + size;  // bounded by the resource's size
         picturePresent = 1;
-        picturePresent = Zqb2Bmp();
-        if (picturePresent) init(GetPixelDataOffset());
+        picturePresent = completePicture(Zqb2Bmp());
         if (!picturePresent) freePicture();
         readPos = dataEnd = codedData = nullptr;
         FreeResource(data);
@@ -123,13 +118,7 @@ int CParlandoBitmap::getData() {
     readPos = dataEnd = codedData = nullptr;
     GlobalUnlock(block);
     GlobalFree(block);
-    if (!ok) {
-        freePicture();
-        return 0;
-    }
-    picturePresent = 1;
-    init(GetPixelDataOffset());
-    return picturePresent ? 1 : 0;
+    return completePicture(ok);
 }
 
 int CParlandoBitmap::Zqb2Bmp() {
