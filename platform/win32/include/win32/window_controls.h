@@ -160,6 +160,24 @@ struct TOOLINFO {
 using TTTOOLINFO = TOOLINFO;
 using LPTOOLINFO = TOOLINFO*;
 using TOOLINFOA = TOOLINFO;
+// A tool added with LPSTR_TEXTCALLBACK asks its window for the text with
+// WM_NOTIFY(TTN_NEEDTEXT) each time it shows: the answer is szText, a string
+// in lpszText, or a string resource id in lpszText with hinst. TTF_DI_SETITEM
+// in uFlags keeps the answer as the tool's text.
+constexpr UINT TTN_FIRST = static_cast<UINT>(-520), TTN_GETDISPINFO = TTN_FIRST - 0,
+               TTN_NEEDTEXT = TTN_GETDISPINFO, TTN_SHOW = TTN_FIRST - 1, TTN_POP = TTN_FIRST - 2;
+constexpr UINT TTF_DI_SETITEM = 0x8000;
+struct NMTTDISPINFO {
+    NMHDR hdr;
+    LPSTR lpszText;
+    char szText[80];
+    HINSTANCE hinst;
+    UINT uFlags;
+    LPARAM lParam;
+};
+using TOOLTIPTEXT = NMTTDISPINFO;
+using LPTOOLTIPTEXT = NMTTDISPINFO*;
+using LPNMTTDISPINFO = NMTTDISPINFO*;
 
 // ---- common controls start-up (nothing to do here) ---------------------------------------------
 struct INITCOMMONCONTROLSEX {

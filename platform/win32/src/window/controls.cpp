@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -24,6 +26,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <set>
 
 #include "gdi/dc_internal.h"
@@ -57,6 +60,12 @@ struct UpDownData : ControlData {
 };
 struct TipData : ControlData {
     std::vector<testing::ToolTipTool> tools;
+    // Tools whose text is asked for with TTN_NEEDTEXT each time it is needed.
+    struct Callback {
+        LPARAM lp;
+        HINSTANCE inst;
+    };
+    std::map<std::pair<HWND, UINT_PTR>, Callback> callbacks;
     bool active = true;
 };
 struct StaticData : ControlData {
@@ -1305,6 +1314,13 @@ LRESULT CALLBACK updown_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case UDM_SETACCEL:
     case UDM_SETBASE: return TRUE;
     case UDM_GETBASE: return 10;
+    case WM_KEYDOWN:
+        if ((w->style & UDS_ARROWKEYS) && (wp == VK_UP || wp == VK_DOWN)) {
+            SendMessage(h, testing::kLayerStep, wp == VK_UP ? 1 : static_cast<WPARAM>(-1), 0);
+            return 0;
+        }
+        break;
+    case WM_GETDLGCODE: return (w->style & UDS_ARROWKEYS) ? DLGC_WANTARROWS : 0;
     case testing::kLayerStep: {
         // One click on an arrow: UDN_DELTAPOS first, also at the range ends.
         updown_read_buddy(w);
@@ -1328,16 +1344,70 @@ LRESULT CALLBACK updown_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     return control_default(w, msg, wp, lp, false);
 }
 
+bool updown_buddy_key(const MSG& m) {
+    if (m.message != WM_KEYDOWN || (m.wParam != VK_UP && m.wParam != VK_DOWN) || !live(m.hwnd)) return false;
+    for (Window* u : all_windows()) {
+        auto* d = u->kind == Kind::updown && u->alive ? data<UpDownData>(u) : nullptr;
+        if (!d || d->buddy != m.hwnd || !(u->style & UDS_ARROWKEYS) || (u->style & WS_DISABLED)) continue;
+        // The same road as a click on the arrow.
+        SendMessage(u->hwnd, testing::kLayerStep, m.wParam == VK_UP ? 1 : static_cast<WPARAM>(-1), 0);
+        return true;
+    }
+    return false;
+}
+
 // ---- tooltips ----------------------------------------------------------------------------------------------
 namespace {
+std::string string_resource(HINSTANCE inst, LPCSTR id) {
+    char buf[1024];
+    int n = LoadString(inst, static_cast<UINT>(reinterpret_cast<std::uintptr_t>(id)), buf, sizeof buf);
+    return std::string(buf, static_cast<std::size_t>(std::max(0, n)));
+}
+
 std::string tool_text(const TOOLINFO* ti) {
     if (!ti || !ti->lpszText || ti->lpszText == LPSTR_TEXTCALLBACK) return {};
-    if (IS_INTRESOURCE(ti->lpszText)) {
-        char buf[1024];
-        int n = LoadString(ti->hinst, static_cast<UINT>(reinterpret_cast<std::uintptr_t>(ti->lpszText)), buf, sizeof buf);
-        return std::string(buf, static_cast<std::size_t>(std::max(0, n)));
-    }
+    if (IS_INTRESOURCE(ti->lpszText)) return string_resource(ti->hinst, ti->lpszText);
     return ti->lpszText;
+}
+
+bool is_callback(const TOOLINFO* ti) { return ti && ti->lpszText == LPSTR_TEXTCALLBACK; }
+
+void remember_callback(TipData* d, const TOOLINFO* ti) {
+    auto key = std::make_pair(ti->hwnd, ti->uId);
+    if (is_callback(ti)) d->callbacks[key] = {ti->lParam, ti->hinst};
+    else d->callbacks.erase(key);
+}
+
+// The text of a tool as it shows now: callback tools ask the tool's window
+// with TTN_NEEDTEXT; TTF_DI_SETITEM in the answer keeps the text for good.
+std::string shown_text(Window* tip, testing::ToolTipTool& tool) {
+    auto* d = data<TipData>(tip);
+    if (!d) return tool.text;
+    auto cb = d->callbacks.find({tool.hwnd, tool.id});
+    if (cb == d->callbacks.end()) return tool.text;
+    Window* target = live(tool.hwnd);
+    if (!target) return {};
+    NMTTDISPINFO di{};
+    di.hdr = {tip->hwnd, tool.id, TTN_NEEDTEXT};
+    di.lpszText = di.szText;
+    di.hinst = cb->second.inst;
+    di.uFlags = tool.flags;
+    di.lParam = cb->second.lp;
+    HWND th = tip->hwnd;
+    UINT_PTR id = tool.id;
+    HWND owner = tool.hwnd;
+    call_proc(target, WM_NOTIFY, id, reinterpret_cast<LPARAM>(&di));
+    std::string text;
+    if (di.lpszText == di.szText) text.assign(di.szText, strnlen(di.szText, sizeof di.szText));
+    else if (di.lpszText && IS_INTRESOURCE(di.lpszText)) text = string_resource(di.hinst, di.lpszText);
+    else if (di.lpszText) text = di.lpszText;
+    // The handler may have changed or removed the tool, or destroyed the tooltip.
+    if ((di.uFlags & TTF_DI_SETITEM) && (tip = live(th)) && (d = data<TipData>(tip))) {
+        for (auto& t : d->tools)
+            if (t.hwnd == owner && t.id == id) t.text = text;
+        d->callbacks.erase({owner, id});
+    }
+    return text;
 }
 
 void apply_idishwnd_tip(const testing::ToolTipTool& t, bool set) {
@@ -1348,21 +1418,28 @@ void apply_idishwnd_tip(const testing::ToolTipTool& t, bool set) {
     c->host->setToolTip(s);
     if (c->host->inner) c->host->inner->setToolTip(s);
 }
+
+bool tool_hit(const testing::ToolTipTool& tool, HWND hwnd, QPoint p) {
+    if (tool.flags & TTF_IDISHWND) return reinterpret_cast<HWND>(tool.id) == hwnd;
+    return tool.hwnd == hwnd && p.x() >= tool.rect.left && p.x() < tool.rect.right && p.y() >= tool.rect.top &&
+           p.y() < tool.rect.bottom;
+}
 }  // namespace
 
-bool tooltip_event(Window* w, QEvent* e) {
-    auto* he = static_cast<QHelpEvent*>(e);
-    QMargins m = client_margins(w);
-    QPoint p = he->pos() - QPoint(m.left(), m.top());
+bool tooltip_event(Window* w, QPoint client, QPoint global) {
+    HWND h = w->hwnd;
     for (Window* t : all_windows()) {
         auto* d = t->kind == Kind::tooltip ? data<TipData>(t) : nullptr;
         if (!d || !d->active) continue;
-        for (auto& tool : d->tools) {
-            if (tool.hwnd != w->hwnd || (tool.flags & TTF_IDISHWND)) continue;
-            if (p.x() >= tool.rect.left && p.x() < tool.rect.right && p.y() >= tool.rect.top && p.y() < tool.rect.bottom) {
-                QToolTip::showText(he->globalPos(), qs(tool.text), w->host);
-                return true;
-            }
+        for (std::size_t i = 0; i < d->tools.size(); ++i) {
+            if (!tool_hit(d->tools[i], h, client)) continue;
+            testing::ToolTipTool tool = d->tools[i];
+            std::string text = shown_text(t, tool);
+            Window* x = live(h);
+            if (!x || !x->host) return true;
+            if (text.empty()) QToolTip::hideText();
+            else QToolTip::showText(global, qs(text), x->host);
+            return true;
         }
     }
     QToolTip::hideText();
@@ -1386,6 +1463,7 @@ LRESULT CALLBACK tooltip_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         auto it = find(ti);
         if (it != d->tools.end()) *it = t;
         else d->tools.push_back(t);
+        remember_callback(d, ti);
         apply_idishwnd_tip(t, true);
         return TRUE;
     }
@@ -1394,6 +1472,7 @@ LRESULT CALLBACK tooltip_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         auto it = find(ti);
         if (it != d->tools.end()) {
             apply_idishwnd_tip(*it, false);
+            d->callbacks.erase({it->hwnd, it->id});
             d->tools.erase(it);
         }
         return 0;
@@ -1409,16 +1488,25 @@ LRESULT CALLBACK tooltip_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         auto it = find(ti);
         if (it != d->tools.end()) {
             it->text = tool_text(ti);
+            remember_callback(d, ti);
             apply_idishwnd_tip(*it, true);
         }
         return 0;
     }
     case TTM_GETTEXT: {
+        // wParam, when given, is the size of the buffer.
         if (!ti || !ti->lpszText) return 0;
         auto it = find(ti);
-        std::string t = it != d->tools.end() ? it->text : std::string();
-        std::memcpy(ti->lpszText, t.c_str(), t.size() + 1);
-        return 0;
+        std::string t;
+        if (it != d->tools.end()) {
+            testing::ToolTipTool tool = *it;
+            t = shown_text(w, tool);
+        }
+        std::size_t n = t.size();
+        if (wp > 0) n = std::min<std::size_t>(n, static_cast<std::size_t>(wp) - 1);
+        std::memcpy(ti->lpszText, t.data(), n);
+        ti->lpszText[n] = 0;
+        return static_cast<LRESULT>(n);
     }
     case TTM_GETTOOLCOUNT: return static_cast<LRESULT>(d->tools.size());
     case TTM_ACTIVATE: d->active = wp != 0; return 0;
@@ -1428,6 +1516,101 @@ LRESULT CALLBACK tooltip_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     default: break;
     }
     return DefWindowProc(h, msg, wp, lp);
+}
+
+// ---- colours from the parent --------------------------------------------------------------------------------
+namespace {
+// The WM_CTLCOLOR* message a control sends before it paints (0: none), and
+// the system colours DefWindowProc answers it with.
+UINT ctl_color_message(Window* w) {
+    switch (w->kind) {
+    case Kind::button: {
+        DWORD t = type_of(w);
+        if (t == BS_OWNERDRAW) return 0;
+        return t == BS_PUSHBUTTON || t == BS_DEFPUSHBUTTON ? WM_CTLCOLORBTN : WM_CTLCOLORSTATIC;
+    }
+    case Kind::static_text: {
+        DWORD t = w->style & SS_TYPEMASK;
+        return t >= SS_BLACKRECT && t <= SS_WHITEFRAME ? 0 : WM_CTLCOLORSTATIC;
+    }
+    case Kind::edit:
+        // Read-only and disabled edits colour themselves as statics.
+        return (w->style & (ES_READONLY | WS_DISABLED)) ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT;
+    case Kind::listbox: return WM_CTLCOLORLISTBOX;
+    default: return 0;
+    }
+}
+
+std::set<Window*>& coloring() {
+    static std::set<Window*> s;
+    return s;
+}
+}  // namespace
+
+void ctl_color_defaults(UINT msg, HBRUSH* brush, COLORREF* text, COLORREF* bk) {
+    bool field = msg == WM_CTLCOLOREDIT || msg == WM_CTLCOLORLISTBOX;
+    *brush = GetSysColorBrush(field ? COLOR_WINDOW : COLOR_BTNFACE);
+    *text = GetSysColor(COLOR_WINDOWTEXT);
+    *bk = GetSysColor(field ? COLOR_WINDOW : COLOR_BTNFACE);
+}
+
+void control_colors(Window* w, QObject* painted, QEvent* paint) {
+    if (!w || !w->alive || !w->parent || !w->ctl || !w->host || !w->host->inner || coloring().count(w)) return;
+    UINT msg = ctl_color_message(w);
+    if (!msg) return;
+    HWND h = w->hwnd;
+    HDC dc = GetDC(h);
+    if (!dc) return;
+    coloring().insert(w);
+    auto brush = reinterpret_cast<HBRUSH>(call_proc(w->parent, msg, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(h)));
+    coloring().erase(w);
+    COLORREF text = GetTextColor(dc), bk = GetBkColor(dc);
+    int mode = GetBkMode(dc);
+    ReleaseDC(h, dc);
+    if (!(w = live(h)) || !w->ctl || !w->host || !w->host->inner) return;
+    HBRUSH def_brush;
+    COLORREF def_text, def_bk;
+    ctl_color_defaults(msg, &def_brush, &def_text, &def_bk);
+    QWidget* in = w->host->inner;
+    auto& c = w->ctl->colors;
+    bool system = !brush || (brush == def_brush && text == def_text && bk == def_bk);
+    // Edits, list boxes and push buttons paint their own background; statics,
+    // check boxes and radio buttons have theirs painted with the brush.
+    bool own_background = msg == WM_CTLCOLOREDIT || msg == WM_CTLCOLORLISTBOX || msg == WM_CTLCOLORBTN ||
+                          w->kind == Kind::edit;
+    if (system && own_background) {
+        // The system's colours: the control keeps Qt's look.
+        if (c.set) {
+            c.set = false;
+            in->setPalette(QPalette());
+            in->setAutoFillBackground(c.auto_fill);
+        }
+        return;
+    }
+    LOGBRUSH lb{};
+    COLORREF fill = bk;
+    if (!brush) fill = def_bk;
+    else if (GetObject(brush, sizeof lb, &lb) == sizeof lb && lb.lbStyle == BS_SOLID) fill = lb.lbColor;
+    else if (mode == TRANSPARENT) fill = def_bk;
+    if (system) text = CLR_INVALID;  // Qt's own text colours, disabled ones included
+    if (c.set && c.background == fill && c.text == text) return;
+    if (!c.set) c.auto_fill = in->autoFillBackground();
+    c.set = true;
+    c.background = fill;
+    c.text = text;
+    QPalette p = w->host->palette();
+    for (QPalette::ColorRole r : {QPalette::Window, QPalette::Base, QPalette::Button})
+        p.setColor(r, qcolor(fill));
+    if (text != CLR_INVALID)
+        for (QPalette::ColorRole r : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            p.setColor(r, qcolor(text));
+    in->setPalette(p);
+    in->setAutoFillBackground(true);
+    if (painted == in) {
+        // Qt filled the background before this paint event, with the old colours.
+        QPainter pt(in);
+        pt.fillRect(static_cast<QPaintEvent*>(paint)->rect(), qcolor(fill));
+    }
 }
 
 // ---- creation by kind ---------------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDropEvent>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -23,7 +24,6 @@
 
 namespace win32::wm {
 void remember_key_text(int vk, const QString& text);
-bool tooltip_event(Window* w, QEvent* e);
 void mdi_click(Window* w);
 
 namespace {
@@ -356,6 +356,16 @@ bool HostWidget::eventFilter(QObject* o, QEvent* e) {
     }
     case QEvent::KeyPress:
     case QEvent::KeyRelease: return translate_input(win, e, QPoint(), true);
+    case QEvent::ToolTip: {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (!w) return false;
+        auto* he = static_cast<QHelpEvent*>(e);
+        QMargins m = client_margins(win);
+        return tooltip_event(win, w->mapTo(this, he->pos()) - QPoint(m.left(), m.top()), he->globalPos());
+    }
+    case QEvent::Paint:
+        control_colors(win, o, e);
+        return false;
     case QEvent::ChildAdded: {
         auto* ce = static_cast<QChildEvent*>(e);
         if (auto* cw = qobject_cast<QWidget*>(ce->child())) install_filter_tree(cw, this);
@@ -440,9 +450,11 @@ bool HostWidget::event(QEvent* e) {
         }
         return true;
     }
-    case QEvent::ToolTip:
-        if (tooltip_event(w, e)) return true;
-        return QWidget::event(e);
+    case QEvent::ToolTip: {
+        auto* he = static_cast<QHelpEvent*>(e);
+        QMargins m = client_margins(w);
+        return tooltip_event(w, he->pos() - QPoint(m.left(), m.top()), he->globalPos());
+    }
     default: return QWidget::event(e);
     }
 }
@@ -466,6 +478,7 @@ void HostWidget::paintEvent(QPaintEvent*) {
         }
     }
     if (!inner) p.drawImage(QPoint(m.left(), m.top()), win->image);
+    else p.fillRect(QRect(QPoint(m.left(), m.top()), win->image.size()), qcolor(GetSysColor(COLOR_BTNFACE)));
 }
 
 // ---- layout of the parts inside the host ------------------------------------------------------------

@@ -447,6 +447,7 @@ BOOL TranslateMessage(const MSG* msg) {
 
 LRESULT DispatchMessage(const MSG* msg) {
     if (!msg) return 0;
+    if (updown_buddy_key(*msg)) return 0;
     if (msg->message == WM_TIMER && msg->lParam) {
         auto proc = reinterpret_cast<TIMERPROC>(msg->lParam);
         Running r;
@@ -584,9 +585,17 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CTLCOLORDLG:
     case WM_CTLCOLORSCROLLBAR:
     case WM_CTLCOLORSTATIC:
-        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
     case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORLISTBOX: return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+    case WM_CTLCOLORLISTBOX: {
+        HBRUSH brush;
+        COLORREF text, bk;
+        ctl_color_defaults(msg, &brush, &text, &bk);
+        if (auto dc = reinterpret_cast<HDC>(wp)) {
+            SetTextColor(dc, text);
+            SetBkColor(dc, bk);
+        }
+        return reinterpret_cast<LRESULT>(brush);
+    }
     case WM_NCACTIVATE: return TRUE;
     default: return 0;
     }

@@ -52,6 +52,12 @@ struct ScrollState {
 // Per-kind data of the standard controls (defined in controls.cpp).
 struct ControlData {
     virtual ~ControlData() = default;
+    // The colours the parent gave with WM_CTLCOLOR*, as last applied to the Qt control.
+    struct Colors {
+        bool set = false;
+        bool auto_fill = false;  // the control's own setting before
+        unsigned background = 0, text = 0;
+    } colors;
 };
 
 struct DialogData {
@@ -185,6 +191,14 @@ LRESULT CALLBACK tooltip_proc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK mdiclient_proc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK dialog_class_proc(HWND, UINT, WPARAM, LPARAM);
 void create_control_widget(Window* w);  // by kind, during CreateWindow
+// Shows the tooltip of the tool under a client point of the window; true when handled.
+bool tooltip_event(Window* w, QPoint client, QPoint global);
+// Arrow keys in the buddy of an up-down with UDS_ARROWKEYS step the up-down; true when taken.
+bool updown_buddy_key(const MSG& m);
+// Asks the parent for the control's colours (WM_CTLCOLOR*) before the control paints.
+void control_colors(Window* w, QObject* painted, QEvent* paint);
+// What DefWindowProc answers WM_CTLCOLOR* with: the brush and the DC's colours.
+void ctl_color_defaults(UINT msg, HBRUSH* brush, COLORREF* text, COLORREF* bk);
 void control_text_changed(Window* w);   // WM_SETTEXT reached a control
 void control_enabled_changed(Window* w);
 // Ids of the notifications a control sends while the layer sets its value.
