@@ -18,6 +18,7 @@
 #include "win32/types.h"
 
 class TBitmap;
+class TClipboard;
 class TPalette;
 
 class TDib {
@@ -38,6 +39,10 @@ public:
     explicit TDib(HGLOBAL packedDib);
     // A BMP file.
     explicit TDib(const char* fileName);
+    // A copy of the clipboard's picture: its CF_DIB at the depth it was put,
+    // else its CF_BITMAP. Not OK when the clipboard is not open or holds no
+    // picture (text counts as none).
+    explicit TDib(const TClipboard& clipboard);
     // The pixels of a bitmap at its own depth; at 8 bits and less the table
     // comes from the palette when one is given.
     explicit TDib(const TBitmap& bitmap, const TPalette* palette = nullptr);
@@ -93,9 +98,17 @@ public:
     // file is written beside its target and renamed over it when complete.
     bool WriteFile(const char* fileName) const;
 
+    // Puts the picture on the open clipboard as CF_DIB. The clipboard takes
+    // the memory over: on success this picture is left empty (not OK); on
+    // failure it is unchanged.
+    bool ToClipboard(TClipboard& clipboard);
+
 private:
     bool Allocate(int width, int height, int bitsPixel, DWORD compression, int numColors);
     bool InitFromImage(const void* image);  // a decoded win32::DibImage
+    bool InitFromGlobal(HGLOBAL packedDib);
+    bool InitFromBitmap(HBITMAP bitmap, const TPalette* palette);
+    BITMAPINFOHEADER HeaderAsMade() const;
     void Free();
 
     BYTE* Block = nullptr;  // header, masks or table, rows

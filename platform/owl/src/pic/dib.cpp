@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "owl/clipboar.h"
 #include "owl/gdiobjec.h"
 #include "win32/dib.h"
 #include "win32/gdi.h"
@@ -153,13 +154,16 @@ TDib::TDib(const void* packedDib, std::size_t size) : Id(new_picture_handle()) {
     if (win32::read_packed_dib(packedDib, size, &img) == win32::DibStatus::ok) InitFromImage(&img);
 }
 
-TDib::TDib(HGLOBAL packedDib) : Id(new_picture_handle()) {
+bool TDib::InitFromGlobal(HGLOBAL packedDib) {
     const void* data = packedDib ? GlobalLock(packedDib) : nullptr;
-    if (!data) return;
+    if (!data) return false;
     win32::DibImage img;
-    if (win32::read_packed_dib(data, GlobalSize(packedDib), &img) == win32::DibStatus::ok) InitFromImage(&img);
+    bool ok = win32::read_packed_dib(data, GlobalSize(packedDib), &img) == win32::DibStatus::ok && InitFromImage(&img);
     GlobalUnlock(packedDib);
+    return ok;
 }
+
+TDib::TDib(HGLOBAL packedDib) : Id(new_picture_handle()) { InitFromGlobal(packedDib); }
 
 TDib::TDib(const char* fileName) : Id(new_picture_handle()) {
     if (!fileName) return;
@@ -168,16 +172,28 @@ TDib::TDib(const char* fileName) : Id(new_picture_handle()) {
 }
 
 TDib::TDib(const TBitmap& bitmap, const TPalette* palette) : Id(new_picture_handle()) {
+    InitFromBitmap(bitmap.GetHandle(), palette);
+}
+
+TDib::TDib(const TClipboard& clipboard) : Id(new_picture_handle()) {
+    if (!clipboard.IsOpen()) return;
+    // A DIB that does not read is refused: the device bitmap made from the
+    // same data would be no better.
+    if (clipboard.IsClipboardFormatAvailable(CF_DIB)) InitFromGlobal(clipboard.GetClipboardData(CF_DIB));
+    else if (clipboard.IsClipboardFormatAvailable(CF_BITMAP))
+        InitFromBitmap(static_cast<HBITMAP>(clipboard.GetClipboardData(CF_BITMAP)), nullptr);
+}
+
+bool TDib::InitFromBitmap(HBITMAP hbm, const TPalette* palette) {
     BITMAP bm{};
-    HBITMAP hbm = bitmap.GetHandle();
-    if (!hbm || !::GetObject(hbm, sizeof bm, &bm)) return;
+    if (!hbm || !::GetObject(hbm, sizeof bm, &bm)) return false;
     const int bpp = depth_ok(bm.bmBitsPixel) && bm.bmBitsPixel != 2 ? bm.bmBitsPixel : 32;
-    if (!Allocate(bm.bmWidth, bm.bmHeight, bpp, BI_RGB, 0)) return;
+    if (!Allocate(bm.bmWidth, bm.bmHeight, bpp, BI_RGB, 0)) return false;
 
     HDC dc = ::CreateCompatibleDC(nullptr);
     if (!dc) {
         Free();
-        return;
+        return false;
     }
     HPALETTE oldPal = nullptr;
     if (palette && palette->GetHandle()) oldPal = ::SelectPalette(dc, palette->GetHandle(), FALSE);
@@ -195,9 +211,31 @@ TDib::TDib(const TBitmap& bitmap, const TPalette* palette) : Id(new_picture_hand
     ::DeleteDC(dc);
     if (lines <= 0) {
         Free();
-        return;
+        return false;
     }
     if (TableEntries > 0) std::memcpy(GetColors(), info.colors, static_cast<std::size_t>(TableEntries) * 4);
+    return true;
+}
+
+bool TDib::ToClipboard(TClipboard& clipboard) {
+    if (!Block || !clipboard.IsOpen()) return false;
+    HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, BlockSize);
+    if (!g) return false;
+    void* p = GlobalLock(g);
+    if (!p) {
+        GlobalFree(g);
+        return false;
+    }
+    std::memcpy(p, Block, BlockSize);
+    const BITMAPINFOHEADER h = HeaderAsMade();
+    std::memcpy(p, &h, sizeof h);
+    GlobalUnlock(g);
+    if (!clipboard.SetClipboardData(CF_DIB, g)) {
+        GlobalFree(g);
+        return false;
+    }
+    Free();
+    return true;
 }
 
 TDib::TDib(const TDib& other) : Id(new_picture_handle()) {
@@ -308,13 +346,10 @@ void put32(BYTE* p, DWORD v) {
 
 }  // namespace
 
-bool TDib::WriteFile(const char* fileName) const {
-    if (!Block || !fileName || !*fileName) return false;
-
-    // The header as made (callers may have changed the one in the block), with
-    // the resolutions and important-colour count they set.
+// The header as made (callers may have changed the one in the block), with
+// the resolutions and important-colour count they set.
+BITMAPINFOHEADER TDib::HeaderAsMade() const {
     const BITMAPINFOHEADER& cur = *GetInfoHeader();
-    const std::size_t table = BitFields ? kMaskBytes : static_cast<std::size_t>(TableEntries) * 4;
     BITMAPINFOHEADER h{};
     h.biSize = kHeaderBytes;
     h.biWidth = W;
@@ -328,6 +363,14 @@ bool TDib::WriteFile(const char* fileName) const {
     h.biClrUsed = (Bpp <= 8 && TableEntries == (1 << Bpp)) ? 0 : static_cast<DWORD>(TableEntries);
     if (BitFields) h.biClrUsed = 0;
     h.biClrImportant = std::min<DWORD>(cur.biClrImportant, static_cast<DWORD>(TableEntries));
+    return h;
+}
+
+bool TDib::WriteFile(const char* fileName) const {
+    if (!Block || !fileName || !*fileName) return false;
+
+    const std::size_t table = BitFields ? kMaskBytes : static_cast<std::size_t>(TableEntries) * 4;
+    const BITMAPINFOHEADER h = HeaderAsMade();
 
     const std::uint64_t offBits = sizeof(BITMAPFILEHEADER) + kHeaderBytes + table;
     const std::uint64_t fileSize = offBits + SizeImage();
