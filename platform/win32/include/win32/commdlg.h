@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "win32/window.h"
 
@@ -101,14 +102,80 @@ inline BOOL ChooseFontA(LPCHOOSEFONT cf) { return ChooseFont(cf); }
 constexpr DWORD PD_ALLPAGES = 0x0, PD_SELECTION = 0x1, PD_PAGENUMS = 0x2, PD_NOSELECTION = 0x4,
                 PD_NOPAGENUMS = 0x8, PD_COLLATE = 0x10, PD_PRINTTOFILE = 0x20, PD_PRINTSETUP = 0x40,
                 PD_NOWARNING = 0x80, PD_RETURNDC = 0x100, PD_RETURNIC = 0x200, PD_RETURNDEFAULT = 0x400,
-                PD_SHOWHELP = 0x800, PD_USEDEVMODECOPIES = 0x40000, PD_DISABLEPRINTTOFILE = 0x80000,
-                PD_HIDEPRINTTOFILE = 0x100000;
+                PD_SHOWHELP = 0x800, PD_ENABLEPRINTHOOK = 0x1000, PD_ENABLESETUPHOOK = 0x2000,
+                PD_USEDEVMODECOPIES = 0x40000, PD_USEDEVMODECOPIESANDCOLLATE = 0x40000,
+                PD_DISABLEPRINTTOFILE = 0x80000, PD_HIDEPRINTTOFILE = 0x100000, PD_NONETWORKBUTTON = 0x200000;
+
+// Printer settings (the printer fields of the Windows layout).
+constexpr DWORD DM_ORIENTATION = 0x1, DM_PAPERSIZE = 0x2, DM_PAPERLENGTH = 0x4, DM_PAPERWIDTH = 0x8,
+                DM_SCALE = 0x10, DM_COPIES = 0x100, DM_DEFAULTSOURCE = 0x200, DM_PRINTQUALITY = 0x400,
+                DM_COLOR = 0x800, DM_DUPLEX = 0x1000, DM_YRESOLUTION = 0x2000, DM_COLLATE = 0x8000;
+constexpr short DMORIENT_PORTRAIT = 1, DMORIENT_LANDSCAPE = 2;
+constexpr short DMPAPER_LETTER = 1, DMPAPER_LEGAL = 5, DMPAPER_A3 = 8, DMPAPER_A4 = 9, DMPAPER_A5 = 11;
+constexpr short DMCOLOR_MONOCHROME = 1, DMCOLOR_COLOR = 2;
+constexpr short DMCOLLATE_FALSE = 0, DMCOLLATE_TRUE = 1;
+constexpr WORD DM_SPECVERSION = 0x0401;
+struct DEVMODE {
+    BYTE dmDeviceName[32];
+    WORD dmSpecVersion;
+    WORD dmDriverVersion;
+    WORD dmSize;
+    WORD dmDriverExtra;
+    DWORD dmFields;
+    short dmOrientation;
+    short dmPaperSize;
+    short dmPaperLength;  // tenths of a millimetre
+    short dmPaperWidth;
+    short dmScale;
+    short dmCopies;
+    short dmDefaultSource;
+    short dmPrintQuality;  // dots per inch when positive
+    short dmColor;
+    short dmDuplex;
+    short dmYResolution;
+    short dmTTOption;
+    short dmCollate;
+    BYTE dmFormName[32];
+    WORD dmLogPixels;
+    DWORD dmBitsPerPel;
+    DWORD dmPelsWidth;
+    DWORD dmPelsHeight;
+    DWORD dmNup;
+    DWORD dmDisplayFrequency;
+    DWORD dmICMMethod;
+    DWORD dmICMIntent;
+    DWORD dmMediaType;
+    DWORD dmDitherType;
+    DWORD dmReserved1;
+    DWORD dmReserved2;
+    DWORD dmPanningWidth;
+    DWORD dmPanningHeight;
+};
+static_assert(sizeof(DEVMODE) == 156, "DEVMODE keeps its Windows size");
+using DEVMODEA = DEVMODE;
+using LPDEVMODE = DEVMODE*;
+// Offsets (in characters from the start) of three NUL-terminated strings
+// that follow in the same block.
+struct DEVNAMES {
+    WORD wDriverOffset;
+    WORD wDeviceOffset;
+    WORD wOutputOffset;
+    WORD wDefault;  // DN_DEFAULTPRN: the default printer
+};
+using LPDEVNAMES = DEVNAMES*;
+constexpr WORD DN_DEFAULTPRN = 0x1;
+
+using LPPRINTHOOKPROC = UINT_PTR(CALLBACK*)(HWND, UINT, WPARAM, LPARAM);
+using LPSETUPHOOKPROC = UINT_PTR(CALLBACK*)(HWND, UINT, WPARAM, LPARAM);
+// hDevMode and hDevNames are movable global blocks (DEVMODE; DEVNAMES with
+// its strings). NULL on the way in: PrintDlg allocates them; given: it
+// reads them and writes the choice back. The caller frees them.
 struct PRINTDLG {
     DWORD lStructSize;
     HWND hwndOwner;
     HGLOBAL hDevMode;
     HGLOBAL hDevNames;
-    HDC hDC;
+    HDC hDC;  // PD_RETURNDC / PD_RETURNIC: a printer DC (DeleteDC)
     DWORD Flags;
     WORD nFromPage, nToPage, nMinPage, nMaxPage, nCopies;
     HINSTANCE hInstance;
@@ -121,6 +188,16 @@ struct PRINTDLG {
     HGLOBAL hSetupTemplate;
 };
 using LPPRINTDLG = PRINTDLG*;
+using PRINTDLGA = PRINTDLG;
+
+constexpr DWORD PSD_DEFAULTMINMARGINS = 0x0, PSD_INWININIINTLMEASURE = 0x0, PSD_MINMARGINS = 0x1,
+                PSD_MARGINS = 0x2, PSD_INTHOUSANDTHSOFINCHES = 0x4, PSD_INHUNDREDTHSOFMILLIMETERS = 0x8,
+                PSD_DISABLEMARGINS = 0x10, PSD_DISABLEPRINTER = 0x20, PSD_NOWARNING = 0x80,
+                PSD_DISABLEORIENTATION = 0x100, PSD_RETURNDEFAULT = 0x400, PSD_DISABLEPAPER = 0x200,
+                PSD_SHOWHELP = 0x800, PSD_ENABLEPAGESETUPHOOK = 0x2000, PSD_ENABLEPAGEPAINTHOOK = 0x40000,
+                PSD_DISABLEPAGEPAINTING = 0x80000, PSD_NONETWORKBUTTON = 0x200000;
+// Sizes and margins in the unit the flags name; without either flag, in
+// hundredths of a millimetre (the flag is set on return).
 struct PAGESETUPDLG {
     DWORD lStructSize;
     HWND hwndOwner;
@@ -138,10 +215,22 @@ struct PAGESETUPDLG {
     HGLOBAL hPageSetupTemplate;
 };
 using LPPAGESETUPDLG = PAGESETUPDLG*;
-// Without a print service these report "cancelled" (FALSE) with no error.
+using PAGESETUPDLGA = PAGESETUPDLG;
+
+// Errors of CommDlgExtendedError.
+constexpr DWORD CDERR_DIALOGFAILURE = 0xFFFF, CDERR_STRUCTSIZE = 0x0001, CDERR_INITIALIZATION = 0x0002,
+                CDERR_NOTEMPLATE = 0x0003, CDERR_FINDRESFAILURE = 0x0006, CDERR_MEMALLOCFAILURE = 0x0009,
+                CDERR_MEMLOCKFAILURE = 0x000A, CDERR_NOHOOK = 0x000B;
+constexpr DWORD PDERR_SETUPFAILURE = 0x1001, PDERR_RETDEFFAILURE = 0x1003, PDERR_NODEVICES = 0x1007,
+                PDERR_NODEFAULTPRN = 0x1008, PDERR_PRINTERNOTFOUND = 0x100B, PDERR_CREATEICFAILURE = 0x100A;
+constexpr DWORD FNERR_SUBCLASSFAILURE = 0x3001, FNERR_INVALIDFILENAME = 0x3002, FNERR_BUFFERTOOSMALL = 0x3003;
+
+// Print and print set-up (PD_PRINTSETUP) dialog; page set-up dialog.
+// Headless without a print service they report "cancelled" (FALSE, no error).
 BOOL PrintDlg(LPPRINTDLG pd);
 BOOL PageSetupDlg(LPPAGESETUPDLG psd);
 inline BOOL PrintDlgA(LPPRINTDLG pd) { return PrintDlg(pd); }
+inline BOOL PageSetupDlgA(LPPAGESETUPDLG psd) { return PageSetupDlg(psd); }
 
 namespace win32 {
 
@@ -163,5 +252,44 @@ public:
     virtual bool page_setup(PAGESETUPDLG& psd) = 0;
 };
 CommonDialogService* set_common_dialog_service(CommonDialogService* service);
+
+// ---- printers and the print dialogs -------------------------------------------------------
+struct PrinterInfo {
+    std::string name;  // the device name
+    std::string driver = "winspool";
+    std::string port;
+    int dpi_x = 300, dpi_y = 300;
+};
+// What the print dialogs show and the user chooses. On the way in: the
+// caller's values (from its structure and DEVMODE); a confirmed dialog
+// leaves the choice in it.
+struct PrintChoice {
+    std::string printer;  // a name from printers()
+    WORD copies = 1;
+    bool collate = false;
+    short orientation = DMORIENT_PORTRAIT;
+    short paper = DMPAPER_A4;
+    DWORD range = PD_ALLPAGES;  // PD_ALLPAGES, PD_SELECTION or PD_PAGENUMS
+    WORD from_page = 0, to_page = 0, min_page = 0, max_page = 0;
+    bool print_to_file = false;
+    DWORD flags = 0;     // the caller's PD_* / PSD_* flags (read only)
+    bool setup = false;  // the set-up dialog (printer, paper, orientation) rather than the print dialog
+    // Page set-up only: margins in hundredths of a millimetre.
+    RECT margins{};
+};
+// The seam of printers and print dialogs: the built-in one lists the
+// system's printers and shows Qt's print dialogs; testkit scripts it.
+class PrintDialogService {
+public:
+    virtual ~PrintDialogService() = default;
+    // The printers, the default first; empty when there is none.
+    virtual std::vector<PrinterInfo> printers() = 0;
+    // Shows the print (or set-up) dialog; false when cancelled.
+    virtual bool print_dialog(HWND owner, PrintChoice& choice) = 0;
+    virtual bool page_setup(HWND owner, PrintChoice& choice) = 0;
+};
+PrintDialogService* set_print_dialog_service(PrintDialogService* service);
+// Paper size in tenths of a millimetre (portrait) for a DMPAPER_ value; A4 for unknown ones.
+SIZE paper_size_tenth_mm(short paper);
 
 }  // namespace win32

@@ -4,11 +4,18 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
 
 #include <unistd.h>
 
 #include <cstring>
+#include <memory>
 
+#include "gdi/dc_internal.h"
+#include "win32/memory.h"
 #include "window/wm_internal.h"
 
 namespace win32 {
@@ -189,16 +196,423 @@ BOOL ChooseFont(LPCHOOSEFONT cf) {
     return TRUE;
 }
 
+// ---- printers and print dialogs ------------------------------------------------------------
+namespace win32 {
+namespace {
+
+PrintDialogService* g_print = nullptr;
+
+QPageSize qt_page_size(short paper) {
+    switch (paper) {
+    case DMPAPER_LETTER: return QPageSize(QPageSize::Letter);
+    case DMPAPER_LEGAL: return QPageSize(QPageSize::Legal);
+    case DMPAPER_A3: return QPageSize(QPageSize::A3);
+    case DMPAPER_A5: return QPageSize(QPageSize::A5);
+    default: return QPageSize(QPageSize::A4);
+    }
+}
+
+short paper_of(const QPageSize& size) {
+    switch (size.id()) {
+    case QPageSize::Letter: return DMPAPER_LETTER;
+    case QPageSize::Legal: return DMPAPER_LEGAL;
+    case QPageSize::A3: return DMPAPER_A3;
+    case QPageSize::A5: return DMPAPER_A5;
+    default: return DMPAPER_A4;
+    }
+}
+
+// The system's printers through Qt, and Qt's print dialogs.
+class QtPrintDialogs final : public PrintDialogService {
+public:
+    std::vector<PrinterInfo> printers() override {
+        std::vector<PrinterInfo> out;
+        QPrinterInfo def = QPrinterInfo::defaultPrinter();
+        auto add = [&out](const QPrinterInfo& i) {
+            PrinterInfo p;
+            p.name = i.printerName().toStdString();
+            p.port = i.location().toStdString();
+            QList<int> res = i.supportedResolutions();
+            if (!res.isEmpty()) p.dpi_x = p.dpi_y = *std::max_element(res.begin(), res.end());
+            out.push_back(p);
+        };
+        if (!def.isNull()) add(def);
+        for (const QPrinterInfo& i : QPrinterInfo::availablePrinters())
+            if (def.isNull() || i.printerName() != def.printerName()) add(i);
+        return out;
+    }
+
+    bool print_dialog(HWND owner, PrintChoice& c) override {
+        ensure_application();
+        if (wm::headless()) return false;
+        QPrinter printer(QPrinterInfo::printerInfo(QString::fromStdString(c.printer)));
+        printer.setPageSize(qt_page_size(c.paper));
+        printer.setPageOrientation(c.orientation == DMORIENT_LANDSCAPE ? QPageLayout::Landscape : QPageLayout::Portrait);
+        printer.setCopyCount(c.copies);
+        printer.setCollateCopies(c.collate);
+        QPrintDialog dlg(&printer, owner_widget(owner));
+        QAbstractPrintDialog::PrintDialogOptions opts = QAbstractPrintDialog::PrintShowPageSize;
+        if (!c.setup) {
+            if (!(c.flags & PD_NOSELECTION)) opts |= QAbstractPrintDialog::PrintSelection;
+            if (!(c.flags & PD_NOPAGENUMS)) opts |= QAbstractPrintDialog::PrintPageRange;
+            if (!(c.flags & (PD_DISABLEPRINTTOFILE | PD_HIDEPRINTTOFILE))) opts |= QAbstractPrintDialog::PrintToFile;
+            opts |= QAbstractPrintDialog::PrintCollateCopies;
+            if (c.max_page >= c.min_page && c.max_page > 0) dlg.setMinMax(c.min_page, c.max_page);
+            if (c.range == PD_PAGENUMS) {
+                printer.setPrintRange(QPrinter::PageRange);
+                printer.setFromTo(c.from_page, c.to_page);
+            } else if (c.range == PD_SELECTION) {
+                printer.setPrintRange(QPrinter::Selection);
+            }
+        }
+        dlg.setOptions(opts);
+        if (dlg.exec() != QDialog::Accepted) return false;
+        c.printer = printer.printerName().toStdString();
+        c.orientation = printer.pageLayout().orientation() == QPageLayout::Landscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+        c.paper = paper_of(printer.pageLayout().pageSize());
+        if (!c.setup) {
+            c.copies = static_cast<WORD>(std::clamp(printer.copyCount(), 1, 0xFFFF));
+            c.collate = printer.collateCopies();
+            c.print_to_file = !printer.outputFileName().isEmpty();
+            switch (printer.printRange()) {
+            case QPrinter::PageRange:
+                c.range = PD_PAGENUMS;
+                c.from_page = static_cast<WORD>(std::clamp(printer.fromPage(), 0, 0xFFFF));
+                c.to_page = static_cast<WORD>(std::clamp(printer.toPage(), 0, 0xFFFF));
+                break;
+            case QPrinter::Selection: c.range = PD_SELECTION; break;
+            default: c.range = PD_ALLPAGES; break;
+            }
+        }
+        return true;
+    }
+
+    bool page_setup(HWND owner, PrintChoice& c) override {
+        ensure_application();
+        if (wm::headless()) return false;
+        QPrinter printer(QPrinterInfo::printerInfo(QString::fromStdString(c.printer)));
+        QMarginsF mm(c.margins.left / 100.0, c.margins.top / 100.0, c.margins.right / 100.0, c.margins.bottom / 100.0);
+        printer.setPageLayout(QPageLayout(qt_page_size(c.paper),
+                                          c.orientation == DMORIENT_LANDSCAPE ? QPageLayout::Landscape : QPageLayout::Portrait,
+                                          mm, QPageLayout::Millimeter));
+        QPageSetupDialog dlg(&printer, owner_widget(owner));
+        if (dlg.exec() != QDialog::Accepted) return false;
+        QPageLayout layout = printer.pageLayout();
+        c.orientation = layout.orientation() == QPageLayout::Landscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+        c.paper = paper_of(layout.pageSize());
+        QMarginsF m = layout.margins(QPageLayout::Millimeter);
+        c.margins = RECT{static_cast<LONG>(m.left() * 100 + 0.5), static_cast<LONG>(m.top() * 100 + 0.5),
+                         static_cast<LONG>(m.right() * 100 + 0.5), static_cast<LONG>(m.bottom() * 100 + 0.5)};
+        return true;
+    }
+};
+
+PrintDialogService& print_service() {
+    static QtPrintDialogs qt;
+    return g_print ? *g_print : qt;
+}
+
+void copy_name(BYTE (&out)[32], const std::string& name) {
+    std::memset(out, 0, sizeof out);
+    std::memcpy(out, name.data(), std::min<std::size_t>(name.size(), sizeof out - 1));
+}
+
+std::string name_of(const BYTE (&in)[32]) {
+    const char* p = reinterpret_cast<const char*>(in);
+    return std::string(p, strnlen(p, sizeof in));
+}
+
+// A movable block of `bytes`, reusing `reuse` when it is a live block.
+HGLOBAL block_for(HGLOBAL reuse, std::size_t bytes) {
+    if (reuse && GlobalSize(reuse) > 0) return GlobalReAlloc(reuse, bytes, GMEM_MOVEABLE | GMEM_ZEROINIT);
+    return GlobalAlloc(GHND, bytes);
+}
+
+// Reads what a caller's DEVMODE says into the choice; the device name or "".
+std::string read_devmode(HGLOBAL h, PrintChoice& c) {
+    if (!h || GlobalSize(h) < sizeof(DEVMODE)) return {};
+    auto* dm = static_cast<const DEVMODE*>(GlobalLock(h));
+    if (!dm) return {};
+    if (dm->dmFields & DM_ORIENTATION)
+        c.orientation = dm->dmOrientation == DMORIENT_LANDSCAPE ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+    if (dm->dmFields & DM_PAPERSIZE) c.paper = dm->dmPaperSize;
+    if ((dm->dmFields & DM_COPIES) && dm->dmCopies > 0) c.copies = static_cast<WORD>(dm->dmCopies);
+    if (dm->dmFields & DM_COLLATE) c.collate = dm->dmCollate == DMCOLLATE_TRUE;
+    std::string name = name_of(dm->dmDeviceName);
+    GlobalUnlock(h);
+    return name;
+}
+
+std::string read_devnames(HGLOBAL h) {
+    std::size_t size = h ? GlobalSize(h) : 0;
+    if (size < sizeof(DEVNAMES)) return {};
+    auto* p = static_cast<const char*>(GlobalLock(h));
+    if (!p) return {};
+    DEVNAMES dn;
+    std::memcpy(&dn, p, sizeof dn);
+    std::string name;
+    if (dn.wDeviceOffset >= sizeof(DEVNAMES) && dn.wDeviceOffset < size)
+        name.assign(p + dn.wDeviceOffset, strnlen(p + dn.wDeviceOffset, size - dn.wDeviceOffset));
+    GlobalUnlock(h);
+    return name;
+}
+
+HGLOBAL write_devmode(HGLOBAL reuse, const PrinterInfo& p, const PrintChoice& c, bool devmode_copies) {
+    HGLOBAL h = block_for(reuse, sizeof(DEVMODE));
+    auto* dm = h ? static_cast<DEVMODE*>(GlobalLock(h)) : nullptr;
+    if (!dm) return h;
+    *dm = DEVMODE{};
+    copy_name(dm->dmDeviceName, p.name);
+    dm->dmSpecVersion = DM_SPECVERSION;
+    dm->dmSize = sizeof(DEVMODE);
+    dm->dmFields = DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES | DM_COLLATE | DM_PRINTQUALITY | DM_YRESOLUTION | DM_COLOR;
+    dm->dmOrientation = c.orientation;
+    dm->dmPaperSize = c.paper;
+    dm->dmScale = 100;
+    dm->dmCopies = static_cast<short>(devmode_copies ? std::min<int>(c.copies, 0x7FFF) : 1);
+    dm->dmCollate = devmode_copies && c.collate ? DMCOLLATE_TRUE : DMCOLLATE_FALSE;
+    dm->dmPrintQuality = static_cast<short>(p.dpi_x);
+    dm->dmYResolution = static_cast<short>(p.dpi_y);
+    dm->dmColor = DMCOLOR_COLOR;
+    GlobalUnlock(h);
+    return h;
+}
+
+HGLOBAL write_devnames(HGLOBAL reuse, const PrinterInfo& p, bool is_default) {
+    std::size_t driver = sizeof(DEVNAMES), device = driver + p.driver.size() + 1, output = device + p.name.size() + 1;
+    std::size_t size = output + p.port.size() + 1;
+    if (output > 0xFFFF) return nullptr;
+    HGLOBAL h = block_for(reuse, size);
+    auto* b = h ? static_cast<char*>(GlobalLock(h)) : nullptr;
+    if (!b) return h;
+    DEVNAMES dn{static_cast<WORD>(driver), static_cast<WORD>(device), static_cast<WORD>(output),
+                static_cast<WORD>(is_default ? DN_DEFAULTPRN : 0)};
+    std::memcpy(b, &dn, sizeof dn);
+    std::memcpy(b + driver, p.driver.c_str(), p.driver.size() + 1);
+    std::memcpy(b + device, p.name.c_str(), p.name.size() + 1);
+    std::memcpy(b + output, p.port.c_str(), p.port.size() + 1);
+    GlobalUnlock(h);
+    return h;
+}
+
+// A printer DC on a page image of the chosen paper at the printer's
+// resolution; the DC keeps its image alive until DeleteDC. An information
+// context (ic) reports the same page but draws into a single pixel.
+HDC make_printer_dc(const PrinterInfo& p, const PrintChoice& c, bool ic) {
+    SIZE paper = paper_size_tenth_mm(c.paper);
+    if (c.orientation == DMORIENT_LANDSCAPE) std::swap(paper.cx, paper.cy);
+    int w = std::max(1, static_cast<int>(static_cast<long long>(paper.cx) * p.dpi_x / 254));
+    int h = std::max(1, static_cast<int>(static_cast<long long>(paper.cy) * p.dpi_y / 254));
+    if (!ic && !picture_size_ok(w, h)) return nullptr;
+    auto image = std::make_shared<QImage>(ic ? 1 : w, ic ? 1 : h, QImage::Format_RGB32);
+    if (image->isNull()) return nullptr;
+    image->fill(Qt::white);
+    gdi::ImageDcOptions o;
+    o.kind = gdi::DcKind::printer;
+    o.logpixels_x = p.dpi_x;
+    o.logpixels_y = p.dpi_y;
+    o.horzres = w;
+    o.vertres = h;
+    o.horzsize_mm = paper.cx / 10;
+    o.vertsize_mm = paper.cy / 10;
+    o.changed = [image](const RECT&) {};
+    return gdi::create_image_dc(image.get(), o);
+}
+
+const PrinterInfo* find_printer(const std::vector<PrinterInfo>& list, const std::string& name) {
+    for (const auto& p : list)
+        if (p.name == name) return &p;
+    return nullptr;
+}
+
+// Stores the devices' blocks; false (with the error set) when memory is short.
+bool store_blocks(HGLOBAL* devmode, HGLOBAL* devnames, const PrinterInfo& p, bool is_default, const PrintChoice& c,
+                  bool devmode_copies) {
+    HGLOBAL dm = write_devmode(*devmode, p, c, devmode_copies);
+    if (!dm) {
+        g_error = CDERR_MEMALLOCFAILURE;
+        return false;
+    }
+    *devmode = dm;
+    HGLOBAL dn = write_devnames(*devnames, p, is_default);
+    if (!dn) {
+        g_error = CDERR_MEMALLOCFAILURE;
+        return false;
+    }
+    *devnames = dn;
+    return true;
+}
+
+}  // namespace
+
+PrintDialogService* set_print_dialog_service(PrintDialogService* s) {
+    PrintDialogService* old = g_print;
+    g_print = s;
+    return old;
+}
+
+SIZE paper_size_tenth_mm(short paper) {
+    switch (paper) {
+    case DMPAPER_LETTER: return SIZE{2159, 2794};
+    case DMPAPER_LEGAL: return SIZE{2159, 3556};
+    case DMPAPER_A3: return SIZE{2970, 4200};
+    case DMPAPER_A5: return SIZE{1480, 2100};
+    default: return SIZE{2100, 2970};
+    }
+}
+
+}  // namespace win32
+
 BOOL PrintDlg(LPPRINTDLG pd) {
     g_error = 0;
     if (!pd) return FALSE;
-    if (g_service) return g_service->print_dialog(*pd) ? TRUE : FALSE;
-    return FALSE;
+    if (pd->lStructSize != sizeof(PRINTDLG)) {
+        g_error = CDERR_STRUCTSIZE;
+        return FALSE;
+    }
+    const bool devmode_copies = (pd->Flags & PD_USEDEVMODECOPIESANDCOLLATE) != 0;
+    PrintChoice c;
+    c.flags = pd->Flags;
+    c.setup = (pd->Flags & PD_PRINTSETUP) != 0;
+    c.copies = pd->nCopies ? pd->nCopies : 1;
+    c.collate = (pd->Flags & PD_COLLATE) != 0;
+    c.range = pd->Flags & PD_PAGENUMS ? PD_PAGENUMS : pd->Flags & PD_SELECTION ? PD_SELECTION : PD_ALLPAGES;
+    c.from_page = pd->nFromPage;
+    c.to_page = pd->nToPage;
+    c.min_page = pd->nMinPage;
+    c.max_page = pd->nMaxPage;
+    c.print_to_file = (pd->Flags & PD_PRINTTOFILE) != 0;
+    std::string wanted = read_devnames(pd->hDevNames);
+    std::string in_devmode = read_devmode(pd->hDevMode, c);
+    if (wanted.empty()) wanted = in_devmode;
+
+    std::vector<PrinterInfo> list = print_service().printers();
+    const PrinterInfo* chosen = find_printer(list, wanted);
+    if (!chosen && !list.empty()) chosen = &list.front();
+    if (chosen) c.printer = chosen->name;
+
+    if (pd->Flags & PD_RETURNDEFAULT) {
+        if (pd->hDevMode || pd->hDevNames) {
+            g_error = PDERR_RETDEFFAILURE;
+            return FALSE;
+        }
+        if (list.empty()) {
+            g_error = PDERR_NODEFAULTPRN;
+            return FALSE;
+        }
+        chosen = &list.front();
+        c = PrintChoice{};
+        c.printer = chosen->name;
+    } else if (!g_print && g_service) {
+        // A service of the older kind answers on the structure itself.
+        if (!g_service->print_dialog(*pd)) return FALSE;
+        c.copies = pd->nCopies ? pd->nCopies : 1;
+        c.collate = (pd->Flags & PD_COLLATE) != 0;
+        c.range = pd->Flags & PD_PAGENUMS ? PD_PAGENUMS : pd->Flags & PD_SELECTION ? PD_SELECTION : PD_ALLPAGES;
+        c.from_page = pd->nFromPage;
+        c.to_page = pd->nToPage;
+        c.print_to_file = (pd->Flags & PD_PRINTTOFILE) != 0;
+    } else {
+        if (list.empty()) {
+            g_error = PDERR_NODEFAULTPRN;
+            return FALSE;
+        }
+        if (!print_service().print_dialog(pd->hwndOwner, c)) return FALSE;
+        chosen = find_printer(list, c.printer);
+        if (!chosen) {
+            g_error = PDERR_PRINTERNOTFOUND;
+            return FALSE;
+        }
+    }
+
+    PrinterInfo none;
+    const PrinterInfo& printer = chosen ? *chosen : none;
+    bool is_default = chosen && chosen == &list.front();
+    if (!(pd->Flags & PD_PRINTSETUP)) {
+        pd->Flags &= ~(PD_SELECTION | PD_PAGENUMS | PD_COLLATE | PD_PRINTTOFILE);
+        pd->Flags |= c.range;
+        if (c.print_to_file) pd->Flags |= PD_PRINTTOFILE;
+        if (c.range == PD_PAGENUMS) {
+            pd->nFromPage = c.from_page;
+            pd->nToPage = c.to_page;
+        }
+        // Copies and collation go to the driver (DEVMODE) or to the program.
+        if (devmode_copies) {
+            pd->nCopies = 1;
+        } else {
+            pd->nCopies = c.copies;
+            if (c.collate) pd->Flags |= PD_COLLATE;
+        }
+    }
+    if (!store_blocks(&pd->hDevMode, &pd->hDevNames, printer, is_default, c, devmode_copies)) return FALSE;
+    pd->hDC = nullptr;
+    if (pd->Flags & (PD_RETURNDC | PD_RETURNIC)) {
+        pd->hDC = make_printer_dc(printer, c, !(pd->Flags & PD_RETURNDC));
+        if (!pd->hDC) {
+            g_error = PDERR_CREATEICFAILURE;
+            return FALSE;
+        }
+    }
+    return TRUE;
 }
 
 BOOL PageSetupDlg(LPPAGESETUPDLG psd) {
     g_error = 0;
     if (!psd) return FALSE;
-    if (g_service) return g_service->page_setup(*psd) ? TRUE : FALSE;
-    return FALSE;
+    if (psd->lStructSize != sizeof(PAGESETUPDLG)) {
+        g_error = CDERR_STRUCTSIZE;
+        return FALSE;
+    }
+    // Thousandths of an inch or hundredths of a millimetre; the choice works in the latter.
+    const bool inches = (psd->Flags & PSD_INTHOUSANDTHSOFINCHES) != 0;
+    auto to_mm = [inches](LONG v) { return inches ? static_cast<LONG>((static_cast<long long>(v) * 254 + 5) / 100) : v; };
+    auto from_mm = [inches](LONG v) { return inches ? static_cast<LONG>((static_cast<long long>(v) * 100 + 127) / 254) : v; };
+    PrintChoice c;
+    c.flags = psd->Flags;
+    c.setup = true;
+    c.margins = RECT{2500, 2500, 2500, 2500};
+    if (psd->Flags & PSD_MARGINS)
+        c.margins = RECT{to_mm(psd->rtMargin.left), to_mm(psd->rtMargin.top), to_mm(psd->rtMargin.right),
+                         to_mm(psd->rtMargin.bottom)};
+    std::string wanted = read_devnames(psd->hDevNames);
+    std::string in_devmode = read_devmode(psd->hDevMode, c);
+    if (wanted.empty()) wanted = in_devmode;
+    std::vector<PrinterInfo> list = print_service().printers();
+    const PrinterInfo* chosen = find_printer(list, wanted);
+    if (!chosen && !list.empty()) chosen = &list.front();
+    if (chosen) c.printer = chosen->name;
+
+    if (psd->Flags & PSD_RETURNDEFAULT) {
+        if (psd->hDevMode || psd->hDevNames) {
+            g_error = PDERR_RETDEFFAILURE;
+            return FALSE;
+        }
+        if (list.empty()) {
+            g_error = PDERR_NODEFAULTPRN;
+            return FALSE;
+        }
+    } else if (!g_print && g_service) {
+        if (!g_service->page_setup(*psd)) return FALSE;
+    } else {
+        if (list.empty()) {
+            g_error = PDERR_NODEFAULTPRN;
+            return FALSE;
+        }
+        if (!print_service().page_setup(psd->hwndOwner, c)) return FALSE;
+        chosen = find_printer(list, c.printer);
+        if (!chosen) {
+            g_error = PDERR_PRINTERNOTFOUND;
+            return FALSE;
+        }
+    }
+    PrinterInfo none;
+    const PrinterInfo& printer = chosen ? *chosen : none;
+    bool is_default = chosen && chosen == &list.front();
+    SIZE paper = paper_size_tenth_mm(c.paper);
+    if (c.orientation == DMORIENT_LANDSCAPE) std::swap(paper.cx, paper.cy);
+    psd->ptPaperSize = POINT{from_mm(paper.cx * 10), from_mm(paper.cy * 10)};
+    psd->rtMargin = RECT{from_mm(c.margins.left), from_mm(c.margins.top), from_mm(c.margins.right), from_mm(c.margins.bottom)};
+    if (!(psd->Flags & PSD_MINMARGINS)) psd->rtMinMargin = RECT{0, 0, 0, 0};
+    if (!inches) psd->Flags |= PSD_INHUNDREDTHSOFMILLIMETERS;
+    return store_blocks(&psd->hDevMode, &psd->hDevNames, printer, is_default, c, true) ? TRUE : FALSE;
 }
