@@ -48,11 +48,7 @@ HGLOBAL picture(int bpp, int w = 19, int h = 11) {
 class Converters : public ::testing::Test {
 protected:
     void SetUp() override {
-        gifCodec().reset();
-        pcxCodec().reset();
-        tiffCodec().reset();
-        pcdCodec().reset();
-        jpegCodec().reset();
+        reset_codec_settings();
         wmfExport().reset();
     }
     Prompts prompts;
@@ -298,9 +294,8 @@ TEST_F(Converters, MetafileToBmpWithDialog1539) {
         EXPECT_EQ(info.biHeight, 50);
         EXPECT_EQ(info.biBitCount, depth);
         if (have_tool("bmptopnm")) {
-            ASSERT_EQ(run("bmptopnm " + quote(out) + " > " + quote(dir.path("o.ppm"))), 0);
             Rgb r;
-            ASSERT_TRUE(parse_pnm(read_file(dir.path("o.ppm")), &r));
+            ASSERT_TRUE(decode_with("bmptopnm", out, dir.path("o.ppm"), &r));
             EXPECT_EQ(r.w, 100);
             EXPECT_EQ(r.h, 50);
         }

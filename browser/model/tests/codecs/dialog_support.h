@@ -8,10 +8,25 @@
 
 #include <windows.h>
 
+#include "codecs/CJpegGroup2Bmp.h"
 #include "codecs/codec_dialogs.h"
+#include "codecs/gif_codec.h"
+#include "codecs/pcd_icon.h"
+#include "codecs/pcx_codec.h"
+#include "codecs/tiff_codec.h"
 #include "win32/window_controls.h"
 
 namespace ct {
+
+// The export settings of the GIF, PCX, TIFF, Photo-CD and JPEG codecs back to
+// their defaults.
+inline void reset_codec_settings() {
+    gifCodec().reset();
+    pcxCodec().reset();
+    tiffCodec().reset();
+    pcdCodec().reset();
+    jpegCodec().reset();
+}
 
 class DialogScript : public win32::ModalDialogHook {
 public:

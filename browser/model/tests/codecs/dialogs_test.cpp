@@ -16,11 +16,7 @@ namespace {
 class Dialogs : public ::testing::Test {
 protected:
     void SetUp() override {
-        gifCodec().reset();
-        pcxCodec().reset();
-        tiffCodec().reset();
-        pcdCodec().reset();
-        jpegCodec().reset();
+        reset_codec_settings();
         SetCodecInstance(GetModuleHandle(nullptr));
     }
 };

@@ -52,10 +52,8 @@ TEST_P(GifRoundTrip, WrittenFileReadsBackAndDecodesWithGiftopnm) {
     EXPECT_TRUE(prompts.boxes.empty()) << prompts.texts();
 
     if (have_tool("giftopnm")) {
-        std::string pnm = dir.path("ref.pnm");
-        ASSERT_EQ(run("giftopnm " + quote(file) + " > " + quote(pnm)), 0);
         Rgb ref;
-        ASSERT_TRUE(parse_pnm(read_file(pnm), &ref));
+        ASSERT_TRUE(decode_with("giftopnm", file, dir.path("ref.pnm"), &ref));
         EXPECT_EQ(ref.w, c.w);
         EXPECT_EQ(ref.px, src.px);
     }
@@ -84,10 +82,8 @@ TEST(GifWriter, LongNoiseRunsPastTheFullTableAndStillDecodes) {
     ASSERT_NE(back, nullptr) << prompts.texts();
     EXPECT_EQ(dib_to_rgb(back).px, dib_to_rgb(dib).px);
     if (have_tool("giftopnm")) {
-        std::string pnm = dir.path("ref.pnm");
-        ASSERT_EQ(run("giftopnm " + quote(file) + " > " + quote(pnm)), 0);
         Rgb ref;
-        ASSERT_TRUE(parse_pnm(read_file(pnm), &ref));
+        ASSERT_TRUE(decode_with("giftopnm", file, dir.path("ref.pnm"), &ref));
         EXPECT_EQ(ref.px, dib_to_rgb(dib).px);
     }
     GlobalFree(dib);
@@ -200,19 +196,7 @@ void add_image(std::vector<std::uint8_t>& b, int left, int top, int w, int h, in
                           BYTE(h), BYTE(h >> 8), BYTE(packed)};
     b.insert(b.end(), d, d + 10);
     b.push_back(BYTE(codeSize));
-    std::vector<std::uint8_t> data;
-    std::uint32_t acc = 0;
-    int n = 0;
-    for (std::size_t i = 0; i < codes.size(); ++i) {
-        acc |= std::uint32_t(codes[i]) << n;
-        n += widths[i];
-        while (n >= 8) {
-            data.push_back(BYTE(acc));
-            acc >>= 8;
-            n -= 8;
-        }
-    }
-    if (n) data.push_back(BYTE(acc));
+    std::vector<std::uint8_t> data = pack_codes(codes, widths);
     for (std::size_t i = 0; i < data.size(); i += 255) {
         std::size_t len = std::min<std::size_t>(255, data.size() - i);
         b.push_back(BYTE(len));
@@ -374,19 +358,12 @@ TEST(GifReader, PamtogifReference) {
         for (bool inter : {false, true}) {
             Prompts prompts;
             TempDir dir;
-            Rgb pic;
-            pic.w = 23;
-            pic.h = 19;
-            for (int y = 0; y < pic.h; ++y)
-                for (int x = 0; x < pic.w; ++x) {
-                    int i = int(pattern(x, y, colours));
-                    pic.px.push_back(std::uint32_t((i * 53 % 256) << 16 | (i * 17 % 256) << 8 | (255 - i)));
-                }
-            write_file(dir.path("src.ppm"), make_ppm(pic));
-            std::string gif = dir.path("src.gif");
-            ASSERT_EQ(run(std::string("pamtogif ") + (inter ? "-interlace " : "") + quote(dir.path("src.ppm")) + " > " +
-                          quote(gif)),
-                      0);
+            Rgb pic = make_rgb(23, 19, [colours](int x, int y) {
+                int i = int(pattern(x, y, colours));
+                return std::uint32_t((i * 53 % 256) << 16 | (i * 17 % 256) << 8 | (255 - i));
+            });
+            std::string gif = pamtogif(dir, pic, inter, "src");
+            ASSERT_FALSE(gif.empty());
             HGLOBAL dib = ReadGifFile(gif.c_str());
             ASSERT_NE(dib, nullptr) << colours;
             EXPECT_EQ(dib_to_rgb(dib).px, pic.px) << colours << " " << inter;

@@ -41,24 +41,10 @@ Rgb picture_rgb(const BitmapFile& bf) {
 }
 
 Rgb test_picture(int w, int h, int colours) {
-    Rgb p;
-    p.w = w;
-    p.h = h;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            int i = (x * 5 + y * 3 + (x * y) % 7) % colours;
-            p.px.push_back(std::uint32_t((i * 71 % 256) << 16 | (i * 29 % 256) << 8 | (i * 13 % 256)));
-        }
-    return p;
-}
-
-std::string pamtogif(TempDir& dir, const Rgb& pic, bool interlace, const std::string& name) {
-    write_file(dir.path(name + ".ppm"), make_ppm(pic));
-    std::string gif = dir.path(name + ".gif");
-    if (run(std::string("pamtogif ") + (interlace ? "-interlace " : "") + quote(dir.path(name + ".ppm")) + " > " +
-            quote(gif)) != 0)
-        return "";
-    return gif;
+    return make_rgb(w, h, [colours](int x, int y) {
+        int i = (x * 5 + y * 3 + (x * y) % 7) % colours;
+        return std::uint32_t((i * 71 % 256) << 16 | (i * 29 % 256) << 8 | (i * 13 % 256));
+    });
 }
 
 TEST(CGif2Bmp, MatchesGiftopnmAtTheMapsDepth) {
@@ -76,9 +62,8 @@ TEST(CGif2Bmp, MatchesGiftopnmAtTheMapsDepth) {
         ASSERT_TRUE(bmp.hasPicture()) << c.colours;
         EXPECT_EQ(+bmp.retInfoHeader()->biBitCount, c.bits) << c.colours;
         EXPECT_EQ(bmp.retInterlaced(), c.interlace ? 0x40 : 0);
-        ASSERT_EQ(run("giftopnm " + quote(gif) + " > " + quote(dir.path("r.ppm"))), 0);
         Rgb ref;
-        ASSERT_TRUE(parse_pnm(read_file(dir.path("r.ppm")), &ref));
+        ASSERT_TRUE(decode_with("giftopnm", gif, dir.path("r.ppm"), &ref));
         EXPECT_EQ(picture_rgb(bmp).px, ref.px) << c.colours << " " << c.interlace;
     }
 }
@@ -152,9 +137,8 @@ TEST(CGif2Bmp, GifbuildFilesWithExtensionsLocalMapsAndTwoImages) {
     ASSERT_TRUE(bmp.hasPicture());
     EXPECT_EQ(+bmp.retInfoHeader()->biWidth, 10);  // the first image's own size
     EXPECT_EQ(+bmp.retInfoHeader()->biHeight, 9);
-    ASSERT_EQ(run("giftopnm " + quote(gif) + " > " + quote(dir.path("r.ppm"))), 0);
     Rgb ref;
-    ASSERT_TRUE(parse_pnm(read_file(dir.path("r.ppm")), &ref));
+    ASSERT_TRUE(decode_with("giftopnm", gif, dir.path("r.ppm"), &ref));
     Rgb got = picture_rgb(bmp);
     // giftopnm gives the first image alone, as this reader does.
     EXPECT_EQ(ref.w, 10);
@@ -167,23 +151,6 @@ TEST(CGif2Bmp, GifbuildFilesWithExtensionsLocalMapsAndTwoImages) {
 }
 
 // ---- hand-made streams ------------------------------------------------------------
-
-std::vector<std::uint8_t> pack(const std::vector<int>& codes, const std::vector<int>& widths) {
-    std::vector<std::uint8_t> data;
-    std::uint32_t acc = 0;
-    int n = 0;
-    for (std::size_t i = 0; i < codes.size(); ++i) {
-        acc |= std::uint32_t(codes[i]) << n;
-        n += widths[i];
-        while (n >= 8) {
-            data.push_back(BYTE(acc));
-            acc >>= 8;
-            n -= 8;
-        }
-    }
-    if (n) data.push_back(BYTE(acc));
-    return data;
-}
 
 std::vector<std::uint8_t> gif_file(const char* sig, int w, int h, int codeSize, const std::vector<std::uint8_t>& data,
                                    bool terminate = true, int mapBits = 1) {
@@ -216,7 +183,7 @@ TEST(CGif2Bmp, HeaderAndStreamTable) {
     std::vector<int> codes, widths;
     for (int i = 0; i < 64; ++i) codes.push_back(2), widths.push_back(2), codes.push_back(i & 1), widths.push_back(2);
     codes.push_back(3), widths.push_back(2);
-    auto ok = pack(codes, widths);
+    auto ok = pack_codes(codes, widths);
     struct Case {
         const char* name;
         std::vector<std::uint8_t> bytes;
@@ -250,7 +217,7 @@ TEST(CGifDecode, HostileCodesStayInBounds) {
         {"index 3 under 2 entries", {4, 3, 3, 3, 5}, {3, 3, 3, 3, 3}, 0},
     };
     for (auto& c : cases) {
-        auto data = pack(c.codes, c.widths);
+        auto data = pack_codes(c.codes, c.widths);
         std::vector<std::uint8_t> stream = {2, BYTE(data.size())};
         stream.insert(stream.end(), data.begin(), data.end());
         std::vector<char> rows(4 * 2, 0x77);
@@ -264,7 +231,7 @@ TEST(CGifDecode, HostileCodesStayInBounds) {
     std::vector<int> codes, widths;
     for (int i = 0; i < 40; ++i) codes.push_back(4), widths.push_back(3), codes.push_back(1), widths.push_back(3);
     codes.push_back(5), widths.push_back(3);
-    auto data = pack(codes, widths);
+    auto data = pack_codes(codes, widths);
     std::vector<std::uint8_t> stream = {2, BYTE(data.size())};
     stream.insert(stream.end(), data.begin(), data.end());
     std::vector<char> rows(4 * 2, 0);
@@ -281,7 +248,7 @@ TEST(CGifDecode, HostileCodesStayInBounds) {
         ++next;
         if (next == (1 << width) && width < 12) ++width;
     }
-    data = pack(codes, widths);
+    data = pack_codes(codes, widths);
     stream = {8};
     for (std::size_t i = 0; i < data.size(); i += 255) {
         std::size_t n = std::min<std::size_t>(255, data.size() - i);
@@ -370,7 +337,7 @@ TEST(Zqb, HeaderTable) {
     std::vector<int> codes, widths;
     for (int i = 0; i < 64; ++i) codes.push_back(4), widths.push_back(3), codes.push_back(i & 3), widths.push_back(3);
     codes.push_back(5), widths.push_back(3);
-    auto data = pack(codes, widths);
+    auto data = pack_codes(codes, widths);
     std::vector<std::uint8_t> coded = {2, BYTE(data.size())};
     coded.insert(coded.end(), data.begin(), data.end());
     struct Case {
@@ -407,7 +374,7 @@ TEST(Zqb, ResourcesAndStoreTargets) {
     std::vector<int> codes, widths;
     for (int i = 0; i < 64; ++i) codes.push_back(4), widths.push_back(3), codes.push_back(1), widths.push_back(3);
     codes.push_back(5), widths.push_back(3);
-    auto data = pack(codes, widths);
+    auto data = pack_codes(codes, widths);
     std::vector<std::uint8_t> coded = {2, BYTE(data.size())};
     coded.insert(coded.end(), data.begin(), data.end());
     HMODULE mod = win32::register_module("zqb-test");

@@ -110,7 +110,7 @@ int cjpeg_file(TempDir& dir, const std::vector<std::uint8_t>& src, const std::st
 
 Rgb decode_reference(TempDir& dir, const std::string& jpg) {
     Rgb r;
-    if (run("jpegtopnm " + quote(jpg) + " > " + quote(dir.path("ref.pnm"))) == 0) parse_pnm(read_file(dir.path("ref.pnm")), &r);
+    decode_with("jpegtopnm", jpg, dir.path("ref.pnm"), &r);
     return r;
 }
 
@@ -138,20 +138,15 @@ TEST(Cjpeg, TrueColourBmpAtQuality90) {
     EXPECT_EQ(info.dqt0, 3);  // luminance table at quality 90: 16 * 20 / 100
     EXPECT_TRUE(prompts.boxes.empty()) << prompts.texts();
     if (have_tool("jpegtopnm") && have_tool("bmptopnm")) {
-        ASSERT_EQ(run("bmptopnm " + quote(dir.path("a.bmp")) + " > " + quote(dir.path("a.ppm"))), 0);
         Rgb src;
-        ASSERT_TRUE(parse_pnm(read_file(dir.path("a.ppm")), &src));
+        ASSERT_TRUE(decode_with("bmptopnm", dir.path("a.bmp"), dir.path("a.ppm"), &src));
         EXPECT_TRUE(close_to(decode_reference(dir, dir.path("out.jpg")), src, 40));
     }
 }
 
 TEST(Cjpeg, ReadersAndTheirPictures) {
     if (!have_tool("jpegtopnm")) GTEST_SKIP() << "jpegtopnm missing";
-    Rgb pic;
-    pic.w = 12;
-    pic.h = 9;
-    for (int y = 0; y < pic.h; ++y)
-        for (int x = 0; x < pic.w; ++x) pic.px.push_back(std::uint32_t((x * 20) << 16 | (y * 25) << 8 | 128));
+    Rgb pic = make_rgb(12, 9, [](int x, int y) { return std::uint32_t((x * 20) << 16 | (y * 25) << 8 | 128); });
     struct Case {
         const char* name;
         const char* command;  // from src.ppm to the file
@@ -318,11 +313,7 @@ TEST(Cjpeg, TargaMissingPixelsReadAsWhite) {
 // ---- reading ------------------------------------------------------------------------
 
 std::string make_jpeg(TempDir& dir, const std::string& name, bool grey, int w = 24, int h = 16) {
-    Rgb pic;
-    pic.w = w;
-    pic.h = h;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) pic.px.push_back(std::uint32_t((x * 10) << 16 | (y * 15) << 8 | 200));
+    Rgb pic = make_rgb(w, h, [](int x, int y) { return std::uint32_t((x * 10) << 16 | (y * 15) << 8 | 200); });
     write_file(dir.path(name + ".ppm"), make_ppm(pic));
     std::string out = dir.path(name + ".jpg");
     std::vector<std::string> args = {"cjpeg", "-quality", "95"};

@@ -51,10 +51,8 @@ TEST(Pcx, RoundTripsPerDepthWithAndWithoutRle) {
             // The reference reads run-length files only, and looks for the 8-bit
             // palette right after the picture's own lines.
             if (have_tool("pcxtoppm") && rle && (s.bpp != 8 || s.h % 8 == 0)) {
-                std::string ppm = dir.path("r.ppm");
-                ASSERT_EQ(run("pcxtoppm " + quote(f) + " > " + quote(ppm)), 0);
                 Rgb ref;
-                ASSERT_TRUE(parse_pnm(read_file(ppm), &ref));
+                ASSERT_TRUE(decode_with("pcxtoppm", f, dir.path("r.ppm"), &ref));
                 Rgb src = dib_to_rgb(dib);
                 // The file holds the lines up to a multiple of 8; the reference
                 // shows them as well.
@@ -270,10 +268,8 @@ TEST(Tiff, RoundTripsPerDepthAndCompression) {
             EXPECT_EQ(dib_bpp(back), s.bpp);
             EXPECT_EQ(dib_to_rgb(back).px, dib_to_rgb(dib).px) << s.w << "x" << s.h << "@" << s.bpp << " c" << comp;
             if (have_tool("tifftopnm")) {
-                std::string pnm = dir.path("r.pnm");
-                ASSERT_EQ(run("tifftopnm " + quote(f) + " > " + quote(pnm)), 0);
                 Rgb ref;
-                ASSERT_TRUE(parse_pnm(read_file(pnm), &ref));
+                ASSERT_TRUE(decode_with("tifftopnm", f, dir.path("r.pnm"), &ref));
                 EXPECT_EQ(ref.px, dib_to_rgb(dib).px) << s.w << "x" << s.h << "@" << s.bpp << " c" << comp;
             }
             GlobalFree(dib);
@@ -388,11 +384,7 @@ TEST(Tiff, ReferenceFilesBigEndianPredictorAndRefusals) {
     if (!have_tool("pnmtotiff") || !have_tool("tiffcp")) GTEST_SKIP() << "netpbm/libtiff tools missing";
     Prompts prompts;
     TempDir dir;
-    Rgb pic;
-    pic.w = 19;
-    pic.h = 11;
-    for (int y = 0; y < pic.h; ++y)
-        for (int x = 0; x < pic.w; ++x) pic.px.push_back(std::uint32_t((x * 13) << 16 | (y * 20) << 8 | (x * y & 255)));
+    Rgb pic = make_rgb(19, 11, [](int x, int y) { return std::uint32_t((x * 13) << 16 | (y * 20) << 8 | (x * y & 255)); });
     write_file(dir.path("s.ppm"), make_ppm(pic));
     Rgb grey = pic;
     for (auto& c : grey.px) c = (c & 255) * 0x010101u;

@@ -149,6 +149,15 @@ Rgb dib_to_rgb(HGLOBAL dib) {
     return r;
 }
 
+Rgb make_rgb(int w, int h, const std::function<std::uint32_t(int, int)>& colour) {
+    Rgb r;
+    r.w = w;
+    r.h = h;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) r.px.push_back(colour(x, y));
+    return r;
+}
+
 bool parse_pnm(const std::vector<std::uint8_t>& b, Rgb* out) {
     std::size_t i = 0;
     auto skip = [&] {
@@ -226,6 +235,23 @@ std::vector<std::uint8_t> make_ppm(const Rgb& pic) {
     return out;
 }
 
+std::vector<std::uint8_t> pack_codes(const std::vector<int>& codes, const std::vector<int>& widths) {
+    std::vector<std::uint8_t> data;
+    std::uint32_t acc = 0;
+    int n = 0;
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        acc |= std::uint32_t(codes[i]) << n;
+        n += widths[i];
+        while (n >= 8) {
+            data.push_back(BYTE(acc));
+            acc >>= 8;
+            n -= 8;
+        }
+    }
+    if (n) data.push_back(BYTE(acc));
+    return data;
+}
+
 bool have_tool(const char* name) {
     std::string cmd = std::string("command -v ") + name + " >/dev/null 2>&1";
     return std::system(cmd.c_str()) == 0;
@@ -243,6 +269,19 @@ std::string quote(const std::string& s) {
         else q += c;
     }
     return q + "'";
+}
+
+bool decode_with(const std::string& tool, const std::string& file, const std::string& pnm, Rgb* out) {
+    return run(tool + " " + quote(file) + " > " + quote(pnm)) == 0 && parse_pnm(read_file(pnm), out);
+}
+
+std::string pamtogif(const TempDir& dir, const Rgb& pic, bool interlace, const std::string& name) {
+    write_file(dir.path(name + ".ppm"), make_ppm(pic));
+    std::string gif = dir.path(name + ".gif");
+    if (run(std::string("pamtogif ") + (interlace ? "-interlace " : "") + quote(dir.path(name + ".ppm")) + " > " +
+            quote(gif)) != 0)
+        return "";
+    return gif;
 }
 
 }  // namespace ct

@@ -67,13 +67,23 @@ struct Rgb {
     std::uint32_t at(int x, int y) const { return px[std::size_t(y) * std::size_t(w) + std::size_t(x)]; }
 };
 Rgb dib_to_rgb(HGLOBAL dib);
+// A w x h picture whose pixel at column x, row y from the top is colour(x, y).
+Rgb make_rgb(int w, int h, const std::function<std::uint32_t(int, int)>& colour);
 // Parses P1..P6 PNM (maxval scaled to 8 bits).
 bool parse_pnm(const std::vector<std::uint8_t>& bytes, Rgb* out);
 std::vector<std::uint8_t> make_ppm(const Rgb& pic);
+
+// LZW codes packed least significant bit first, code i at widths[i] bits.
+std::vector<std::uint8_t> pack_codes(const std::vector<int>& codes, const std::vector<int>& widths);
 
 bool have_tool(const char* name);
 // Runs a shell command; 0 when it exited with 0.
 int run(const std::string& cmd);
 std::string quote(const std::string& s);
+// Runs `tool file > pnm` and parses what the tool wrote; false when either fails.
+bool decode_with(const std::string& tool, const std::string& file, const std::string& pnm, Rgb* out);
+// Writes `pic` as <name>.ppm in `dir` and converts it with pamtogif; the GIF's
+// path, or "" when the tool failed.
+std::string pamtogif(const TempDir& dir, const Rgb& pic, bool interlace, const std::string& name);
 
 }  // namespace ct
