@@ -4,6 +4,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "owl/eventhan.h"
 #include "owl/thread.h"
@@ -33,8 +35,13 @@ public:
     TFrameWindow* MainWindow = nullptr;
     int nCmdShow = SW_SHOWNORMAL;
 
-    // Asks the main window (and so every child) whether the program may end.
+    // Asks the main window (and so every child) whether the program may end;
+    // when it may, the help files still open are closed.
     virtual bool CanClose();
+    // Help files opened through TWindow::WinHelp and not quit since.
+    static const std::vector<std::string>& GetOpenHelpFiles();
+    // HELP_QUIT for each of them, with the main window as owner.
+    void CloseHelp();
     // Offered every queued message before it is dispatched; true swallows
     // it. The base offers mouse and key messages to the target window and
     // then each ancestor (PreProcessMsg), which is where accelerators act.

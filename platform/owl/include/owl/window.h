@@ -236,6 +236,10 @@ public:
     void SetWindowFont(HFONT font, bool redraw) { SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font), redraw); }
     HFONT GetWindowFont() { return reinterpret_cast<HFONT>(SendMessage(WM_GETFONT)); }
     int MessageBox(const char* text, const char* caption = nullptr, uint type = MB_OK);
+    // WinHelp with this window as owner. Help files opened through these are
+    // closed (HELP_QUIT) when the application agrees to close.
+    bool WinHelp(const char* helpFile, uint command, ULONG_PTR data) const;
+    static bool WinHelp(HWND owner, const char* helpFile, uint command, ULONG_PTR data);
     void DragAcceptFiles(bool accept);
     HMENU GetMenu() const { return ::GetMenu(HWindow); }
     bool SetMenu(HMENU menu) { return ::SetMenu(HWindow, menu) != FALSE; }

@@ -2,6 +2,7 @@
 // modal loops; TModule and the response-table lookup.
 #include "owl/applicat.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "owl/framewin.h"
@@ -80,6 +81,8 @@ TApplication::TApplication(const char* name, TModule*& module) : TApplication(na
 
 TApplication::~TApplication() {
     win32::testing::set_pump_filter(nullptr);
+    // Help outlives no application, also one that ended without being asked.
+    CloseHelp();
     if (MainWindow && TWindow::IsAlive(MainWindow)) {
         TFrameWindow* w = MainWindow;
         MainWindow = nullptr;
@@ -182,7 +185,46 @@ bool TApplication::IdleAction(long idleCount) {
     return MainWindow && MainWindow->GetHandle() && MainWindow->IdleAction(idleCount);
 }
 
-bool TApplication::CanClose() { return !MainWindow || !MainWindow->GetHandle() || MainWindow->CanClose(); }
+bool TApplication::CanClose() {
+    if (MainWindow && MainWindow->GetHandle() && !MainWindow->CanClose()) return false;
+    CloseHelp();
+    return true;
+}
+
+// ---- help -------------------------------------------------------------------------------------
+namespace {
+std::vector<std::string>& open_help() {
+    static std::vector<std::string> files;
+    return files;
+}
+}  // namespace
+
+const std::vector<std::string>& TApplication::GetOpenHelpFiles() { return open_help(); }
+
+void TApplication::CloseHelp() {
+    // Taken first: a quit goes through the seam, which may call back.
+    std::vector<std::string> files;
+    files.swap(open_help());
+    HWND owner = MainWindow && TWindow::IsAlive(MainWindow) ? MainWindow->GetHandle() : nullptr;
+    for (const std::string& f : files) ::WinHelp(owner, f.c_str(), HELP_QUIT, 0);
+}
+
+bool TWindow::WinHelp(const char* helpFile, uint command, ULONG_PTR data) const {
+    return WinHelp(HWindow, helpFile, command, data);
+}
+
+bool TWindow::WinHelp(HWND owner, const char* helpFile, uint command, ULONG_PTR data) {
+    const bool ok = ::WinHelp(owner, helpFile, command, data) != FALSE;
+    const std::string file = helpFile ? helpFile : "";
+    auto& files = open_help();
+    auto it = std::find(files.begin(), files.end(), file);
+    if (command == HELP_QUIT) {
+        if (it != files.end()) files.erase(it);
+    } else if (ok && it == files.end() && !file.empty()) {
+        files.push_back(file);
+    }
+    return ok;
+}
 
 int TApplication::MessageBox(HWND wnd, const char* text, const char* caption, uint type) {
     return ::MessageBox(wnd, text, caption ? caption : GetName(), type);

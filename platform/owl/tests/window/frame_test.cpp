@@ -180,6 +180,54 @@ TEST_F(Program, ExitClosesTheMainWindowAfterAsking) {
     EXPECT_FALSE(app->Frame->GetHandle());
 }
 
+TEST_F(Program, HelpOpenedByTheProgramIsQuitWhenTheApplicationMayClose) {
+    testkit::HelpRecorder help;
+    TPanel* panel = nullptr;
+    AddPanelChild(*app, &panel);
+    HWND frame = app->Frame->GetHandle();
+    EXPECT_TRUE(panel->WinHelp("/p/Limnery.hlp", HELP_CONTEXT, 901));
+    EXPECT_TRUE(app->Frame->WinHelp("/p/Limnery.hlp", HELP_INDEX, 0));
+    EXPECT_TRUE(TWindow::WinHelp(frame, "/p/Other.hlp", HELP_CONTEXT, 5));
+    // Quit by the program itself: not quit again.
+    EXPECT_TRUE(TWindow::WinHelp(frame, "/p/Other.hlp", HELP_QUIT, 0));
+    // A file that did not open needs no quit.
+    help.set_result(false);
+    EXPECT_FALSE(panel->WinHelp("/p/Missing.hlp", HELP_CONTEXT, 902));
+    help.set_result(true);
+    const std::size_t asked = help.record().size();
+    ASSERT_EQ(asked, 5u);
+    EXPECT_EQ(help.record()[0].owner, panel->GetHandle());
+    EXPECT_EQ(help.record()[0].data, 901u);
+
+    // A refusal keeps the help open.
+    panel->Refuse = true;
+    EXPECT_FALSE(app->CanClose());
+    EXPECT_EQ(help.record().size(), asked);
+
+    panel->Refuse = false;
+    EXPECT_TRUE(app->CanClose());
+    auto calls = help.record();
+    ASSERT_EQ(calls.size(), asked + 1);
+    EXPECT_EQ(calls.back().owner, frame);
+    EXPECT_EQ(calls.back().file, "/p/Limnery.hlp");
+    EXPECT_EQ(calls.back().cmd, static_cast<UINT>(HELP_QUIT));
+    EXPECT_EQ(calls.back().data, 0u);
+    // Once.
+    EXPECT_TRUE(app->CanClose());
+    EXPECT_EQ(help.record().size(), asked + 1);
+    EXPECT_TRUE(TApplication::GetOpenHelpFiles().empty());
+}
+
+TEST_F(Program, ClosingTheMainWindowQuitsHelp) {
+    testkit::HelpRecorder help;
+    app->Frame->WinHelp("Limnery.hlp", HELP_HELPONHELP, 0);
+    Command(CM_EXIT);
+    ASSERT_FALSE(app->Frame->GetHandle());
+    ASSERT_EQ(help.record().size(), 2u);
+    EXPECT_EQ(help.record()[1].cmd, static_cast<UINT>(HELP_QUIT));
+    EXPECT_EQ(help.record()[1].file, "Limnery.hlp");
+}
+
 TEST_F(Program, PopupMenuChoiceArrivesAfterTheMenuClosed) {
     TPanel* panel = nullptr;
     AddPanelChild(*app, &panel);
