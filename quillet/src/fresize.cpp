@@ -215,7 +215,34 @@ void TFResize::LoadAndFit(String path) {
     const int maxW = SpinEdit1->Value(), maxH = SpinEdit2->Value();
     if (maxW < 1 || maxH < 1) throw EInvalidGraphic("Die maximale Bildgröße muss mindestens 1 Pixel betragen.");
     const bool program = EndsWithNoCase(path, ".EXE");
-    if (!program) {
+    const bool squareIcon = program || EndsWithNoCase(path, ".ICO");
+    auto fit_input = [&](int W0, int H0) {
+        FitInput in;
+        in.W0 = W0;
+        in.H0 = H0;
+        in.maxW = maxW;
+        in.maxH = maxH;
+        in.widthOn = CheckBox2->Checked();
+        in.heightOn = CheckBox3->Checked();
+        in.squareIcon = squareIcon;
+        in.screenW = Screen->Width();
+        in.screenH = Screen->Height();
+        in.groupW = Image->Width();
+        in.groupH = Image->Height();
+        in.setupW = Setup->Width();
+        return in;
+    };
+    int headerW = 0, headerH = 0;
+    if (!program && (EndsWithNoCase(path, ".JPG") || EndsWithNoCase(path, ".JPEG")) &&
+        ReadJpegSize(path, headerW, headerH) && headerW > 0 && headerH > 0) {
+        // The fitted size is known from the header: the decoder may work at a
+        // reduced scale that the picture still shrinks from.
+        const FitResult planned = Fit(fit_input(headerW, headerH));
+        TJPEGImage jpeg;
+        jpeg.SetTargetSize(planned.W, planned.H);
+        jpeg.LoadFromFile(path);
+        Image2->Picture()->SetGraphic(&jpeg);
+    } else if (!program) {
         Image2->Picture()->LoadFromFile(path);
     } else {
         if (ShortcutIconPath.empty()) ShortcutIconPath = path;
@@ -231,19 +258,7 @@ void TFResize::LoadAndFit(String path) {
     const int W0 = Image2->Picture()->Width(), H0 = Image2->Picture()->Height();
     if (W0 < 1 || H0 < 1) throw EInvalidGraphic("Das Bild ist leer.");
 
-    FitInput in;
-    in.W0 = W0;
-    in.H0 = H0;
-    in.maxW = maxW;
-    in.maxH = maxH;
-    in.widthOn = CheckBox2->Checked();
-    in.heightOn = CheckBox3->Checked();
-    in.squareIcon = program || EndsWithNoCase(path, ".ICO");
-    in.screenW = Screen->Width();
-    in.screenH = Screen->Height();
-    in.groupW = Image->Width();
-    in.groupH = Image->Height();
-    in.setupW = Setup->Width();
+    const FitInput in = fit_input(W0, H0);
     const FitResult r = Fit(in);
     FitMode = r.mode;
 

@@ -4,11 +4,15 @@
 // longjmp back into them, past no C++ object.
 #include "vcl/jpeg.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 extern "C" {
 #include <jerror.h>
@@ -16,6 +20,7 @@ extern "C" {
 }
 
 #include "raster.h"
+#include "win32/files.h"
 
 namespace vcl {
 
@@ -95,8 +100,13 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size, int denom, std::
     while (cinfo.output_scanline < cinfo.output_height) {
         int y = static_cast<int>(cinfo.output_scanline);
         if (comps == 4 && cinfo.out_color_space != JCS_CMYK) {
-            JSAMPROW direct = reinterpret_cast<JSAMPROW>(out->data() + static_cast<std::size_t>(y) * ow);
-            if (jpeg_read_scanlines(&cinfo, &direct, 1) != 1) break;
+            // Several rows a call, straight into the picture.
+            constexpr int kRows = 16;
+            JSAMPROW direct[kRows];
+            int n = std::min(kRows, oh - y);
+            for (int i = 0; i < n; ++i)
+                direct[i] = reinterpret_cast<JSAMPROW>(out->data() + static_cast<std::size_t>(y + i) * ow);
+            if (jpeg_read_scanlines(&cinfo, direct, static_cast<JDIMENSION>(n)) == 0) break;
             continue;
         }
         if (jpeg_read_scanlines(&cinfo, row, 1) != 1) break;
@@ -148,11 +158,29 @@ bool encode(const std::uint32_t* pixels, int w, int h, int quality, unsigned cha
     jpeg_mem_dest(&cinfo, buffer, size);
     cinfo.image_width = static_cast<JDIMENSION>(w);
     cinfo.image_height = static_cast<JDIMENSION>(h);
+#ifdef JCS_EXTENSIONS
+    // The 0xAARRGGBB words as they lie in memory (B, G, R, unused).
+    cinfo.input_components = 4;
+    cinfo.in_color_space = JCS_EXT_BGRX;
+#else
     cinfo.input_components = 3;
     cinfo.in_color_space = JCS_RGB;
+#endif
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, quality, TRUE);
     jpeg_start_compress(&cinfo, TRUE);
+#ifdef JCS_EXTENSIONS
+    while (cinfo.next_scanline < cinfo.image_height) {
+        constexpr int kRows = 16;
+        JSAMPROW rows[kRows];
+        int y = static_cast<int>(cinfo.next_scanline);
+        int n = std::min(kRows, h - y);
+        for (int i = 0; i < n; ++i)
+            rows[i] = reinterpret_cast<JSAMPROW>(
+                const_cast<std::uint32_t*>(pixels + static_cast<std::size_t>(y + i) * w));
+        jpeg_write_scanlines(&cinfo, rows, static_cast<JDIMENSION>(n));
+    }
+#else
     JSAMPARRAY row = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
                                                static_cast<JDIMENSION>(w * 3), 1);
     while (cinfo.next_scanline < cinfo.image_height) {
@@ -165,9 +193,39 @@ bool encode(const std::uint32_t* pixels, int w, int h, int quality, unsigned cha
         }
         jpeg_write_scanlines(&cinfo, row, 1);
     }
+#endif
     jpeg_finish_compress(&cinfo);
     jpeg_destroy_compress(&cinfo);
     return true;
+}
+
+// The header's size, from a file opened for reading or from memory.
+bool read_header_size(std::FILE* file, const std::uint8_t* data, std::size_t size, int* width, int* height) {
+    jpeg_decompress_struct cinfo;
+    ErrorManager err;
+    std::memset(&cinfo, 0, sizeof cinfo);
+    cinfo.err = jpeg_std_error(&err.pub);
+    err.pub.error_exit = on_error;
+    err.pub.emit_message = on_message;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    if (file)
+        jpeg_stdio_src(&cinfo, file);
+    else
+        jpeg_mem_src(&cinfo, const_cast<unsigned char*>(data), static_cast<unsigned long>(size));
+    jpeg_read_header(&cinfo, TRUE);
+    *width = static_cast<int>(cinfo.image_width);
+    *height = static_cast<int>(cinfo.image_height);
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+}
+
+bool full_decode_forced() {
+    const char* v = std::getenv("VCL_JPEG_FULL_DECODE");
+    return v && *v;
 }
 
 }  // namespace
@@ -184,45 +242,122 @@ std::vector<std::uint8_t> EncodeJpeg(const TPixels& pixels, int quality) {
     return out;
 }
 
-TJPEGImage::TJPEGImage() = default;
+bool ReadJpegSize(const String& path, int& width, int& height) {
+    int fd = ::open(win32::native_path(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat st {};
+    std::FILE* file = nullptr;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !(file = ::fdopen(fd, "rb"))) {
+        ::close(fd);
+        return false;
+    }
+    int w = 0, h = 0;
+    bool ok = read_header_size(file, nullptr, 0, &w, &h);
+    std::fclose(file);
+    if (!ok) return false;
+    width = w;
+    height = h;
+    return true;
+}
+
+int ReducedScaleFor(int width, int height, int targetWidth, int targetHeight) {
+    if (targetWidth <= 0 || targetHeight <= 0) return 1;
+    for (int d : {8, 4, 2})
+        if (static_cast<std::int64_t>(targetWidth) * d <= width && static_cast<std::int64_t>(targetHeight) * d <= height)
+            return d;
+    return 1;
+}
+
+TJPEGImage::TJPEGImage() : pixels_(std::make_shared<TPixels>()), full_(pixels_) {}
 TJPEGImage::~TJPEGImage() = default;
 
+const std::vector<std::uint8_t>& TJPEGImage::Data() const {
+    static const std::vector<std::uint8_t> none;
+    return data_ ? *data_ : none;
+}
+
+void TJPEGImage::SetTargetSize(int width, int height) {
+    target_width_ = std::max(width, 0);
+    target_height_ = std::max(height, 0);
+}
+
 void TJPEGImage::LoadFromFile(const String& path) {
-    std::vector<std::uint8_t> file;
-    if (!detail::read_file(path, file)) throw EInvalidGraphic("Datei kann nicht gelesen werden: " + path);
-    std::vector<std::uint32_t> px;
+    auto file = std::make_shared<std::vector<std::uint8_t>>();
+    if (!detail::read_file(path, *file)) throw EInvalidGraphic("Datei kann nicht gelesen werden: " + path);
+    auto px = std::make_shared<TPixels>();
     DecodeInfo info;
     int denom = scale_ == jsHalf ? 2 : scale_ == jsQuarter ? 4 : scale_ == jsEighth ? 8 : 1;
-    DecodeResult r = decode(file.data(), file.size(), denom, &px, &info);
+    bool reduce = scale_ == jsFullSize && target_width_ > 0 && target_height_ > 0 && !full_decode_forced();
+    if (reduce) {
+        // The header's size decides the scale before decoding.
+        int fw = 0, fh = 0;
+        if (read_header_size(nullptr, file->data(), file->size(), &fw, &fh))
+            denom = ReducedScaleFor(fw, fh, target_width_, target_height_);
+    }
+    DecodeResult r = decode(file->data(), file->size(), denom, &px->Argb, &info);
     if (r == DecodeResult::too_big) detail::check_size(info.full_width, info.full_height, "JPEG");
     if (r != DecodeResult::ok) throw EInvalidGraphic("Ungültiges JPEG-Bild: " + path);
-    if (r == DecodeResult::too_big) throw EInvalidGraphic("JPEG: Bild zu groß");
-    pixels_.Width = info.width;
-    pixels_.Height = info.height;
-    pixels_.Argb = std::move(px);
+    px->Width = info.width;
+    px->Height = info.height;
+    pixels_ = std::move(px);
     full_width_ = info.full_width;
     full_height_ = info.full_height;
+    decoded_denom_ = denom;
+    if (reduce) {
+        width_ = full_width_;
+        height_ = full_height_;
+        full_ = denom == 1 ? pixels_ : nullptr;
+    } else {
+        width_ = pixels_->Width;
+        height_ = pixels_->Height;
+        full_ = pixels_;
+    }
     grayscale_ = info.grayscale;
     data_ = std::move(file);
     Changed();
 }
 
+const TPixels* TJPEGImage::Natural() const {
+    if (full_) return full_.get();
+    // Reduced pixels: the file again, at full scale.
+    auto px = std::make_shared<TPixels>();
+    DecodeInfo info;
+    const std::vector<std::uint8_t>& file = Data();
+    if (decode(file.data(), file.size(), 1, &px->Argb, &info) != DecodeResult::ok)
+        throw EInvalidGraphic("Ungültiges JPEG-Bild");
+    px->Width = info.width;
+    px->Height = info.height;
+    full_ = std::move(px);
+    return full_.get();
+}
+
+void TJPEGImage::DrawInto(TPixels& target, const TRect& r) const {
+    bool reduced_enough = r.Width() <= pixels_->Width && r.Height() <= pixels_->Height;
+    detail::stretch_into(target, r, reduced_enough ? *pixels_ : *Natural());
+}
+
 void TJPEGImage::SaveToFile(const String& path) const {
-    if (pixels_.Empty()) throw EInvalidGraphic("Leeres Bild kann nicht gespeichert werden");
-    if (data_.empty()) const_cast<TJPEGImage*>(this)->Compress();
-    detail::write_file(path, data_);
+    if (Empty()) throw EInvalidGraphic("Leeres Bild kann nicht gespeichert werden");
+    if (Data().empty()) const_cast<TJPEGImage*>(this)->Compress();
+    detail::write_file(path, *data_);
 }
 
 void TJPEGImage::SetCompressionQuality(int quality) { quality_ = std::clamp(quality, 1, 100); }
 
-void TJPEGImage::Compress() { data_ = EncodeJpeg(pixels_, quality_); }
+void TJPEGImage::Compress() {
+    data_ = std::make_shared<const std::vector<std::uint8_t>>(EncodeJpeg(*Natural(), quality_));
+}
 
 void TJPEGImage::Assign(const TPersistent* source) {
     if (source == this) return;
     if (auto* j = dynamic_cast<const TJPEGImage*>(source)) {
         pixels_ = j->pixels_;
+        full_ = j->full_;
         data_ = j->data_;
+        width_ = j->width_;
+        height_ = j->height_;
         quality_ = j->quality_;
+        decoded_denom_ = j->decoded_denom_;
         full_width_ = j->full_width_;
         full_height_ = j->full_height_;
         grayscale_ = j->grayscale_;
@@ -231,15 +366,19 @@ void TJPEGImage::Assign(const TPersistent* source) {
     }
     auto* g = dynamic_cast<const TGraphic*>(source);
     if (!g) return TPersistent::Assign(source);
-    TPixels t;
-    t.Width = g->Width();
-    t.Height = g->Height();
-    t.Argb.assign(static_cast<std::size_t>(std::max(t.Width, 0)) * std::max(t.Height, 0), 0xFFFFFFFFu);
-    if (!t.Empty()) g->DrawInto(t, Rect(0, 0, t.Width, t.Height));
+    auto t = std::make_shared<TPixels>();
+    t->Width = g->Width();
+    t->Height = g->Height();
+    t->Argb.assign(static_cast<std::size_t>(std::max(t->Width, 0)) * std::max(t->Height, 0), 0xFFFFFFFFu);
+    if (!t->Empty()) g->DrawInto(*t, Rect(0, 0, t->Width, t->Height));
     pixels_ = std::move(t);
-    full_width_ = pixels_.Width;
-    full_height_ = pixels_.Height;
-    data_.clear();  // compressed on Compress or SaveToFile
+    full_ = pixels_;
+    width_ = pixels_->Width;
+    height_ = pixels_->Height;
+    decoded_denom_ = 1;
+    full_width_ = width_;
+    full_height_ = height_;
+    data_.reset();  // compressed on Compress or SaveToFile
     Changed();
 }
 

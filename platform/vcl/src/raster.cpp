@@ -44,11 +44,15 @@ TPixels from_qimage(const QImage& in) {
 
 namespace {
 
+// Weights are fixed point: those of one output position sum to exactly 1 << kWeightBits.
+constexpr int kWeightBits = 14;
+constexpr std::int32_t kWeightOne = 1 << kWeightBits;
+
 // Source taps of every output position along an axis, flattened: output i
 // reads `count[i]` inputs from `first[i]` with the weights from `offset[i]`.
 struct Taps {
     std::vector<int> first, count, offset;
-    std::vector<float> w;
+    std::vector<std::int32_t> w;
 };
 
 // Area coverage when shrinking; linear interpolation between pixel centres
@@ -59,9 +63,10 @@ Taps make_taps(int src, int dst) {
     t.count.resize(static_cast<std::size_t>(dst));
     t.offset.resize(static_cast<std::size_t>(dst));
     double scale = static_cast<double>(src) / dst;
+    std::vector<double> exact;
     for (int i = 0; i < dst; ++i) {
         auto ui = static_cast<std::size_t>(i);
-        t.offset[ui] = static_cast<int>(t.w.size());
+        exact.clear();
         if (dst <= src) {
             double a = i * scale, b = (i + 1) * scale;
             int first = static_cast<int>(std::floor(a));
@@ -69,83 +74,135 @@ Taps make_taps(int src, int dst) {
             t.first[ui] = first;
             for (int k = first; k <= last; ++k) {
                 double cover = std::min<double>(b, k + 1) - std::max<double>(a, k);
-                t.w.push_back(static_cast<float>(cover / scale));
+                exact.push_back(cover / scale);
             }
-            t.count[ui] = last - first + 1;
         } else {
             double c = (i + 0.5) * scale - 0.5;
             c = std::clamp(c, 0.0, static_cast<double>(src - 1));
             int k = static_cast<int>(std::floor(c));
             double f = c - k;
             t.first[ui] = k;
-            if (k + 1 < src && f > 0) {
-                t.w.push_back(static_cast<float>(1 - f));
-                t.w.push_back(static_cast<float>(f));
-                t.count[ui] = 2;
-            } else {
-                t.w.push_back(1.0f);
-                t.count[ui] = 1;
-            }
+            exact.push_back(1 - f);
+            if (k + 1 < src && f > 0) exact.push_back(f);
+            else exact.back() = 1;
         }
+        // Rounded weights; the largest takes up the rounding so that the sum is exact.
+        t.offset[ui] = static_cast<int>(t.w.size());
+        t.count[ui] = static_cast<int>(exact.size());
+        std::int32_t sum = 0;
+        std::size_t largest = t.w.size();
+        for (double e : exact) {
+            auto v = static_cast<std::int32_t>(std::lround(e * kWeightOne));
+            if (t.w.size() == largest || v > t.w[largest]) largest = t.w.size();
+            t.w.push_back(v);
+            sum += v;
+        }
+        t.w[largest] += kWeightOne - sum;
     }
     return t;
 }
 
 }  // namespace
 
-void stretch_into(TPixels& target, const TRect& r, const TPixels& src) {
+namespace {
+
+// Colour over the target colour `d` by alpha `a`: (c * a + d * (255 - a)) / 255, rounded.
+inline std::uint32_t over(std::uint32_t p, std::uint32_t d) {
+    std::uint32_t a = p >> 24;
+    if (a == 255) return p;
+    if (a == 0) return d | 0xFF000000u;
+    auto mix = [&](int shift) {
+        std::uint32_t n = ((p >> shift) & 0xFF) * a + ((d >> shift) & 0xFF) * (255 - a);
+        return ((n + 127) / 255) << shift;
+    };
+    return 0xFF000000u | mix(16) | mix(8) | mix(0);
+}
+
+}  // namespace
+
+// Fixed point throughout. The vertical pass sums alpha and alpha-weighted
+// channels of each needed source column into planes (channel * alpha *
+// weight fits 32 bits since the weights of one output sum to 2^14); the
+// sums are then cut to 16 bits, weighted by the horizontal taps, and the
+// premultiplied colour is laid over the target colour by the uncovered part.
+#if defined(__x86_64__) && defined(__GNUC__)
+// A second build of the loops for processors with 256-bit integer vectors.
+#define VCL_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define VCL_VECTOR_CLONES
+#endif
+
+VCL_VECTOR_CLONES void stretch_into(TPixels& target, const TRect& r, const TPixels& src) {
     int dw = r.Width(), dh = r.Height();
     if (dw <= 0 || dh <= 0 || src.Empty() || target.Empty()) return;
     int x0 = std::max(0, r.Left), x1 = std::min(target.Width, r.Right);
     int y0 = std::max(0, r.Top), y1 = std::min(target.Height, r.Bottom);
     if (x0 >= x1 || y0 >= y1) return;
+    if (dw == src.Width && dh == src.Height) {
+        // The same size: each pixel over its target pixel.
+        for (int y = y0; y < y1; ++y) {
+            const std::uint32_t* s = src.Argb.data() + static_cast<std::size_t>(y - r.Top) * src.Width - r.Left;
+            std::uint32_t* t = target.Argb.data() + static_cast<std::size_t>(y) * target.Width;
+            for (int x = x0; x < x1; ++x) t[x] = over(s[x], t[x]);
+        }
+        return;
+    }
     Taps tx = make_taps(src.Width, dw);
     Taps ty = make_taps(src.Height, dh);
     // The source columns the visible outputs need.
     int sx0 = tx.first[static_cast<std::size_t>(x0 - r.Left)];
     auto lx = static_cast<std::size_t>(x1 - 1 - r.Left);
     int sx1 = tx.first[lx] + tx.count[lx];
-    int cols = sx1 - sx0;
-    std::vector<float> acc(static_cast<std::size_t>(cols) * 4);
+    auto cols = static_cast<std::size_t>(sx1 - sx0);
+    std::vector<std::uint32_t> planes(cols * 4);
+    std::uint32_t* pa = planes.data();
+    std::uint32_t* pr = pa + cols;
+    std::uint32_t* pg = pr + cols;
+    std::uint32_t* pb = pg + cols;
+    // Units after both passes: alpha * 2^22, colour * alpha * 2^14.
+    constexpr std::uint64_t kFull = std::uint64_t(255) << 22;
     for (int y = y0; y < y1; ++y) {
-        // Vertical pass: premultiplied source rows weighted into one row.
         auto uy = static_cast<std::size_t>(y - r.Top);
-        std::fill(acc.begin(), acc.end(), 0.0f);
+        std::fill(planes.begin(), planes.end(), 0u);
         for (int k = 0; k < ty.count[uy]; ++k) {
-            float wk = ty.w[static_cast<std::size_t>(ty.offset[uy] + k)];
+            auto wk = static_cast<std::uint32_t>(ty.w[static_cast<std::size_t>(ty.offset[uy] + k)]);
+            if (wk == 0) continue;
             const std::uint32_t* row =
                 src.Argb.data() + static_cast<std::size_t>(ty.first[uy] + k) * src.Width + sx0;
-            float* a = acc.data();
-            for (int x = 0; x < cols; ++x, a += 4) {
+            for (std::size_t x = 0; x < cols; ++x) {
                 std::uint32_t p = row[x];
-                std::uint32_t al = p >> 24;
-                if (al == 0) continue;
-                float f = al == 255 ? wk : wk * static_cast<float>(al) * (1.0f / 255.0f);
-                a[0] += f;
-                a[1] += static_cast<float>((p >> 16) & 0xFF) * f;
-                a[2] += static_cast<float>((p >> 8) & 0xFF) * f;
-                a[3] += static_cast<float>(p & 0xFF) * f;
+                std::uint32_t aw = (p >> 24) * wk;
+                pa[x] += aw;
+                pr[x] += ((p >> 16) & 0xFF) * aw;
+                pg[x] += ((p >> 8) & 0xFF) * aw;
+                pb[x] += (p & 0xFF) * aw;
             }
         }
-        // Horizontal pass and compositing over the target.
+        for (std::size_t x = 0; x < cols; ++x) {
+            pa[x] = (pa[x] + (1u << 5)) >> 6;
+            pr[x] = (pr[x] + (1u << 13)) >> 14;
+            pg[x] = (pg[x] + (1u << 13)) >> 14;
+            pb[x] = (pb[x] + (1u << 13)) >> 14;
+        }
         std::uint32_t* trow = target.Argb.data() + static_cast<std::size_t>(y) * target.Width;
         for (int x = x0; x < x1; ++x) {
             auto ux = static_cast<std::size_t>(x - r.Left);
-            float al = 0, rr = 0, g = 0, b = 0;
-            const float* wts = tx.w.data() + tx.offset[ux];
-            const float* a = acc.data() + static_cast<std::size_t>(tx.first[ux] - sx0) * 4;
-            for (int k = 0; k < tx.count[ux]; ++k, a += 4) {
-                al += a[0] * wts[k];
-                rr += a[1] * wts[k];
-                g += a[2] * wts[k];
-                b += a[3] * wts[k];
+            std::uint32_t al = 0, rr = 0, g = 0, b = 0;
+            const std::int32_t* wts = tx.w.data() + tx.offset[ux];
+            auto j0 = static_cast<std::size_t>(tx.first[ux] - sx0);
+            for (int k = 0; k < tx.count[ux]; ++k) {
+                auto wk = static_cast<std::uint32_t>(wts[k]);
+                auto j = j0 + static_cast<std::size_t>(k);
+                al += pa[j] * wk;
+                rr += pr[j] * wk;
+                g += pg[j] * wk;
+                b += pb[j] * wk;
             }
             std::uint32_t d = trow[x];
-            float inv = 1.0f - std::min(1.0f, al);
-            auto mix = [&](float premul, int shift) {
-                float v = premul + static_cast<float>((d >> shift) & 0xFF) * inv;
-                int iv = static_cast<int>(v + 0.5f);
-                return static_cast<std::uint32_t>(std::clamp(iv, 0, 255));
+            std::uint64_t uncovered = kFull - std::min<std::uint64_t>(al, kFull);
+            auto mix = [&](std::uint32_t premul, int shift) {
+                std::uint64_t n = (std::uint64_t(premul) << 8) + ((d >> shift) & 0xFF) * uncovered;
+                return static_cast<std::uint32_t>(std::min<std::uint64_t>((n + kFull / 2) / kFull, 255));
             };
             trow[x] = 0xFF000000u | (mix(rr, 16) << 16) | (mix(g, 8) << 8) | mix(b, 0);
         }
