@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QWidget>
 
@@ -181,6 +182,19 @@ void type_text(HWND hwnd, const std::string& text) {
         send_key(hwnd, QEvent::KeyRelease, k, m, s);
         pump();
     }
+}
+
+HMENU open_menu() {
+    auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!m) return nullptr;
+    return reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(m->menuAction()->data().toULongLong()));
+}
+
+UINT highlighted_menu_item() {
+    auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QAction* a = m ? m->activeAction() : nullptr;
+    if (!a || a->menu()) return 0;
+    return static_cast<UINT>(a->data().toULongLong());
 }
 
 QImage capture(HWND hwnd) {

@@ -35,6 +35,12 @@ void key(HWND hwnd, int vk, UINT modifiers = 0);
 // Types UTF-8 text as key presses with their characters.
 void type_text(HWND hwnd, const std::string& text);
 
+// The menu open now (a menu-bar popup, opened for instance by key(hwnd, 'D',
+// kAlt) for "&Datei"), or NULL; while it is open, key() goes to it as on
+// Windows. The id of its highlighted item (0: none or a popup).
+HMENU open_menu();
+UINT highlighted_menu_item();
+
 // What the window's client area shows (backing image with children composed).
 QImage capture(HWND hwnd);
 // One pixel of the window's own backing image (client coordinates).

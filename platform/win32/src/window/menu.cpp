@@ -1,6 +1,8 @@
 // The menu model (text, separator, popup and bitmap items carrying ids) with
 // a QMenuBar/QMenu adapter; popup menus through a seam; accelerator tables.
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -126,6 +128,40 @@ QString menu_text(const std::string& t) {
 
 void fill(QMenu* qm, Menu* m, HWND owner);
 
+// Every Qt menu of the layer carries the window it reports to.
+constexpr const char* kOwnerProperty = "win32_owner";
+bool g_idle_sent = false;  // WM_ENTERIDLE already sent since the menu last had work
+
+void menu_opened() {
+    g_idle_sent = false;
+    wake();  // the idle message comes when the queue is empty
+}
+
+HWND owner_of(QMenu* m) {
+    QVariant v = m ? m->property(kOwnerProperty) : QVariant();
+    return v.isValid() ? reinterpret_cast<HWND>(static_cast<std::uintptr_t>(v.toULongLong())) : nullptr;
+}
+
+// The layer's menu that is open now (the innermost popup), or null.
+QMenu* open_menu() {
+    auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    return m && owner_of(m) ? m : nullptr;
+}
+
+// The mnemonic of a menu text: the character after a single '&'.
+QChar mnemonic(const std::string& text) {
+    QString t = qs(text);
+    for (int i = 0; i + 1 < t.size(); ++i) {
+        if (t[i] != '&') continue;
+        if (t[i + 1] == '&') {
+            ++i;
+            continue;
+        }
+        return t[i + 1].toLower();
+    }
+    return {};
+}
+
 void add_items(QWidget* target, Menu* m, HWND owner, bool bar) {
     for (std::size_t i = 0; i < m->items.size(); ++i) {
         Item& it = m->items[i];
@@ -136,10 +172,12 @@ void add_items(QWidget* target, Menu* m, HWND owner, bool bar) {
         QAction* a = nullptr;
         if (it.popup) {
             auto* sub = new QMenu(menu_text(it.text), target);
+            sub->setProperty(kOwnerProperty, QVariant::fromValue<qulonglong>(reinterpret_cast<std::uintptr_t>(owner)));
             Menu* pm = it.popup;
             HMENU ph = pm->handle;
             UINT index = static_cast<UINT>(i);
             QObject::connect(sub, &QMenu::aboutToShow, sub, [sub, ph, owner, index, bar] {
+                menu_opened();
                 if (bar) SendMessage(owner, WM_INITMENU, reinterpret_cast<WPARAM>(GetMenu(owner)), 0);
                 SendMessage(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(ph), MAKELPARAM(static_cast<WORD>(index), 0));
                 sub->clear();
@@ -202,6 +240,70 @@ void update_menu_bar(Window* w) {
 }
 
 void menu_window_destroyed(Window*) {}
+
+bool menu_takes_key(const MSG& m) {
+    bool key = m.message == WM_KEYDOWN || m.message == WM_KEYUP || m.message == WM_SYSKEYDOWN ||
+               m.message == WM_SYSKEYUP || m.message == WM_CHAR || m.message == WM_SYSCHAR;
+    return key && open_menu() != nullptr;
+}
+
+void menu_key(const MSG& m) {
+    QMenu* menu = open_menu();
+    if (!menu) return;
+    bool chr = m.message == WM_CHAR || m.message == WM_SYSCHAR;
+    bool up = m.message == WM_KEYUP || m.message == WM_SYSKEYUP;
+    int vk = static_cast<int>(m.wParam);
+    QString text;
+    int key = Qt::Key_unknown;
+    if (chr) {
+        char32_t c = static_cast<char32_t>(m.wParam);
+        text = QString::fromUcs4(&c, 1);
+    } else {
+        key = testing::qt_key_from_vk(vk);
+        // Letters and digits choose by mnemonic, as their characters.
+        if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) text = QChar(vk).toLower();
+    }
+    QKeyEvent ev(up ? QEvent::KeyRelease : QEvent::KeyPress, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(menu, &ev);
+    g_idle_sent = false;
+}
+
+void menu_enter_idle() {
+    QMenu* menu = open_menu();
+    if (!menu || g_idle_sent) return;
+    g_idle_sent = true;
+    if (HWND owner = owner_of(menu)) SendMessage(owner, WM_ENTERIDLE, MSGF_MENU, 0);
+}
+
+bool open_menu_by_mnemonic(Window* w, WPARAM ch) {
+    Menu* m = w && w->host && w->host->menubar ? menu_of(w->menu) : nullptr;
+    if (!m || ch == 0 || ch == ' ') return false;
+    char32_t c = static_cast<char32_t>(ch);
+    QChar want = QString::fromUcs4(&c, 1).at(0).toLower();
+    auto* bar = static_cast<QMenuBar*>(w->host->menubar);
+    QList<QAction*> actions = bar->actions();
+    for (std::size_t i = 0; i < m->items.size() && static_cast<qsizetype>(i) < actions.size(); ++i) {
+        const Item& it = m->items[i];
+        if ((it.flags & (MF_SEPARATOR | MF_GRAYED | MF_DISABLED)) || mnemonic(it.text) != want) continue;
+        QAction* a = actions[static_cast<qsizetype>(i)];
+        if (!it.popup) {
+            // An item of the bar itself is chosen at once.
+            PostMessage(w->hwnd, WM_COMMAND, it.id, 0);
+            return true;
+        }
+        bar->setActiveAction(a);
+        if (QMenu* sub = a->menu()) {
+            // Opened from the keyboard: its first item is highlighted.
+            for (QAction* x : sub->actions())
+                if (!x->isSeparator() && x->isEnabled()) {
+                    sub->setActiveAction(x);
+                    break;
+                }
+        }
+        return true;
+    }
+    return false;
+}
 
 }  // namespace win32::wm
 
@@ -418,9 +520,14 @@ BOOL TrackPopupMenu(HMENU h, UINT flags, int x, int y, int, HWND owner, const RE
     if (!menu_of(h)) return FALSE;
     UINT chosen = 0;
     if (win32::g_popup_hook) {
+        // The scripted menu is open while the hook chooses: the owner hears it is idle.
+        SendMessage(owner, WM_ENTERIDLE, MSGF_MENU, 0);
+        if (!menu_of(h) || !live(owner)) return FALSE;
         chosen = win32::g_popup_hook->choose(h, flags, x, y, owner);
     } else if (!headless()) {
         QMenu qm;
+        qm.setProperty(kOwnerProperty, QVariant::fromValue<qulonglong>(reinterpret_cast<std::uintptr_t>(owner)));
+        QObject::connect(&qm, &QMenu::aboutToShow, &qm, [] { menu_opened(); });
         add_items(&qm, m, owner, false);
         // The actions post their own commands; here only the choice is wanted.
         for (QAction* a : qm.findChildren<QAction*>()) QObject::disconnect(a, &QAction::triggered, nullptr, nullptr);

@@ -100,21 +100,32 @@ void arm_timer() {
 }
 
 bool peek_internal(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
-    {
-        Queue& q = queue();
-        std::lock_guard<std::mutex> lock(q.m);
-        for (auto it = q.q.begin(); it != q.q.end(); ++it) {
-            if (!matches(*it, filter, first, last)) continue;
-            *out = *it;
-            if (remove) q.q.erase(it);
-            g_last = *out;
-            return true;
+    for (int guard = 0; guard < 100000; ++guard) {
+        bool found = false;
+        {
+            Queue& q = queue();
+            std::lock_guard<std::mutex> lock(q.m);
+            for (auto it = q.q.begin(); it != q.q.end(); ++it) {
+                if (!matches(*it, filter, first, last)) continue;
+                *out = *it;
+                if (remove) q.q.erase(it);
+                found = true;
+                break;
+            }
+            if (!found && q.quit && (!filter) && (first == 0 || (WM_QUIT >= first && WM_QUIT <= last))) {
+                *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(q.quit_code), 0, GetTickCount(), {0, 0}};
+                if (remove) q.quit = false;
+                return true;
+            }
         }
-        if (q.quit && (!filter) && (first == 0 || (WM_QUIT >= first && WM_QUIT <= last))) {
-            *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(q.quit_code), 0, GetTickCount(), {0, 0}};
-            if (remove) q.quit = false;
-            return true;
+        if (!found) break;
+        // An open menu takes the keys, as its own loop would.
+        if (remove && menu_takes_key(*out)) {
+            menu_key(*out);
+            continue;
         }
+        g_last = *out;
+        return true;
     }
     if (first == 0 || (WM_PAINT >= first && WM_PAINT <= last)) {
         if (find_paint(filter, out)) return true;
@@ -217,6 +228,7 @@ void pump_once() {
         DispatchMessage(&m);
     }
     --nesting;
+    menu_enter_idle();
     if (g_depth == 0) graveyard_flush();
     arm_timer();
 }
@@ -383,6 +395,8 @@ BOOL GetMessage(LPMSG msg, HWND hwnd, UINT first, UINT last) {
     ui_thread_id();
     for (;;) {
         if (peek_internal(msg, hwnd, first, last, true)) return msg->message == WM_QUIT ? FALSE : TRUE;
+        menu_enter_idle();
+        if (peek_internal(msg, hwnd, first, last, true)) return msg->message == WM_QUIT ? FALSE : TRUE;
         arm_timer();
         bool old = g_waiting;
         g_waiting = true;
@@ -418,10 +432,16 @@ BOOL TranslateMessage(const MSG* msg) {
     int vk = static_cast<int>(msg->wParam);
     QString text;
     auto it = key_texts().find(vk);
-    if (it != key_texts().end()) {
+    bool remembered = it != key_texts().end();
+    if (remembered) {
         text = it->second;
         key_texts().erase(it);
-    } else {
+    }
+    if (text.isEmpty() && msg->message == WM_SYSKEYDOWN) {
+        // Alt + a letter or digit gives its character (a menu mnemonic).
+        if (vk >= 'A' && vk <= 'Z') text = QChar(GetKeyState(VK_SHIFT) < 0 ? vk : vk + 32);
+        else if (vk >= '0' && vk <= '9') text = QChar(vk);
+    } else if (!remembered) {
         bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0;
         if (vk >= 'A' && vk <= 'Z') {
             if (ctrl) text = QChar(vk - 'A' + 1);
@@ -575,11 +595,21 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); return 0;
         case SC_MAXIMIZE: ShowWindow(hwnd, SW_MAXIMIZE); return 0;
         case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); return 0;
+        case SC_KEYMENU:
+            if (!open_menu_by_mnemonic(w, static_cast<WPARAM>(lp))) MessageBeep(0);
+            return 0;
         default: return 0;
         }
     case WM_SYSKEYDOWN:
         if (wp == VK_F4 && !w->is_child()) SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
         return 0;
+    case WM_SYSCHAR: {
+        // Alt + a character: the menu of the top-level window.
+        Window* top = w;
+        while (top->parent) top = top->parent;
+        SendMessage(top->hwnd, WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wp));
+        return 0;
+    }
     case WM_CTLCOLORMSGBOX:
     case WM_CTLCOLORBTN:
     case WM_CTLCOLORDLG:

@@ -213,6 +213,16 @@ bool silenced(Window* w);
 // ---- menus ------------------------------------------------------------------------------
 void attach_menu_bar(Window* w);
 void menu_window_destroyed(Window* w);
+// While a menu of the layer is open, key messages go to it (as the menu's own
+// loop takes them on Windows).
+bool menu_takes_key(const MSG& m);
+void menu_key(const MSG& m);
+// Sends WM_ENTERIDLE(MSGF_MENU) to the owner of the open menu, once each time
+// the queue runs empty while it is open.
+void menu_enter_idle();
+// Alt + the '&' letter of a menu-bar item: opens its popup (or chooses the
+// item); false when no item has that letter.
+bool open_menu_by_mnemonic(Window* w, WPARAM ch);
 
 // ---- dialogs -----------------------------------------------------------------------------
 bool dialog_handles_key(Window* dlg, MSG* msg);

@@ -1,0 +1,194 @@
+// Menus from the keyboard: Alt + the '&' letter opens a menu-bar popup, keys
+// go to the open menu, and the owner hears WM_ENTERIDLE(MSGF_MENU) while a
+// menu is open.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+#include "testkit/window_input.h"
+#include "testkit/window_scripts.h"
+
+namespace {
+
+enum : UINT { ID_OPEN = 10, ID_QUIT = 11, ID_UNDO = 20, ID_COPY = 21, ID_HELP = 30, ID_AB = 40 };
+
+struct MenuOwner {
+    std::vector<std::string> log;
+    bool enter_on_idle = false;  // answers the idle message with a posted Enter
+    HWND hwnd = nullptr;
+    HMENU file = nullptr, edit = nullptr;
+
+    static MenuOwner*& current() {
+        static MenuOwner* m = nullptr;
+        return m;
+    }
+    MenuOwner() {
+        current() = this;
+        static bool registered = false;
+        if (!registered) {
+            WNDCLASS wc{};
+            wc.lpfnWndProc = proc;
+            wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+            wc.lpszClassName = "MenuKeysOwner";
+            RegisterClass(&wc);
+            registered = true;
+        }
+        HMENU bar = CreateMenu();
+        file = CreatePopupMenu();
+        AppendMenu(file, MF_STRING, ID_OPEN, "Ö&ffnen");
+        AppendMenu(file, MF_STRING, ID_QUIT, "&Beenden\tAlt+F4");
+        edit = CreatePopupMenu();
+        AppendMenu(edit, MF_STRING | MF_GRAYED, ID_UNDO, "&rückgängig\tAlt+Rück");
+        AppendMenu(edit, MF_STRING, ID_COPY, "&Kopieren");
+        HMENU ab = CreatePopupMenu();
+        AppendMenu(ab, MF_STRING, ID_AB, "x");
+        AppendMenu(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&Datei");
+        AppendMenu(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(edit), "&bearbeiten");
+        AppendMenu(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(ab), "A&&B");
+        AppendMenu(bar, MF_STRING, ID_HELP, "&Hilfe");
+        hwnd = CreateWindow("MenuKeysOwner", "menus", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 200, nullptr, bar,
+                            nullptr, nullptr);
+        testkit::pump();
+        log.clear();
+    }
+    ~MenuOwner() {
+        if (IsWindow(hwnd)) DestroyWindow(hwnd);
+        testkit::pump();
+        current() = nullptr;
+    }
+    int count(const std::string& entry) const { return static_cast<int>(std::count(log.begin(), log.end(), entry)); }
+
+    static LRESULT CALLBACK proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+        MenuOwner* m = current();
+        if (m && m->hwnd == h) {
+            switch (msg) {
+            case WM_INITMENU: m->log.push_back("initmenu"); break;
+            case WM_INITMENUPOPUP:
+                m->log.push_back(reinterpret_cast<HMENU>(wp) == m->file ? "initpopup file" : "initpopup other");
+                break;
+            case WM_COMMAND: m->log.push_back("command " + std::to_string(LOWORD(wp))); return 0;
+            case WM_KEYDOWN: m->log.push_back("keydown " + std::to_string(wp)); break;
+            case WM_ENTERIDLE:
+                m->log.push_back(wp == MSGF_MENU ? "idle menu" : "idle other");
+                if (m->enter_on_idle) PostMessage(h, WM_KEYDOWN, VK_RETURN, 0);
+                return 0;
+            default: break;
+            }
+        }
+        return DefWindowProc(h, msg, wp, lp);
+    }
+};
+
+class MenuKeys : public ::testing::Test {
+protected:
+    void TearDown() override { testkit::close_all_windows(); }
+};
+
+TEST_F(MenuKeys, AltAndTheAmpersandLetterOpensThatPopup) {
+    struct Case {
+        const char* name;
+        int vk;
+        UINT modifiers;
+        int popup;            // 1 file, 2 edit, 0 none
+        UINT highlighted;     // first enabled item
+        const char* command;  // posted at once, for an item of the bar itself
+    } cases[] = {
+        {"file", 'D', 0, 1, ID_OPEN, nullptr},
+        {"case does not matter", 'D', MK_SHIFT, 1, ID_OPEN, nullptr},
+        {"lower-case mnemonic; greyed first item passed over", 'B', 0, 2, ID_COPY, nullptr},
+        {"plain bar item", 'H', 0, 0, 0, "command 30"},
+        {"doubled ampersand is no mnemonic", 'A', 0, 0, 0, nullptr},
+        {"no such letter", 'Q', 0, 0, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MenuOwner owner;
+        testkit::key(owner.hwnd, c.vk, c.modifiers | testkit::kAlt);
+        HMENU want = c.popup == 1 ? owner.file : c.popup == 2 ? owner.edit : nullptr;
+        EXPECT_EQ(testkit::open_menu(), want);
+        EXPECT_EQ(testkit::highlighted_menu_item(), c.highlighted);
+        if (want) {
+            std::vector<std::string> init;
+            for (const std::string& e : owner.log)
+                if (e.rfind("init", 0) == 0) init.push_back(e);
+            EXPECT_EQ(init, (std::vector<std::string>{"initmenu", c.popup == 1 ? "initpopup file" : "initpopup other"}));
+        }
+        EXPECT_EQ(owner.count("command 30"), c.command ? 1 : 0);
+    }
+}
+
+TEST_F(MenuKeys, KeysGoToTheOpenMenuAndEnterChoosesAfterItClosed) {
+    MenuOwner owner;
+    testkit::key(owner.hwnd, 'D', testkit::kAlt);
+    ASSERT_EQ(testkit::open_menu(), owner.file);
+    owner.log.clear();
+    testkit::key(owner.hwnd, VK_DOWN);
+    EXPECT_EQ(testkit::highlighted_menu_item(), static_cast<UINT>(ID_QUIT));
+    testkit::key(owner.hwnd, VK_RETURN);
+    EXPECT_EQ(testkit::open_menu(), nullptr);
+    // The window saw none of the keys the menu took; the choice came as a command.
+    EXPECT_EQ(owner.count("keydown " + std::to_string(VK_DOWN)), 0);
+    EXPECT_EQ(owner.count("keydown " + std::to_string(VK_RETURN)), 0);
+    EXPECT_EQ(owner.count("command 11"), 1);
+    // With the menu closed, keys reach the window again.
+    testkit::key(owner.hwnd, VK_DOWN);
+    EXPECT_EQ(owner.count("keydown " + std::to_string(VK_DOWN)), 1);
+}
+
+TEST_F(MenuKeys, EscapeClosesTheMenuWithoutACommand) {
+    MenuOwner owner;
+    testkit::key(owner.hwnd, 'B', testkit::kAlt);
+    ASSERT_EQ(testkit::open_menu(), owner.edit);
+    testkit::key(owner.hwnd, VK_ESCAPE);
+    EXPECT_EQ(testkit::open_menu(), nullptr);
+    for (const std::string& e : owner.log) EXPECT_EQ(e.rfind("command", 0), std::string::npos) << e;
+}
+
+TEST_F(MenuKeys, TheOwnerHearsEnterIdleWhileTheMenuIsOpen) {
+    MenuOwner owner;
+    testkit::key(owner.hwnd, 'D', testkit::kAlt);
+    ASSERT_NE(testkit::open_menu(), nullptr);
+    EXPECT_GE(owner.count("idle menu"), 1);
+    EXPECT_EQ(owner.count("idle other"), 0);
+    // Idle once each time the queue runs empty, not on every pump.
+    int idles = owner.count("idle menu");
+    testkit::pump();
+    testkit::pump();
+    EXPECT_EQ(owner.count("idle menu"), idles);
+    testkit::key(owner.hwnd, VK_ESCAPE);
+    int closed = owner.count("idle menu");
+    PostMessage(owner.hwnd, WM_NULL, 0, 0);
+    testkit::pump();
+    EXPECT_EQ(owner.count("idle menu"), closed);  // none once it closed
+}
+
+TEST_F(MenuKeys, AnEnterPostedOnIdleChoosesTheHighlightedItem) {
+    // As a program does for context help: F1 held in a menu picks its item.
+    MenuOwner owner;
+    owner.enter_on_idle = true;
+    testkit::key(owner.hwnd, 'D', testkit::kAlt);
+    EXPECT_EQ(testkit::open_menu(), nullptr);
+    EXPECT_EQ(owner.count("command 10"), 1);
+    EXPECT_EQ(owner.count("keydown 13"), 0);
+}
+
+TEST_F(MenuKeys, AScriptedPopupMenuIsIdleBeforeItsChoice) {
+    MenuOwner owner;
+    testkit::ScriptedPopupMenus popups;
+    popups.choose(ID_COPY);
+    HMENU menu = CreatePopupMenu();
+    AppendMenu(menu, MF_STRING, ID_COPY, "&Kopieren");
+    TrackPopupMenu(menu, TPM_LEFTALIGN, 10, 10, 0, owner.hwnd, nullptr);
+    testkit::pump();
+    auto idle = std::find(owner.log.begin(), owner.log.end(), "idle menu");
+    auto command = std::find(owner.log.begin(), owner.log.end(), "command 21");
+    ASSERT_NE(idle, owner.log.end());
+    ASSERT_NE(command, owner.log.end());
+    EXPECT_LT(idle, command);
+    DestroyMenu(menu);
+}
+
+}  // namespace
