@@ -7,6 +7,7 @@
 #include "codecs/CGifDecode.h"
 #include "codecs/CParlandoBitmap.h"
 #include "codecs/gif_codec.h"
+#include "dib_rows.h"
 #include "test_support.h"
 
 using namespace ct;
@@ -24,13 +25,7 @@ Rgb picture_rgb(const BitmapFile& bf) {
     for (int y = 0; y < r.h; ++y)
         for (int x = 0; x < r.w; ++x) {
             const BYTE* row = bf.retPixels() + std::size_t(r.h - 1 - y) * stride;
-            std::uint32_t v;
-            switch (h->biBitCount) {
-            case 1: v = (row[x / 8] >> (7 - x % 8)) & 1; break;
-            case 4: v = (x & 1) ? row[x / 2] & 15 : row[x / 2] >> 4; break;
-            case 8: v = row[x]; break;
-            default: v = std::uint32_t(row[3 * x + 2] << 16 | row[3 * x + 1] << 8 | row[3 * x]); break;
-            }
+            std::uint32_t v = dibrows::read(row, x, h->biBitCount);
             if (h->biBitCount <= 8) {
                 const BYTE* c = table + 4 * v;
                 v = std::uint32_t(c[2] << 16 | c[1] << 8 | c[0]);

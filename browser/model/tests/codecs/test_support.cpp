@@ -6,6 +6,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "dib_rows.h"
+
 namespace ct {
 
 Prompts::Prompts() { previous_ = win32::set_prompt_service(this); }
@@ -82,19 +84,7 @@ HGLOBAL make_dib(int w, int h, int bpp, const std::vector<RGBQUAD>& colors,
     BYTE* bits = p + 40 + colors.size() * 4;
     for (int y = 0; y < h; ++y) {
         BYTE* row = bits + std::size_t(h - 1 - y) * stride;
-        for (int x = 0; x < w; ++x) {
-            std::uint32_t v = pixel(x, y);
-            switch (bpp) {
-            case 1: if (v & 1) row[x / 8] |= BYTE(0x80 >> (x % 8)); break;
-            case 4: row[x / 2] |= BYTE((x & 1) ? (v & 15) : ((v & 15) << 4)); break;
-            case 8: row[x] = BYTE(v); break;
-            case 24:
-                row[3 * x] = BYTE(v);
-                row[3 * x + 1] = BYTE(v >> 8);
-                row[3 * x + 2] = BYTE(v >> 16);
-                break;
-            }
-        }
+        for (int x = 0; x < w; ++x) dibrows::write(row, x, bpp, pixel(x, y));
     }
     GlobalUnlock(g);
     return g;
@@ -111,13 +101,7 @@ std::uint32_t dib_pixel(HGLOBAL dib, int x, int y) {
     auto* bi = reinterpret_cast<const BITMAPINFOHEADER*>(p);
     std::size_t stride = std::size_t(dib_stride(bi->biWidth, bi->biBitCount));
     const BYTE* row = dib_bits(p) + std::size_t(bi->biHeight - 1 - y) * stride;
-    std::uint32_t v = 0;
-    switch (bi->biBitCount) {
-    case 1: v = (row[x / 8] >> (7 - x % 8)) & 1; break;
-    case 4: v = (x & 1) ? (row[x / 2] & 15) : (row[x / 2] >> 4); break;
-    case 8: v = row[x]; break;
-    case 24: v = (std::uint32_t(row[3 * x + 2]) << 16) | (std::uint32_t(row[3 * x + 1]) << 8) | row[3 * x]; break;
-    }
+    std::uint32_t v = dibrows::read(row, x, bi->biBitCount);
     GlobalUnlock(dib);
     return v;
 }

@@ -8,6 +8,8 @@
 
 #include <windows.h>
 
+#include "dib_rows.h"
+
 namespace bmptest {
 
 // A BMP file image: bits 1/4/8/24, pixel(x, y) with y counted from the top
@@ -28,37 +30,18 @@ inline std::string makeBmp(int w, int h, int bits, const std::function<unsigned(
     }
     for (int y = 0; y < h; ++y) {
         BYTE* row = reinterpret_cast<BYTE*>(&b[off + stride * (h - 1 - y)]);
-        for (int x = 0; x < w; ++x) {
-            unsigned v = pixel(x, y);
-            if (bits == 24) {
-                row[3 * x] = v & 0xFF;
-                row[3 * x + 1] = (v >> 8) & 0xFF;
-                row[3 * x + 2] = (v >> 16) & 0xFF;
-            } else if (bits == 8) {
-                row[x] = static_cast<BYTE>(v);
-            } else if (bits == 4) {
-                row[x / 2] |= static_cast<BYTE>((x & 1) ? (v & 15) : ((v & 15) << 4));
-            } else if (v & 1) {
-                row[x / 8] |= static_cast<BYTE>(0x80 >> (x & 7));
-            }
-        }
+        for (int x = 0; x < w; ++x) dibrows::write(row, x, bits, pixel(x, y));
     }
     return b;
 }
 
-// Pixel (x, y from the top) of an uncompressed BMP image or packed DIB at
-// `info` (the info header), with the rows at `bits`.
+// Pixel (x, y from the top) of an uncompressed BMP image or packed DIB of 1,
+// 4, 8 or 24 bits at `info` (the info header), with the rows at `bits`.
 inline unsigned pixelAt(const BYTE* info, const BYTE* bits, int x, int y) {
     BITMAPINFOHEADER h;
     std::memcpy(&h, info, 40);
     std::size_t stride = dib_stride(h.biWidth, h.biBitCount);
-    const BYTE* row = bits + stride * (h.biHeight - 1 - y);
-    switch (h.biBitCount) {
-        case 1: return (row[x / 8] >> (7 - (x & 7))) & 1;
-        case 4: return (x & 1) ? (row[x / 2] & 15) : (row[x / 2] >> 4);
-        case 8: return row[x];
-        default: return row[3 * x] | (row[3 * x + 1] << 8) | (row[3 * x + 2] << 16);
-    }
+    return dibrows::read(bits + stride * (h.biHeight - 1 - y), x, h.biBitCount);
 }
 
 // A packed DIB in movable memory from a BMP image (the file header dropped).
