@@ -229,6 +229,22 @@ inline void gbg_to_bgr(unsigned char* pixel, farb_struct* in) {
     write_bgr(pixel, red, green, blue);
 }
 
+// n / d for 1 <= d <= 255 and n * d < 2^32, by one multiplication: with
+// M = floor(2^32 / d) + 1 = (2^32 + e) / d, 1 <= e <= d, the product n * M
+// exceeds n / d * 2^32 by n * e / d < 2^32 / d, too little to reach the next
+// integer.
+struct SmallDivisors {
+    uint64_t m[256];
+    constexpr SmallDivisors() : m{} {
+        for (int d = 1; d < 256; ++d) m[d] = (uint64_t{1} << 32) / static_cast<uint64_t>(d) + 1;
+    }
+};
+inline constexpr SmallDivisors kSmallDivisors{};
+
+inline uint32_t divide_small(uint32_t n, int d) {
+    return static_cast<uint32_t>((static_cast<uint64_t>(n) * kSmallDivisors.m[d]) >> 32);
+}
+
 inline void hsv_to_struct(farb_struct* out, unsigned char red, unsigned char green, unsigned char blue) {
     const int r = red, g = green, b = blue;
     const int mx = std::max({r, g, b}), mn = std::min({r, g, b});
@@ -239,10 +255,10 @@ inline void hsv_to_struct(farb_struct* out, unsigned char red, unsigned char gre
         return;
     }
     const int d = mx - mn;
-    out->k[1] = d * 255 / mx;
+    out->k[1] = static_cast<int32_t>(divide_small(static_cast<uint32_t>(d * 255), mx));
     ForwardRow row = forward_row(r, g, b, mn);
     const int x = row.fraction_of == 0 ? r : row.fraction_of == 1 ? g : b;
-    const int f = ((x - mn) * 1024 + (d >> 1)) / d;
+    const int f = static_cast<int>(divide_small(static_cast<uint32_t>((x - mn) * 1024 + (d >> 1)), d));
     out->k[0] = static_cast<int32_t>(row.base + row.sign * f);
 }
 

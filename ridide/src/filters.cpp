@@ -22,7 +22,7 @@ using namespace farben_detail;
 farb_struct* TFarbSystem::create_array(int rows, int width) {
     if (rows <= 0 || width <= 0) return nullptr;
     const std::size_t n = static_cast<std::size_t>(rows) * static_cast<std::size_t>(width);
-    return win32::try_alloc([n]() -> farb_struct* { return new farb_struct[n]; }, 10, n * sizeof(farb_struct));
+    return win32::try_alloc([n]() -> farb_struct* { return new farb_struct[n](); }, 10, n * sizeof(farb_struct));
 }
 
 ZEILE* TFarbSystem::create_zeilen_liste(farb_struct* block, int rows, int width) {
@@ -105,67 +105,99 @@ inline void div_hue(int components, farb_struct* acc, int divisor) {
 
 inline void no_hue(int, ZEILE*, int, farb_struct*, const int*) {}
 
-// Truncating division by a fixed divisor through its reciprocal: the
-// product is within 1 of the quotient, and one correction step makes it
-// exact. Gives what div32 gives (INT_MIN / -1 is INT_MIN).
+// Truncating division by a fixed divisor, as div32 gives it (INT_MIN / -1
+// is INT_MIN), through one multiplication. The reciprocal is enlarged by
+// 2^-40, so a * r exceeds |a / d| by a relative 2^-40 at most: an integral
+// quotient is never rounded below itself, and since |a / d| <= 2^31 / |d|,
+// the excess stays below 1 / |d|, the least distance of a non-integral
+// quotient from the next integer. Truncating the product is exact.
 class Divider {
 public:
-    explicit Divider(int32_t d) : d_(d), sd_(d > 0 ? 1 : -1), ad_(d > 0 ? int64_t(d) : -int64_t(d)), r_(1.0 / d) {}
+    explicit Divider(int32_t d) : d_(d), r_(1.0 / d * (1.0 + 0x1p-40)) {}
     int32_t operator()(int32_t a) const {
         if (d_ == -1) return div32(a, -1);
-        int64_t q = static_cast<int64_t>(static_cast<double>(a) * r_);
-        const int64_t rem = int64_t(a) - q * d_;
-        if (a >= 0) {
-            if (rem < 0) q -= sd_;
-            else if (rem >= ad_) q += sd_;
-        } else {
-            if (rem > 0) q += sd_;
-            else if (rem <= -ad_) q -= sd_;
-        }
-        return static_cast<int32_t>(q);
+        return static_cast<int32_t>(static_cast<double>(a) * r_);
     }
+    double reciprocal() const { return r_; }
 
 private:
     int32_t d_;
-    int64_t sd_, ad_;
     double r_;
 };
 
-// The hue as a weighted circular mean around a reference.
-inline void hue_mean(int k, ZEILE* ring, int x, farb_struct* acc, const int* kernel) {
+// The rows of a window, from the oldest: through the ring, or from an array.
+struct RingRows {
+    const ZEILE* node;
+    const farb_struct* row() const { return node->zeile; }
+    void next() { node = node->next; }
+};
+struct ArrayRows {
+    const farb_struct* const* at;
+    const farb_struct* row() const { return *at; }
+    void next() { ++at; }
+};
+
+// Circular difference of two hues, brought into -3072..3072 by one turn.
+inline int64_t hue_step(int64_t hue, int64_t reference) {
+    int64_t d = hue - reference;
+    if (d < -3072) d += 6144;
+    if (d > 3072) d -= 6144;
+    return d;
+}
+
+// The hue as a weighted circular mean around a reference: the centre's hue
+// when it has a hue and a weight, else the first weighted hue met (turned
+// half round when its weight is negative). Pixels without hue or weight add
+// nothing; no hue at all gives KEIN_FARBTON.
+template <class Rows>
+int32_t hue_mean_of(int k, Rows rows, int x, const int* kernel, const Divider& by_divisor,
+                    const Divider& by_centre) {
     const int h = k >> 1;
-    ZEILE* middle = ring;
-    for (int i = 0; i < h; ++i) middle = middle->next;
-    const int32_t centre_hue = middle->zeile[x + h].k[0];
+    Rows middle = rows;
+    for (int i = 0; i < h; ++i) middle.next();
+    const int32_t centre_hue = middle.row()[x + h].k[0];
     const int32_t centre_weight = centre_hue == KEIN_FARBTON ? 0 : kernel[h * k + h];
     int64_t reference = centre_weight == 0 ? KEIN_FARBTON : centre_hue;
     int32_t sum = 0;
-    ZEILE* row = ring;
-    for (int r = 0; r < k; ++r, row = row->next)
-        for (int c = 0; c < k; ++c) {
-            const int32_t hue = row->zeile[x + c].k[0];
-            const int32_t weight = kernel[r * k + c];
-            if (hue == KEIN_FARBTON || weight == 0) continue;
-            if (reference == KEIN_FARBTON) {
-                reference = hue;
-                if (weight < 0) {
-                    reference -= 3072;
-                    if (reference < 0) reference += 6144;
-                }
+    if (reference != KEIN_FARBTON) {
+        // The reference is fixed: every term is independent of the others.
+        for (int r = 0; r < k; ++r, rows.next()) {
+            const farb_struct* p = rows.row() + x;
+            const int* wr = kernel + r * k;
+            for (int c = 0; c < k; ++c) {
+                const int32_t hue = p[c].k[0];
+                const int32_t d = hue == KEIN_FARBTON ? 0 : wrap32(hue_step(hue, reference));
+                sum = add32(sum, mul32(wr[c], d));
             }
-            int64_t d = hue - reference;
-            if (d < -3072) d += 6144;
-            if (d > 3072) d -= 6144;
-            sum = add32(sum, mul32(weight, wrap32(d)));
         }
-    if (reference == KEIN_FARBTON) {
-        acc->k[0] = KEIN_FARBTON;
-        return;
+    } else {
+        for (int r = 0; r < k; ++r, rows.next()) {
+            const farb_struct* p = rows.row() + x;
+            for (int c = 0; c < k; ++c) {
+                const int32_t hue = p[c].k[0];
+                const int32_t weight = kernel[r * k + c];
+                if (hue == KEIN_FARBTON || weight == 0) continue;
+                if (reference == KEIN_FARBTON) {
+                    reference = hue;
+                    if (weight < 0) {
+                        reference -= 3072;
+                        if (reference < 0) reference += 6144;
+                    }
+                }
+                sum = add32(sum, mul32(weight, wrap32(hue_step(hue, reference))));
+            }
+        }
+        if (reference == KEIN_FARBTON) return KEIN_FARBTON;
     }
-    const int32_t divisor = kernel[k * k + 1];
-    if (divisor != 0) sum = div32(sum, divisor);
-    if (centre_weight != 0) sum = div32(sum, centre_weight);
-    acc->k[0] = wrap32(hue_wrap_closed(reference + sum));
+    if (kernel[k * k + 1] != 0) sum = by_divisor(sum);
+    if (centre_weight != 0) sum = by_centre(sum);
+    return wrap32(hue_wrap_closed(reference + sum));
+}
+
+inline void hue_mean(int k, ZEILE* ring, int x, farb_struct* acc, const int* kernel) {
+    const int32_t divisor = kernel[k * k + 1], centre = kernel[(k >> 1) * k + (k >> 1)];
+    acc->k[0] = hue_mean_of(k, RingRows{ring}, x, kernel, Divider(divisor == 0 ? 1 : divisor),
+                            Divider(centre == 0 ? 1 : centre));
 }
 
 }  // namespace
@@ -277,6 +309,249 @@ bool filter_fits(int k, const TDib* source, const TDib* target) {
 
 }  // namespace
 
+namespace {
+
+// Four lanes of wrapping sums, one per component slot of a farb_struct.
+struct Sum4 {
+    uint32_t v[4];
+};
+
+// One kernel row's weighted sums for every window position of a row, lane
+// by lane: sum[x] (+)= w[0] * src[x] + ... + w[k-1] * src[x + k - 1].
+template <int K, bool First>
+void kernel_row(Sum4* __restrict sum, const farb_struct* __restrict src, const int* w, int k_runtime, int n) {
+    const int k = K > 0 ? K : k_runtime;
+    for (int x = 0; x < n; ++x) {
+        uint32_t s[4] = {0, 0, 0, 0};
+        for (int c = 0; c < k; ++c) {
+            const uint32_t wt = static_cast<uint32_t>(w[c]);
+            for (int i = 0; i < 4; ++i) s[i] += wt * static_cast<uint32_t>(src[x + c].k[i]);
+        }
+        for (int i = 0; i < 4; ++i) sum[x].v[i] = First ? s[i] : sum[x].v[i] + s[i];
+    }
+}
+
+template <int K>
+void weighted_sums(Sum4* sum, const farb_struct* const* rows, const int* kernel, int k, int n) {
+    kernel_row<K, true>(sum, rows[0], kernel, k, n);
+    for (int r = 1; r < k; ++r) kernel_row<K, false>(sum, rows[r], kernel + r * k, k, n);
+}
+
+// With every weight 1: the column sums of the rows, then k of them side by
+// side (`column` holds n + k - 1 entries).
+template <int K>
+void box_sums(Sum4* __restrict sum, Sum4* __restrict column, const farb_struct* const* rows, int k_runtime, int n) {
+    const int k = K > 0 ? K : k_runtime, w = n + k - 1;
+    for (int x = 0; x < w; ++x)
+        for (int i = 0; i < 4; ++i) column[x].v[i] = static_cast<uint32_t>(rows[0][x].k[i]);
+    for (int r = 1; r < k; ++r)
+        for (int x = 0; x < w; ++x)
+            for (int i = 0; i < 4; ++i) column[x].v[i] += static_cast<uint32_t>(rows[r][x].k[i]);
+    for (int x = 0; x < n; ++x) {
+        uint32_t s[4] = {0, 0, 0, 0};
+        for (int c = 0; c < k; ++c)
+            for (int i = 0; i < 4; ++i) s[i] += column[x + c].v[i];
+        for (int i = 0; i < 4; ++i) sum[x].v[i] = s[i];
+    }
+}
+
+// sum[x] = the kernel's wrapping sum over the window at x, per lane.
+void window_sums(Sum4* sum, Sum4* column, const farb_struct* const* rows, const int* kernel, int k, int n) {
+    const bool unit = std::all_of(kernel, kernel + k * k, [](int w) { return w == 1; });
+    if (unit)
+        k == 3 ? box_sums<3>(sum, column, rows, k, n) : box_sums<0>(sum, column, rows, k, n);
+    else
+        k == 3 ? weighted_sums<3>(sum, rows, kernel, k, n) : weighted_sums<0>(sum, rows, kernel, k, n);
+}
+
+// The accumulators' steps for every lane of a row of sums (the first offset,
+// the division unless the divisor is 0, the second offset), then each lane
+// of the result taken from the sums where `from_sum` has all bits set and
+// from the centre pixels `mid` where `from_mid` has.
+void finish_sums(farb_struct* __restrict acc, const Sum4* __restrict sum, const farb_struct* __restrict mid, int n,
+                 const uint32_t before_in[4], int32_t divisor, const uint32_t after_in[4],
+                 const uint32_t from_sum_in[4], const uint32_t from_mid_in[4]) {
+    uint32_t before[4], after[4], from_sum[4], from_mid[4];
+    for (int i = 0; i < 4; ++i) {
+        before[i] = before_in[i];
+        after[i] = after_in[i];
+        from_sum[i] = from_sum_in[i];
+        from_mid[i] = from_mid_in[i];
+    }
+    auto blend = [&](int x, int i, uint32_t v) {
+        acc[x].k[i] = static_cast<int32_t>((v & from_sum[i]) | (static_cast<uint32_t>(mid[x].k[i]) & from_mid[i]));
+    };
+    if (divisor == 0) {
+        for (int x = 0; x < n; ++x)
+            for (int i = 0; i < 4; ++i) blend(x, i, sum[x].v[i] + before[i] + after[i]);
+    } else if (divisor == -1) {
+        for (int x = 0; x < n; ++x)
+            for (int i = 0; i < 4; ++i) blend(x, i, (0u - (sum[x].v[i] + before[i])) + after[i]);
+    } else {
+        const double r = Divider(divisor).reciprocal();
+        for (int x = 0; x < n; ++x)
+            for (int i = 0; i < 4; ++i) {
+                const int32_t a = static_cast<int32_t>(sum[x].v[i] + before[i]);
+                blend(x, i, static_cast<uint32_t>(static_cast<int32_t>(static_cast<double>(a) * r)) + after[i]);
+            }
+    }
+}
+
+// The hue means of a strip whose centre pixels all have a hue and a weight:
+// the reference is the centre's hue, so every term is independent of the
+// others and the sums run over whole rows (hues of these classes lie in
+// 0..6144 or are KEIN_FARBTON, so the differences fit in 32 bits).
+// `hues[r]` is row r of the window from the strip's first column.
+void hue_sums(uint32_t* __restrict sum, const int32_t* __restrict reference, const int32_t* const* hues,
+              const int* kernel, int k, int n) {
+    for (int x = 0; x < n; ++x) sum[x] = 0;
+    for (int r = 0; r < k; ++r)
+        for (int c = 0; c < k; ++c) {
+            const uint32_t w = static_cast<uint32_t>(kernel[r * k + c]);
+            if (w == 0) continue;
+            const int32_t* __restrict p = hues[r] + c;
+            for (int x = 0; x < n; ++x) {
+                const int32_t hue = p[x];
+                int32_t d = hue - reference[x];
+                d += d < -3072 ? 6144 : 0;
+                d -= d > 3072 ? 6144 : 0;
+                d = hue == KEIN_FARBTON ? 0 : d;
+                sum[x] += w * static_cast<uint32_t>(d);
+            }
+        }
+}
+
+// The same sums with every weight 1, without a product per term: the sum
+// of the differences is the sum of the window's hues, less their count times
+// the reference, plus a turn for each hue more than half a turn below the
+// reference and less one for each more than half a turn above it. Every
+// KEIN_FARBTON lies below, so their count is taken off again. `column`
+// needs 2 * (n + k - 1) entries.
+void hue_box_sums(uint32_t* __restrict sum, const int32_t* __restrict reference, const int32_t* const* hues, int k,
+                  int n, uint32_t* __restrict column) {
+    const int w = n + k - 1;
+    uint32_t* __restrict column_sum = column;
+    uint32_t* __restrict column_count = column + w;
+    for (int x = 0; x < w; ++x) column_sum[x] = column_count[x] = 0;
+    for (int r = 0; r < k; ++r) {
+        const int32_t* __restrict p = hues[r];
+        for (int x = 0; x < w; ++x) {
+            const bool has = p[x] != KEIN_FARBTON;
+            column_sum[x] += has ? static_cast<uint32_t>(p[x]) : 0u;
+            column_count[x] += has ? 1u : 0u;
+        }
+    }
+    for (int x = 0; x < n; ++x) sum[x] = 0;
+    for (int r = 0; r < k; ++r)
+        for (int c = 0; c < k; ++c) {
+            const int32_t* __restrict p = hues[r] + c;
+            for (int x = 0; x < n; ++x)
+                sum[x] += static_cast<uint32_t>(p[x] < reference[x] - 3072) - static_cast<uint32_t>(p[x] > reference[x] + 3072);
+        }
+    const uint32_t kk = static_cast<uint32_t>(k) * static_cast<uint32_t>(k);
+    for (int x = 0; x < n; ++x) {
+        uint32_t hue_sum = 0, count = 0;
+        for (int c = 0; c < k; ++c) {
+            hue_sum += column_sum[x + c];
+            count += column_count[x + c];
+        }
+        const uint32_t turns = sum[x] - (kk - count);
+        sum[x] = hue_sum - count * static_cast<uint32_t>(reference[x]) + 6144u * turns;
+    }
+}
+
+// The filter of one of the six classes: whole rows converted, the window
+// sums of a row formed lane by lane, then the accumulators' offsets and
+// division applied to the selected components. Gives exactly what the
+// accumulators give pixel by pixel, since wrapping sums do not depend on
+// their order.
+template <class Ops>
+void direct_filter(const Ops& ops, ZEILE* ring, int k, const int* kernel, TDib* source, TDib* target,
+                   int components) {
+    const int w = source->Width(), h = k >> 1, kk = k * k, n = w - k + 1;
+    const int divisor = kernel[kk + 1];
+    const int centre = k - 1 - h;
+    // Lanes taken from the sums: the selected components (not the hue);
+    // from the centre: the others, and the fourth value outside the hue
+    // classes (which leave it 0).
+    uint32_t from_sum[4] = {0, 0, 0, 0}, from_mid[4] = {0, 0, 0, 0};
+    for (int i = 0; i < 3; ++i) {
+        const bool summed = (components & (1 << i)) && !(Ops::hue_class && i == 0);
+        (summed ? from_sum : from_mid)[i] = ~0u;
+    }
+    if (!Ops::hue_class) from_mid[3] = ~0u;
+    // What the offsets add to a selected component.
+    farb_struct inc1{}, inc2{};
+    ops.add(7, &inc1, kernel[kk]);
+    ops.add(7, &inc2, kernel[kk + 2]);
+    uint32_t before[4] = {0, 0, 0, 0}, after[4] = {0, 0, 0, 0};
+    for (int i = 0; i < 3; ++i) {
+        before[i] = static_cast<uint32_t>(inc1.k[i]);
+        after[i] = static_cast<uint32_t>(inc2.k[i]);
+    }
+    const int32_t centre_weight = kernel[h * k + h];
+    const Divider by_divisor(divisor == 0 ? 1 : divisor), by_centre(centre_weight == 0 ? 1 : centre_weight);
+    // A row is done in strips whose buffers stay in the first-level cache.
+    constexpr int kStrip = 512;
+    const int strip = std::min(n, kStrip);
+    std::vector<Sum4> sums(static_cast<std::size_t>(strip)), columns(static_cast<std::size_t>(strip + k - 1));
+    std::vector<farb_struct> accs(static_cast<std::size_t>(strip));
+    std::vector<const farb_struct*> rows(static_cast<std::size_t>(k)), at(static_cast<std::size_t>(k));
+    // The hue classes keep the hues of the window's rows side by side as well.
+    const bool hue_mean = Ops::hue_class && (components & 1);
+    std::vector<int32_t> hue_rows(hue_mean ? static_cast<std::size_t>(k) * w : 0);
+    std::vector<const int32_t*> hue_at(static_cast<std::size_t>(k));
+    std::vector<int32_t> reference(hue_mean ? static_cast<std::size_t>(strip) : 0);
+    std::vector<uint32_t> hue_sum(hue_mean ? static_cast<std::size_t>(strip) : 0);
+    std::vector<uint32_t> hue_column(hue_mean ? 2 * static_cast<std::size_t>(strip + k - 1) : 0);
+    const bool unit = std::all_of(kernel, kernel + kk, [](int wt) { return wt == 1; });
+    int next_row = 0;  // the source row whose hues come next
+    walk_rows(ops, ring, k, source, [&](ZEILE* oldest, int out_row) {
+        ZEILE* node = oldest;
+        for (int r = 0; r < k; ++r, node = node->next) rows[r] = node->zeile;
+        const int first_row = out_row - h;  // the window's rows: first_row .. first_row + k - 1
+        if (hue_mean)
+            for (; next_row < first_row + k; ++next_row) {
+                int32_t* dst = hue_rows.data() + static_cast<std::size_t>(next_row % k) * w;
+                const farb_struct* src = rows[next_row - first_row];
+                for (int x = 0; x < w; ++x) dst[x] = src[x].k[0];
+            }
+        BYTE* out = target->GetRow(out_row) + 3 * h;
+        for (int x0 = 0; x0 < n; x0 += strip) {
+            const int m = std::min(strip, n - x0);
+            for (int r = 0; r < k; ++r) at[r] = rows[r] + x0;
+            window_sums(sums.data(), columns.data(), at.data(), kernel, k, m);
+            finish_sums(accs.data(), sums.data(), at[centre] + centre, m, before, divisor, after, from_sum, from_mid);
+            if (hue_mean) {
+                for (int r = 0; r < k; ++r)
+                    hue_at[r] = hue_rows.data() + static_cast<std::size_t>((first_row + r) % k) * w + x0;
+                bool all_centred = centre_weight != 0;
+                for (int x = 0; x < m; ++x) {
+                    reference[x] = hue_at[h][x + h];
+                    all_centred &= reference[x] != KEIN_FARBTON;
+                }
+                if (unit)
+                    hue_box_sums(hue_sum.data(), reference.data(), hue_at.data(), k, m, hue_column.data());
+                else if (centre_weight != 0)
+                    hue_sums(hue_sum.data(), reference.data(), hue_at.data(), kernel, k, m);
+                for (int x = 0; x < m; ++x) {
+                    if (!all_centred && (centre_weight == 0 || reference[x] == KEIN_FARBTON)) {
+                        accs[x].k[0] = hue_mean_of(k, ArrayRows{at.data()}, x, kernel, by_divisor, by_centre);
+                        continue;
+                    }
+                    int32_t sum = static_cast<int32_t>(hue_sum[x]);
+                    if (divisor != 0) sum = by_divisor(sum);
+                    sum = by_centre(sum);
+                    accs[x].k[0] = wrap32(hue_wrap_closed(static_cast<int64_t>(reference[x]) + sum));
+                }
+            }
+            for (int x = 0; x < m; ++x, out += 3) ops.back(out, &accs[x]);
+        }
+    });
+}
+
+}  // namespace
+
 void TFarbSystem::filter_flags(ZEILE* ring, int k, int* kernel, TDib* source, TDib* target, int components) {
     if (!kernel || !true_colour(source) || !true_colour(target) || !filter_fits(k, source, target)) return;
     if (!check_zeilen(ring, k)) return;
@@ -285,59 +560,29 @@ void TFarbSystem::filter_flags(ZEILE* ring, int k, int* kernel, TDib* source, TD
     const int centre = k - 1 - h;
     with_filter_ops(this, [&](auto ops) {
         using Ops = decltype(ops);
-        farb_struct acc{};
-        const Divider divide(divisor == 0 ? 1 : divisor);
-        std::vector<const farb_struct*> rows(static_cast<std::size_t>(k));
-        walk_rows(ops, ring, k, source, [&](ZEILE* oldest, int out_row) {
-            BYTE* out = target->GetRow(out_row);
-            ZEILE* node = oldest;
-            for (int r = 0; r < k; ++r, node = node->next) rows[r] = node->zeile;
-            for (int x = 0; x + k <= w; ++x) {
-                if constexpr (Ops::direct) {
-                    // The accumulators' sums, formed at once: selected components
-                    // sum weight x value (wrapping), the others keep the centre's.
-                    uint32_t sum[3] = {0, 0, 0};
-                    for (int r = 0; r < k; ++r) {
-                        const farb_struct* p = rows[r] + x;
-                        const int* wr = kernel + r * k;
-                        for (int c = 0; c < k; ++c) {
-                            const uint32_t wt = static_cast<uint32_t>(wr[c]);
-                            sum[0] += wt * static_cast<uint32_t>(p[c].k[0]);
-                            sum[1] += wt * static_cast<uint32_t>(p[c].k[1]);
-                            sum[2] += wt * static_cast<uint32_t>(p[c].k[2]);
-                        }
-                    }
-                    const farb_struct& mid = rows[centre][x + centre];
-                    for (int i = 0; i < 3; ++i)
-                        acc.k[i] = (components & (1 << i)) ? static_cast<int32_t>(sum[i]) : mid.k[i];
-                    if constexpr (Ops::hue_class) {
-                        acc.k[0] = mid.k[0];
-                        if (components & 1) ops.hue(k, oldest, x, &acc, kernel);
-                    } else {
-                        acc.k[3] = mid.k[3];
-                    }
-                } else {
+        if constexpr (Ops::direct) {
+            direct_filter(ops, ring, k, kernel, source, target, components);
+        } else {
+            farb_struct acc{};
+            std::vector<const farb_struct*> rows(static_cast<std::size_t>(k));
+            walk_rows(ops, ring, k, source, [&](ZEILE* oldest, int out_row) {
+                BYTE* out = target->GetRow(out_row);
+                ZEILE* node = oldest;
+                for (int r = 0; r < k; ++r, node = node->next) rows[r] = node->zeile;
+                for (int x = 0; x + k <= w; ++x) {
                     init_struct(&acc);
                     if (components & 1) ops.hue(k, oldest, x, &acc, kernel);
                     for (int r = 0; r < k; ++r)
                         for (int c = 0; c < k; ++c)
                             ops.mul(components, &acc, const_cast<farb_struct*>(rows[r]) + x + c, kernel[r * k + c],
                                     r == centre && c == centre);
+                    ops.add(components, &acc, offset1);
+                    if (divisor != 0) ops.div(components, &acc, divisor);
+                    ops.add(components, &acc, offset2);
+                    ops.back(out + 3 * (x + h), &acc);
                 }
-                ops.add(components, &acc, offset1);
-                if (divisor != 0) {
-                    if constexpr (Ops::direct) {
-                        // The class's division (components 1 and 2 only in the hue classes).
-                        for (int i = Ops::hue_class ? 1 : 0; i < 3; ++i)
-                            if (components & (1 << i)) acc.k[i] = divide(acc.k[i]);
-                    } else {
-                        ops.div(components, &acc, divisor);
-                    }
-                }
-                ops.add(components, &acc, offset2);
-                ops.back(out + 3 * (x + h), &acc);
-            }
-        });
+            });
+        }
     });
 }
 
