@@ -53,6 +53,39 @@ DWORD CommDlgExtendedError();
 #define HELPMSGSTRING "commdlg_help"
 constexpr WPARAM CD_LBSELCHANGE = 0, CD_LBSELSUB = 1, CD_LBSELADD = 2, CD_LBSELNOITEMS = -1;
 
+// With a hook or a template the layer runs its own file dialog: the
+// template's controls (or the standard set) with the standard ids below, the
+// hook called before the dialog's own handling of each message (non-zero:
+// handled). WM_INITDIALOG comes after the dialog filled its controls, with
+// the OPENFILENAME as lParam. Without OFN_EXPLORER the hook hears the
+// LBSELCHSTRING message (wParam the list or combo box, lParam
+// MAKELPARAM(index, CD_LBSELCHANGE)) when a selection changes and the
+// FILEOKSTRING message before the dialog closes with OK (non-zero keeps it
+// open); with OFN_EXPLORER it gets WM_NOTIFY with OFNOTIFY and the CDN_ codes
+// instead (CDN_FILEOK refuses with a non-zero DWLP_MSGRESULT).
+constexpr int lst1 = 0x0460,  // files
+    lst2 = 0x0461,            // folders (double click opens)
+    cmb1 = 0x0470,            // file types
+    cmb2 = 0x0471,            // drives
+    edt1 = 0x0480,            // file name
+    stc1 = 0x0440,            // the current folder
+    chx1 = 0x0410,            // read only
+    pshHelp = 0x040e;
+constexpr UINT CDN_FIRST = 0u - 601u;
+constexpr UINT CDN_INITDONE = CDN_FIRST - 0, CDN_SELCHANGE = CDN_FIRST - 1, CDN_FOLDERCHANGE = CDN_FIRST - 2,
+               CDN_SHAREVIOLATION = CDN_FIRST - 3, CDN_HELP = CDN_FIRST - 4, CDN_FILEOK = CDN_FIRST - 5,
+               CDN_TYPECHANGE = CDN_FIRST - 6;
+struct OFNOTIFY {
+    NMHDR hdr;
+    LPOPENFILENAME lpOFN;
+    LPSTR pszFile;
+};
+using LPOFNOTIFY = OFNOTIFY*;
+// Messages an explorer-style hook sends to ask the dialog (the text and its
+// length with a NUL, or a negative value when it does not fit).
+constexpr UINT CDM_FIRST = WM_USER + 100;
+constexpr UINT CDM_GETSPEC = CDM_FIRST + 0, CDM_GETFILEPATH = CDM_FIRST + 1, CDM_GETFOLDERPATH = CDM_FIRST + 2;
+
 constexpr DWORD CC_RGBINIT = 0x1, CC_FULLOPEN = 0x2, CC_PREVENTFULLOPEN = 0x4, CC_SHOWHELP = 0x8,
                 CC_ENABLEHOOK = 0x10, CC_ENABLETEMPLATE = 0x20, CC_SOLIDCOLOR = 0x80, CC_ANYCOLOR = 0x100;
 struct CHOOSECOLOR {

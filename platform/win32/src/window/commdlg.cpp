@@ -12,7 +12,9 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <map>
 #include <memory>
+#include <optional>
 
 #include "gdi/dc_internal.h"
 #include "win32/memory.h"
@@ -62,7 +64,7 @@ BOOL finish_file(OPENFILENAME* ofn, std::string path, DWORD index) {
     }
     if (!ofn->lpstrFile || ofn->nMaxFile == 0) return FALSE;
     if (path.size() + 1 > ofn->nMaxFile) {
-        g_error = 0x3003;  // FNERR_BUFFERTOOSMALL
+        g_error = FNERR_BUFFERTOOSMALL;
         if (ofn->nMaxFile >= 2) {
             WORD need = static_cast<WORD>(std::min<std::size_t>(path.size() + 1, 0xFFFF));
             std::memcpy(ofn->lpstrFile, &need, 2);
@@ -86,12 +88,458 @@ BOOL finish_file(OPENFILENAME* ofn, std::string path, DWORD index) {
     return TRUE;
 }
 
+// ---- the layer's own file dialog, for hooks and templates -------------------------------------
+// The dialog's state lives on the caller's stack for the dialog's lifetime.
+struct FileDlg {
+    OPENFILENAME* ofn = nullptr;
+    bool save = false;
+    bool explorer = false;
+    std::vector<Filter> filters;
+    DWORD type = 1;            // 1-based filter in use
+    std::string pattern;       // what the file list shows, patterns split at ';'
+    std::string folder;        // absolute
+    std::vector<std::string> folder_entries;  // ancestors (the root first), then sub-folders
+    int depth = 0;             // the entry of the current folder
+    std::string name;          // the name typed or chosen
+    std::string path;          // the answer
+    UINT lbselch = 0, fileok = 0;
+    HWND dlg = nullptr;
+};
+std::map<HWND, FileDlg*> g_file_dialogs;
+
+bool hooked(const FileDlg& d) { return (d.ofn->Flags & OFN_ENABLEHOOK) && d.ofn->lpfnHook; }
+
+UINT_PTR call_hook(FileDlg& d, UINT msg, WPARAM wp, LPARAM lp) {
+    return hooked(d) ? d.ofn->lpfnHook(d.dlg, msg, wp, lp) : 0;
+}
+
+// Explorer style: WM_NOTIFY with OFNOTIFY; returns the hook's DWLP_MSGRESULT answer.
+LONG_PTR notify(FileDlg& d, UINT code) {
+    if (!hooked(d) || !d.explorer) return 0;
+    OFNOTIFY n{};
+    n.hdr.hwndFrom = d.dlg;
+    n.hdr.code = code;
+    n.lpOFN = d.ofn;
+    std::string file = d.path.empty() ? d.name : d.path;
+    std::vector<char> buf(file.begin(), file.end());
+    buf.push_back(0);
+    n.pszFile = buf.data();
+    SetWindowLongPtr(d.dlg, DWLP_MSGRESULT, 0);
+    UINT_PTR r = call_hook(d, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&n));
+    if (!wm::live(d.dlg)) return 0;
+    return r ? GetWindowLongPtr(d.dlg, DWLP_MSGRESULT) : 0;
+}
+
+// Old style: the registered selection-change message.
+void selection_changed(FileDlg& d, int id, int index) {
+    if (d.explorer || !hooked(d)) return;
+    call_hook(d, d.lbselch, static_cast<WPARAM>(id), MAKELPARAM(static_cast<WORD>(index), CD_LBSELCHANGE));
+}
+
+bool has_wildcard(const std::string& s) { return s.find_first_of("*?") != std::string::npos; }
+
+std::string clean_folder(const std::string& f) {
+    return QDir::cleanPath(QDir(QString::fromStdString(f)).absolutePath()).toStdString();
+}
+
+std::string join(const std::string& folder, const std::string& name) {
+    if (!name.empty() && name.front() == '/') return QDir::cleanPath(QString::fromStdString(name)).toStdString();
+    return QDir::cleanPath(QString::fromStdString(folder + "/" + name)).toStdString();
+}
+
+QStringList name_filters(const std::string& pattern) {
+    QStringList out;
+    for (const QString& p : QString::fromStdString(pattern).split(';')) {
+        QString t = p.trimmed();
+        if (!t.isEmpty()) out << t;
+    }
+    if (out.isEmpty()) out << "*";
+    return out;
+}
+
+void refill(FileDlg& d) {
+    HWND dlg = d.dlg;
+    SetDlgItemText(dlg, stc1, d.folder.c_str());
+    d.folder_entries.clear();
+    d.folder_entries.push_back("/");
+    for (const QString& part : QString::fromStdString(d.folder).split('/', Qt::SkipEmptyParts))
+        d.folder_entries.push_back(part.toStdString());
+    d.depth = static_cast<int>(d.folder_entries.size()) - 1;
+    QDir dir(QString::fromStdString(d.folder));
+    for (const QString& sub : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase))
+        d.folder_entries.push_back(sub.toStdString());
+    if (HWND folders = GetDlgItem(dlg, lst2)) {
+        SendMessage(folders, LB_RESETCONTENT, 0, 0);
+        for (const auto& e : d.folder_entries) SendMessage(folders, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(e.c_str()));
+        SendMessage(folders, LB_SETCURSEL, static_cast<WPARAM>(d.depth), 0);
+    }
+    if (HWND files = GetDlgItem(dlg, lst1)) {
+        SendMessage(files, LB_RESETCONTENT, 0, 0);
+        for (const QString& f : dir.entryList(name_filters(d.pattern), QDir::Files, QDir::Name | QDir::IgnoreCase)) {
+            std::string n = f.toStdString();
+            SendMessage(files, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(n.c_str()));
+        }
+    }
+}
+
+void set_name(FileDlg& d, const std::string& name) {
+    d.name = name;
+    SetDlgItemText(d.dlg, edt1, name.c_str());
+}
+
+std::string typed_name(FileDlg& d) {
+    HWND e = GetDlgItem(d.dlg, edt1);
+    if (!e) return d.name;
+    int n = GetWindowTextLength(e);
+    std::string t(static_cast<std::size_t>(std::max(0, n)) + 1, '\0');
+    GetWindowText(e, t.data(), n + 1);
+    t.resize(std::strlen(t.c_str()));
+    return QString::fromStdString(t).trimmed().toStdString();
+}
+
+void navigate(FileDlg& d, const std::string& folder) {
+    d.folder = clean_folder(folder);
+    refill(d);
+    selection_changed(d, lst2, d.depth);
+    notify(d, CDN_FOLDERCHANGE);
+}
+
+void change_type(FileDlg& d, DWORD type) {
+    if (type < 1 || type > d.filters.size()) return;
+    d.type = type;
+    d.pattern = d.filters[type - 1].patterns;
+    std::string typed = typed_name(d);
+    if (typed.empty() || has_wildcard(typed)) set_name(d, d.pattern);
+    refill(d);
+    selection_changed(d, cmb1, static_cast<int>(type - 1));
+    notify(d, CDN_TYPECHANGE);
+}
+
+std::string list_text(HWND list, int index) {
+    LRESULT n = SendMessage(list, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
+    if (n < 0) return {};
+    std::string t(static_cast<std::size_t>(n) + 1, '\0');
+    SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(t.data()));
+    t.resize(std::strlen(t.c_str()));
+    return t;
+}
+
+void file_selected(FileDlg& d, int index) {
+    HWND files = GetDlgItem(d.dlg, lst1);
+    if (!files || index < 0) return;
+    set_name(d, list_text(files, index));
+    selection_changed(d, lst1, index);
+    notify(d, CDN_SELCHANGE);
+}
+
+void folder_opened(FileDlg& d, int index) {
+    if (index < 0 || index >= static_cast<int>(d.folder_entries.size())) return;
+    std::string target;
+    if (index <= d.depth) {
+        target = "/";
+        for (int i = 1; i <= index; ++i) target += d.folder_entries[static_cast<std::size_t>(i)] + "/";
+    } else {
+        target = join(d.folder, d.folder_entries[static_cast<std::size_t>(index)]);
+    }
+    navigate(d, target);
+}
+
+const char* dialog_title(FileDlg& d) { return d.save ? "Save As" : "Open"; }
+
+bool ask(FileDlg& d, const std::string& text, UINT flags) {
+    char caption[256];
+    GetWindowText(d.dlg, caption, sizeof caption);
+    return MessageBox(d.dlg, text.c_str(), caption[0] ? caption : dialog_title(d), flags) == IDYES;
+}
+
+// OK: a pattern filters the list, a folder is opened, a file is checked
+// against the flags and, when the hook agrees, ends the dialog.
+void on_ok(FileDlg& d) {
+    std::string typed = typed_name(d);
+    if (typed.empty()) return;
+    if (has_wildcard(typed)) {
+        std::size_t slash = typed.find_last_of('/');
+        if (slash != std::string::npos) {
+            std::string folder = join(d.folder, typed.substr(0, slash + 1));
+            if (QFileInfo(QString::fromStdString(folder)).isDir()) navigate(d, folder);
+            typed = typed.substr(slash + 1);
+        }
+        d.pattern = typed;
+        set_name(d, typed);
+        refill(d);
+        return;
+    }
+    std::string full = join(d.folder, typed);
+    QFileInfo fi(QString::fromStdString(full));
+    if (fi.isDir()) {
+        navigate(d, full);
+        set_name(d, d.pattern);
+        return;
+    }
+    const DWORD f = d.ofn->Flags;
+    if (d.ofn->lpstrDefExt && *d.ofn->lpstrDefExt && !has_extension(full) && !fi.exists()) {
+        if (!full.empty() && full.back() == '.') full.pop_back();
+        full += std::string(".") + d.ofn->lpstrDefExt;
+        fi = QFileInfo(QString::fromStdString(full));
+    }
+    std::string shown = fi.fileName().toStdString();
+    if (!fi.dir().exists()) {
+        ask(d, shown + "\nPath does not exist.\nPlease verify the correct path was given.", MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    if (!d.save && (f & OFN_FILEMUSTEXIST) && !fi.exists()) {
+        ask(d, shown + "\nFile not found.\nPlease verify the correct file name was given.", MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    if ((f & OFN_CREATEPROMPT) && !fi.exists() &&
+        !ask(d, shown + "\nThis file does not exist.\nDo you want to create it?", MB_YESNO | MB_ICONQUESTION))
+        return;
+    if (d.save && (f & OFN_OVERWRITEPROMPT) && fi.exists() &&
+        !ask(d, shown + " already exists.\nDo you want to replace it?", MB_YESNO | MB_ICONEXCLAMATION))
+        return;
+    d.path = full;
+    // The hook sees the answer in the structure before it agrees.
+    if (d.ofn->lpstrFile && full.size() < d.ofn->nMaxFile) {
+        std::memcpy(d.ofn->lpstrFile, full.c_str(), full.size() + 1);
+        std::size_t slash = full.find_last_of('/');
+        d.ofn->nFileOffset = static_cast<WORD>(slash == std::string::npos ? 0 : slash + 1);
+    }
+    if (d.explorer) {
+        if (notify(d, CDN_FILEOK)) return;
+    } else if (hooked(d) && call_hook(d, d.fileok, 0, reinterpret_cast<LPARAM>(d.ofn))) {
+        return;
+    }
+    if (wm::live(d.dlg)) EndDialog(d.dlg, IDOK);
+}
+
+void init_controls(FileDlg& d) {
+    OPENFILENAME* ofn = d.ofn;
+    HWND dlg = d.dlg;
+    std::string start;
+    std::string file = ofn->lpstrFile ? ofn->lpstrFile : "";
+    if (ofn->lpstrInitialDir && *ofn->lpstrInitialDir) start = ofn->lpstrInitialDir;
+    else if (file.find('/') != std::string::npos && !has_wildcard(file)) start = file.substr(0, file.find_last_of('/') + 1);
+    if (start.empty() || !QFileInfo(QString::fromStdString(start)).isDir()) start = QDir::currentPath().toStdString();
+    d.folder = clean_folder(start);
+    d.pattern = d.type <= d.filters.size() ? d.filters[d.type - 1].patterns : std::string("*.*");
+    if (ofn->lpstrTitle) SetWindowText(dlg, ofn->lpstrTitle);
+    if (HWND types = GetDlgItem(dlg, cmb1)) {
+        SendMessage(types, CB_RESETCONTENT, 0, 0);
+        for (const auto& f : d.filters) SendMessage(types, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(f.label.c_str()));
+        SendMessage(types, CB_SETCURSEL, d.type - 1, 0);
+    }
+    if (HWND drives = GetDlgItem(dlg, cmb2)) {
+        SendMessage(drives, CB_RESETCONTENT, 0, 0);
+        SendMessage(drives, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("/"));
+        SendMessage(drives, CB_SETCURSEL, 0, 0);
+    }
+    if (HWND ro = GetDlgItem(dlg, chx1)) {
+        if (ofn->Flags & OFN_HIDEREADONLY) ShowWindow(ro, SW_HIDE);
+        CheckDlgButton(dlg, chx1, (ofn->Flags & OFN_READONLY) ? BST_CHECKED : BST_UNCHECKED);
+    }
+    if (HWND help = GetDlgItem(dlg, pshHelp))
+        if (!(ofn->Flags & OFN_SHOWHELP)) ShowWindow(help, SW_HIDE);
+    std::string name = file.substr(file.find_last_of('/') == std::string::npos ? 0 : file.find_last_of('/') + 1);
+    set_name(d, name.empty() ? d.pattern : name);
+    refill(d);
+}
+
+INT_PTR CALLBACK file_dialog_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_INITDIALOG) {
+        auto* d = reinterpret_cast<FileDlg*>(lp);
+        d->dlg = h;
+        g_file_dialogs[h] = d;
+        init_controls(*d);
+        UINT_PTR r = TRUE;
+        if (hooked(*d)) r = call_hook(*d, WM_INITDIALOG, wp, reinterpret_cast<LPARAM>(d->ofn));
+        if (wm::live(h)) notify(*d, CDN_INITDONE);
+        return r ? TRUE : FALSE;
+    }
+    auto it = g_file_dialogs.find(h);
+    if (it == g_file_dialogs.end()) return FALSE;
+    FileDlg& d = *it->second;
+    if (msg == WM_NCDESTROY) {
+        call_hook(d, msg, wp, lp);
+        g_file_dialogs.erase(h);
+        return FALSE;
+    }
+    if (call_hook(d, msg, wp, lp)) return TRUE;
+    if (!wm::live(h)) return TRUE;
+    if (msg == CDM_GETSPEC || msg == CDM_GETFILEPATH || msg == CDM_GETFOLDERPATH) {
+        std::string t = msg == CDM_GETFOLDERPATH ? d.folder : msg == CDM_GETSPEC ? typed_name(d) : join(d.folder, typed_name(d));
+        auto size = static_cast<std::size_t>(wp);
+        LRESULT need = static_cast<LRESULT>(t.size() + 1);
+        if (lp && size >= t.size() + 1) std::memcpy(reinterpret_cast<char*>(lp), t.c_str(), t.size() + 1);
+        SetWindowLongPtr(h, DWLP_MSGRESULT, lp && size < t.size() + 1 ? -need : need);
+        return TRUE;
+    }
+    if (msg != WM_COMMAND) return FALSE;
+    const int id = LOWORD(wp), code = HIWORD(wp);
+    auto sel = [h](int ctl, UINT get) { return static_cast<int>(SendDlgItemMessage(h, ctl, get, 0, 0)); };
+    switch (id) {
+    case IDOK: on_ok(d); return TRUE;
+    case IDCANCEL: EndDialog(h, IDCANCEL); return TRUE;
+    case lst1:
+        if (code == LBN_SELCHANGE || code == LBN_DBLCLK) file_selected(d, sel(lst1, LB_GETCURSEL));
+        if (code == LBN_DBLCLK && wm::live(h)) on_ok(d);
+        return TRUE;
+    case lst2:
+        if (code == LBN_DBLCLK) folder_opened(d, sel(lst2, LB_GETCURSEL));
+        return TRUE;
+    case cmb1:
+        if (code == CBN_SELCHANGE) change_type(d, static_cast<DWORD>(sel(cmb1, CB_GETCURSEL) + 1));
+        return TRUE;
+    case cmb2:
+        if (code == CBN_SELCHANGE) {
+            navigate(d, "/");
+            selection_changed(d, cmb2, 0);
+        }
+        return TRUE;
+    default: return FALSE;
+    }
+}
+
+// The standard controls, for a hook without a template.
+DialogTemplate standard_file_template(bool save) {
+    DialogTemplate t;
+    t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+    t.cx = 280;
+    t.cy = 134;
+    t.caption = save ? "Save As" : "Open";
+    auto add = [&t](const char* cls, const char* text, int id, int x, int y, int cx, int cy, DWORD style) {
+        DialogItem i;
+        i.cls = cls;
+        i.text = text;
+        i.id = id;
+        i.x = x;
+        i.y = y;
+        i.cx = cx;
+        i.cy = cy;
+        i.style = style;
+        t.items.push_back(i);
+    };
+    add(WC_STATIC, "File &name:", -1, 6, 6, 76, 9, SS_LEFT);
+    add(WC_EDIT, "", edt1, 6, 16, 90, 12, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL);
+    add(WC_LISTBOX, "", lst1, 6, 32, 90, 68, WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY | LBS_HASSTRINGS);
+    add(WC_STATIC, "&Folders:", -1, 110, 6, 96, 9, SS_LEFT);
+    add(WC_STATIC, "", stc1, 110, 18, 96, 9, SS_LEFT);
+    add(WC_LISTBOX, "", lst2, 110, 32, 92, 68, WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY | LBS_HASSTRINGS);
+    add(WC_STATIC, "List files of &type:", -1, 6, 104, 90, 9, SS_LEFT);
+    add(WC_COMBOBOX, "", cmb1, 6, 114, 90, 60, WS_BORDER | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST);
+    add(WC_STATIC, "Dri&ves:", -1, 110, 104, 92, 9, SS_LEFT);
+    add(WC_COMBOBOX, "", cmb2, 110, 114, 92, 60, WS_BORDER | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST);
+    add(WC_BUTTON, "OK", IDOK, 208, 6, 50, 14, WS_TABSTOP | BS_DEFPUSHBUTTON);
+    add(WC_BUTTON, "Cancel", IDCANCEL, 208, 24, 50, 14, WS_TABSTOP | BS_PUSHBUTTON);
+    add(WC_BUTTON, "&Help", pshHelp, 208, 46, 50, 14, WS_TABSTOP | BS_PUSHBUTTON);
+    add(WC_BUTTON, "&Read only", chx1, 208, 68, 50, 12, WS_TABSTOP | BS_AUTOCHECKBOX);
+    return t;
+}
+
+// Answers the dialog from the common dialog service: the script's choice is
+// made as the user would make it (type, folder, file, OK), so the hook hears
+// every step. A dialog that refuses the answer is cancelled.
+class ServiceDriver final : public ModalDialogHook {
+public:
+    explicit ServiceDriver(FileDlg& d) : d_(d) { previous_ = set_modal_dialog_hook(this); }
+    ~ServiceDriver() override { restore(); }
+    INT_PTR run(HWND dlg) override {
+        restore();
+        if (dlg != d_.dlg) return previous_ ? previous_->run(dlg) : -1;
+        std::string path;
+        DWORD index = d_.type;
+        bool ok = g_service->file_dialog(*d_.ofn, d_.save, &path, &index);
+        if (!wm::live(dlg)) return IDCANCEL;
+        if (!ok) SendMessage(dlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dlg, IDCANCEL)));
+        else answer(dlg, path, index);
+        if (wm::live(dlg) && !dialog_ended(dlg, nullptr)) EndDialog(dlg, IDCANCEL);
+        return IDCANCEL;
+    }
+
+private:
+    void restore() {
+        if (!restored_ && modal_dialog_hook() == this) set_modal_dialog_hook(previous_);
+        restored_ = true;
+    }
+    void answer(HWND dlg, const std::string& path, DWORD index) {
+        if (index != d_.type && index >= 1 && index <= d_.filters.size()) {
+            SendDlgItemMessage(dlg, cmb1, CB_SETCURSEL, index - 1, 0);
+            change_type(d_, index);
+            if (!wm::live(dlg)) return;
+        }
+        std::string full = join(d_.folder, path);
+        QFileInfo fi(QString::fromStdString(full));
+        std::string folder = clean_folder(fi.absolutePath().toStdString());
+        std::string name = fi.fileName().toStdString();
+        if (fi.dir().exists()) {
+            if (folder != d_.folder) navigate(d_, folder);
+        } else {
+            name = full;
+        }
+        if (!wm::live(dlg)) return;
+        HWND files = GetDlgItem(dlg, lst1);
+        LRESULT at = files ? SendMessage(files, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(name.c_str())) : LB_ERR;
+        if (at >= 0 && list_text(files, static_cast<int>(at)) == name) {
+            SendMessage(files, LB_SETCURSEL, static_cast<WPARAM>(at), 0);
+            file_selected(d_, static_cast<int>(at));
+        } else {
+            set_name(d_, name);
+        }
+        if (!wm::live(dlg)) return;
+        SendMessage(dlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dlg, IDOK)));
+    }
+    FileDlg& d_;
+    ModalDialogHook* previous_ = nullptr;
+    bool restored_ = false;
+};
+
+BOOL own_file_dialog(OPENFILENAME* ofn, bool save, std::vector<Filter> filters, DWORD index) {
+    DialogTemplate tpl;
+    if (ofn->Flags & OFN_ENABLETEMPLATEHANDLE) {
+        g_error = CDERR_NOTEMPLATE;
+        return FALSE;
+    }
+    if (ofn->Flags & OFN_ENABLETEMPLATE) {
+        const DialogTemplate* t = ofn->lpTemplateName ? find_dialog_template(ofn->hInstance, ResName(ofn->lpTemplateName)) : nullptr;
+        if (!t) {
+            g_error = CDERR_FINDRESFAILURE;
+            return FALSE;
+        }
+        tpl = *t;
+    } else {
+        tpl = standard_file_template(save);
+    }
+    if ((ofn->Flags & OFN_ENABLEHOOK) && !ofn->lpfnHook) {
+        g_error = CDERR_NOHOOK;
+        return FALSE;
+    }
+    ensure_application();
+    if (!g_service && !modal_dialog_hook() && wm::headless()) return FALSE;
+    FileDlg d;
+    d.ofn = ofn;
+    d.save = save;
+    d.explorer = (ofn->Flags & OFN_EXPLORER) != 0;
+    d.filters = std::move(filters);
+    d.type = index >= 1 && index <= d.filters.size() ? index : 1;
+    d.lbselch = RegisterWindowMessage(LBSELCHSTRING);
+    d.fileok = RegisterWindowMessage(FILEOKSTRING);
+    std::optional<ServiceDriver> driver;
+    if (g_service) driver.emplace(d);
+    INT_PTR r = dialog_box_indirect(ofn->hInstance, tpl, ofn->hwndOwner, file_dialog_proc, reinterpret_cast<LPARAM>(&d));
+    driver.reset();
+    g_file_dialogs.erase(d.dlg);
+    if (r == -1) g_error = CDERR_DIALOGFAILURE;
+    if (r != IDOK || d.path.empty()) return FALSE;
+    return finish_file(ofn, d.path, d.type);
+}
+
 BOOL file_dialog(OPENFILENAME* ofn, bool save) {
     g_error = 0;
     if (!ofn) return FALSE;
     std::string path;
     auto filters = parse_filters(ofn->lpstrFilter);
     DWORD index = ofn->nFilterIndex ? ofn->nFilterIndex : 1;
+    if (ofn->Flags & (OFN_ENABLEHOOK | OFN_ENABLETEMPLATE | OFN_ENABLETEMPLATEHANDLE))
+        return own_file_dialog(ofn, save, filters, index);
     if (g_service) {
         if (!g_service->file_dialog(*ofn, save, &path, &index)) return FALSE;
         return finish_file(ofn, path, index);

@@ -1,0 +1,355 @@
+// The layer's own file dialog for hooks and templates: what the hook hears,
+// in which order, and what the controls show when it hears it.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+#include "testkit/environment.h"
+#include "testkit/prompts.h"
+#include "testkit/window_input.h"
+#include "testkit/window_scripts.h"
+
+namespace {
+
+constexpr int IDD_CHOOSE = 1536, IDC_EXTRA_EDIT = 1004, IDC_EXPORT = 1047;
+
+HMODULE hook_module() {
+    static HMODULE m = [] {
+        HMODULE h = win32::register_module("commdlghooktest");
+        win32::DialogTemplate t;
+        t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+        t.cx = 300;
+        t.cy = 150;
+        t.caption = "Choose Path";
+        auto add = [&t](const char* cls, int id, DWORD style, const char* text = "") {
+            win32::DialogItem i;
+            i.cls = cls;
+            i.id = id;
+            i.text = text;
+            i.x = 4 + static_cast<int>(t.items.size() % 4) * 70;
+            i.y = 4 + static_cast<int>(t.items.size() / 4) * 30;
+            i.cx = 66;
+            i.cy = 26;
+            i.style = style;
+            t.items.push_back(i);
+        };
+        add(WC_LISTBOX, lst1, LBS_NOTIFY | WS_VSCROLL);
+        add(WC_LISTBOX, lst2, LBS_NOTIFY | WS_VSCROLL);
+        add(WC_COMBOBOX, cmb1, CBS_DROPDOWNLIST);
+        add(WC_COMBOBOX, cmb2, CBS_DROPDOWNLIST);
+        add(WC_EDIT, edt1, ES_AUTOHSCROLL);
+        add(WC_STATIC, stc1, SS_LEFT);
+        add(WC_EDIT, IDC_EXTRA_EDIT, ES_AUTOHSCROLL);
+        add(WC_BUTTON, IDOK, BS_DEFPUSHBUTTON, "OK");
+        add(WC_BUTTON, IDCANCEL, BS_PUSHBUTTON, "Close");
+        add(WC_BUTTON, pshHelp, BS_PUSHBUTTON, "&Help");
+        add(WC_BUTTON, chx1, BS_AUTOCHECKBOX, "&Read only");
+        add(WC_BUTTON, IDC_EXPORT, BS_PUSHBUTTON, "");
+        win32::register_dialog(h, IDD_CHOOSE, t);
+        return h;
+    }();
+    return m;
+}
+
+std::string item_text(HWND dlg, int id) {
+    char buf[512];
+    GetDlgItemText(dlg, id, buf, sizeof buf);
+    return buf;
+}
+
+std::vector<std::string> list_items(HWND dlg, int id) {
+    std::vector<std::string> out;
+    HWND l = GetDlgItem(dlg, id);
+    int n = static_cast<int>(SendMessage(l, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i) {
+        char buf[256];
+        SendMessage(l, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf));
+        out.push_back(buf);
+    }
+    return out;
+}
+
+// What the hook heard, with the state of the dialog at that moment.
+struct Heard {
+    std::string what;    // "init", "show", "sel 1121", "ok", "command 2", "cdn folder", ...
+    std::string folder;  // stc1
+    std::string name;    // edt1
+    std::string type;    // cmb1
+    std::vector<std::string> files;
+};
+
+struct HookLog {
+    std::vector<Heard> heard;
+    LPARAM cust = 0;
+    const OPENFILENAME* init_ofn = nullptr;
+    std::string fileok_file;
+    bool refuse_ok = false;      // old style: FILEOKSTRING answered non-zero
+    bool refuse_cdn_ok = false;  // explorer style: CDN_FILEOK refused
+    std::string cdm_folder;      // CDM_GETFOLDERPATH asked at CDN_FOLDERCHANGE
+    static HookLog*& current() {
+        static HookLog* l = nullptr;
+        return l;
+    }
+};
+
+void hear(HWND dlg, const std::string& what) {
+    Heard h{what, item_text(dlg, stc1), item_text(dlg, edt1), item_text(dlg, cmb1), list_items(dlg, lst1)};
+    HookLog::current()->heard.push_back(h);
+}
+
+std::vector<std::string> heard_kinds() {
+    std::vector<std::string> out;
+    for (const auto& h : HookLog::current()->heard)
+        if (h.what != "paint") out.push_back(h.what);
+    return out;
+}
+
+UINT_PTR CALLBACK hook(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
+    HookLog& log = *HookLog::current();
+    static UINT lbselch = RegisterWindowMessage(LBSELCHSTRING);
+    static UINT fileok = RegisterWindowMessage(FILEOKSTRING);
+    if (msg == WM_INITDIALOG) {
+        log.init_ofn = reinterpret_cast<const OPENFILENAME*>(lp);
+        log.cust = log.init_ofn->lCustData;
+        SendDlgItemMessage(dlg, IDC_EXTRA_EDIT, EM_LIMITTEXT, 12, 0);
+        hear(dlg, "init");
+        return 0;
+    }
+    if (msg == WM_SHOWWINDOW && wp) hear(dlg, "show");
+    if (msg == lbselch && LOWORD(static_cast<DWORD>(lp)) != 0xFFFF) hear(dlg, "sel " + std::to_string(wp));
+    if (msg == fileok) {
+        log.fileok_file = reinterpret_cast<const OPENFILENAME*>(lp)->lpstrFile;
+        hear(dlg, "ok");
+        return log.refuse_ok ? 1 : 0;
+    }
+    if (msg == WM_COMMAND && (LOWORD(wp) == IDOK || LOWORD(wp) == IDCANCEL)) hear(dlg, "command " + std::to_string(LOWORD(wp)));
+    if (msg == WM_NOTIFY) {
+        auto* n = reinterpret_cast<const OFNOTIFY*>(lp);
+        switch (n->hdr.code) {
+        case CDN_INITDONE: hear(dlg, "cdn init"); break;
+        case CDN_FOLDERCHANGE: {
+            char buf[512] = "";
+            SendMessage(dlg, CDM_GETFOLDERPATH, sizeof buf, reinterpret_cast<LPARAM>(buf));
+            log.cdm_folder = buf;
+            hear(dlg, "cdn folder");
+            break;
+        }
+        case CDN_SELCHANGE: hear(dlg, "cdn sel"); break;
+        case CDN_TYPECHANGE: hear(dlg, "cdn type"); break;
+        case CDN_FILEOK:
+            hear(dlg, "cdn ok");
+            if (log.refuse_cdn_ok) {
+                SetWindowLongPtr(dlg, DWLP_MSGRESULT, 1);
+                return 1;
+            }
+            break;
+        default: break;
+        }
+    }
+    return 0;
+}
+
+class FileDialogHooks : public ::testing::Test {
+protected:
+    void SetUp() override {
+        HookLog::current() = &log;
+        folder.write("a.gif", "GIF89a");
+        folder.write("B.GIF", "GIF89a");
+        folder.write("c.txt", "text");
+        folder.write("sub/d.gif", "GIF89a");
+        folder.write("sub/e.txt", "text");
+        root = folder.path().substr(0, folder.path().size() - 1);
+    }
+    void TearDown() override {
+        HookLog::current() = nullptr;
+        testkit::close_all_windows();
+    }
+    OPENFILENAME request(DWORD flags) {
+        OPENFILENAME o{};
+        o.lStructSize = sizeof o;
+        o.hInstance = hook_module();
+        o.lpstrFilter = "*.gif\0*.gif\0*.txt\0*.txt\0*.*\0*.*\0";
+        o.nFilterIndex = 1;
+        o.lpstrFile = file;
+        o.nMaxFile = sizeof file;
+        o.lpstrInitialDir = root.c_str();
+        o.Flags = flags | OFN_NOCHANGEDIR;
+        o.lpfnHook = hook;
+        o.lpTemplateName = MAKEINTRESOURCE(IDD_CHOOSE);
+        o.lCustData = 1;
+        return o;
+    }
+    testkit::TempFolder folder;
+    std::string root;
+    char file[128] = "";
+    HookLog log;
+};
+
+TEST_F(FileDialogHooks, InitSeesFilledControlsAndTheStructure) {
+    testkit::ScriptedCommonDialogs dialogs;
+    dialogs.cancel_file();
+    OPENFILENAME o = request(OFN_ENABLEHOOK | OFN_ENABLETEMPLATE | OFN_PATHMUSTEXIST | OFN_CREATEPROMPT);
+    EXPECT_FALSE(GetOpenFileName(&o));
+    EXPECT_EQ(CommDlgExtendedError(), 0u);
+    ASSERT_FALSE(log.heard.empty());
+    const Heard& init = log.heard.front();
+    EXPECT_EQ(init.what, "init");
+    EXPECT_EQ(log.init_ofn, &o);
+    EXPECT_EQ(log.cust, 1);
+    EXPECT_EQ(init.folder, root);
+    EXPECT_EQ(init.type, "*.gif");
+    EXPECT_EQ(init.name, "*.gif");
+    EXPECT_EQ(init.files, (std::vector<std::string>{"a.gif", "B.GIF"})) << "patterns ignore case, names sorted";
+    // Shown, then closed through the hook's command.
+    EXPECT_EQ(heard_kinds(), (std::vector<std::string>{"init", "show", "command 2"}));
+    ASSERT_EQ(dialogs.files().size(), 1u);
+    EXPECT_EQ(dialogs.files()[0].initial_dir, root);
+}
+
+// The scripted answer is made as the user makes it: type, folder, file, OK.
+TEST_F(FileDialogHooks, ScriptedAnswerWalksTypeFolderFileAndOk) {
+    testkit::ScriptedCommonDialogs dialogs;
+    dialogs.file(folder.file("sub/e.txt"), 2);
+    OPENFILENAME o = request(OFN_ENABLEHOOK | OFN_ENABLETEMPLATE | OFN_FILEMUSTEXIST);
+    ASSERT_TRUE(GetOpenFileName(&o));
+    EXPECT_STREQ(file, folder.file("sub/e.txt").c_str());
+    EXPECT_EQ(o.nFilterIndex, 2u);
+    EXPECT_EQ(heard_kinds(), (std::vector<std::string>{"init", "show", "sel 1136", "sel 1121", "sel 1120", "command 1", "ok"}));
+    const auto& h = log.heard;
+    auto at = [&h](const std::string& what) {
+        for (const auto& x : h)
+            if (x.what == what) return x;
+        return Heard{};
+    };
+    EXPECT_EQ(at("sel 1136").type, "*.txt");
+    EXPECT_EQ(at("sel 1136").files, std::vector<std::string>{"c.txt"}) << "the list follows the type first";
+    EXPECT_EQ(at("sel 1121").folder, root + "/sub") << "the folder text is current when the hook hears the change";
+    EXPECT_EQ(at("sel 1120").name, "e.txt");
+    EXPECT_EQ(log.fileok_file, folder.file("sub/e.txt")) << "the structure holds the answer before the hook agrees";
+}
+
+TEST_F(FileDialogHooks, HookCanRefuseTheFileAndTheDialogStaysOpen) {
+    testkit::ScriptedCommonDialogs dialogs;
+    dialogs.file(folder.file("a.gif"));
+    log.refuse_ok = true;
+    OPENFILENAME o = request(OFN_ENABLEHOOK | OFN_ENABLETEMPLATE);
+    EXPECT_FALSE(GetOpenFileName(&o)) << "a refused scripted answer ends as cancel";
+    EXPECT_EQ(heard_kinds().back(), "ok");
+}
+
+TEST_F(FileDialogHooks, ChecksOfTheFlagsAskThroughThePromptService) {
+    struct Case {
+        bool save;
+        DWORD flags;
+        const char* name;
+        int answer;  // 0: no prompt expected
+        bool result;
+    } cases[] = {
+        {false, OFN_FILEMUSTEXIST, "missing.gif", IDOK, false},
+        {false, OFN_CREATEPROMPT, "new.gif", IDNO, false},
+        {false, OFN_CREATEPROMPT, "new.gif", IDYES, true},
+        {true, OFN_OVERWRITEPROMPT, "a.gif", IDNO, false},
+        {true, OFN_OVERWRITEPROMPT, "a.gif", IDYES, true},
+        {true, OFN_OVERWRITEPROMPT, "fresh.gif", 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.answer));
+        log.heard.clear();
+        testkit::ScriptedPrompts prompts;
+        if (c.answer) prompts.answer(c.answer);
+        testkit::ScriptedCommonDialogs dialogs;
+        dialogs.file(folder.file(c.name));
+        OPENFILENAME o = request(OFN_ENABLEHOOK | OFN_ENABLETEMPLATE | c.flags);
+        EXPECT_EQ(c.save ? GetSaveFileName(&o) : GetOpenFileName(&o), c.result ? TRUE : FALSE);
+        EXPECT_EQ(prompts.count(), c.answer ? 1u : 0u);
+        if (c.answer) {
+            EXPECT_NE(prompts.last().text.find(c.name), std::string::npos);
+        }
+        bool fileok_heard = heard_kinds().back() == "ok";
+        EXPECT_EQ(fileok_heard, c.result) << "the hook hears FILEOK only for an accepted name";
+    }
+}
+
+TEST_F(FileDialogHooks, MissingTemplateOrHookFails) {
+    OPENFILENAME o = request(OFN_ENABLEHOOK | OFN_ENABLETEMPLATE);
+    o.lpTemplateName = MAKEINTRESOURCE(4242);
+    EXPECT_FALSE(GetOpenFileName(&o));
+    EXPECT_EQ(CommDlgExtendedError(), CDERR_FINDRESFAILURE);
+    o = request(OFN_ENABLEHOOK);
+    o.lpfnHook = nullptr;
+    EXPECT_FALSE(GetOpenFileName(&o));
+    EXPECT_EQ(CommDlgExtendedError(), CDERR_NOHOOK);
+    EXPECT_TRUE(log.heard.empty());
+}
+
+// Explorer style: a hook without a template gets the standard controls and
+// the CDN_ notifications instead of the registered messages.
+TEST_F(FileDialogHooks, ExplorerStyleHookHearsNotifications) {
+    testkit::ScriptedCommonDialogs dialogs;
+    dialogs.file(folder.file("sub/d.gif")).file(folder.file("a.gif"));
+    OPENFILENAME o = request(OFN_ENABLEHOOK | OFN_EXPLORER);
+    ASSERT_TRUE(GetOpenFileName(&o));
+    EXPECT_STREQ(file, folder.file("sub/d.gif").c_str());
+    EXPECT_EQ(heard_kinds(),
+              (std::vector<std::string>{"init", "cdn init", "show", "cdn folder", "cdn sel", "command 1", "cdn ok"}));
+    EXPECT_EQ(log.cdm_folder, root + "/sub");
+    // A refused CDN_FILEOK keeps the dialog open.
+    log.heard.clear();
+    log.refuse_cdn_ok = true;
+    o = request(OFN_ENABLEHOOK | OFN_EXPLORER);
+    EXPECT_FALSE(GetOpenFileName(&o));
+    EXPECT_EQ(heard_kinds().back(), "cdn ok");
+}
+
+// Without a common dialog service the dialog is a modal dialog that testkit's
+// dialog script drives through its controls.
+TEST_F(FileDialogHooks, ControlsDriveTheDialogAsTheUserWould) {
+    testkit::ScriptedDialogs script;
+    std::vector<std::string> folders_at_open;
+    script.then([&](HWND dlg) {
+        folders_at_open = list_items(dlg, lst2);
+        // Open the sub-folder: a double click in the folder list.
+        auto sub = std::find(folders_at_open.begin(), folders_at_open.end(), "sub") - folders_at_open.begin();
+        SendDlgItemMessage(dlg, lst2, LB_SETCURSEL, static_cast<WPARAM>(sub), 0);
+        SendMessage(dlg, WM_COMMAND, MAKEWPARAM(lst2, LBN_DBLCLK), reinterpret_cast<LPARAM>(GetDlgItem(dlg, lst2)));
+        EXPECT_EQ(item_text(dlg, stc1), root + "/sub");
+        // A pattern typed into the name box filters the list and keeps the dialog open.
+        testkit::set_item_text(dlg, edt1, "*.txt");
+        testkit::press_button(dlg, IDOK);
+        EXPECT_EQ(list_items(dlg, lst1), std::vector<std::string>{"e.txt"});
+        testkit::choose_item(dlg, lst1, 0);
+        testkit::press_button(dlg, IDOK);
+    });
+    OPENFILENAME o = request(OFN_ENABLEHOOK | OFN_ENABLETEMPLATE);
+    ASSERT_TRUE(GetOpenFileName(&o));
+    EXPECT_STREQ(file, folder.file("sub/e.txt").c_str());
+    // The folder list shows the path from the root, then the sub-folders.
+    ASSERT_GE(folders_at_open.size(), 2u);
+    EXPECT_EQ(folders_at_open.front(), "/");
+    EXPECT_EQ(folders_at_open.back(), "sub");
+    auto kinds = heard_kinds();
+    EXPECT_NE(std::find(kinds.begin(), kinds.end(), "sel 1121"), kinds.end());
+    EXPECT_NE(std::find(kinds.begin(), kinds.end(), "sel 1120"), kinds.end());
+}
+
+TEST_F(FileDialogHooks, ChosenFolderBecomesCurrentUnlessNoChangeDir) {
+    char before[4096];
+    ASSERT_NE(getcwd(before, sizeof before), nullptr);
+    testkit::ScriptedCommonDialogs dialogs;
+    dialogs.file(folder.file("sub/d.gif"));
+    OPENFILENAME o = request(OFN_ENABLEHOOK | OFN_ENABLETEMPLATE);
+    o.Flags &= ~OFN_NOCHANGEDIR;
+    ASSERT_TRUE(GetOpenFileName(&o));
+    char now[4096];
+    ASSERT_NE(getcwd(now, sizeof now), nullptr);
+    EXPECT_EQ(std::string(now), root + "/sub");
+    ASSERT_EQ(chdir(before), 0);
+}
+
+}  // namespace
