@@ -262,9 +262,11 @@ bool ReadJpegSize(const String& path, int& width, int& height) {
 
 int ReducedScaleFor(int width, int height, int targetWidth, int targetHeight) {
     if (targetWidth <= 0 || targetHeight <= 0) return 1;
-    for (int d : {8, 4, 2})
-        if (static_cast<std::int64_t>(targetWidth) * d <= width && static_cast<std::int64_t>(targetHeight) * d <= height)
-            return d;
+    // What the reduced pixels still shrink by stays at least 1.5 in both directions.
+    for (std::int64_t d : {8, 4, 2})
+        if (3 * d * targetWidth <= 2 * static_cast<std::int64_t>(width) &&
+            3 * d * targetHeight <= 2 * static_cast<std::int64_t>(height))
+            return static_cast<int>(d);
     return 1;
 }
 
