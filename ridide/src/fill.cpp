@@ -1,7 +1,9 @@
 // Region fill: marks the 4-connected region that matches the seed pixel in
 // the caller's byte mask.
+#include <algorithm>
 #include <cstdint>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 #include "conversions.h"
@@ -99,86 +101,108 @@ void farben_detail::fill_by_passes(TFarbSystem* sys, int components, char* mask,
     }
 }
 
-// The same marks through a list of pending pixels: every pixel is tested
-// once and every marked pixel expanded once, so the mask ends byte for byte
-// as after the passes. Falls back to the passes when the list cannot grow.
-static void fill_by_list(TFarbSystem* sys, int components, char* mask, TPoint seed, TDib* picture) {
+// The same marks by runs. A pixel that joins the region is marked pending at
+// once; a pending run of a row is expanded as a whole: grown left and right
+// over pending and newly matching pixels (which tests its two ends), then
+// the rows below and above are tested along it. The mask ends byte for byte
+// as after the passes, since every pixel is tested once and every pixel of
+// the region expanded once, whatever the order. Only the first pixel of each
+// new run is listed; a run stays listed until it is expanded, so a pending
+// pixel always belongs to a run with a listed pixel, and when the list
+// cannot grow the passes finish from the marks.
+static void fill_by_runs(TFarbSystem* sys, int components, char* mask, TPoint seed, TDib* picture) {
     const FillArea a{picture->Width(), picture->Height(), picture->Pitch(), static_cast<BYTE*>(picture->GetBits())};
-    std::vector<uint32_t> pending;
-    try {
-        pending.reserve(4096);
-    } catch (const std::bad_alloc&) {
-        return farben_detail::fill_by_passes(sys, components, mask, seed, picture);
-    }
-    farb_struct ref{};
-    BYTE* sp = a.pixel(seed.x, seed.y);
-    sys->ConvertToStruct(&ref, sp[2], sp[1], sp[0]);
-    const std::size_t seed_index = static_cast<std::size_t>(seed.y) * a.w + seed.x;
-    TPoint pos(seed.x, seed.y);
-    sys->CheckPunkt(&ref, sp, pos, a.w, mask, components);
-    if (mask[seed_index] & kPending) mask[seed_index] = static_cast<char>(mask[seed_index] & ~kPending);
+    const std::size_t total = static_cast<std::size_t>(a.w) * a.h;
     // A caller's byte of exactly 4 reads as pending and turns 0 once it is
     // expanded, which makes the outcome depend on the walk: such masks take
-    // the passes. Other pending bytes the caller left are expanded as well.
-    const std::size_t total = static_cast<std::size_t>(a.w) * a.h;
-    for (std::size_t i = 0; i < total; ++i)
-        if (mask[i] == kPending) return farben_detail::fill_by_passes(sys, components, mask, seed, picture);
-    for (std::size_t i = 0; i < total; ++i) {
-        if (!(mask[i] & kPending)) continue;
-        mask[i] = static_cast<char>(mask[i] & ~kPending);
+    // the passes.
+    if (std::find(mask, mask + total, kPending) != mask + total)
+        return farben_detail::fill_by_passes(sys, components, mask, seed, picture);
+    struct Run {
+        int x, y;
+    };
+    std::vector<Run> listed;
+    bool listing = true;
+    auto list = [&](int x, int y) {
+        if (!listing) return;
         try {
-            pending.push_back(static_cast<uint32_t>(i));
+            listed.push_back({x, y});
         } catch (const std::bad_alloc&) {
-            mask[i] = static_cast<char>(mask[i] | kPending);
-            for (uint32_t j : pending) mask[j] = static_cast<char>(mask[j] | kPending);
-            return farben_detail::fill_by_passes(sys, components, mask, seed, picture);
+            listing = false;
         }
-    }
+    };
+    // Other pending bytes the caller left are expanded as well.
+    for (std::size_t i = 0; i < total; ++i)
+        if (mask[i] & kPending) list(static_cast<int>(i % a.w), static_cast<int>(i / a.w));
+    farb_struct ref{};
+    const BYTE* sp = a.pixel(seed.x, seed.y);
+    sys->ConvertToStruct(&ref, sp[2], sp[1], sp[0]);
     // The match classes of the reference, per selected component.
     int64_t ref_class[3] = {0, 0, 0};
-    for (int k = 0; k < 3; ++k)
-        if (sys->upper[k] != 0) ref_class[k] = static_cast<int64_t>(ref.k[k]) * 16 / sys->upper[k];
-    bool complete = true;
+    bool compared[3];
+    for (int k = 0; k < 3; ++k) {
+        compared[k] = (components & (1 << k)) && sys->upper[k] != 0;
+        if (compared[k]) ref_class[k] = static_cast<int64_t>(ref.k[k]) * 16 / sys->upper[k];
+    }
     with_conversions(sys, [&](auto conv) {
-        // CheckPunkt for one neighbour; a pixel that joins the region is listed.
-        auto test = [&](int x, int y) -> bool {
-            const std::size_t i = static_cast<std::size_t>(y) * a.w + x;
-            if (mask[i] != 0) return true;
-            mask[i] = kTested;
-            const BYTE* p = a.pixel(x, y);
-            farb_struct t{};
-            conv.to(&t, p[2], p[1], p[0]);
-            for (int k = 0; k < 3; ++k)
-                if ((components & (1 << k)) && sys->upper[k] != 0 &&
-                    static_cast<int64_t>(t.k[k]) * 16 / sys->upper[k] != ref_class[k])
-                    return true;
-            mask[i] = kTested | kInside;
-            try {
-                pending.push_back(static_cast<uint32_t>(i));
-            } catch (const std::bad_alloc&) {
-                mask[i] = static_cast<char>(mask[i] | kPending);  // left for the passes
-                return false;
+        // Without compared components every pixel matches; the six classes'
+        // conversions need not run then.
+        const bool convert =
+            compared[0] || compared[1] || compared[2] || std::is_same_v<decltype(conv), VirtualConv>;
+        // CheckPunkt for a pixel whose mask byte is 0; true when it joins the region.
+        auto test = [&](char& m, int x, int y) -> bool {
+            m = kTested;
+            if (convert) {
+                const BYTE* p = a.pixel(x, y);
+                farb_struct t{};
+                conv.to(&t, p[2], p[1], p[0]);
+                for (int k = 0; k < 3; ++k)
+                    if (compared[k] && static_cast<int64_t>(t.k[k]) * 16 / sys->upper[k] != ref_class[k]) return false;
             }
+            m = kTested | kInside | kPending;
             return true;
         };
-        // CheckNeighbors: left, the next row, the row before, right.
-        auto expand = [&](int x, int y) -> bool {
-            return (x == 0 || test(x - 1, y)) && (y + 1 >= a.h || test(x, y + 1)) && (y == 0 || test(x, y - 1)) &&
-                   (x + 1 >= a.w || test(x + 1, y));
-        };
-        complete = expand(seed.x, seed.y);
-        while (complete && !pending.empty()) {
-            const uint32_t i = pending.back();
-            pending.pop_back();
-            complete = expand(static_cast<int>(i % static_cast<uint32_t>(a.w)),
-                              static_cast<int>(i / static_cast<uint32_t>(a.w)));
+        auto row = [&](int y) { return mask + static_cast<std::size_t>(y) * a.w; };
+        // The seed: CheckPunkt, then CheckNeighbors (left, below, above, right).
+        char* sr = row(seed.y);
+        if (sr[seed.x] == 0) test(sr[seed.x], seed.x, seed.y);
+        sr[seed.x] = static_cast<char>(sr[seed.x] & ~kPending);
+        const int nx[4] = {seed.x - 1, seed.x, seed.x, seed.x + 1}, ny[4] = {seed.y, seed.y + 1, seed.y - 1, seed.y};
+        for (int i = 0; i < 4; ++i) {
+            if (nx[i] < 0 || nx[i] >= a.w || ny[i] < 0 || ny[i] >= a.h) continue;
+            char& m = row(ny[i])[nx[i]];
+            if (m == 0 && test(m, nx[i], ny[i])) list(nx[i], ny[i]);
+        }
+        while (listing && !listed.empty()) {
+            const Run run = listed.back();
+            listed.pop_back();
+            char* r = row(run.y);
+            if (!(r[run.x] & kPending)) continue;  // expanded with another run
+            auto joins = [&](int x) { return (r[x] & kPending) || (r[x] == 0 && test(r[x], x, run.y)); };
+            int left = run.x, right = run.x;
+            while (left > 0 && joins(left - 1)) --left;
+            while (right + 1 < a.w && joins(right + 1)) ++right;
+            for (int x = left; x <= right; ++x) r[x] = static_cast<char>(r[x] & ~kPending);
+            for (int y : {run.y + 1, run.y - 1}) {
+                if (y < 0 || y >= a.h) continue;
+                char* n = row(y);
+                bool in_run = false;  // the pixel to the left is pending
+                for (int x = left; x <= right; ++x) {
+                    if (n[x] == 0) {
+                        if (test(n[x], x, y)) {
+                            if (!in_run) list(x, y);
+                            in_run = true;
+                        } else {
+                            in_run = false;
+                        }
+                    } else {
+                        in_run = (n[x] & kPending) != 0;
+                    }
+                }
+            }
         }
     });
-    if (!complete) {
-        // Whatever is still listed must be expanded too: mark it pending again.
-        for (uint32_t i : pending) mask[i] = static_cast<char>(mask[i] | kPending);
-        farben_detail::fill_by_passes(sys, components, mask, seed, picture);
-    }
+    if (!listing) farben_detail::fill_by_passes(sys, components, mask, seed, picture);
 }
 
 void TFarbSystem::fill_region(int components, char* mask, long mask_size, TPoint& seed, TDib* picture) {
@@ -187,11 +211,7 @@ void TFarbSystem::fill_region(int components, char* mask, long mask_size, TPoint
     const int w = picture->Width(), h = picture->Height();
     if (mask_size != static_cast<long>(w) * h) return;
     if (seed.x < 0 || seed.y < 0 || seed.x >= w || seed.y >= h) return;
-    if (static_cast<uint64_t>(w) * static_cast<uint64_t>(h) > UINT32_MAX) {
-        farben_detail::fill_by_passes(this, components, mask, seed, picture);
-        return;
-    }
-    fill_by_list(this, components, mask, seed, picture);
+    fill_by_runs(this, components, mask, seed, picture);
 }
 
 void TFarbSystem::SetFill(int components, char* mask, TPoint& seed, TDib* picture) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <typeinfo>
 
 #include <windows.h>
 
@@ -53,6 +54,31 @@ void each_pixel(TFarbSystem* sys, TDib* picture, Fn&& fn) {
     });
 }
 
+// The same for an fn whose every component depends on that component alone.
+// In RGB, where each byte is its own component both ways, that is a table
+// per byte.
+template <class Fn>
+void each_pixel_componentwise(TFarbSystem* sys, TDib* picture, Fn&& fn) {
+    if (typeid(*sys) != typeid(RGB_Class)) return each_pixel(sys, picture, fn);
+    BYTE table[3][256];  // by byte position: blue, green, red
+    for (int v = 0; v < 256; ++v) {
+        farb_struct f{{v, v, v, 0}};
+        fn(f);
+        BYTE out[3];
+        rgb_to_bgr(out, &f);
+        for (int i = 0; i < 3; ++i) table[i][v] = out[i];
+    }
+    const int w = picture->Width(), h = picture->Height();
+    for (int y = 0; y < h; ++y) {
+        BYTE* p = picture->GetRow(y);
+        for (int x = 0; x < w; ++x, p += 3) {
+            p[0] = table[0][p[0]];
+            p[1] = table[1][p[1]];
+            p[2] = table[2][p[2]];
+        }
+    }
+}
+
 // A copy of a true-colour picture, or null.
 TDib* working_copy(TDib* picture) { return true_colour(picture) ? copy_once(picture) : nullptr; }
 
@@ -87,7 +113,7 @@ TDib* TFarbSystem::abstufen(TDib* picture, int components, int a) {
     if (!copy) return nullptr;
     int64_t step[3];
     for (int k = 0; k < 3; ++k) step[k] = static_cast<int64_t>(a) * ((upper[k] >> 9) + 1);
-    each_pixel(this, copy, [&](farb_struct& f) {
+    each_pixel_componentwise(this, copy, [&](farb_struct& f) {
         for (int k = 0; k < 3; ++k)
             if (components & (1 << k)) f.k[k] = wrap32(step[k] * (f.k[k] / step[k]));
     });
@@ -141,7 +167,7 @@ TDib* TFarbSystem::gamma(int components, int a, TDib* picture) {
     }
     int64_t top[3];
     for (int k = 0; k < 3; ++k) top[k] = range(k);
-    each_pixel(this, dib, [&](farb_struct& f) {
+    each_pixel_componentwise(this, dib, [&](farb_struct& f) {
         if (table[0] && f.k[0] != KEIN_FARBTON) f.k[0] = table[0][clamp64(f.k[0], 0, top[0])];
         for (int k = 1; k < 3; ++k)
             if (table[k]) f.k[k] = table[k][clamp64(static_cast<int64_t>(f.k[k]) - lower[k], 0, top[k])] + lower[k];
@@ -156,7 +182,7 @@ TDib* TFarbSystem::alter(TDib* picture, int components, int a) {
     int32_t d[3];
     shifts(this, a, d);
     if (d[0] == 0 && d[1] == 0 && d[2] == 0) return copy;
-    each_pixel(this, copy, [&](farb_struct& f) {
+    each_pixel_componentwise(this, copy, [&](farb_struct& f) {
         if ((components & 1) && f.k[0] != KEIN_FARBTON) f.k[0] = add32(f.k[0], d[0]);
         if (components & 2) f.k[1] = add32(f.k[1], d[1]);
         if (components & 4) f.k[2] = add32(f.k[2], d[2]);
@@ -169,7 +195,7 @@ TDib* TFarbSystem::set(TDib* picture, int components, int a) {
     if (!copy) return nullptr;
     int32_t d[3];
     shifts(this, a, d);
-    each_pixel(this, copy, [&](farb_struct& f) {
+    each_pixel_componentwise(this, copy, [&](farb_struct& f) {
         if (components & 1) f.k[0] = d[0];
         if (components & 2) f.k[1] = add32(lower[1], d[1]);
         if (components & 4) f.k[2] = add32(lower[2], d[2]);
@@ -373,7 +399,7 @@ TDib* TFarbSystem::SetColor(int components, int op, TColor* colour, TDib* pictur
     if (!dib || !colour) return dib;
     farb_struct c{};
     ConvertToStruct(&c, colour->Red(), colour->Green(), colour->Blue());
-    each_pixel(this, dib, [&](farb_struct& t) {
+    each_pixel_componentwise(this, dib, [&](farb_struct& t) {
         for (int k = 0; k < 3; ++k) {
             if (!(components & (1 << k))) continue;
             if (op == 1)
