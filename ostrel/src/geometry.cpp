@@ -24,59 +24,120 @@ bool has_table(const TDib* d) {
     return (bpp >= 1 && bpp <= 8) || (bpp == 24 && d->NumColors() > 0);
 }
 
-using ostrel_detail::from_smooth;
 using ostrel_detail::Smooth;
-using ostrel_detail::to_smooth;
 
-// Weighted sum of smoothing records, shifted right.
-Smooth blend(std::initializer_list<std::pair<int, const Smooth*>> parts, int shift) {
-    int32_t g = 0, b = 0, r = 0;
-    for (auto [w, s] : parts) {
-        g += w * s->grey;
-        b += w * s->bd;
-        r += w * s->rd;
-    }
-    return {g >> shift, b >> shift, r >> shift};
+// ---- smoothing of enlarge -------------------------------------------------------------
+
+inline Smooth smooth_of(const BYTE* p) {
+    const int32_t b = p[0], g = p[1], r = p[2];
+    const int32_t grey = 2 * (5 * r + 9 * g + 2 * b) + 16 * std::max({r, g, b});
+    return {grey, 48 * b - grey, 48 * r - grey};
 }
 
-// Smooths a doubled picture in place; `lo` and `hi` are the two rows of the
-// ring (source width records each).
+inline void put_smooth(int32_t grey, int32_t bd, int32_t rd, BYTE* p) {
+    if (grey >= 12240) {
+        p[0] = p[1] = p[2] = 255;
+        return;
+    }
+    const int32_t b = std::clamp(((bd + grey) / 3) >> 4, 0, 255);
+    const int32_t r = std::clamp(((rd + grey) / 3) >> 4, 0, 255);
+    const int32_t m = std::max(b, r);
+    int32_t g = ((grey - 16 * m) / 2 - (2 * b + 5 * r)) / 9;
+    if (g > m) g = (grey - 2 * (2 * b + 5 * r)) / 34;
+    p[0] = static_cast<BYTE>(b);
+    p[1] = static_cast<BYTE>(std::clamp(g, 0, 255));
+    p[2] = static_cast<BYTE>(r);
+}
+
+// The interpolations, each component summed and shifted on its own.
+inline void put_mean2(const Smooth& a, const Smooth& b, BYTE* p) {
+    put_smooth((a.grey + b.grey) >> 1, (a.bd + b.bd) >> 1, (a.rd + b.rd) >> 1, p);
+}
+inline void put_mean4(const Smooth& a, const Smooth& b, const Smooth& c, const Smooth& d, BYTE* p) {
+    put_smooth((a.grey + b.grey + c.grey + d.grey) >> 2, (a.bd + b.bd + c.bd + d.bd) >> 2,
+               (a.rd + b.rd + c.rd + d.rd) >> 2, p);
+}
+// (3a + b) >> 2
+inline void put_31(const Smooth& a, const Smooth& b, BYTE* p) {
+    put_smooth((3 * a.grey + b.grey) >> 2, (3 * a.bd + b.bd) >> 2, (3 * a.rd + b.rd) >> 2, p);
+}
+// (3a + b + 3c + d) >> 3
+inline void put_3131(const Smooth& a, const Smooth& b, const Smooth& c, const Smooth& d, BYTE* p) {
+    put_smooth((3 * a.grey + b.grey + 3 * c.grey + d.grey) >> 3, (3 * a.bd + b.bd + 3 * c.bd + d.bd) >> 3,
+               (3 * a.rd + b.rd + 3 * c.rd + d.rd) >> 3, p);
+}
+inline void copy_pixel(BYTE* to, const BYTE* from) { std::memcpy(to, from, 3); }
+
+// Each source pixel filling its 2 x 2 block.
+void double_up(TDib* big, const TDib* src) {
+    const int w = src->Width(), h = src->Height();
+    for (int y = 0; y < h; ++y) {
+        const BYTE* s = src->GetRow(y);
+        BYTE* d0 = big->GetRow(2 * y);
+        BYTE* d1 = big->GetRow(2 * y + 1);
+        for (int x = 0; x < w; ++x, s += 3) {
+            copy_pixel(d0 + 6 * x, s);
+            copy_pixel(d0 + 6 * x + 3, s);
+        }
+        std::memcpy(d1, d0, 6 * static_cast<std::size_t>(w));
+    }
+}
+
+// Writes the smoothed doubling of src (at least 2 x 2) into big, every
+// pixel of it: the source pixels that stay and the interpolations between
+// them. `lo` and `hi` are the two rows of the ring (source width records each).
 void smooth_doubled(TDib* big, const TDib* src, Smooth* lo, Smooth* hi) {
     const int w = src->Width(), h = src->Height();
+    BYTE* const base = big->GetRow(0);
+    const std::ptrdiff_t pitch = big->Pitch();
     auto load = [&](Smooth* row, int y) {
         const BYTE* p = src->GetRow(y);
-        for (int x = 0; x < w; ++x, p += 3) row[x] = to_smooth(p);
+        for (int x = 0; x < w; ++x, p += 3) row[x] = smooth_of(p);
     };
-    auto out = [&](int x, int y, const Smooth& s) { from_smooth(s, big->GetRow(y) + 3 * x); };
     load(lo, 0);
     for (int y = 0; y < h; ++y) {
+        const BYTE* s = src->GetRow(y);
+        BYTE* const r0 = base + 2 * y * pitch;  // row 2y
+        BYTE* const r1 = r0 + pitch;            // row 2y + 1
         if (y + 1 < h) {
             load(hi, y + 1);
             const Smooth* c = lo;  // row y
             const Smooth* u = hi;  // row y + 1
             for (int x = 0; x + 1 < w; ++x) {
-                out(2 * x + 1, 2 * y, blend({{1, &c[x]}, {1, &c[x + 1]}}, 1));
-                out(2 * x, 2 * y + 1, blend({{1, &c[x]}, {1, &u[x]}}, 1));
-                out(2 * x + 1, 2 * y + 1, blend({{1, &c[x]}, {1, &c[x + 1]}, {1, &u[x]}, {1, &u[x + 1]}}, 2));
+                BYTE* a = r0 + 6 * x;
+                BYTE* b = r1 + 6 * x;
+                copy_pixel(a, s + 3 * x);
+                put_mean2(c[x], c[x + 1], a + 3);
+                put_mean2(c[x], u[x], b);
+                put_mean4(c[x], c[x + 1], u[x], u[x + 1], b + 3);
             }
             const int x = w - 1;
-            out(2 * x, 2 * y, blend({{3, &c[x]}, {1, &c[x - 1]}}, 2));
-            out(2 * x, 2 * y + 1, blend({{3, &c[x]}, {1, &c[x - 1]}, {3, &u[x]}, {1, &u[x - 1]}}, 3));
-            out(2 * x + 1, 2 * y + 1, blend({{1, &c[x]}, {1, &u[x]}}, 1));
+            BYTE* a = r0 + 6 * x;
+            BYTE* b = r1 + 6 * x;
+            put_31(c[x], c[x - 1], a);
+            copy_pixel(a + 3, s + 3 * x);
+            put_3131(c[x], c[x - 1], u[x], u[x - 1], b);
+            put_mean2(c[x], u[x], b + 3);
             std::swap(lo, hi);
         } else {
             // The last row: hi holds row y - 1 after the swap, lo row y.
             const Smooth* c = lo;
             const Smooth* d = hi;
             for (int x = 0; x + 1 < w; ++x) {
-                out(2 * x + 1, 2 * y + 1, blend({{1, &c[x]}, {1, &c[x + 1]}}, 1));
-                out(2 * x, 2 * y, blend({{3, &c[x]}, {1, &d[x]}}, 2));
-                out(2 * x + 1, 2 * y, blend({{3, &c[x]}, {3, &c[x + 1]}, {1, &d[x]}, {1, &d[x + 1]}}, 3));
+                BYTE* a = r0 + 6 * x;
+                BYTE* b = r1 + 6 * x;
+                put_31(c[x], d[x], a);
+                put_3131(c[x], d[x], c[x + 1], d[x + 1], a + 3);
+                copy_pixel(b, s + 3 * x);
+                put_mean2(c[x], c[x + 1], b + 3);
             }
             const int x = w - 1;
-            out(2 * x, 2 * y + 1, blend({{3, &c[x]}, {1, &c[x - 1]}}, 2));
-            out(2 * x, 2 * y, blend({{3, &c[x]}, {1, &c[x - 1]}, {3, &d[x]}, {1, &d[x - 1]}}, 3));
-            out(2 * x + 1, 2 * y, blend({{1, &c[x]}, {1, &d[x]}}, 1));
+            BYTE* a = r0 + 6 * x;
+            BYTE* b = r1 + 6 * x;
+            put_3131(c[x], c[x - 1], d[x], d[x - 1], a);
+            put_mean2(c[x], d[x], a + 3);
+            put_31(c[x], c[x - 1], b);
+            copy_pixel(b + 3, s + 3 * x);
         }
     }
 }
@@ -116,30 +177,52 @@ TDib* new_dib(int w, int h, int bpp, const RGBQUAD* colors, int ncolors) {
 
 // ---- shears ---------------------------------------------------------------------------
 
-// One line of pixels seen through an accessor: pixel(i) gives the address
-// of the i-th pixel of the line (i may be outside the picture: null).
-struct Line {
-    BYTE* base;
-    std::ptrdiff_t step;  // bytes from one pixel to the next
-    int length;           // pixels in the picture along the line
+// A line's shift as whole pixels k and a fraction f in 14-bit units. From
+// 2^40 pixels on, everything leaves any line, so k is held there.
+struct Split {
+    int64_t k;
+    int f;
 };
+Split split_shift(double shift) {
+    const double a = std::fabs(shift), whole = std::floor(a);
+    if (!(whole < 0x1p40)) return {int64_t{1} << 40, 0};
+    return {static_cast<int64_t>(whole), static_cast<int>((a - whole) * 16384 + 0.5)};
+}
 
-// Moves `w` pixels starting at x0 of the line by `shift` pixels (positive:
-// towards higher indices) in 14-bit steps, leaving black behind. Every
-// write is cut to the line.
-void shear_line(const Line& line, int64_t x0, int w, double shift, std::vector<BYTE>& buf) {
+// out[i] = (a[i] * wa + b[i] * wb + 8192) >> 14 over n bytes (wa, wb at
+// most 16384), in fixed blocks the compiler turns into vector code.
+void blend_bytes(BYTE* __restrict out, const BYTE* a, const BYTE* b, std::size_t n, int wa, int wb) {
+    const int16_t ga = static_cast<int16_t>(wa), gb = static_cast<int16_t>(wb);
+    constexpr std::size_t kBlock = 32;
+    std::size_t i = 0;
+    for (; i + kBlock <= n; i += kBlock)
+        for (std::size_t l = 0; l < kBlock; ++l)
+            out[i + l] = static_cast<BYTE>((int32_t{a[i + l]} * ga + int32_t{b[i + l]} * gb + 8192) >> 14);
+    for (; i < n; ++i) out[i] = static_cast<BYTE>((int32_t{a[i]} * ga + int32_t{b[i]} * gb + 8192) >> 14);
+}
+
+// Moves `w` pixels of a row of `len` pixels, starting at x0, by `shift`
+// pixels (positive: to the right) in 14-bit steps, leaving black behind.
+// Every write is cut to the row.
+void shear_row(BYTE* row, int64_t len, int64_t x0, int w, double shift, std::vector<BYTE>& buf) {
     if (shift == 0 || w <= 0) return;
-    const double a = std::fabs(shift);
-    const int64_t k = static_cast<int64_t>(std::floor(a));
-    const int f = static_cast<int>((a - static_cast<double>(k)) * 16384 + 0.5);
-    // buf[j + 1] holds source pixel j; the pixels beyond both ends are black.
-    buf.assign((static_cast<std::size_t>(w) + 2) * 3, 0);
-    for (int64_t j = std::max<int64_t>(0, -x0); j < w && x0 + j < line.length; ++j)
-        std::memcpy(&buf[3 * (j + 1)], line.base + (x0 + j) * line.step, 3);
+    const auto [k, f] = split_shift(shift);
     const bool right = shift > 0;
-    auto blacken = [&](int64_t from, int64_t to) {  // [from, to), cut to the line
-        for (int64_t i = std::max<int64_t>(from, 0); i < std::min<int64_t>(to, line.length); ++i)
-            std::memset(line.base + i * line.step, 0, 3);
+    // buf[3 (j + 1)] holds source pixel j; the pixels beyond both ends are black.
+    buf.resize((static_cast<std::size_t>(w) + 2) * 3);
+    BYTE* const src = buf.data();
+    const int64_t s0 = std::max<int64_t>(0, -x0), s1 = std::min<int64_t>(w, len - x0);
+    if (s1 > s0) {
+        std::memset(src, 0, static_cast<std::size_t>(3 * (s0 + 1)));
+        std::memcpy(src + 3 * (s0 + 1), row + 3 * (x0 + s0), static_cast<std::size_t>(3 * (s1 - s0)));
+        std::memset(src + 3 * (s1 + 1), 0, static_cast<std::size_t>(3 * (w + 1 - s1)));
+    } else {
+        std::memset(src, 0, buf.size());
+    }
+    auto blacken = [&](int64_t from, int64_t to) {  // [from, to), cut to the row
+        from = std::max<int64_t>(from, 0);
+        to = std::min<int64_t>(to, len);
+        if (to > from) std::memset(row + 3 * from, 0, static_cast<std::size_t>(3 * (to - from)));
     };
     const int64_t behind = std::min<int64_t>(k, w);
     if (right)
@@ -149,45 +232,38 @@ void shear_line(const Line& line, int64_t x0, int w, double shift, std::vector<B
     // Destination of j = 0 and the last j written.
     const int64_t d0 = f == 0 ? (right ? x0 + k : x0 - k) : (right ? x0 + k : x0 - k - 1);
     const int64_t jmax = f == 0 ? w - 1 : w;
-    const int64_t jlo = std::max<int64_t>(0, -d0), jhi = std::min<int64_t>(jmax, line.length - 1 - d0);
+    const int64_t jlo = std::max<int64_t>(0, -d0), jhi = std::min<int64_t>(jmax, len - 1 - d0);
     if (jhi < jlo) return;
-    const int g = 16384 - f;
-    BYTE* out = line.base + (d0 + jlo) * line.step;
-    const BYTE* s = &buf[3 * (jlo + 1)];  // source pixel j; s - 3 is pixel j - 1
-    const std::ptrdiff_t step = line.step;
-    const int64_t count = jhi - jlo + 1;
-    if (f == 0) {
-        if (step == 3) {
-            std::memcpy(out, s, static_cast<std::size_t>(count) * 3);
-        } else {
-            for (int64_t i = 0; i < count; ++i, out += step, s += 3) std::memcpy(out, s, 3);
-        }
-    } else if (right) {
-        for (int64_t i = 0; i < count; ++i, out += step, s += 3)
-            for (int c = 0; c < 3; ++c) out[c] = static_cast<BYTE>((s[c] * g + s[c - 3] * f + 8192) >> 14);
-    } else {
-        for (int64_t i = 0; i < count; ++i, out += step, s += 3)
-            for (int c = 0; c < 3; ++c) out[c] = static_cast<BYTE>((s[c - 3] * g + s[c] * f + 8192) >> 14);
-    }
+    BYTE* out = row + 3 * (d0 + jlo);
+    const BYTE* s = src + 3 * (jlo + 1);  // source pixel j; s - 3 is pixel j - 1
+    const std::size_t bytes = static_cast<std::size_t>(3 * (jhi - jlo + 1));
+    if (f == 0)
+        std::memcpy(out, s, bytes);
+    else if (right)
+        blend_bytes(out, s, s - 3, bytes, 16384 - f, f);
+    else
+        blend_bytes(out, s - 3, s, bytes, 16384 - f, f);
 }
 
-// The quarter turns of a picture, as exact pixel copies (counter-clockwise, y up).
+// The quarter turns q = 1..3 of a picture, as exact pixel copies
+// (counter-clockwise, y up).
 TDib* quarter_turns(const TDib* src, int q) {
     const int w = src->Width(), h = src->Height();
-    if (q == 0) return ostrel_detail::new_dib_copy(src, 1);
     TDib* out = (q == 2) ? true_color_dib(w, h) : true_color_dib(h, w);
     if (!out) return nullptr;
+    BYTE* const base = out->GetRow(0);
+    const std::ptrdiff_t pitch = out->Pitch();
     for (int y = 0; y < h; ++y) {
         const BYTE* p = src->GetRow(y);
-        for (int x = 0; x < w; ++x, p += 3) {
-            int nx, ny;
-            if (q == 1)
-                nx = h - 1 - y, ny = x;
-            else if (q == 2)
-                nx = w - 1 - x, ny = h - 1 - y;
-            else
-                nx = y, ny = w - 1 - x;
-            std::memcpy(out->GetRow(ny) + 3 * nx, p, 3);
+        if (q == 1) {  // (x, y) -> (h - 1 - y, x)
+            BYTE* const d = base + 3 * (h - 1 - y);
+            for (int x = 0; x < w; ++x) copy_pixel(d + x * pitch, p + 3 * x);
+        } else if (q == 2) {  // (x, y) -> (w - 1 - x, h - 1 - y)
+            BYTE* const d = base + (h - 1 - y) * pitch;
+            for (int x = 0; x < w; ++x) copy_pixel(d + 3 * (w - 1 - x), p + 3 * x);
+        } else {  // (x, y) -> (y, w - 1 - x)
+            BYTE* const d = base + 3 * y;
+            for (int x = 0; x < w; ++x) copy_pixel(d + (w - 1 - x) * pitch, p + 3 * x);
         }
     }
     return out;
@@ -197,26 +273,9 @@ TDib* quarter_turns(const TDib* src, int q) {
 
 // ---- smoothing space ---------------------------------------------------------------------
 
-ostrel_detail::Smooth ostrel_detail::to_smooth(const BYTE* p) {
-    const int32_t b = p[0], g = p[1], r = p[2];
-    const int32_t grey = 2 * (5 * r + 9 * g + 2 * b) + 16 * std::max({r, g, b});
-    return {grey, 48 * b - grey, 48 * r - grey};
-}
+ostrel_detail::Smooth ostrel_detail::to_smooth(const BYTE* p) { return smooth_of(p); }
 
-void ostrel_detail::from_smooth(const Smooth& s, BYTE* p) {
-    if (s.grey >= 12240) {
-        p[0] = p[1] = p[2] = 255;
-        return;
-    }
-    const int32_t b = std::clamp(((s.bd + s.grey) / 3) >> 4, 0, 255);
-    const int32_t r = std::clamp(((s.rd + s.grey) / 3) >> 4, 0, 255);
-    const int32_t m = std::max(b, r);
-    int32_t g = ((s.grey - 16 * m) / 2 - (2 * b + 5 * r)) / 9;
-    if (g > m) g = (s.grey - 2 * (2 * b + 5 * r)) / 34;
-    p[0] = static_cast<BYTE>(b);
-    p[1] = static_cast<BYTE>(std::clamp(g, 0, 255));
-    p[2] = static_cast<BYTE>(r);
-}
+void ostrel_detail::from_smooth(const Smooth& s, BYTE* p) { put_smooth(s.grey, s.bd, s.rd, p); }
 
 // ---- doubling and halving ---------------------------------------------------------------
 
@@ -226,24 +285,19 @@ TDib* enlarge(TDib* picture, int smooth) {
     if (w > INT32_MAX / 2 || h > INT32_MAX / 2) return nullptr;
     TDib* big = true_color_dib(2 * w, 2 * h);
     if (!big) return nullptr;
-    for (int y = 0; y < h; ++y) {
-        const BYTE* s = picture->GetRow(y);
-        BYTE* d0 = big->GetRow(2 * y);
-        BYTE* d1 = big->GetRow(2 * y + 1);
-        for (int x = 0; x < w; ++x, s += 3) {
-            std::memcpy(d0 + 6 * x, s, 3);
-            std::memcpy(d0 + 6 * x + 3, s, 3);
-        }
-        std::memcpy(d1, d0, 6 * static_cast<std::size_t>(w));
-    }
+    bool smoothed = false;
     if (smooth && w >= 2 && h >= 2) {
         // The two-row smoothing ring.
         Smooth* lo = win32::try_new_array<Smooth>(static_cast<std::size_t>(w), 10);
         Smooth* hi = lo ? win32::try_new_array<Smooth>(static_cast<std::size_t>(w), 10) : nullptr;
-        if (hi) smooth_doubled(big, picture, lo, hi);
+        if (hi) {
+            smooth_doubled(big, picture, lo, hi);
+            smoothed = true;
+        }
         delete[] lo;
         delete[] hi;
     }
+    if (!smoothed) double_up(big, picture);
     return big;
 }
 
@@ -263,10 +317,8 @@ TDib* small_dib_mix(TDib* picture) {
         const BYTE* a = picture->GetRow(2 * y);
         const BYTE* b = picture->GetRow(2 * y + 1);
         BYTE* d = half->GetRow(y);
-        for (int i = 0; i < 3 * w; ++i) {
-            const int x = i / 3, c = i % 3;
-            d[i] = static_cast<BYTE>((a[6 * x + c] + a[6 * x + 3 + c] + b[6 * x + c] + b[6 * x + 3 + c]) >> 2);
-        }
+        for (int x = 0; x < w; ++x, a += 6, b += 6, d += 3)
+            for (int c = 0; c < 3; ++c) d[c] = static_cast<BYTE>((a[c] + a[c + 3] + b[c] + b[c + 3]) >> 2);
     }
     return half;
 }
@@ -368,39 +420,107 @@ TDib* flipflop(TDib* picture, int flags) {
 
 void shear_rows(TDib* picture, double t, int w, int n, int x0, int y0) {
     if (!true_colour(picture) || !std::isfinite(t)) return;
+    BYTE* const base = picture->GetRow(0);
+    const std::ptrdiff_t pitch = picture->Pitch();
+    const int64_t height = picture->Height(), width = picture->Width();
     std::vector<BYTE> buf;
     for (int i = 0; i < n; ++i) {
         const int64_t y = static_cast<int64_t>(y0) + i;
-        if (y < 0 || y >= picture->Height()) continue;
-        const double shift = (i - (n - 1) * 0.5) * t;
-        const Line line{picture->GetRow(static_cast<int>(y)), 3, picture->Width()};
-        shear_line(line, x0, w, shift, buf);
+        if (y < 0 || y >= height) continue;
+        shear_row(base + y * pitch, width, x0, w, (i - (n - 1) * 0.5) * t, buf);
     }
 }
 
 void shear_columns(TDib* picture, double s, int h, int n, int x0, int y0) {
-    if (!true_colour(picture) || !std::isfinite(s)) return;
-    // Columns are sheared in groups: gathered row by row into contiguous
-    // lines, sheared there, and written back row by row.
-    constexpr int kGroup = 64;
-    const int height = picture->Height();
-    const int64_t first = std::max<int64_t>(x0, 0), last = std::min<int64_t>(int64_t(x0) + n, picture->Width());
-    std::vector<BYTE> lines(static_cast<std::size_t>(kGroup) * height * 3), buf;
+    if (!true_colour(picture) || !std::isfinite(s) || h <= 0) return;
+    const int64_t width = picture->Width(), height = picture->Height();
+    const int64_t first = std::max<int64_t>(x0, 0), last = std::min<int64_t>(int64_t{x0} + n, width);
+    if (first >= last) return;
+    BYTE* const base = picture->GetRow(0);
+    const std::ptrdiff_t pitch = picture->Pitch();
+    // The block's source rows inside the picture: j in [ja, jb).
+    const int64_t ja = std::max<int64_t>(0, -int64_t{y0});
+    const int64_t jb = std::max(ja, std::min<int64_t>(h, height - y0));
+    // Columns are sheared in groups, row by row. The group's source pixels
+    // are first copied out: row r of `src` holds the block's row j = ja - 1 + r
+    // (rows 0 and jb - ja + 1 stay black, like everything beyond them).
+    constexpr int kGroup = 256;
+    const int64_t src_rows = jb - ja + 2;
+    std::vector<BYTE> src(static_cast<std::size_t>(src_rows) * kGroup * 3);
+    // Per column, in picture rows: `fill` the rows computed from the source,
+    // `write` all rows written (those outside `fill` read black), `behind`
+    // the rows left black; `off` places row y's source pixel in `src`.
+    struct Span {
+        int64_t from = 0, count = 0;
+        bool has(int64_t y) const { return static_cast<uint64_t>(y - from) < static_cast<uint64_t>(count); }
+    };
+    struct Column {
+        Span fill, write, behind;
+        int64_t off = 0;
+        int32_t wa = 0, wb = 0;  // weights of the source pixel j and of j - 1
+    };
+    Column cols[kGroup];
+    auto span = [height](int64_t lo, int64_t hi) {
+        lo = std::clamp<int64_t>(lo, 0, height);
+        hi = std::clamp<int64_t>(hi, lo, height);
+        return Span{lo, hi - lo};
+    };
     for (int64_t g0 = first; g0 < last; g0 += kGroup) {
         const int count = static_cast<int>(std::min<int64_t>(kGroup, last - g0));
-        for (int y = 0; y < height; ++y) {
-            const BYTE* row = picture->GetRow(y) + 3 * g0;
-            for (int c = 0; c < count; ++c) std::memcpy(&lines[(static_cast<std::size_t>(c) * height + y) * 3], row + 3 * c, 3);
-        }
+        const int64_t rowbytes = 3 * count;
+        int64_t ylo = height, yhi = 0;
         for (int c = 0; c < count; ++c) {
-            const int64_t j = g0 + c - x0;
-            const double shift = (j - (n - 1) * 0.5) * s;
-            const Line line{&lines[static_cast<std::size_t>(c) * height * 3], 3, height};
-            shear_line(line, y0, h, shift, buf);
+            Column& col = cols[c];
+            col = Column{};
+            const double shift = (static_cast<double>(g0 + c - x0) - (n - 1) * 0.5) * s;
+            if (shift == 0) continue;
+            const auto [k, f] = split_shift(shift);
+            const bool up = shift > 0;
+            const int64_t behind = std::min<int64_t>(k, h);
+            const int64_t b0 = up ? int64_t{y0} : int64_t{y0} + h - behind;
+            const int64_t d0 = f == 0 ? (up ? y0 + k : y0 - k) : (up ? y0 + k : y0 - k - 1);
+            const int64_t jmax = f == 0 ? h - 1 : h;
+            col.behind = span(b0, b0 + behind);
+            col.write = span(d0, d0 + jmax + 1);
+            col.fill = span(d0 + ja, d0 + std::min(jb, jmax) + 1);
+            col.off = (1 - ja - d0) * rowbytes + 3 * c;
+            if (f == 0)
+                col.wa = 16384;
+            else if (up)
+                col.wa = 16384 - f, col.wb = f;
+            else
+                col.wa = f, col.wb = 16384 - f;
+            for (const Span& sp : {col.behind, col.write})
+                if (sp.count) {
+                    ylo = std::min(ylo, sp.from);
+                    yhi = std::max(yhi, sp.from + sp.count);
+                }
         }
-        for (int y = 0; y < height; ++y) {
-            BYTE* row = picture->GetRow(y) + 3 * g0;
-            for (int c = 0; c < count; ++c) std::memcpy(row + 3 * c, &lines[(static_cast<std::size_t>(c) * height + y) * 3], 3);
+        if (ylo >= yhi) continue;
+        BYTE* const from = src.data();
+        for (int64_t r = 0; r < src_rows; ++r) {
+            BYTE* d = from + r * rowbytes;
+            const int64_t j = ja - 1 + r;
+            if (j < ja || j >= jb)
+                std::memset(d, 0, static_cast<std::size_t>(rowbytes));
+            else
+                std::memcpy(d, base + (y0 + j) * pitch + 3 * g0, static_cast<std::size_t>(rowbytes));
+        }
+        for (int64_t y = ylo; y < yhi; ++y) {
+            BYTE* const out = base + y * pitch + 3 * g0;
+            const int64_t at = y * rowbytes;
+            for (int c = 0; c < count; ++c) {
+                const Column& col = cols[c];
+                BYTE* o = out + 3 * c;
+                if (col.fill.has(y)) {
+                    const BYTE* p = from + (at + col.off);  // source pixel j
+                    const BYTE* q = p - rowbytes;            // and j - 1
+                    for (int i = 0; i < 3; ++i)
+                        o[i] = static_cast<BYTE>((p[i] * col.wa + q[i] * col.wb + 8192) >> 14);
+                } else if (col.write.has(y) || col.behind.has(y)) {
+                    o[0] = o[1] = o[2] = 0;
+                }
+            }
         }
     }
 }
@@ -446,21 +566,22 @@ TDib* RotateTDib(TDib* picture, double angle) {
         ++q;
     }
     q %= 4;
-    TDib* turned = quarter_turns(picture, q);
-    if (!turned) return nullptr;
     const double t = -std::tan(angle * kPi / 180 * 0.5), s = std::sin(angle * kPi / 180);
-    if (t == 0 || s == 0) return turned;
+    if (t == 0 || s == 0) return q == 0 ? ostrel_detail::new_dib_copy(picture, 1) : quarter_turns(picture, q);
+    // Without a quarter turn the picture itself is bordered.
+    TDib* turned = q == 0 ? picture : quarter_turns(picture, q);
+    if (!turned) return nullptr;
     const int w = turned->Width(), h = turned->Height();
     const double cxd = std::ceil(std::fabs(t) * (h - 1));
     const double cyd = std::floor(std::ceil(std::fabs(s) * (w + cxd - 1)) / 2);
     if (cxd > INT32_MAX / 4 || cyd > INT32_MAX / 4) {
-        delete turned;
+        if (turned != picture) delete turned;
         return nullptr;
     }
     const int cx = static_cast<int>(cxd), cy = static_cast<int>(cyd);
     const int wp = w + cx;
     TDib* out = BorderTDib(turned, TRect(0, 0, cx, cy + 1));
-    delete turned;
+    if (turned != picture) delete turned;
     if (!out) return nullptr;
     const int bw = out->Width(), bh = out->Height();
     shear_rows(out, t, w, h, cx, (bh - h) >> 1);
@@ -509,7 +630,7 @@ TDib* testbild(int kind) {
                     case 3: s = {6120 + 20 * dr, std::abs(dr * dc) / 3 - 2400, -std::abs(dr * dc) / 3}; break;
                     default: s = {std::abs(dr) * 50 + std::abs(dc) * 50, 30 * dc, 30 * dr}; break;
                 }
-                from_smooth(s, p);
+                ostrel_detail::from_smooth(s, p);
                 if (kind == 3) p[0] = static_cast<BYTE>(256 * r / 240);
                 if (kind == 4) p[1] = static_cast<BYTE>(p[1] + (std::abs(dr) + std::abs(dc)) / 2);
             } else if (kind == 5) {

@@ -1,0 +1,359 @@
+// The geometry routines' traversals against plain per-pixel readings of
+// their rules, on random pictures of many sizes (odd widths, so rows carry
+// padding, and very small pictures included).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "ostrel/ostrel.h"
+#include "owl/dib.h"
+
+namespace {
+
+using Dib = std::unique_ptr<TDib>;
+using Px = std::array<int, 3>;  // B, G, R
+
+// ---- plain picture access -------------------------------------------------------------------
+
+Px get(const TDib* d, int x, int y) {
+    const BYTE* p = d->GetRow(y) + 3 * x;
+    return {p[0], p[1], p[2]};
+}
+void set(TDib* d, int x, int y, const Px& v) {
+    BYTE* p = d->GetRow(y) + 3 * x;
+    for (int c = 0; c < 3; ++c) p[c] = BYTE(v[c]);
+}
+
+// Random content: mostly noise, with runs of black, white and saturated
+// colours so that every clamp and the white case of the smoothing space occur.
+Dib random_picture(int w, int h, unsigned seed) {
+    Dib d(true_color_dib(w, h));
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 16) & 0x7FFF);
+    };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int kind = next() % 8;
+            Px v;
+            for (int& c : v) {
+                const int r = next();
+                c = kind == 0 ? 0 : kind == 1 ? 255 : kind == 2 ? (r & 1) * 255 : r & 255;
+            }
+            set(d.get(), x, y, v);
+        }
+    // Bytes of the row padding that must not leak into results.
+    const int pad = d->Pitch() - 3 * w;
+    for (int y = 0; y < h; ++y) std::memset(d->GetRow(y) + 3 * w, 0xA5, std::size_t(pad));
+    return d;
+}
+
+// Pixels equal (the padding is not compared).
+::testing::AssertionResult same_pixels(const TDib* want, const TDib* got) {
+    if (!want || !got) {
+        if (!want && !got) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << (want ? "null result" : "result where none was expected");
+    }
+    if (want->Width() != got->Width() || want->Height() != got->Height())
+        return ::testing::AssertionFailure() << "size " << got->Width() << "x" << got->Height() << ", expected "
+                                             << want->Width() << "x" << want->Height();
+    for (int y = 0; y < want->Height(); ++y)
+        for (int x = 0; x < want->Width(); ++x)
+            if (get(want, x, y) != get(got, x, y)) {
+                const Px a = get(want, x, y), b = get(got, x, y);
+                return ::testing::AssertionFailure() << "pixel (" << x << "," << y << ") is " << b[0] << "," << b[1]
+                                                     << "," << b[2] << ", expected " << a[0] << "," << a[1] << ","
+                                                     << a[2];
+            }
+    return ::testing::AssertionSuccess();
+}
+
+// ---- plain readings: doubling ------------------------------------------------------------------
+
+struct S {
+    int64_t grey, bd, rd;
+};
+S smooth_of(const Px& p) {
+    const int64_t b = p[0], g = p[1], r = p[2];
+    const int64_t grey = 2 * (5 * r + 9 * g + 2 * b) + 16 * std::max({r, g, b});
+    return {grey, 48 * b - grey, 48 * r - grey};
+}
+Px px_of(const S& s) {
+    if (s.grey >= 12240) return {255, 255, 255};
+    const int64_t b = std::clamp<int64_t>(((s.bd + s.grey) / 3) >> 4, 0, 255);
+    const int64_t r = std::clamp<int64_t>(((s.rd + s.grey) / 3) >> 4, 0, 255);
+    const int64_t m = std::max(b, r);
+    int64_t g = ((s.grey - 16 * m) / 2 - (2 * b + 5 * r)) / 9;
+    if (g > m) g = (s.grey - 2 * (2 * b + 5 * r)) / 34;
+    return {int(b), int(std::clamp<int64_t>(g, 0, 255)), int(r)};
+}
+S mix(std::initializer_list<std::pair<int, S>> parts, int shift) {
+    S sum{0, 0, 0};
+    for (auto& [w, s] : parts) {
+        sum.grey += w * s.grey;
+        sum.bd += w * s.bd;
+        sum.rd += w * s.rd;
+    }
+    return {sum.grey >> shift, sum.bd >> shift, sum.rd >> shift};
+}
+
+Dib plain_enlarge(const TDib* src, int smooth) {
+    const int w = src->Width(), h = src->Height();
+    Dib big(true_color_dib(2 * w, 2 * h));
+    for (int y = 0; y < 2 * h; ++y)
+        for (int x = 0; x < 2 * w; ++x) set(big.get(), x, y, get(src, x / 2, y / 2));
+    if (!smooth || w < 2 || h < 2) return big;
+    auto P = [&](int x, int y) { return smooth_of(get(src, x, y)); };
+    auto out = [&](int x, int y, const S& s) { set(big.get(), x, y, px_of(s)); };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool lx = x == w - 1, ly = y == h - 1;
+            if (!lx && !ly) {
+                out(2 * x + 1, 2 * y, mix({{1, P(x, y)}, {1, P(x + 1, y)}}, 1));
+                out(2 * x, 2 * y + 1, mix({{1, P(x, y)}, {1, P(x, y + 1)}}, 1));
+                out(2 * x + 1, 2 * y + 1, mix({{1, P(x, y)}, {1, P(x + 1, y)}, {1, P(x, y + 1)}, {1, P(x + 1, y + 1)}}, 2));
+            } else if (lx && !ly) {
+                out(2 * x, 2 * y, mix({{3, P(x, y)}, {1, P(x - 1, y)}}, 2));
+                out(2 * x, 2 * y + 1, mix({{3, P(x, y)}, {1, P(x - 1, y)}, {3, P(x, y + 1)}, {1, P(x - 1, y + 1)}}, 3));
+                out(2 * x + 1, 2 * y + 1, mix({{1, P(x, y)}, {1, P(x, y + 1)}}, 1));
+            } else if (!lx && ly) {
+                out(2 * x + 1, 2 * y + 1, mix({{1, P(x, y)}, {1, P(x + 1, y)}}, 1));
+                out(2 * x, 2 * y, mix({{3, P(x, y)}, {1, P(x, y - 1)}}, 2));
+                out(2 * x + 1, 2 * y, mix({{3, P(x, y)}, {3, P(x + 1, y)}, {1, P(x, y - 1)}, {1, P(x + 1, y - 1)}}, 3));
+            } else {
+                out(2 * x, 2 * y + 1, mix({{3, P(x, y)}, {1, P(x - 1, y)}}, 2));
+                out(2 * x, 2 * y, mix({{3, P(x, y)}, {1, P(x - 1, y)}, {3, P(x, y - 1)}, {1, P(x - 1, y - 1)}}, 3));
+                out(2 * x + 1, 2 * y, mix({{1, P(x, y)}, {1, P(x, y - 1)}}, 1));
+            }
+        }
+    return big;
+}
+
+// ---- plain readings: halving -------------------------------------------------------------------
+
+Dib plain_half(const TDib* src) {
+    const int w = src->Width() / 2, h = src->Height() / 2;
+    Dib half(true_color_dib(w, h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            Px v;
+            for (int c = 0; c < 3; ++c)
+                v[c] = (get(src, 2 * x, 2 * y)[c] + get(src, 2 * x + 1, 2 * y)[c] + get(src, 2 * x, 2 * y + 1)[c] +
+                        get(src, 2 * x + 1, 2 * y + 1)[c]) >>
+                       2;
+            set(half.get(), x, y, v);
+        }
+    return half;
+}
+
+// ---- plain readings: shears and rotation ---------------------------------------------------------
+
+// One line of pixels moved by `shift`: w pixels from x0, cut to the line.
+void plain_line(std::vector<Px>& line, int64_t x0, int64_t w, double shift) {
+    if (shift == 0 || w <= 0) return;
+    const std::vector<Px> in = line;
+    const int64_t len = int64_t(line.size());
+    // Beyond 2^40 pixels everything has left the line; the fraction no longer matters.
+    const double a = std::fabs(shift), whole = std::floor(a);
+    const bool far = whole >= 0x1p40;
+    const int64_t k = far ? int64_t(1) << 40 : int64_t(whole);
+    const int64_t f = far ? 0 : int64_t((a - whole) * 16384 + 0.5);
+    auto src = [&](int64_t j) {
+        return (j < 0 || j >= w || x0 + j < 0 || x0 + j >= len) ? Px{0, 0, 0} : in[std::size_t(x0 + j)];
+    };
+    auto put = [&](int64_t i, const Px& v) {
+        if (i >= 0 && i < len) line[std::size_t(i)] = v;
+    };
+    for (int64_t j = 0; j < std::min(k, w); ++j) put(shift > 0 ? x0 + j : x0 + w - 1 - j, Px{0, 0, 0});
+    if (f == 0) {
+        for (int64_t j = 0; j < w; ++j) put(shift > 0 ? x0 + k + j : x0 - k + j, src(j));
+        return;
+    }
+    for (int64_t j = 0; j <= w; ++j) {
+        const Px cur = src(j), prev = src(j - 1);
+        Px v;
+        for (int c = 0; c < 3; ++c)
+            v[c] = int(shift > 0 ? (cur[c] * (16384 - f) + prev[c] * f + 8192) >> 14
+                                 : (prev[c] * (16384 - f) + cur[c] * f + 8192) >> 14);
+        put(shift > 0 ? x0 + k + j : x0 - k - 1 + j, v);
+    }
+}
+
+void plain_rows(TDib* d, double t, int w, int n, int x0, int y0) {
+    for (int i = 0; i < n; ++i) {
+        const int64_t y = int64_t(y0) + i;
+        if (y < 0 || y >= d->Height()) continue;
+        std::vector<Px> line;
+        for (int x = 0; x < d->Width(); ++x) line.push_back(get(d, x, int(y)));
+        plain_line(line, x0, w, (i - (n - 1) * 0.5) * t);
+        for (int x = 0; x < d->Width(); ++x) set(d, x, int(y), line[std::size_t(x)]);
+    }
+}
+
+void plain_columns(TDib* d, double s, int h, int n, int x0, int y0) {
+    for (int j = 0; j < n; ++j) {
+        const int64_t x = int64_t(x0) + j;
+        if (x < 0 || x >= d->Width()) continue;
+        std::vector<Px> line;
+        for (int y = 0; y < d->Height(); ++y) line.push_back(get(d, int(x), y));
+        plain_line(line, y0, h, (j - (n - 1) * 0.5) * s);
+        for (int y = 0; y < d->Height(); ++y) set(d, int(x), y, line[std::size_t(y)]);
+    }
+}
+
+Dib plain_border(const TDib* src, int dx, int dy) {
+    Dib out(true_color_dib(src->Width() + 2 * dx, src->Height() + 2 * dy));
+    for (int y = 0; y < src->Height(); ++y)
+        for (int x = 0; x < src->Width(); ++x) set(out.get(), x + dx, y + dy, get(src, x, y));
+    return out;
+}
+
+constexpr double kPi = 3.14159265358979323846;
+
+Dib plain_shear(const TDib* pic, double a, double b) {
+    const double t = -std::tan(a * kPi / 180 * 0.5), s = std::sin(b * kPi / 180);
+    if (!std::isfinite(t) || !std::isfinite(s)) return nullptr;
+    const int w = pic->Width(), h = pic->Height();
+    const double cx = std::ceil(std::fabs(t) * (h - 1));
+    const double cy = std::floor(std::ceil(std::fabs(s) * (w + cx - 1)) / 2);
+    if (cx > 200 || cy > 100) {
+        if (w < 2 || h < 2) return nullptr;
+        Dib half = plain_half(pic);
+        return half->Width() < w ? plain_shear(half.get(), a, b) : nullptr;
+    }
+    const int wp = w + int(cx);
+    Dib out = plain_border(pic, int(cx), int(cy) + 1);
+    plain_rows(out.get(), t, w, h, int(cx), int(cy) + 1);
+    plain_columns(out.get(), s, h, wp, (out->Width() - wp) >> 1, int(cy) + 1);
+    return out;
+}
+
+Dib plain_turn(const TDib* src, int q) {
+    const int w = src->Width(), h = src->Height();
+    Dib out(q == 1 || q == 3 ? true_color_dib(h, w) : true_color_dib(w, h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const Px v = get(src, x, y);
+            if (q == 0) set(out.get(), x, y, v);
+            if (q == 1) set(out.get(), h - 1 - y, x, v);
+            if (q == 2) set(out.get(), w - 1 - x, h - 1 - y, v);
+            if (q == 3) set(out.get(), y, w - 1 - x, v);
+        }
+    return out;
+}
+
+Dib plain_rotate(const TDib* pic, double angle) {
+    if (std::fabs(angle) > 3600) angle = std::fmod(angle, 360.0);
+    while (angle < -45) angle += 360;
+    int q = 0;
+    while (angle > 45) angle -= 90, ++q;
+    Dib turned = plain_turn(pic, q % 4);
+    const double t = -std::tan(angle * kPi / 180 * 0.5), s = std::sin(angle * kPi / 180);
+    if (t == 0 || s == 0) return turned;
+    const int w = turned->Width(), h = turned->Height();
+    const int cx = int(std::ceil(std::fabs(t) * (h - 1)));
+    const int cy = int(std::ceil(std::fabs(s) * (w + cx - 1))) >> 1;
+    const int wp = w + cx;
+    Dib out = plain_border(turned.get(), cx, cy + 1);
+    const int bw = out->Width(), bh = out->Height();
+    plain_rows(out.get(), t, w, h, cx, (bh - h) >> 1);
+    plain_columns(out.get(), s, h, wp, (bw - wp) >> 1, cy + 1);
+    plain_rows(out.get(), t, wp, bh - 2, (bw - wp) >> 1, 1);
+    return out;
+}
+
+// Sizes: single pixels and lines, odd widths (padded rows), and pictures
+// wide enough for the column traversal's groups and their remainders.
+const std::vector<std::pair<int, int>> kSizes = {{1, 1},  {1, 6},  {6, 1},  {2, 2},   {3, 2},   {2, 3},
+                                                 {5, 4},  {7, 13}, {13, 9}, {31, 17}, {64, 3},  {3, 64},
+                                                 {65, 66}, {97, 41}, {130, 77}};
+
+// ---- comparisons -------------------------------------------------------------------------------
+
+TEST(Traversal, EnlargeMatchesThePlainReading) {
+    unsigned seed = 1;
+    for (auto [w, h] : kSizes) {
+        Dib pic = random_picture(w, h, seed++);
+        for (int smooth : {0, 1, -3}) {
+            Dib got(enlarge(pic.get(), smooth));
+            EXPECT_TRUE(same_pixels(plain_enlarge(pic.get(), smooth).get(), got.get()))
+                << w << "x" << h << " smooth " << smooth;
+        }
+    }
+}
+
+TEST(Traversal, HalvingMatchesThePlainReading) {
+    unsigned seed = 100;
+    for (auto [w, h] : kSizes) {
+        if (w < 2 || h < 2) continue;
+        Dib pic = random_picture(w, h, seed++);
+        Dib got(small_dib_mix(pic.get()));
+        EXPECT_TRUE(same_pixels(plain_half(pic.get()).get(), got.get())) << w << "x" << h;
+    }
+}
+
+TEST(Traversal, RotationMatchesThePlainReading) {
+    const double angles[] = {-45,  -44.99, -30,  -12.5, -1,   -0.2, 0.3,  1,      7.5,    30,   44.99, 45,
+                             45.01, 60,    89.5, 90.5,  135, 170,  200,  251.25, 300.75, 359.9, 1e6,   -1e6 + 0.7};
+    unsigned seed = 200;
+    for (auto [w, h] : kSizes) {
+        Dib pic = random_picture(w, h, seed++);
+        for (double angle : angles) {
+            Dib got(RotateTDib(pic.get(), angle));
+            ASSERT_TRUE(same_pixels(plain_rotate(pic.get(), angle).get(), got.get()))
+                << w << "x" << h << " by " << angle;
+        }
+    }
+}
+
+TEST(Traversal, ShearMatchesThePlainReading) {
+    const double pairs[][2] = {{0, 0},   {10, 0},   {0, 10},   {20, 10},  {-35, 25}, {60, -40},
+                               {-80, 3}, {150, 0},  {5, 170},  {-120, -60}, {89, 89}};
+    unsigned seed = 300;
+    for (auto [w, h] : kSizes) {
+        Dib pic = random_picture(w, h, seed++);
+        for (auto& p : pairs) {
+            Dib got(ShearTDib(pic.get(), p[0], p[1]));
+            ASSERT_TRUE(same_pixels(plain_shear(pic.get(), p[0], p[1]).get(), got.get()))
+                << w << "x" << h << " by " << p[0] << ", " << p[1];
+        }
+    }
+}
+
+// Blocks placed anywhere, also hanging over the picture's edges, with
+// shifts of both signs, whole and fractional, and far beyond the picture.
+TEST(Traversal, BlockShearsMatchThePlainReading) {
+    unsigned seed = 400;
+    auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 16) % unsigned(n));
+    };
+    const double factors[] = {0, 0.5, -0.5, 1, -2, 0.0625, -0.3, 0.7071, 3.25, -40.5, 1e9, -1e15, 1e300};
+    for (int trial = 0; trial < 300; ++trial) {
+        const int w = 1 + next(150), h = 1 + next(90);
+        Dib pic = random_picture(w, h, seed);
+        Dib want(copy_dib(pic.get()));
+        const double f = trial < 13 ? factors[trial] : (next(4001) - 2000) / 997.0;
+        const int bw = next(w + 8), bn = 1 + next(w + 8);
+        const int bx = next(w + 10) - 5, by = next(h + 10) - 5;
+        if (trial % 2) {
+            shear_rows(pic.get(), f, bw, bn % (h + 6), bx, by);
+            plain_rows(want.get(), f, bw, bn % (h + 6), bx, by);
+        } else {
+            const int bh = next(h + 8);
+            shear_columns(pic.get(), f, bh, bn, bx, by);
+            plain_columns(want.get(), f, bh, bn, bx, by);
+        }
+        ASSERT_TRUE(same_pixels(want.get(), pic.get()))
+            << "trial " << trial << ": " << w << "x" << h << " factor " << f << " block " << bw << "/" << bn << " at ("
+            << bx << "," << by << ")";
+    }
+}
+
+}  // namespace
