@@ -2,6 +2,7 @@
 // operations give (a derived class that overrides nothing takes those).
 #include <gtest/gtest.h>
 
+#include "conversions.h"
 #include "test_util.h"
 
 using namespace ftest;
@@ -25,10 +26,19 @@ std::unique_ptr<TFarbSystem> plain(int n) {
     }
 }
 
+// Random pixels with grey ones among them (no hue), and a band of red,
+// cyan and blue pixels whose hues lie exactly half a turn or less apart.
+Dib test_picture(int w, int h, unsigned seed) {
+    Dib pic = noise(w, h, seed);
+    for (int i = 0; i < h; ++i) put(pic.get(), (i * 5) % w, i, {90, 90, 90});
+    const Rgb band[] = {{255, 0, 0}, {0, 255, 255}, {0, 0, 255}, {200, 200, 200}, {0, 255, 255}};
+    for (int x = 0; x < w; ++x) put(pic.get(), x, h / 2, band[(x * 7 / 3) % 5]);
+    for (int x = 0; x < w; x += 2) put(pic.get(), x, h / 2 + 1, band[x % 3]);
+    return pic;
+}
+
 TEST(FastPaths, SameAsTheVirtualOperations) {
-    Dib pic = noise(23, 17, 77);
-    // A few grey pixels, so that pixels without hue take part.
-    for (int i = 0; i < 17; ++i) put(pic.get(), (i * 5) % 23, i, {90, 90, 90});
+    Dib pic = test_picture(23, 17, 77);
     const std::vector<std::vector<int>> kernels = {
         {1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 9, 0},
         {-1, -2, -1, 0, 0, 0, 1, 2, 1, 128, 0, 0},
@@ -37,6 +47,10 @@ TEST(FastPaths, SameAsTheVirtualOperations) {
     };
     std::vector<int> k4(16, 2);
     k4.insert(k4.end(), {0, 32, 0});
+    std::vector<int> box5(25, 1);
+    box5.insert(box5.end(), {-7, 25, 3});
+    std::vector<int> negated(9, 1);
+    negated.insert(negated.end(), {5, -1, 0});
     for (int n = 0; n < 6; ++n) {
         auto fast = sys(n);
         auto slow = plain(n);
@@ -46,8 +60,11 @@ TEST(FastPaths, SameAsTheVirtualOperations) {
                 Dib b(slow->filter(3, const_cast<int*>(kernel.data()), pic.get(), comps));
                 ASSERT_TRUE(same_pixels(a.get(), b.get())) << n << " " << comps << " " << kernel[0];
             }
-            Dib a4(fast->filter(4, k4.data(), pic.get(), comps)), b4(slow->filter(4, k4.data(), pic.get(), comps));
-            ASSERT_TRUE(same_pixels(a4.get(), b4.get())) << n << " " << comps;
+            const std::pair<int, std::vector<int>*> sized[] = {{4, &k4}, {5, &box5}, {3, &negated}};
+            for (const auto& [k, kernel] : sized) {
+                Dib a(fast->filter(k, kernel->data(), pic.get(), comps)), b(slow->filter(k, kernel->data(), pic.get(), comps));
+                ASSERT_TRUE(same_pixels(a.get(), b.get())) << n << " " << comps << " k " << k;
+            }
             std::vector<int> mask = {1, 0, 1, 1, 1, 1, 0, 1, 1};
             for (int key : {1, 2, 4})
                 for (int threshold : {0, 3}) {
@@ -60,12 +77,37 @@ TEST(FastPaths, SameAsTheVirtualOperations) {
                 {"alter", [&](TFarbSystem* s) { return s->alter(pic.get(), comps, 40); }},
                 {"set", [&](TFarbSystem* s) { return s->set(pic.get(), comps, 100); }},
                 {"abstufen", [&](TFarbSystem* s) { return s->abstufen(pic.get(), comps, 3); }},
+                {"SetColor", [&](TFarbSystem* s) {
+                     TColor c(200, 17, 90);
+                     return s->SetColor(comps, comps % 4, &c, pic.get());
+                 }},
+                {"gamma-", [&](TFarbSystem* s) { return s->gamma(comps, -60, pic.get()); }},
             };
             for (const auto& [name, op] : ops) {
                 Dib a(op(fast.get())), b(op(slow.get()));
                 ASSERT_TRUE(same_pixels(a.get(), b.get())) << name << " " << n << " " << comps;
             }
         }
+    }
+}
+
+// Rows wider than a strip of the direct filter, with a region of one hue
+// and a border of grey, in every system and for the kernels of each path.
+TEST(FastPaths, WideRowsAsTheVirtualOperations) {
+    Dib pic = test_picture(1100, 7, 5);
+    for (int x = 300; x < 800; ++x)
+        for (int y = 0; y < 7; ++y) put(pic.get(), x, y, {40, 200, 90 + (x & 7)});
+    std::vector<int> box = {1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 9, 0};
+    std::vector<int> weighted = {1, 2, 1, 2, 4, 2, 1, 2, 1, 10, 16, -3};
+    for (int n = 0; n < 6; ++n) {
+        auto fast = sys(n);
+        auto slow = plain(n);
+        for (const auto* kernel : {&box, &weighted})
+            for (int comps : {1, 6, 7}) {
+                Dib a(fast->filter(3, const_cast<int*>(kernel->data()), pic.get(), comps));
+                Dib b(slow->filter(3, const_cast<int*>(kernel->data()), pic.get(), comps));
+                ASSERT_TRUE(same_pixels(a.get(), b.get())) << n << " " << comps << " " << (*kernel)[1];
+            }
     }
 }
 
@@ -84,6 +126,14 @@ TEST(FastPaths, DivisionIsExact) {
     for (int i = 0; i < 50; ++i) divisors.push_back(next() >> (i % 31));
     std::vector<int32_t> values = {0, 1, -1, INT32_MAX, INT32_MIN, INT32_MAX - 1, INT32_MIN + 1};
     for (int i = 0; i < 2000; ++i) values.push_back(next() >> (i % 31));
+    // Exact multiples of small divisors and their neighbours.
+    for (int32_t q : {1, 2, 3, 7, 49, 1000, 123456, 46341, 238609294})
+        for (int32_t d : {3, 7, 9, 49, 10, 1000})
+            if (int64_t(q) * d <= INT32_MAX)
+                for (int32_t e : {-1, 0, 1}) {
+                    values.push_back(q * d + e);
+                    values.push_back(-(q * d) + e);
+                }
     auto rgb = sys(0);
     for (int32_t d : divisors) {
         if (d == 0) continue;
@@ -144,6 +194,20 @@ TEST(FastPaths, RankFilterAsTheListReading) {
             ASSERT_TRUE(same_pixels(got.get(), want.get())) << n << " " << trial << " k " << k;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The reciprocal division of the HSV conversion over every quotient it forms.
+TEST(FastPaths, SmallDivisionIsExact) {
+    for (int d = 1; d < 256; ++d)
+        for (uint32_t n = 0; n <= 255 * 1024 + 127; ++n)
+            if (farben_detail::divide_small(n, d) != n / static_cast<uint32_t>(d)) {
+                FAIL() << n << " / " << d;
+                return;
+            }
 }
 
 }  // namespace

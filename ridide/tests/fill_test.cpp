@@ -149,19 +149,24 @@ TEST(SetFill, SameMarksAsThePasses) {
         return (seed >> 16) % n;
     };
     for (int n = 0; n < 6; ++n)
-        for (int trial = 0; trial < 12; ++trial) {
-            const int w = 5 + int(next(40)), h = 5 + int(next(40));
+        for (int trial = 0; trial < 16; ++trial) {
+            const int w = 1 + int(next(60)), h = 1 + int(next(60));
             // Few colours, so that regions grow and wind.
             const Rgb palette[4] = {{10, 200, 30}, {12, 198, 35}, {200, 20, 40}, {90, 90, 90}};
-            Dib pic = make(w, h, [&](int, int) { return palette[next(4)]; });
+            // Two colours give regions that wind through the whole picture.
+            const unsigned colours = trial < 8 ? 4 : 2;
+            Dib pic = make(w, h, [&](int, int) { return palette[next(colours)]; });
+            // Every other mask holds no byte of exactly 4 (the traversal by
+            // runs); the others may (the passes).
             std::vector<char> mask(std::size_t(w) * h, 0);
+            const bool fours = trial % 2 == 0;
             for (char& m : mask) {
                 const unsigned r = next(40);
-                m = r == 0 ? 8 : r == 1 ? 4 : r == 2 ? 5 : 0;
+                m = r == 0 ? 8 : r == 1 ? (fours ? 4 : 12) : r == 2 ? 5 : r == 3 ? 7 : 0;
             }
             std::vector<char> reference = mask;
             auto s = sys(n);
-            const int comps = 1 + int(next(7));
+            const int comps = int(next(8));
             TPoint p(int(next(w)), int(next(h)));
             TPoint q = p;
             s->SetFill(comps, mask.data(), p, pic.get());
