@@ -168,13 +168,21 @@ public:                                                                         
 #define EV_LBN_DBLCLK(id, method) EV_CHILD_NOTIFY(id, LBN_DBLCLK, method)
 #define EV_STN_CLICKED(id, method) EV_CHILD_NOTIFY(id, STN_CLICKED, method)
 // WM_NOTIFY entries: `bool f(TNmUpDown&)` (false allows the change),
-// `void f(TTwNotify&)`.
+// `void f(TTwNotify&)`; label edits `bool f(TTwDispInfoNotify&)`: at the
+// beginning true refuses the edit, at the end true takes the new text
+// (without an entry the label stays as it was).
 #define EV_UDN_DELTAPOS(id, method)                                                          \
     { ::TResponseEntry::Notify, static_cast<UINT>(UDN_DELTAPOS), static_cast<UINT>(id), nullptr, \
       &::owl_detail::CallNotifyRef<::TNmUpDown, &TMyClass::method> }
 #define EV_TVN_SELCHANGED(id, method)                                                        \
     { ::TResponseEntry::Notify, static_cast<UINT>(TVN_SELCHANGED), static_cast<UINT>(id), nullptr, \
       &::owl_detail::CallNotifyRef<::TTwNotify, &TMyClass::method> }
+#define EV_TVN_BEGINLABELEDIT(id, method)                                                    \
+    { ::TResponseEntry::Notify, static_cast<UINT>(TVN_BEGINLABELEDIT), static_cast<UINT>(id), nullptr, \
+      &::owl_detail::CallNotifyRef<::TTwDispInfoNotify, &TMyClass::method> }
+#define EV_TVN_ENDLABELEDIT(id, method)                                                      \
+    { ::TResponseEntry::Notify, static_cast<UINT>(TVN_ENDLABELEDIT), static_cast<UINT>(id), nullptr, \
+      &::owl_detail::CallNotifyRef<::TTwDispInfoNotify, &TMyClass::method> }
 #define EV_NOTIFY_AT_CHILD(code, method) \
     { ::TResponseEntry::Marker, static_cast<UINT>(code), 0, nullptr, &::owl_detail::MarkerDispatch }
 // `LRESULT f(WPARAM, LPARAM)`.

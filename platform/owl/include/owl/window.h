@@ -37,15 +37,30 @@ struct TNmUpDown : NMUPDOWN {};
 // WM_NOTIFY data.
 struct TNotify : NMHDR {};
 
-// Tree-view notifications (the tree is a window of this layer).
+// Tree-view notifications (the tree is a window of this layer). Items are
+// named by their TTreeNode::GetItem() number, cast to a pointer.
 constexpr UINT TVN_FIRST = static_cast<UINT>(-400);
 constexpr UINT TVN_SELCHANGED = TVN_FIRST - 2;
+constexpr UINT TVN_BEGINLABELEDIT = TVN_FIRST - 10;
+constexpr UINT TVN_ENDLABELEDIT = TVN_FIRST - 11;
+constexpr UINT TVIF_TEXT = 0x0001, TVIF_HANDLE = 0x0010;
 class TTreeNode;
 struct TTwNotify {
     NMHDR hdr;
     UINT action;
     void* itemOld;
     void* itemNew;
+};
+struct TTvItem {
+    UINT mask = 0;
+    void* hItem = nullptr;
+    UINT state = 0, stateMask = 0;
+    char* pszText = nullptr;  // the label; at the end of an edit the new text, or null when cancelled
+    int cchTextMax = 0;
+};
+struct TTwDispInfoNotify {
+    NMHDR hdr;
+    TTvItem item;
 };
 
 // WM_DROPFILES data.

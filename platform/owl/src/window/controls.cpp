@@ -438,6 +438,41 @@ TBtnBitmap::TBtnBitmap(HINSTANCE instance, TResId resId, const TColor& faceColor
     : TBitmap(face_bitmap(instance, resId, faceColor.GetValue()), AutoDelete) {}
 
 // ---- tree window ----------------------------------------------------------------------------------------------
+namespace {
+// The in-place edit of a label: Return takes the text, Escape drops it,
+// leaving the edit takes it too.
+class TTreeLabelEdit : public TEdit {
+public:
+    explicit TTreeLabelEdit(TTreeWindow* tree) : TEdit(tree, 0, "", 0, 0, 0, 0), Tree(tree) {
+        Attr.Style = WS_CHILD | WS_BORDER | ES_LEFT | ES_AUTOHSCROLL;  // hidden until an edit opens
+        ClearFlag(wfAutoCreate);
+    }
+    TTreeWindow* Tree;
+    void EvKeyDown(uint key, uint repeatCount, uint flags) override {
+        if (Tree && (key == VK_RETURN || key == VK_ESCAPE)) {
+            Tree->EndEditLabelNow(key == VK_ESCAPE);  // may delete the tree and this edit
+            return;
+        }
+        TEdit::EvKeyDown(key, repeatCount, flags);
+    }
+    void EvKillFocus(HWND next) override {
+        TEdit::EvKillFocus(next);
+        if (IsAlive(this) && Tree) Tree->EndEditLabelNow(false);
+    }
+    LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override {
+        // Return and Escape belong to the edit, not to a dialog around the tree.
+        if (msg == WM_GETDLGCODE) return DefaultProcessing() | DLGC_WANTALLKEYS;
+        return TEdit::WindowProc(msg, wp, lp);
+    }
+};
+}  // namespace
+
+TTreeWindow::~TTreeWindow() {
+    // The edit goes with the tree's children; it must not call back.
+    if (Editor && IsAlive(Editor)) static_cast<TTreeLabelEdit*>(Editor)->Tree = nullptr;
+    Editing = PendingEdit = -1;
+}
+
 TTreeWindow::TTreeWindow(TWindow* parent, int id, int x, int y, int w, int h, uint style, TModule* module)
     : TWindow(parent, nullptr, module) {
     Attr.Style = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | style;
@@ -531,15 +566,21 @@ bool TTreeNode::Delete() const {
         auto& it = Tree->Items[static_cast<std::size_t>(i)];
         it.Alive = false;
         if (Tree->Selected == i) Tree->Selected = -1;
+        if (Tree->PendingEdit == i) Tree->PendingEdit = -1;
+        if (Tree->Editing == i) Tree->DropEdit();
         for (int k : it.Kids) stack.push_back(k);
     }
     Tree->Invalidate();
     return true;
 }
 
+HWND TTreeNode::EditLabel() const { return IsValid() && Item != 0 ? Tree->BeginEdit(Item) : nullptr; }
+
 TTreeNode TTreeWindow::GetSelection() { return Selected > 0 ? TTreeNode(*this, Selected) : TTreeNode(); }
 
 bool TTreeWindow::DeleteAllItems() {
+    if (Editing >= 0) DropEdit();
+    PendingEdit = -1;
     Items.resize(1);
     Items[0].Kids.clear();
     Selected = -1;
@@ -596,26 +637,65 @@ void TTreeWindow::Select(int item, UINT action) {
     ::SendMessage(Parent->GetHandle(), WM_NOTIFY, static_cast<WPARAM>(GetId()), reinterpret_cast<LPARAM>(&n));
 }
 
-void TTreeWindow::EvLButtonDown(uint, TPoint& point) {
+int TTreeWindow::ItemAt(const TPoint& point, int* depth) const {
+    if (point.y < 0) return -1;
     std::vector<std::pair<int, int>> rows;
     Visible(0, 0, rows);
-    int r = point.y / RowHeight;
-    SetFocus();
-    if (r >= 0 && r < static_cast<int>(rows.size())) Select(rows[static_cast<std::size_t>(r)].first, 1);
+    const std::size_t r = static_cast<std::size_t>(point.y / RowHeight);
+    if (r >= rows.size()) return -1;
+    if (depth) *depth = rows[r].second;
+    return rows[r].first;
+}
+
+bool TTreeWindow::Editable(int item) const {
+    return HWindow && (GetStyle() & TVS_EDITLABELS) && item > 0 && item < static_cast<int>(Items.size()) &&
+           Items[static_cast<std::size_t>(item)].Alive;
+}
+
+void TTreeWindow::EvLButtonDown(uint, TPoint& point) {
+    const int item = ItemAt(point);
+    const bool again = item > 0 && item == Selected;
+    SetFocus();  // ends an edit in progress
+    if (!IsAlive(this)) return;
+    if (item > 0) Select(item, 1);
+    if (!IsAlive(this)) return;
+    // A second click on the selected item opens its edit, unless it turns
+    // out to be a double click.
+    if (again && Editable(item)) {
+        PendingEdit = item;
+        SetTimer(EditTimerId, ::GetDoubleClickTime());
+    }
 }
 
 void TTreeWindow::EvLButtonDblClk(uint, TPoint& point) {
-    std::vector<std::pair<int, int>> rows;
-    Visible(0, 0, rows);
-    int r = point.y / RowHeight;
-    if (r >= 0 && r < static_cast<int>(rows.size())) {
-        auto& it = Items[static_cast<std::size_t>(rows[static_cast<std::size_t>(r)].first)];
+    if (PendingEdit >= 0) {
+        KillTimer(EditTimerId);
+        PendingEdit = -1;
+    }
+    const int item = ItemAt(point);
+    if (item > 0) {
+        auto& it = Items[static_cast<std::size_t>(item)];
         it.Expanded = !it.Expanded;
         Invalidate();
     }
 }
 
+void TTreeWindow::EvTimer(uint timerId) {
+    if (timerId != EditTimerId) {
+        TWindow::EvTimer(timerId);
+        return;
+    }
+    KillTimer(EditTimerId);
+    const int item = PendingEdit;
+    PendingEdit = -1;
+    if (item > 0 && item == Selected) BeginEdit(item);
+}
+
 void TTreeWindow::EvKeyDown(uint key, uint, uint) {
+    if (key == VK_F2) {
+        if (Selected > 0) BeginEdit(Selected);
+        return;
+    }
     std::vector<std::pair<int, int>> rows;
     Visible(0, 0, rows);
     if (rows.empty()) return;
@@ -624,4 +704,96 @@ void TTreeWindow::EvKeyDown(uint key, uint, uint) {
         if (rows[i].first == Selected) cur = static_cast<int>(i);
     if (key == VK_DOWN && cur + 1 < static_cast<int>(rows.size())) Select(rows[static_cast<std::size_t>(cur + 1)].first, 2);
     else if (key == VK_UP && cur > 0) Select(rows[static_cast<std::size_t>(cur - 1)].first, 2);
+}
+
+TEdit* TTreeWindow::GetEditControl() const { return Editing >= 0 ? Editor : nullptr; }
+
+LRESULT TTreeWindow::NotifyEdit(UINT code, int item, char* text, int textMax) {
+    if (!Parent || !Parent->GetHandle()) return 0;
+    TTwDispInfoNotify n{};
+    n.hdr.hwndFrom = HWindow;
+    n.hdr.idFrom = static_cast<UINT_PTR>(GetId());
+    n.hdr.code = code;
+    n.item.mask = TVIF_TEXT | TVIF_HANDLE;
+    n.item.hItem = reinterpret_cast<void*>(static_cast<std::intptr_t>(item));
+    n.item.pszText = text;
+    n.item.cchTextMax = textMax;
+    return ::SendMessage(Parent->GetHandle(), WM_NOTIFY, static_cast<WPARAM>(GetId()), reinterpret_cast<LPARAM>(&n));
+}
+
+HWND TTreeWindow::BeginEdit(int item) {
+    if (!Editable(item)) return nullptr;
+    if (Editing >= 0) {
+        EndEditLabelNow(false);
+        if (!IsAlive(this) || !Editable(item)) return nullptr;
+    }
+    if (PendingEdit >= 0) {
+        KillTimer(EditTimerId);
+        PendingEdit = -1;
+    }
+    // The row must show: its ancestors open.
+    for (int p = Items[static_cast<std::size_t>(item)].Parent; p > 0; p = Items[static_cast<std::size_t>(p)].Parent)
+        Items[static_cast<std::size_t>(p)].Expanded = true;
+    if (!Editor || !IsAlive(Editor)) {
+        Editor = new TTreeLabelEdit(this);
+        if (!Editor->Create()) {
+            delete Editor;
+            Editor = nullptr;
+            return nullptr;
+        }
+    }
+    std::vector<std::pair<int, int>> rows;
+    Visible(0, 0, rows);
+    int row = 0, depth = 0;
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        if (rows[r].first == item) {
+            row = static_cast<int>(r);
+            depth = rows[r].second;
+        }
+    const TRect client = GetClientRect();
+    const int x = 2 + depth * 16;
+    Editor->MoveWindow(x, row * RowHeight, std::max(client.Width() - x, 16), RowHeight + 2, false);
+    const std::string text = Items[static_cast<std::size_t>(item)].Text;
+    Editor->SetText(text.c_str());
+    // The parent may refuse, or shape the edit (GetEditControl) while asked.
+    Editing = item;
+    std::vector<char> buf(text.begin(), text.end());
+    buf.push_back(0);
+    const LRESULT refused = NotifyEdit(TVN_BEGINLABELEDIT, item, buf.data(), static_cast<int>(buf.size()));
+    if (!IsAlive(this)) return nullptr;
+    if (refused || Editing != item || !Editable(item) || !IsAlive(Editor)) {
+        if (Editing == item) Editing = -1;
+        return nullptr;
+    }
+    Editor->SetSelection(0, -1);
+    Editor->ShowWindow(SW_SHOW);
+    Editor->SetFocus();
+    Invalidate();
+    return IsAlive(this) && Editing == item ? Editor->GetHandle() : nullptr;
+}
+
+void TTreeWindow::DropEdit() {
+    Editing = -1;
+    if (Editor && IsAlive(Editor) && Editor->GetHandle()) {
+        const bool focused = ::GetFocus() == Editor->GetHandle();
+        Editor->ShowWindow(SW_HIDE);
+        if (focused && IsAlive(this)) SetFocus();
+    }
+}
+
+bool TTreeWindow::EndEditLabelNow(bool cancel) {
+    if (Editing < 0 || !Editor || !IsAlive(Editor)) return false;
+    const int item = Editing;
+    std::string text = Editor->GetTextString();
+    DropEdit();
+    if (!IsAlive(this)) return true;
+    std::vector<char> buf(text.begin(), text.end());
+    buf.push_back(0);
+    const LRESULT taken = NotifyEdit(TVN_ENDLABELEDIT, item, cancel ? nullptr : buf.data(),
+                                     cancel ? 0 : static_cast<int>(buf.size()));
+    if (!IsAlive(this)) return true;
+    if (!cancel && taken && item < static_cast<int>(Items.size()) && Items[static_cast<std::size_t>(item)].Alive)
+        Items[static_cast<std::size_t>(item)].Text = buf.data();
+    Invalidate();
+    return true;
 }

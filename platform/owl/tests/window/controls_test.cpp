@@ -4,12 +4,14 @@
 #include <memory>
 
 #include "owl/combobox.h"
+#include "owl/edit.h"
 #include "owl/slider.h"
 #include "owl/static.h"
 #include "owl/tooltip.h"
 #include "owl/treewind.h"
 #include "owl/updown.h"
 #include "test_app.h"
+#include "testkit/clock.h"
 #include "testkit/window_input.h"
 #include "testkit/window_scripts.h"
 #include "win32/window_testing.h"
@@ -28,7 +30,8 @@ public:
         Spin->Attr.Style |= UDS_SETBUDDYINT;
         Slider = new THSlider(this, 11, 10, 40, 150, 30);
         Combo = new TComboBox(this, 12, 10, 80, 120, 100);
-        Tree = new TTreeWindow(this, 13, 150, 80, 140, 100);
+        Tree = new TTreeWindow(this, 13, 150, 80, 140, 100, TVS_EDITLABELS);
+        Plain = new TTreeWindow(this, 14, 150, 0, 140, 60);
     }
     void SetupWindow() override {
         TWindow::SetupWindow();
@@ -43,12 +46,31 @@ public:
     }
     void SelChanged() { ++ComboChanges; }
     void TreeChanged(TTwNotify&) { ++TreeChanges; }
+    // Label edits: what was asked, in order ("begin:<text>", "end:<text>" or "end:-").
+    bool BeginEdit(TTwDispInfoNotify& n) {
+        Edits.push_back("begin:" + std::string(n.item.pszText ? n.item.pszText : "-"));
+        EditedItem = TTreeNode(*Tree, n.item.hItem);
+        return RefuseEdit;
+    }
+    bool EndEdit(TTwDispInfoNotify& n) {
+        Edits.push_back("end:" + std::string(n.item.pszText ? n.item.pszText : "-"));
+        if (DeleteTreeAtEnd) {
+            delete Tree;
+            Tree = nullptr;
+        }
+        return TakeEdit;
+    }
+    void PlainBegin(TTwDispInfoNotify&) { Edits.push_back("plain"); }
     TStatic* Level;
     TUpDown* Spin;
     THSlider* Slider;
     TComboBox* Combo;
     TTreeWindow* Tree;
+    TTreeWindow* Plain;
     std::vector<int> Deltas;
+    std::vector<std::string> Edits;
+    TTreeNode EditedItem;
+    bool RefuseEdit = false, TakeEdit = true, DeleteTreeAtEnd = false;
     bool Refuse = false;
     int ComboChanges = 0, TreeChanges = 0;
     DECLARE_RESPONSE_TABLE(TControlsWindow);
@@ -58,6 +80,9 @@ DEFINE_RESPONSE_TABLE1(TControlsWindow, TWindow)
     EV_UDN_DELTAPOS(1005, DeltaPos),
     EV_CBN_SELCHANGE(12, SelChanged),
     EV_TVN_SELCHANGED(13, TreeChanged),
+    EV_TVN_BEGINLABELEDIT(13, BeginEdit),
+    EV_TVN_ENDLABELEDIT(13, EndEdit),
+    EV_TVN_BEGINLABELEDIT(14, PlainBegin),
 END_RESPONSE_TABLE;
 
 class Controls : public ::testing::Test {
@@ -131,6 +156,125 @@ TEST_F(Controls, TreeItemsAndSelectionNotice) {
     w->Tree->DeleteAllItems();
     EXPECT_EQ(w->Tree->GetCount(), 0);
     EXPECT_FALSE(w->Tree->GetSelection().IsValid());
+}
+
+// The label edit as the user drives it: F2, typing, then Return or Escape.
+TEST_F(Controls, TreeLabelEditChangesTheLabelOnlyWhenTheParentTakesIt) {
+    TTreeWindow* tree = w->Tree;
+    TTreeNode drive = tree->GetRoot().AddChild("C:");
+    TTreeNode folder = drive.AddChild("Bilder");
+    folder.SelectItem();
+    tree->SetFocus();
+    struct Case {
+        const char* typed;
+        int endKey;
+        bool take;
+        const char* label;  // afterwards
+        const char* told;   // the end notice
+    } cases[] = {
+        {"Fotos", VK_RETURN, false, "Bilder", "end:Fotos"},
+        {"Fotos", VK_ESCAPE, true, "Bilder", "end:-"},
+        {"Urlaub 2001", VK_RETURN, true, "Urlaub 2001", "end:Urlaub 2001"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        w->Edits.clear();
+        w->TakeEdit = c.take;
+        const std::string before = folder.GetText();
+        testkit::key(tree->GetHandle(), VK_F2);
+        ASSERT_NE(tree->GetEditControl(), nullptr);
+        TEdit* edit = tree->GetEditControl();
+        EXPECT_TRUE(edit->IsWindowVisible());
+        EXPECT_EQ(GetFocus(), edit->GetHandle());
+        EXPECT_EQ(edit->GetTextString(), before);
+        EXPECT_EQ(w->EditedItem, folder);
+        // The whole label is selected: typing replaces it.
+        testkit::type_text(edit->GetHandle(), c.typed);
+        testkit::key(edit->GetHandle(), c.endKey);
+        EXPECT_EQ(w->Edits, (std::vector<std::string>{"begin:" + before, c.told}));
+        EXPECT_EQ(folder.GetText(), c.label);
+        EXPECT_EQ(tree->GetEditControl(), nullptr);
+        EXPECT_FALSE(edit->IsWindowVisible());
+        EXPECT_EQ(GetFocus(), tree->GetHandle());
+        // The panel around the tree is still there: Return and Escape stayed in the edit.
+        EXPECT_TRUE(w->IsWindow());
+    }
+}
+
+TEST_F(Controls, TreeLabelEditRefusedOrNotOffered) {
+    TTreeNode a = w->Tree->GetRoot().AddChild("A");
+    w->RefuseEdit = true;
+    EXPECT_EQ(a.EditLabel(), nullptr);
+    EXPECT_EQ(w->Edits, (std::vector<std::string>{"begin:A"}));
+    EXPECT_EQ(w->Tree->GetEditControl(), nullptr);
+    // The invisible root and a tree without TVS_EDITLABELS never edit.
+    EXPECT_EQ(w->Tree->GetRoot().EditLabel(), nullptr);
+    TTreeNode p = w->Plain->GetRoot().AddChild("P");
+    p.SelectItem();
+    w->Plain->SetFocus();
+    EXPECT_EQ(p.EditLabel(), nullptr);
+    testkit::key(w->Plain->GetHandle(), VK_F2);
+    EXPECT_EQ(w->Edits, (std::vector<std::string>{"begin:A"}));
+}
+
+TEST_F(Controls, SecondClickOnTheSelectedItemOpensTheEditUnlessItIsADoubleClick) {
+    testkit::VirtualClock clock;
+    TTreeNode a = w->Tree->GetRoot().AddChild("A");
+    TTreeNode b = w->Tree->GetRoot().AddChild("B");
+    a.AddChild("A1");
+    HWND tree = w->Tree->GetHandle();
+    const UINT wait = GetDoubleClickTime();
+    testkit::click(tree, 10, 5);  // selects A
+    testkit::run_timers(clock, wait + 10);
+    EXPECT_TRUE(w->Edits.empty());
+    // A double click on the selected item opens it instead.
+    testkit::double_click(tree, 10, 5);
+    testkit::run_timers(clock, wait + 10);
+    EXPECT_TRUE(w->Edits.empty());
+    EXPECT_TRUE(a.IsExpanded());
+    testkit::click(tree, 10, 5);
+    testkit::run_timers(clock, wait / 2);
+    EXPECT_TRUE(w->Edits.empty());
+    testkit::run_timers(clock, wait);
+    EXPECT_EQ(w->Edits, (std::vector<std::string>{"begin:A"}));
+    ASSERT_NE(w->Tree->GetEditControl(), nullptr);
+    // A click elsewhere in the tree leaves the edit, which takes the text.
+    testkit::type_text(w->Tree->GetEditControl()->GetHandle(), "Neu");
+    testkit::click(tree, 10, 37);  // the third row: B
+    EXPECT_EQ(w->Edits, (std::vector<std::string>{"begin:A", "end:Neu"}));
+    EXPECT_EQ(a.GetText(), "Neu");
+    EXPECT_EQ(w->Tree->GetSelection(), b);
+}
+
+TEST_F(Controls, TreeGoneDuringOrAfterAnEdit) {
+    // Items removed while their label is edited: the edit just closes.
+    TTreeNode a = w->Tree->GetRoot().AddChild("A");
+    ASSERT_NE(a.EditLabel(), nullptr);
+    w->Tree->DeleteAllItems();
+    EXPECT_EQ(w->Tree->GetEditControl(), nullptr);
+    TTreeNode b = w->Tree->GetRoot().AddChild("B");
+    ASSERT_NE(b.EditLabel(), nullptr);
+    b.Delete();
+    EXPECT_EQ(w->Tree->GetEditControl(), nullptr);
+    EXPECT_EQ(w->Edits, (std::vector<std::string>{"begin:A", "begin:B"}));
+
+    // The parent deletes the tree inside the end notice sent from the edit's own key handler.
+    TTreeNode c = w->Tree->GetRoot().AddChild("C");
+    HWND edit = c.EditLabel();
+    ASSERT_NE(edit, nullptr);
+    w->DeleteTreeAtEnd = true;
+    testkit::key(edit, VK_RETURN);
+    EXPECT_EQ(w->Tree, nullptr);
+    EXPECT_FALSE(IsWindow(edit));
+    EXPECT_EQ(w->Edits.back(), "end:C");
+
+    // A tree deleted while its edit is open.
+    auto* tree = new TTreeWindow(w, 15, 0, 100, 100, 50, TVS_EDITLABELS);
+    ASSERT_TRUE(tree->Create());
+    TTreeNode d = tree->GetRoot().AddChild("D");
+    ASSERT_NE(d.EditLabel(), nullptr);
+    delete tree;
+    testkit::pump();
 }
 
 TEST_F(Controls, TooltipToolsAreListed) {
