@@ -25,12 +25,24 @@ int CountClipboardFormats();
 HWND GetClipboardOwner();
 
 // ---- dropped files ---------------------------------------------------------------------
+// An HDROP is a movable global block: this header, then the paths from
+// pFiles on, each NUL-terminated, the list ended by one more NUL. A program
+// may build one itself (pFiles 16, without fWide, is read too) and post it
+// with WM_DROPFILES; the receiver's DragFinish frees it.
+struct DROPFILES {
+    DWORD pFiles;  // offset of the path list
+    POINT pt;      // the drop point, client coordinates of the receiver
+    BOOL fNC;      // dropped outside the client area
+    BOOL fWide;    // UTF-16 paths (not supported: such a block reads as empty)
+};
+static_assert(sizeof(DROPFILES) == 20);
+using LPDROPFILES = DROPFILES*;
 void DragAcceptFiles(HWND hwnd, BOOL accept);
 // i = 0xFFFFFFFF gives the count; a NULL buffer the length of name i.
 UINT DragQueryFile(HDROP drop, UINT i, LPSTR out, UINT size);
 inline UINT DragQueryFileA(HDROP d, UINT i, LPSTR o, UINT n) { return DragQueryFile(d, i, o, n); }
-BOOL DragQueryPoint(HDROP drop, LPPOINT pt);  // client coordinates of the receiver; TRUE inside it
-void DragFinish(HDROP drop);
+BOOL DragQueryPoint(HDROP drop, LPPOINT pt);  // the block's point; TRUE when in the client area
+void DragFinish(HDROP drop);                  // frees the block
 
 // ---- the shell -------------------------------------------------------------------------
 constexpr int SW_SHOWDEFAULT_SHELL = 10;
@@ -87,10 +99,29 @@ ClipboardService* set_clipboard_service(ClipboardService* service);
 // WM_DROPFILES, as the drop event does: posted to the window (or its nearest
 // ancestor) that accepts files. Returns false when none accepts them.
 bool drop_files(HWND hwnd, const std::vector<std::string>& paths, POINT pt);
-// Makes a drop handle for a program's own delivery of WM_DROPFILES between its windows.
+// Makes a drop handle for a program's own delivery of WM_DROPFILES between its
+// windows (NULL when memory is short); `receiver` decides fNC (may be NULL).
 HDROP create_drop(const std::vector<std::string>& paths, POINT pt, HWND receiver);
-// Starts dragging files out of a window (text/uri-list, copy only); whether they were dropped.
-bool drag_files_out(HWND source, const std::vector<std::string>& paths);
+
+// Dragging files out of a window to other programs: the mime data carries
+// the files as a "text/uri-list" (file URIs, one per line, CR LF ended), and
+// `image`, when given, is shown while dragging; copy only.
+struct DragData {
+    std::vector<std::string> paths;  // absolute
+    std::string uri_list;            // the "text/uri-list" bytes as handed to the desktop
+    HBITMAP image = nullptr;         // not owned
+};
+// The seam of dragging out: by default Qt's drag; testkit records.
+class DragService {
+public:
+    virtual ~DragService() = default;
+    // Runs the drag; whether the files were dropped (copied) somewhere.
+    virtual bool drag(HWND source, const DragData& data) = 0;
+};
+DragService* set_drag_service(DragService* service);
+// Starts dragging `paths` (relative ones taken from the current folder, empty
+// ones skipped) out of `source`; whether they were dropped.
+bool drag_files_out(HWND source, const std::vector<std::string>& paths, HBITMAP image = nullptr);
 
 // ---- running copy ---------------------------------------------------------------------
 // Claims `name` as this program's single instance: a per-user lock file and

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
+#include <QPixmap>
 #include <QUrl>
 
 #include <cstring>
@@ -154,16 +155,55 @@ std::vector<BYTE> dib_of_bitmap(HBITMAP bm) {
 }
 
 // ---- drops ------------------------------------------------------------------------------
-struct Drop {
-    std::vector<std::string> paths;
-    POINT pt;
-    HWND receiver;
-};
-std::map<HDROP, Drop>& drops() {
-    static std::map<HDROP, Drop> d;
-    return d;
+DragService* g_drag = nullptr;
+
+// The paths of a drop block, bounded by the block's size; false for a
+// handle that is no drop block.
+bool read_drop(HDROP drop, std::vector<std::string>* paths, DROPFILES* head) {
+    HGLOBAL h = reinterpret_cast<HGLOBAL>(drop);
+    std::size_t size = h ? GlobalSize(h) : 0;
+    constexpr std::size_t kOldHeader = 16;  // the header without fWide
+    if (size < kOldHeader) return false;
+    auto* p = static_cast<const char*>(GlobalLock(h));
+    if (!p) return false;
+    DROPFILES d{};
+    std::memcpy(&d, p, std::min(size, sizeof d));
+    if (d.pFiles < sizeof d) d.fWide = FALSE;
+    bool ok = d.pFiles >= kOldHeader && d.pFiles <= size;
+    if (ok && paths && !d.fWide) {
+        for (std::size_t at = d.pFiles; at < size && p[at];) {
+            std::size_t n = strnlen(p + at, size - at);
+            if (at + n >= size) break;  // not terminated inside the block
+            paths->emplace_back(p + at, n);
+            at += n + 1;
+        }
+    }
+    GlobalUnlock(h);
+    if (head) *head = d;
+    return ok;
 }
-std::uintptr_t g_next_drop = 0x6000000;
+
+class QtDrag final : public DragService {
+public:
+    bool drag(HWND source, const DragData& data) override {
+        wm::Window* w = wm::live(source);
+        if (!w || !w->host) return false;
+        auto* mime = new QMimeData;
+        mime->setData("text/uri-list", QByteArray::fromStdString(data.uri_list));
+        auto* drag = new QDrag(w->host);
+        drag->setMimeData(mime);
+        if (data.image) {
+            QImage img = gdi::bitmap_to_qimage(data.image);
+            if (!img.isNull()) drag->setPixmap(QPixmap::fromImage(img));
+        }
+        return drag->exec(Qt::CopyAction) == Qt::CopyAction;
+    }
+};
+
+DragService& drag_service() {
+    static QtDrag qt;
+    return g_drag ? *g_drag : qt;
+}
 
 }  // namespace
 
@@ -179,10 +219,33 @@ ShellService* set_shell_service(ShellService* s) {
 }
 
 HDROP create_drop(const std::vector<std::string>& paths, POINT pt, HWND receiver) {
-    HDROP h = reinterpret_cast<HDROP>(g_next_drop);
-    g_next_drop += 0x10;
-    drops()[h] = Drop{paths, pt, receiver};
-    return h;
+    std::size_t size = sizeof(DROPFILES) + 1;
+    for (const auto& p : paths) size += p.size() + 1;
+    HGLOBAL h = GlobalAlloc(GHND | GMEM_SHARE, size);
+    auto* b = h ? static_cast<char*>(GlobalLock(h)) : nullptr;
+    if (!b) {
+        if (h) GlobalFree(h);
+        return nullptr;
+    }
+    DROPFILES d{};
+    d.pFiles = sizeof d;
+    d.pt = pt;
+    RECT rc{};
+    d.fNC = receiver && GetClientRect(receiver, &rc) && !PtInRect(&rc, pt);
+    std::memcpy(b, &d, sizeof d);
+    std::size_t at = sizeof d;
+    for (const auto& p : paths) {
+        std::memcpy(b + at, p.c_str(), p.size() + 1);
+        at += p.size() + 1;
+    }
+    GlobalUnlock(h);
+    return reinterpret_cast<HDROP>(h);
+}
+
+DragService* set_drag_service(DragService* s) {
+    DragService* old = g_drag;
+    g_drag = s;
+    return old;
 }
 
 bool drop_files(HWND hwnd, const std::vector<std::string>& paths, POINT pt) {
@@ -199,19 +262,29 @@ bool drop_files(HWND hwnd, const std::vector<std::string>& paths, POINT pt) {
     }
     if (!w || paths.empty()) return false;
     HDROP d = create_drop(paths, pt, w->hwnd);
-    return PostMessage(w->hwnd, WM_DROPFILES, reinterpret_cast<WPARAM>(d), 0) != FALSE;
+    if (!d) return false;
+    if (PostMessage(w->hwnd, WM_DROPFILES, reinterpret_cast<WPARAM>(d), 0)) return true;
+    DragFinish(d);
+    return false;
 }
 
-bool drag_files_out(HWND source, const std::vector<std::string>& paths) {
-    wm::Window* w = wm::live(source);
-    if (!w || !w->host || paths.empty()) return false;
-    auto* mime = new QMimeData;
+bool drag_files_out(HWND source, const std::vector<std::string>& paths, HBITMAP image) {
+    if (!wm::live(source)) return false;
+    DragData data;
+    data.image = image;
     QList<QUrl> urls;
-    for (const auto& p : paths) urls << QUrl::fromLocalFile(QString::fromStdString(p));
-    mime->setUrls(urls);
-    auto* drag = new QDrag(w->host);
-    drag->setMimeData(mime);
-    return drag->exec(Qt::CopyAction) == Qt::CopyAction;
+    for (const auto& p : paths) {
+        if (p.empty()) continue;
+        QString abs = QFileInfo(QString::fromStdString(p)).absoluteFilePath();
+        data.paths.push_back(abs.toStdString());
+        urls << QUrl::fromLocalFile(abs);
+    }
+    if (urls.isEmpty()) return false;
+    // The payload exactly as Qt's mime data encodes the list.
+    QMimeData mime;
+    mime.setUrls(urls);
+    data.uri_list = mime.data("text/uri-list").toStdString();
+    return drag_service().drag(source, data);
 }
 
 }  // namespace win32
@@ -324,9 +397,8 @@ void DragAcceptFiles(HWND hwnd, BOOL accept) {
 }
 
 UINT DragQueryFile(HDROP drop, UINT i, LPSTR out, UINT size) {
-    auto it = drops().find(drop);
-    if (it == drops().end()) return 0;
-    const auto& paths = it->second.paths;
+    std::vector<std::string> paths;
+    if (!read_drop(drop, &paths, nullptr)) return 0;
     if (i == 0xFFFFFFFFu) return static_cast<UINT>(paths.size());
     if (i >= paths.size()) return 0;
     if (!out) return static_cast<UINT>(paths[i].size());
@@ -334,15 +406,15 @@ UINT DragQueryFile(HDROP drop, UINT i, LPSTR out, UINT size) {
 }
 
 BOOL DragQueryPoint(HDROP drop, LPPOINT pt) {
-    auto it = drops().find(drop);
-    if (it == drops().end() || !pt) return FALSE;
-    *pt = it->second.pt;
-    RECT rc{};
-    GetClientRect(it->second.receiver, &rc);
-    return PtInRect(&rc, *pt);
+    DROPFILES d{};
+    if (!pt || !read_drop(drop, nullptr, &d)) return FALSE;
+    *pt = d.pt;
+    return d.fNC ? FALSE : TRUE;
 }
 
-void DragFinish(HDROP drop) { drops().erase(drop); }
+void DragFinish(HDROP drop) {
+    if (read_drop(drop, nullptr, nullptr)) GlobalFree(reinterpret_cast<HGLOBAL>(drop));
+}
 
 // ---- shell ---------------------------------------------------------------------------------
 static bool is_executable(const QString& path) {

@@ -12,6 +12,7 @@
 #include <windows.h>
 
 #include "testkit/environment.h"
+#include "testkit/shell_scripts.h"
 #include "testkit/window_input.h"
 #include "testkit/window_scripts.h"
 #include "win32/window_testing.h"
@@ -362,3 +363,111 @@ TEST(SingleInstance, SecondCopyHandsItsMessageToTheFirst) {
 }
 
 }  // namespace
+
+// ---- drops and dragging out ------------------------------------------------------------------
+namespace {
+
+// A block as a program builds it by hand: the 16-byte header, then the paths.
+HDROP hand_made_drop(const std::string& list_bytes, DWORD offset = 16, POINT pt = {7, 9}) {
+    std::string bytes(16, '\0');
+    std::memcpy(bytes.data(), &offset, 4);
+    std::memcpy(bytes.data() + 4, &pt.x, 4);
+    std::memcpy(bytes.data() + 8, &pt.y, 4);
+    bytes += list_bytes;
+    HGLOBAL h = GlobalAlloc(GHND | GMEM_SHARE, bytes.size());
+    std::memcpy(GlobalLock(h), bytes.data(), bytes.size());
+    GlobalUnlock(h);
+    return reinterpret_cast<HDROP>(h);
+}
+
+std::vector<std::string> drop_paths(HDROP d) {
+    std::vector<std::string> out;
+    UINT n = DragQueryFile(d, 0xFFFFFFFFu, nullptr, 0);
+    for (UINT i = 0; i < n; ++i) {
+        std::string p(DragQueryFile(d, i, nullptr, 0) + 1, '\0');
+        DragQueryFile(d, i, p.data(), static_cast<UINT>(p.size()));
+        p.pop_back();
+        out.push_back(p);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST_F(Periphery, DropBlocksMadeByTheProgramAreReadWithinTheirBounds) {
+    struct Case {
+        const char* what;
+        std::string list;
+        DWORD offset;
+        std::vector<std::string> paths;
+    } cases[] = {
+        {"two paths", std::string("/a/x.gif\0/b/y z.jpg\0\0", 21), 16, {"/a/x.gif", "/b/y z.jpg"}},
+        {"empty list", std::string("\0", 1), 16, {}},
+        {"last path not terminated", std::string("/a/x.gif\0/b/y", 13), 16, {"/a/x.gif"}},
+        {"list offset past the end", std::string("/a\0\0", 4), 400, {}},
+        {"list offset inside the header", std::string("/a\0\0", 4), 8, {}},
+    };
+    std::size_t blocks = win32::global_blocks_alive();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HDROP d = hand_made_drop(c.list, c.offset);
+        EXPECT_EQ(drop_paths(d), c.paths);
+        POINT pt{};
+        bool header_ok = c.offset >= 16 && c.offset <= 16 + c.list.size();
+        EXPECT_EQ(DragQueryPoint(d, &pt) != FALSE, header_ok);
+        if (header_ok) {
+            EXPECT_EQ(pt.x, 7);
+            EXPECT_EQ(pt.y, 9);
+        } else {
+            GlobalFree(reinterpret_cast<HGLOBAL>(d));  // not a drop block: DragFinish leaves it
+        }
+        DragFinish(d);
+    }
+    EXPECT_EQ(win32::global_blocks_alive(), blocks) << "DragFinish frees the block";
+    EXPECT_EQ(DragQueryFile(nullptr, 0xFFFFFFFFu, nullptr, 0), 0u);
+}
+
+TEST_F(Periphery, LayerDropsAreBlocksTooAndKnowTheClientArea) {
+    HWND w = CreateWindow("STATIC", "drop", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
+    RECT rc;
+    GetClientRect(w, &rc);
+    HDROP inside = win32::create_drop({"/p/one.bmp", "/p/two.bmp"}, POINT{5, 5}, w);
+    HDROP outside = win32::create_drop({"/p/one.bmp"}, POINT{rc.right + 5, 5}, w);
+    EXPECT_EQ(drop_paths(inside), (std::vector<std::string>{"/p/one.bmp", "/p/two.bmp"}));
+    POINT pt{};
+    EXPECT_TRUE(DragQueryPoint(inside, &pt));
+    EXPECT_FALSE(DragQueryPoint(outside, &pt));
+    EXPECT_EQ(pt.x, rc.right + 5);
+    DROPFILES head;
+    std::memcpy(&head, GlobalLock(reinterpret_cast<HGLOBAL>(inside)), sizeof head);
+    GlobalUnlock(reinterpret_cast<HGLOBAL>(inside));
+    EXPECT_EQ(head.pFiles, sizeof(DROPFILES));
+    DragFinish(inside);
+    DragFinish(outside);
+    EXPECT_EQ(DragQueryFile(inside, 0xFFFFFFFFu, nullptr, 0), 0u) << "gone after DragFinish";
+}
+
+TEST_F(Periphery, DraggingOutHandsTheFilesAsAUriList) {
+    testkit::DragRecorder drags;
+    HWND w = CreateWindow("STATIC", "src", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    HBITMAP thumb = CreateBitmap(4, 4, 1, 32, nullptr);
+    EXPECT_TRUE(win32::drag_files_out(w, {"/tmp/Bild 1.jpg", "", "rel.gif"}, thumb));
+    auto record = drags.record();
+    ASSERT_EQ(record.size(), 1u);
+    const auto& r = record[0];
+    EXPECT_EQ(r.source, w);
+    EXPECT_EQ(r.data.image, thumb);
+    std::string rel = std::string(cwd) + "/rel.gif";
+    EXPECT_EQ(r.data.paths, (std::vector<std::string>{"/tmp/Bild 1.jpg", rel}));
+    EXPECT_EQ(r.data.uri_list, "file:///tmp/Bild%201.jpg\r\nfile://" + rel + "\r\n");
+    // An abandoned drag, a dead window and an empty list.
+    drags.set_result(false);
+    EXPECT_FALSE(win32::drag_files_out(w, {"/tmp/a.gif"}));
+    EXPECT_FALSE(win32::drag_files_out(w, {""}));
+    DestroyWindow(w);
+    EXPECT_FALSE(win32::drag_files_out(w, {"/tmp/a.gif"}));
+    EXPECT_EQ(drags.record().size(), 2u);
+    DeleteObject(thumb);
+}
