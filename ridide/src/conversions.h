@@ -63,6 +63,14 @@ inline int64_t hue_into_closed(int64_t h) {
     return h;
 }
 
+// Circular difference of two hues, brought into -3072..3072 by one turn.
+inline int64_t hue_step(int64_t hue, int64_t reference) {
+    int64_t d = hue - reference;
+    if (d < -3072) d += 6144;
+    if (d > 3072) d -= 6144;
+    return d;
+}
+
 // Hue brought into 0..6143.
 inline int64_t hue_into_open(int64_t h) {
     int64_t m = h % 6144;

@@ -137,14 +137,6 @@ struct ArrayRows {
     void next() { ++at; }
 };
 
-// Circular difference of two hues, brought into -3072..3072 by one turn.
-inline int64_t hue_step(int64_t hue, int64_t reference) {
-    int64_t d = hue - reference;
-    if (d < -3072) d += 6144;
-    if (d > 3072) d -= 6144;
-    return d;
-}
-
 // The hue as a weighted circular mean around a reference: the centre's hue
 // when it has a hue and a weight, else the first weighted hue met (turned
 // half round when its weight is negative). Pixels without hue or weight add

@@ -319,79 +319,68 @@ static TDib* mix_prepare(TDib* first, TDib* second) {
     return copy;
 }
 
-TDib* TFarbSystem::mix(TDib* first, TDib* second, int components, int a) {
-    TDib* copy = mix_prepare(first, second);
-    if (!copy || a == 40) return copy;
-    const int w = copy->Width(), h = copy->Height();
-    farb_struct e{}, s{};
+// For every pixel of the w x h area both pictures share: the pixel of
+// `from` and then that of `into` converted, fn(from, into) changing the
+// latter, which is written back into `into`.
+template <class Fn>
+static void each_pixel_pair(TFarbSystem* sys, const TDib* from, TDib* into, int w, int h, Fn&& fn) {
+    farb_struct f{}, t{};
     for (int y = 0; y < h; ++y) {
-        const BYTE* pe = first->GetRow(y);
-        BYTE* ps = copy->GetRow(y);
-        for (int x = 0; x < w; ++x, pe += 3, ps += 3) {
-            ConvertToStruct(&e, pe[2], pe[1], pe[0]);
-            ConvertToStruct(&s, ps[2], ps[1], ps[0]);
-            farb_struct r = s;
-            for (int k = 0; k < 3; ++k) r.k[k] = (components & (1 << k)) ? mix_value(s.k[k], e.k[k], a) : e.k[k];
-            StructToRGB(ps, &r);
+        const BYTE* pf = from->GetRow(y);
+        BYTE* pt = into->GetRow(y);
+        for (int x = 0; x < w; ++x, pf += 3, pt += 3) {
+            sys->ConvertToStruct(&f, pf[2], pf[1], pf[0]);
+            sys->ConvertToStruct(&t, pt[2], pt[1], pt[0]);
+            fn(static_cast<const farb_struct&>(f), t);
+            sys->StructToRGB(pt, &t);
         }
     }
+}
+
+// The copy of `first` with `second` stretched over it, mixed pixel by pixel.
+template <class Fn>
+static TDib* mix_with(TFarbSystem* sys, TDib* first, TDib* second, int a, Fn&& mix_pixel) {
+    TDib* copy = mix_prepare(first, second);
+    if (!copy || a == 40) return copy;
+    each_pixel_pair(sys, first, copy, copy->Width(), copy->Height(), mix_pixel);
     return copy;
 }
 
+TDib* TFarbSystem::mix(TDib* first, TDib* second, int components, int a) {
+    return mix_with(this, first, second, a, [&](const farb_struct& e, farb_struct& s) {
+        for (int k = 0; k < 3; ++k) s.k[k] = (components & (1 << k)) ? mix_value(s.k[k], e.k[k], a) : e.k[k];
+    });
+}
+
 TDib* H_Class::mix(TDib* first, TDib* second, int components, int a) {
-    TDib* copy = mix_prepare(first, second);
-    if (!copy || a == 40) return copy;
-    const int w = copy->Width(), h = copy->Height();
-    farb_struct e{}, s{};
-    for (int y = 0; y < h; ++y) {
-        const BYTE* pe = first->GetRow(y);
-        BYTE* ps = copy->GetRow(y);
-        for (int x = 0; x < w; ++x, pe += 3, ps += 3) {
-            ConvertToStruct(&e, pe[2], pe[1], pe[0]);
-            ConvertToStruct(&s, ps[2], ps[1], ps[0]);
-            farb_struct r = s;
-            for (int k = 1; k < 3; ++k) r.k[k] = (components & (1 << k)) ? mix_value(s.k[k], e.k[k], a) : e.k[k];
-            if (!(components & 1)) {
-                r.k[0] = e.k[0];
-            } else if (s.k[0] == KEIN_FARBTON) {
-                r.k[0] = e.k[0];
-            } else if (e.k[0] != KEIN_FARBTON) {
-                int64_t d = static_cast<int64_t>(e.k[0]) - s.k[0];
-                if (d < -3072) d += 6144;
-                if (d > 3072) d -= 6144;
-                r.k[0] = wrap32(hue_wrap_closed(s.k[0] + d * (40 - static_cast<int64_t>(a)) / 40));
-            }
-            StructToRGB(ps, &r);
+    return mix_with(this, first, second, a, [&](const farb_struct& e, farb_struct& s) {
+        for (int k = 1; k < 3; ++k) s.k[k] = (components & (1 << k)) ? mix_value(s.k[k], e.k[k], a) : e.k[k];
+        if (!(components & 1) || s.k[0] == KEIN_FARBTON) {
+            s.k[0] = e.k[0];
+        } else if (e.k[0] != KEIN_FARBTON) {
+            const int64_t d = hue_step(e.k[0], s.k[0]);
+            s.k[0] = wrap32(hue_wrap_closed(s.k[0] + d * (40 - static_cast<int64_t>(a)) / 40));
         }
-    }
-    return copy;
+    });
 }
 
 void TFarbSystem::LogicCat(int components, int op, TDib* target, TDib* source) {
     if (!true_colour(target) || !true_colour(source)) return;
     const int w = std::min(target->Width(), source->Width());
     const int h = std::min(target->Height(), source->Height());
-    farb_struct s{}, t{};
-    for (int y = 0; y < h; ++y) {
-        const BYTE* ps = source->GetRow(y);
-        BYTE* pt = target->GetRow(y);
-        for (int x = 0; x < w; ++x, ps += 3, pt += 3) {
-            ConvertToStruct(&s, ps[2], ps[1], ps[0]);
-            ConvertToStruct(&t, pt[2], pt[1], pt[0]);
-            for (int k = 0; k < 3; ++k) {
-                if (!(components & (1 << k)))
-                    t.k[k] = s.k[k];
-                else if (op == 1)
-                    t.k[k] &= s.k[k];
-                else if (op == 2)
-                    t.k[k] |= s.k[k];
-                else if (op == 3)
-                    t.k[k] ^= s.k[k];
-            }
-            if (components != 7) t.k[3] = s.k[3];
-            StructToRGB(pt, &t);
+    each_pixel_pair(this, source, target, w, h, [&](const farb_struct& s, farb_struct& t) {
+        for (int k = 0; k < 3; ++k) {
+            if (!(components & (1 << k)))
+                t.k[k] = s.k[k];
+            else if (op == 1)
+                t.k[k] &= s.k[k];
+            else if (op == 2)
+                t.k[k] |= s.k[k];
+            else if (op == 3)
+                t.k[k] ^= s.k[k];
         }
-    }
+        if (components != 7) t.k[3] = s.k[3];
+    });
 }
 
 TDib* TFarbSystem::SetColor(int components, int op, TColor* colour, TDib* picture) {

@@ -158,81 +158,64 @@ struct system_array {
     ~system_array() { delete[] entries; }
 };
 
-#define FARBEN_SYSTEM_ARRAY_SLOTS                                                                    \
-    bool init_system() override;                                                                     \
-    void init_system(int bits) override;                                                             \
-    void convert_to_system(unsigned char red, unsigned char green, unsigned char blue) override;     \
+// What each of the six classes declares: its constructor and destructor,
+// its two conversions and the system-array slots.
+#define FARBEN_COLOUR_SYSTEM(Name)                                                                    \
+    explicit Name(TDib* dib);                                                                         \
+    ~Name() override;                                                                                 \
+    void ConvertToStruct(farb_struct* out, unsigned char red, unsigned char green, unsigned char blue) override; \
+    void StructToRGB(unsigned char* pixel, farb_struct* in) override;                                 \
+    bool init_system() override;                                                                      \
+    void init_system(int bits) override;                                                              \
+    void convert_to_system(unsigned char red, unsigned char green, unsigned char blue) override;      \
     void convert_to_system(unsigned char red, unsigned char green, unsigned char blue, int bits) override; \
-    void system_to_dib(TDib* picture) override;                                                      \
-    void system_to_dib() override;                                                                   \
-    void copy_system(int count) override;                                                            \
+    void system_to_dib(TDib* picture) override;                                                       \
+    void system_to_dib() override;                                                                    \
+    void copy_system(int count) override;                                                             \
     void copy_system(int count, int bits) override;
 
 class RGB_Class : public TFarbSystem {
 public:
-    explicit RGB_Class(TDib* dib);
-    ~RGB_Class() override;
-    void ConvertToStruct(farb_struct* out, unsigned char red, unsigned char green, unsigned char blue) override;
-    void StructToRGB(unsigned char* pixel, farb_struct* in) override;
-    FARBEN_SYSTEM_ARRAY_SLOTS
+    FARBEN_COLOUR_SYSTEM(RGB_Class)
     system_array<rgb_entry> system;
 };
 
 class HSV_Class : public H_Class {
 public:
-    explicit HSV_Class(TDib* dib);
-    ~HSV_Class() override;
-    void ConvertToStruct(farb_struct* out, unsigned char red, unsigned char green, unsigned char blue) override;
-    void StructToRGB(unsigned char* pixel, farb_struct* in) override;
+    FARBEN_COLOUR_SYSTEM(HSV_Class)
     void set_farb_system_add(int components, farb_struct* acc, int offset) override;
-    FARBEN_SYSTEM_ARRAY_SLOTS
     system_array<hsv_entry> system;
 };
 
 class HEG_Class : public H_Class {
 public:
-    explicit HEG_Class(TDib* dib);
-    ~HEG_Class() override;
-    void ConvertToStruct(farb_struct* out, unsigned char red, unsigned char green, unsigned char blue) override;
-    void StructToRGB(unsigned char* pixel, farb_struct* in) override;
+    FARBEN_COLOUR_SYSTEM(HEG_Class)
     void set_farb_system_add(int components, farb_struct* acc, int offset) override;
-    FARBEN_SYSTEM_ARRAY_SLOTS
     system_array<heg_entry> system;
 };
 
+// Keeps no system array: its system-array operations do nothing.
 class IBR_Class : public C_Class {
 public:
-    explicit IBR_Class(TDib* dib);
-    ~IBR_Class() override;
-    void ConvertToStruct(farb_struct* out, unsigned char red, unsigned char green, unsigned char blue) override;
-    void StructToRGB(unsigned char* pixel, farb_struct* in) override;
+    FARBEN_COLOUR_SYSTEM(IBR_Class)
     void set_farb_system_add(int components, farb_struct* acc, int offset) override;
-    FARBEN_SYSTEM_ARRAY_SLOTS
 };
 
 class YCC_Class : public C_Class {
 public:
-    explicit YCC_Class(TDib* dib);
-    ~YCC_Class() override;
-    void ConvertToStruct(farb_struct* out, unsigned char red, unsigned char green, unsigned char blue) override;
-    void StructToRGB(unsigned char* pixel, farb_struct* in) override;
+    FARBEN_COLOUR_SYSTEM(YCC_Class)
     void set_farb_system_add(int components, farb_struct* acc, int offset) override;
-    FARBEN_SYSTEM_ARRAY_SLOTS
     system_array<ycc_entry> system;
 };
 
 class GBG_Class : public C_Class {
 public:
-    explicit GBG_Class(TDib* dib);
-    ~GBG_Class() override;
-    void ConvertToStruct(farb_struct* out, unsigned char red, unsigned char green, unsigned char blue) override;
-    void StructToRGB(unsigned char* pixel, farb_struct* in) override;
+    FARBEN_COLOUR_SYSTEM(GBG_Class)
     void set_farb_system_add(int components, farb_struct* acc, int offset) override;
-    FARBEN_SYSTEM_ARRAY_SLOTS
     system_array<gbg_entry> system;
 };
 
-#undef FARBEN_SYSTEM_ARRAY_SLOTS
+#undef FARBEN_COLOUR_SYSTEM
 
 // The colour-system object of a system number: 1 HSV, 2 HEG, 3 IBR, 4 YCC,
 // 5 GBG, any other number RGB. The caller owns it.
