@@ -21,96 +21,49 @@ TFarbSystem::~TFarbSystem() = default;
 C_Class::C_Class(TDib* picture) : TFarbSystem(picture) {}
 H_Class::H_Class(TDib* picture) : TFarbSystem(picture) {}
 
-// ---- RGB ------------------------------------------------------------------------
+namespace {
 
-RGB_Class::RGB_Class(TDib* picture) : TFarbSystem(picture) {
-    upper[0] = upper[1] = upper[2] = 255;
+void set_bounds(TFarbSystem* sys, const int32_t (&upper)[3], const int32_t (&lower)[3]) {
+    for (int k = 0; k < 3; ++k) {
+        sys->upper[k] = upper[k];
+        sys->lower[k] = lower[k];
+    }
 }
+
+}  // namespace
+
+// A class's two conversions, through the inline functions.
+#define FARBEN_CONVERSIONS(Name, to_struct, to_bgr)                                                      \
+    void Name::ConvertToStruct(farb_struct* out, unsigned char red, unsigned char green, unsigned char blue) { \
+        to_struct(out, red, green, blue);                                                                 \
+    }                                                                                                     \
+    void Name::StructToRGB(unsigned char* pixel, farb_struct* in) { to_bgr(pixel, in); }
+
+RGB_Class::RGB_Class(TDib* picture) : TFarbSystem(picture) { set_bounds(this, {255, 255, 255}, {0, 0, 0}); }
 RGB_Class::~RGB_Class() = default;
+FARBEN_CONVERSIONS(RGB_Class, rgb_to_struct, rgb_to_bgr)
 
-void RGB_Class::ConvertToStruct(farb_struct* out, unsigned char red, unsigned char green, unsigned char blue) {
-    rgb_to_struct(out, red, green, blue);
-}
-
-void RGB_Class::StructToRGB(unsigned char* pixel, farb_struct* in) { rgb_to_bgr(pixel, in); }
-
-// ---- IBR ------------------------------------------------------------------------
-
-IBR_Class::IBR_Class(TDib* picture) : C_Class(picture) {
-    upper[0] = 765;
-    upper[1] = upper[2] = 510;
-    lower[1] = lower[2] = -510;
-}
+IBR_Class::IBR_Class(TDib* picture) : C_Class(picture) { set_bounds(this, {765, 510, 510}, {0, -510, -510}); }
 IBR_Class::~IBR_Class() = default;
+FARBEN_CONVERSIONS(IBR_Class, ibr_to_struct, ibr_to_bgr)
 
-void IBR_Class::ConvertToStruct(farb_struct* out, unsigned char red, unsigned char green, unsigned char blue) {
-    ibr_to_struct(out, red, green, blue);
-}
-
-void IBR_Class::StructToRGB(unsigned char* pixel, farb_struct* in) { ibr_to_bgr(pixel, in); }
-
-// ---- YCC ------------------------------------------------------------------------
-
-YCC_Class::YCC_Class(TDib* picture) : C_Class(picture) {
-    upper[0] = 4080;
-    upper[1] = 1785;
-    upper[2] = 2805;
-    lower[1] = -1785;
-    lower[2] = -2805;
-}
+YCC_Class::YCC_Class(TDib* picture) : C_Class(picture) { set_bounds(this, {4080, 1785, 2805}, {0, -1785, -2805}); }
 YCC_Class::~YCC_Class() = default;
+FARBEN_CONVERSIONS(YCC_Class, ycc_to_struct, ycc_to_bgr)
 
-void YCC_Class::ConvertToStruct(farb_struct* out, unsigned char red, unsigned char green, unsigned char blue) {
-    ycc_to_struct(out, red, green, blue);
-}
-
-void YCC_Class::StructToRGB(unsigned char* pixel, farb_struct* in) { ycc_to_bgr(pixel, in); }
-
-// ---- GBG ------------------------------------------------------------------------
-
-GBG_Class::GBG_Class(TDib* picture) : C_Class(picture) {
-    upper[0] = 12240;
-    upper[1] = 7140;
-    upper[2] = 3570;
-    lower[1] = -11220;
-    lower[2] = -7650;
-}
+GBG_Class::GBG_Class(TDib* picture) : C_Class(picture) { set_bounds(this, {12240, 7140, 3570}, {0, -11220, -7650}); }
 GBG_Class::~GBG_Class() = default;
+FARBEN_CONVERSIONS(GBG_Class, gbg_to_struct, gbg_to_bgr)
 
-void GBG_Class::ConvertToStruct(farb_struct* out, unsigned char red, unsigned char green, unsigned char blue) {
-    gbg_to_struct(out, red, green, blue);
-}
-
-void GBG_Class::StructToRGB(unsigned char* pixel, farb_struct* in) { gbg_to_bgr(pixel, in); }
-
-// ---- HSV ------------------------------------------------------------------------
-
-HSV_Class::HSV_Class(TDib* picture) : H_Class(picture) {
-    upper[0] = 6144;
-    upper[1] = upper[2] = 255;
-}
+HSV_Class::HSV_Class(TDib* picture) : H_Class(picture) { set_bounds(this, {6144, 255, 255}, {0, 0, 0}); }
 HSV_Class::~HSV_Class() = default;
+FARBEN_CONVERSIONS(HSV_Class, hsv_to_struct, hsv_to_bgr)
 
-void HSV_Class::ConvertToStruct(farb_struct* out, unsigned char red, unsigned char green, unsigned char blue) {
-    hsv_to_struct(out, red, green, blue);
-}
-
-void HSV_Class::StructToRGB(unsigned char* pixel, farb_struct* in) { hsv_to_bgr(pixel, in); }
-
-// ---- HEG ------------------------------------------------------------------------
-
-HEG_Class::HEG_Class(TDib* picture) : H_Class(picture) {
-    upper[0] = 6144;
-    upper[1] = 16384;
-    upper[2] = 12240;
-}
+HEG_Class::HEG_Class(TDib* picture) : H_Class(picture) { set_bounds(this, {6144, 16384, 12240}, {0, 0, 0}); }
 HEG_Class::~HEG_Class() = default;
+FARBEN_CONVERSIONS(HEG_Class, heg_to_struct, heg_to_bgr)
 
-void HEG_Class::ConvertToStruct(farb_struct* out, unsigned char red, unsigned char green, unsigned char blue) {
-    heg_to_struct(out, red, green, blue);
-}
-
-void HEG_Class::StructToRGB(unsigned char* pixel, farb_struct* in) { heg_to_bgr(pixel, in); }
+#undef FARBEN_CONVERSIONS
 
 // ---- factory ----------------------------------------------------------------------
 

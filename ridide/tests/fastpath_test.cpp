@@ -158,11 +158,7 @@ namespace {
 // order_filter against its straight reading: a list per window built with
 // insert_system and resolved by order_get_result.
 TEST(FastPaths, RankFilterAsTheListReading) {
-    unsigned seed = 3;
-    auto next = [&seed](unsigned n) {
-        seed = seed * 1103515245u + 12345u;
-        return (seed >> 16) % n;
-    };
+    Draw next(3);
     for (int n = 0; n < 6; ++n) {
         auto s = sys(n);
         for (int trial = 0; trial < 6; ++trial) {

@@ -143,11 +143,7 @@ namespace {
 
 // The faster traversal marks exactly what the passes over the mask mark.
 TEST(SetFill, SameMarksAsThePasses) {
-    unsigned seed = 7;
-    auto next = [&seed](unsigned n) {
-        seed = seed * 1103515245u + 12345u;
-        return (seed >> 16) % n;
-    };
+    Draw next(7);
     for (int n = 0; n < 6; ++n)
         for (int trial = 0; trial < 16; ++trial) {
             const int w = 1 + int(next(60)), h = 1 + int(next(60));

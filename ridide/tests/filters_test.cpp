@@ -93,16 +93,10 @@ TEST(Filter, AccumulatorsActOnlyOnSelectedComponents) {
     farb_struct pix{{7, 8, 9, 10}};
     farb_struct acc{{1, 1, 1, 1}};
     rgb->set_farb_system_mul(5, &acc, &pix, 2, true);
-    EXPECT_EQ(acc.k[0], 15);
-    EXPECT_EQ(acc.k[1], 8);
-    EXPECT_EQ(acc.k[2], 19);
-    EXPECT_EQ(acc.k[3], 10);
+    EXPECT_EQ(parts(acc), (std::array<int, 4>{15, 8, 19, 10}));
     farb_struct hacc{{1, 1, 1, 1}};
     hsv->set_farb_system_mul(2, &hacc, &pix, 2, true);
-    EXPECT_EQ(hacc.k[0], 7);
-    EXPECT_EQ(hacc.k[1], 17);
-    EXPECT_EQ(hacc.k[2], 9);
-    EXPECT_EQ(hacc.k[3], 1);
+    EXPECT_EQ(parts(hacc), (std::array<int, 4>{7, 17, 9, 1}));
     hsv->set_farb_system_div(2, &hacc, 4);
     EXPECT_EQ(hacc.k[1], 4);
     EXPECT_EQ(hacc.k[2], 9);

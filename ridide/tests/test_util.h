@@ -68,6 +68,22 @@ inline int max_diff(const TDib* a, const TDib* b) {
     return m;
 }
 
+// A reproducible generator: next(n) draws from 0 .. n - 1.
+class Draw {
+public:
+    explicit Draw(unsigned seed) : s_(seed) {}
+    unsigned operator()(unsigned n) {
+        s_ = s_ * 1103515245u + 12345u;
+        return (s_ >> 16) % n;
+    }
+
+private:
+    unsigned s_;
+};
+
+// The four values of a struct, for comparing all at once.
+inline std::array<int, 4> parts(const farb_struct& f) { return {f.k[0], f.k[1], f.k[2], f.k[3]}; }
+
 inline std::unique_ptr<TFarbSystem> sys(int number) { return std::unique_ptr<TFarbSystem>(make_farb_system(number)); }
 
 inline farb_struct convert(TFarbSystem* s, Rgb c) {
