@@ -12,12 +12,18 @@
 #include "owl/dib.h"
 #include "owl/window.h"
 
-// What a print device offers.
+// What a print device offers, and the set-up a document is printed with.
 struct TPrintDeviceInfo {
     std::string Driver, Device, Output;
-    TSize PageSize;     // printable area in device pixels
+    TSize PageSize;     // printable area in device pixels, upright
     int DpiX = 300, DpiY = 300;
+    short Paper = 0;    // the paper of PageSize (DMPAPER_...), 0 when not known
+    short Orientation = DMORIENT_PORTRAIT;
+    int Copies = 1;     // made by the device
 };
+// The device as a set-up leaves it: another paper gives its size at the
+// device's resolution, landscape turns the page.
+TPrintDeviceInfo DeviceWithSetup(const TPrintDeviceInfo& device, const DEVMODE* setup);
 
 // The seam of printing: the device and where the pages go.
 class TPrintService {
@@ -25,6 +31,10 @@ public:
     virtual ~TPrintService() = default;
     // The default device; false when there is none (printing is then off).
     virtual bool DefaultDevice(TPrintDeviceInfo& info) = 0;
+    // The device of that name; false when there is none.
+    virtual bool FindDevice(const std::string& name, TPrintDeviceInfo& info) {
+        return DefaultDevice(info) && info.Device == name;
+    }
     virtual bool BeginDoc(const TPrintDeviceInfo& info, const char* title) = 0;
     // One finished page at the device's resolution (24 bits).
     virtual bool Page(const TDib& page) = 0;
@@ -41,15 +51,18 @@ public:
     TFakePrintDevice(const TSize& pageSize, int dpiX, int dpiY, bool available = true);
     ~TFakePrintDevice() override;
     bool DefaultDevice(TPrintDeviceInfo& info) override;
+    bool FindDevice(const std::string& name, TPrintDeviceInfo& info) override;
     bool BeginDoc(const TPrintDeviceInfo& info, const char* title) override;
     bool Page(const TDib& page) override;
     bool EndDoc() override;
     void AbortDoc() override { ++Aborted; }
     std::vector<std::unique_ptr<TDib>> Pages;
     std::vector<std::string> Titles;
+    std::vector<TPrintDeviceInfo> Docs;  // the set-up of each document begun
     int Documents = 0, Aborted = 0;
     bool Available;
-    TPrintDeviceInfo Info;
+    TPrintDeviceInfo Info;                 // the default device ("Testdrucker", A4)
+    std::vector<TPrintDeviceInfo> Others;  // further devices, found by name
 
 private:
     TPrintService* Previous;
@@ -59,8 +72,11 @@ private:
 class TPrintDC : public TDC {
 public:
     TPrintDC(const TSize& pageSize, int dpiX, int dpiY);
-    // The default device's page.
+    // The page of the named device (the default one when it is not found)
+    // as the set-up leaves it.
     TPrintDC(const char* driver, const char* device, const char* output, const void* devMode = nullptr);
+    // The device and set-up the document is printed with.
+    explicit TPrintDC(const TPrintDeviceInfo& device);
     ~TPrintDC() override;
     TSize GetPageSize() const { return PageSize; }
     int StartDoc(const char* docName, const char* output = nullptr);
@@ -82,6 +98,9 @@ private:
 
 class TPrintDialog {
 public:
+    // The printer set-up: the device's names and its device mode
+    // (orientation, paper, copies), kept from dialog to dialog and used by
+    // the printer DC.
     class TData {
     public:
         TData();
@@ -91,8 +110,21 @@ public:
         const char* GetDriverName() const { return Driver.c_str(); }
         const char* GetDeviceName() const { return Device.c_str(); }
         const char* GetOutputName() const { return Output.c_str(); }
-        const void* GetDevMode() const { return nullptr; }
+        // Null until a device is known.
+        const DEVMODE* GetDevMode() const { return HasDevMode ? &DevMode : nullptr; }
+        DEVMODE* GetDevMode() { return HasDevMode ? &DevMode : nullptr; }
+        void SetDevMode(const DEVMODE* devMode);
+        void SetDevNames(const char* driver, const char* device, const char* output);
+        // Movable blocks for a print dialog (the caller frees them) ...
+        HGLOBAL MakeDevModeBlock() const;
+        HGLOBAL MakeDevNamesBlock() const;
+        // ... and what it chose. A device other than the default one is kept
+        // as the user's choice.
+        void TakeBlocks(HGLOBAL devMode, HGLOBAL devNames);
         std::string Driver, Device, Output;
+        DEVMODE DevMode{};
+        bool HasDevMode = false;
+        bool UserDevice = false;  // chosen in a dialog, not the default device
     };
 };
 
@@ -148,7 +180,11 @@ public:
     int Error = NoError;
 
 protected:
+    // Follows the default device unless one was chosen that still exists;
+    // a device that changes gets a fresh set-up.
     void Refresh();
+    // Shows the print or set-up dialog over the set-up; false when cancelled.
+    bool RunDialog(TWindow* parent, uint32 flags, int selFrom, int selTo);
     TPrintDialog::TData Data;
     TPrintDeviceInfo Device;
 };

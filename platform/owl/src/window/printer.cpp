@@ -42,12 +42,30 @@ TPrintService* SetPrintService(TPrintService* service) {
 
 TPrintService& GetPrintService() { return g_service ? *g_service : owl_print::qt_print_service(); }
 
+TPrintDeviceInfo DeviceWithSetup(const TPrintDeviceInfo& device, const DEVMODE* setup) {
+    TPrintDeviceInfo d = device;
+    if (!setup) return d;
+    if ((setup->dmFields & DM_PAPERSIZE) && setup->dmPaperSize > 0 && setup->dmPaperSize != device.Paper) {
+        const SIZE mm10 = win32::paper_size_tenth_mm(setup->dmPaperSize);
+        d.PageSize = TSize(std::max(1, ::MulDiv(mm10.cx, d.DpiX, 254)), std::max(1, ::MulDiv(mm10.cy, d.DpiY, 254)));
+        d.Paper = setup->dmPaperSize;
+    }
+    if ((setup->dmFields & DM_ORIENTATION) && setup->dmOrientation == DMORIENT_LANDSCAPE) {
+        d.Orientation = DMORIENT_LANDSCAPE;
+        d.PageSize = TSize(d.PageSize.cy, d.PageSize.cx);
+        std::swap(d.DpiX, d.DpiY);
+    }
+    if ((setup->dmFields & DM_COPIES) && setup->dmCopies > 0) d.Copies = setup->dmCopies;
+    return d;
+}
+
 // ---- fake device -------------------------------------------------------------------------------
 TFakePrintDevice::TFakePrintDevice(const TSize& pageSize, int dpiX, int dpiY, bool available) : Available(available) {
     Info.Driver = "fake";
     Info.Device = "Testdrucker";
     Info.Output = "";
     Info.PageSize = pageSize;
+    Info.Paper = DMPAPER_A4;
     Info.DpiX = dpiX;
     Info.DpiY = dpiY;
     Previous = SetPrintService(this);
@@ -58,8 +76,22 @@ bool TFakePrintDevice::DefaultDevice(TPrintDeviceInfo& info) {
     info = Info;
     return true;
 }
-bool TFakePrintDevice::BeginDoc(const TPrintDeviceInfo&, const char* title) {
+bool TFakePrintDevice::FindDevice(const std::string& name, TPrintDeviceInfo& info) {
+    if (!Available) return false;
+    if (name == Info.Device) {
+        info = Info;
+        return true;
+    }
+    for (const auto& d : Others)
+        if (d.Device == name) {
+            info = d;
+            return true;
+        }
+    return false;
+}
+bool TFakePrintDevice::BeginDoc(const TPrintDeviceInfo& info, const char* title) {
     Titles.push_back(title ? title : "");
+    Docs.push_back(info);
     return Available;
 }
 bool TFakePrintDevice::Page(const TDib& page) {
@@ -78,12 +110,17 @@ struct TPrintDC::TImpl {
 
 TPrintDC::TPrintDC(const TSize& pageSize, int dpiX, int dpiY) { Make(pageSize, dpiX, dpiY); }
 
-TPrintDC::TPrintDC(const char*, const char*, const char*, const void*) {
+TPrintDC::TPrintDC(const char*, const char* device, const char* output, const void* devMode) {
     TPrintDeviceInfo info;
-    if (!GetPrintService().DefaultDevice(info)) info.PageSize = TSize(1, 1);
-    Info = info;
-    Make(info.PageSize, info.DpiX, info.DpiY);
+    TPrintService& service = GetPrintService();
+    if (!(device && *device && service.FindDevice(device, info)) && !service.DefaultDevice(info))
+        info.PageSize = TSize(1, 1);
+    if (output && *output) info.Output = output;
+    Info = DeviceWithSetup(info, static_cast<const DEVMODE*>(devMode));
+    Make(Info.PageSize, Info.DpiX, Info.DpiY);
 }
+
+TPrintDC::TPrintDC(const TPrintDeviceInfo& device) : Info(device) { Make(device.PageSize, device.DpiX, device.DpiY); }
 
 void TPrintDC::Make(const TSize& pageSize, int dpiX, int dpiY) {
     Impl = std::make_unique<TImpl>();
@@ -160,6 +197,82 @@ int TPrintDC::AbortDoc() {
 // ---- TPrintDialog::TData, TPrintout ---------------------------------------------------------------
 TPrintDialog::TData::TData() : Flags(PD_ALLPAGES | PD_USEDEVMODECOPIES) {}
 
+void TPrintDialog::TData::SetDevMode(const DEVMODE* devMode) {
+    HasDevMode = devMode != nullptr;
+    DevMode = devMode ? *devMode : DEVMODE{};
+}
+
+void TPrintDialog::TData::SetDevNames(const char* driver, const char* device, const char* output) {
+    Driver = driver ? driver : "";
+    Device = device ? device : "";
+    Output = output ? output : "";
+}
+
+HGLOBAL TPrintDialog::TData::MakeDevModeBlock() const {
+    if (!HasDevMode) return nullptr;
+    HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, sizeof(DEVMODE));
+    if (void* p = g ? GlobalLock(g) : nullptr) {
+        std::memcpy(p, &DevMode, sizeof DevMode);
+        GlobalUnlock(g);
+    }
+    return g;
+}
+
+HGLOBAL TPrintDialog::TData::MakeDevNamesBlock() const {
+    if (Device.empty()) return nullptr;
+    // The three names follow the offsets, each ended by a NUL.
+    const std::size_t size = sizeof(DEVNAMES) + Driver.size() + Device.size() + Output.size() + 3;
+    if (size > 0xFFFF) return nullptr;
+    HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
+    char* p = g ? static_cast<char*>(GlobalLock(g)) : nullptr;
+    if (!p) return g;
+    DEVNAMES dn{};
+    std::size_t at = sizeof(DEVNAMES);
+    auto put = [&](const std::string& text, WORD& offset) {
+        offset = static_cast<WORD>(at);
+        std::memcpy(p + at, text.c_str(), text.size() + 1);
+        at += text.size() + 1;
+    };
+    put(Driver, dn.wDriverOffset);
+    put(Device, dn.wDeviceOffset);
+    put(Output, dn.wOutputOffset);
+    dn.wDefault = UserDevice ? 0 : DN_DEFAULTPRN;
+    std::memcpy(p, &dn, sizeof dn);
+    GlobalUnlock(g);
+    return g;
+}
+
+void TPrintDialog::TData::TakeBlocks(HGLOBAL devMode, HGLOBAL devNames) {
+    // Blocks come from the dialog: every offset and length is checked.
+    if (devNames && GlobalSize(devNames) >= sizeof(DEVNAMES)) {
+        const std::size_t size = GlobalSize(devNames);
+        if (const char* p = static_cast<const char*>(GlobalLock(devNames))) {
+            DEVNAMES dn;
+            std::memcpy(&dn, p, sizeof dn);
+            auto text = [&](WORD offset) {
+                if (offset < sizeof(DEVNAMES) || offset >= size) return std::string();
+                return std::string(p + offset, strnlen(p + offset, size - offset));
+            };
+            std::string device = text(dn.wDeviceOffset);
+            if (!device.empty()) {
+                SetDevNames(text(dn.wDriverOffset).c_str(), device.c_str(), text(dn.wOutputOffset).c_str());
+                UserDevice = !(dn.wDefault & DN_DEFAULTPRN);
+            }
+            GlobalUnlock(devNames);
+        }
+    }
+    if (devMode && GlobalSize(devMode) >= sizeof(DEVMODE)) {
+        if (const void* p = GlobalLock(devMode)) {
+            DEVMODE dm;
+            std::memcpy(&dm, p, sizeof dm);
+            // A name beyond its field is cut.
+            dm.dmDeviceName[sizeof dm.dmDeviceName - 1] = 0;
+            SetDevMode(&dm);
+            GlobalUnlock(devMode);
+        }
+    }
+}
+
 TPrintout::TPrintout(const char* title) : Title(dup(title)) {}
 TPrintout::~TPrintout() { delete[] Title; }
 void TPrintout::SetPrintParams(TPrintDC* dc, TSize pageSize) {
@@ -210,24 +323,49 @@ void TWindowPrintout::PrintPage(int, TRect&, uint) {
 }
 
 // ---- TPrinter ---------------------------------------------------------------------------------------
+namespace {
+// A fresh set-up for a device: upright, its own paper, one copy.
+DEVMODE default_setup(const TPrintDeviceInfo& d) {
+    DEVMODE dm{};
+    std::memcpy(dm.dmDeviceName, d.Device.c_str(), std::min(d.Device.size(), sizeof dm.dmDeviceName - 1));
+    dm.dmSpecVersion = DM_SPECVERSION;
+    dm.dmSize = sizeof dm;
+    dm.dmFields = DM_ORIENTATION | DM_COPIES | (d.Paper > 0 ? DM_PAPERSIZE : 0);
+    dm.dmOrientation = DMORIENT_PORTRAIT;
+    dm.dmPaperSize = d.Paper > 0 ? d.Paper : 0;
+    dm.dmCopies = 1;
+    dm.dmPrintQuality = static_cast<short>(d.DpiX);
+    dm.dmYResolution = static_cast<short>(d.DpiY);
+    return dm;
+}
+}  // namespace
+
 TPrinter::TPrinter(TApplication*) { Refresh(); }
 TPrinter::~TPrinter() = default;
 
 void TPrinter::Refresh() {
+    TPrintService& service = GetPrintService();
     TPrintDeviceInfo info;
-    if (GetPrintService().DefaultDevice(info)) {
-        Device = info;
-        Data.Error = 0;
-        Data.Driver = info.Driver;
-        Data.Device = info.Device;
-        Data.Output = info.Output;
+    if (Data.UserDevice && !Data.Device.empty() && service.FindDevice(Data.Device, info)) {
+        // The device chosen stays with its set-up.
+    } else if (service.DefaultDevice(info)) {
+        const bool same = info.Device == Data.Device && Data.HasDevMode;
+        Data.UserDevice = false;
+        Data.SetDevNames(info.Driver.c_str(), info.Device.c_str(), info.Output.c_str());
+        if (!same) {
+            const DEVMODE dm = default_setup(info);
+            Data.SetDevMode(&dm);
+        }
     } else {
         Device = TPrintDeviceInfo();
         Data.Error = 0x1008;  // no default printer
-        Data.Driver.clear();
-        Data.Device.clear();
-        Data.Output.clear();
+        Data.UserDevice = false;
+        Data.SetDevNames("", "", "");
+        Data.SetDevMode(nullptr);
+        return;
     }
+    Data.Error = 0;
+    Device = info;
 }
 
 TPrintDialog::TData& TPrinter::GetSetup() {
@@ -240,20 +378,51 @@ const TPrintDeviceInfo& TPrinter::GetDevice() {
     return Device;
 }
 
-TSize TPrinter::GetPageSize() { return GetDevice().PageSize; }
+TSize TPrinter::GetPageSize() {
+    Refresh();
+    return DeviceWithSetup(Device, Data.GetDevMode()).PageSize;
+}
 TSize TPrinter::GetResolution() {
-    const auto& d = GetDevice();
+    Refresh();
+    const TPrintDeviceInfo d = DeviceWithSetup(Device, Data.GetDevMode());
     return TSize(d.DpiX, d.DpiY);
+}
+
+bool TPrinter::RunDialog(TWindow* parent, uint32 flags, int selFrom, int selTo) {
+    PRINTDLG pd{};
+    pd.lStructSize = sizeof pd;
+    pd.hwndOwner = parent ? parent->GetHandle() : nullptr;
+    pd.Flags = flags | (selFrom == 0 && selTo == 0 ? PD_NOSELECTION : 0);
+    pd.nMinPage = static_cast<WORD>(Data.MinPage);
+    pd.nMaxPage = static_cast<WORD>(Data.MaxPage);
+    pd.nFromPage = static_cast<WORD>(Data.FromPage);
+    pd.nToPage = static_cast<WORD>(Data.ToPage);
+    pd.nCopies = static_cast<WORD>(Data.Copies);
+    pd.hDevMode = Data.MakeDevModeBlock();
+    pd.hDevNames = Data.MakeDevNamesBlock();
+    const bool ok = ::PrintDlg(&pd) != FALSE;
+    if (ok) {
+        Data.TakeBlocks(pd.hDevMode, pd.hDevNames);
+        if (!(flags & PD_PRINTSETUP)) {
+            Data.Flags = (Data.Flags & ~(PD_SELECTION | PD_PAGENUMS | PD_COLLATE | PD_PRINTTOFILE)) |
+                         (pd.Flags & (PD_SELECTION | PD_PAGENUMS | PD_COLLATE | PD_PRINTTOFILE));
+            Data.FromPage = pd.nFromPage;
+            Data.ToPage = pd.nToPage;
+            Data.Copies = std::max<int>(1, pd.nCopies);
+        }
+    }
+    if (pd.hDC) ::DeleteDC(pd.hDC);
+    if (pd.hDevMode) GlobalFree(pd.hDevMode);
+    if (pd.hDevNames) GlobalFree(pd.hDevNames);
+    // The choice may name a device that is gone by now.
+    if (ok) Refresh();
+    return ok;
 }
 
 void TPrinter::Setup(TWindow* parent) {
     Refresh();
     if (Data.Error) return;
-    PRINTDLG pd{};
-    pd.lStructSize = sizeof pd;
-    pd.hwndOwner = parent ? parent->GetHandle() : nullptr;
-    pd.Flags = Data.Flags | PD_PRINTSETUP;
-    ::PrintDlg(&pd);
+    RunDialog(parent, (Data.Flags & ~(PD_SELECTION | PD_PAGENUMS | PD_RETURNDC | PD_RETURNIC)) | PD_PRINTSETUP, 0, 0);
 }
 
 bool TPrinter::Print(TWindow* parent, TPrintout& printout, bool prompt) {
@@ -266,40 +435,34 @@ bool TPrinter::Print(TWindow* parent, TPrintout& printout, bool prompt) {
     }
     int selFrom = 0, selTo = 0;
     printout.GetDialogInfo(Data.MinPage, Data.MaxPage, selFrom, selTo);
-    if (prompt) {
-        PRINTDLG pd{};
-        pd.lStructSize = sizeof pd;
-        pd.hwndOwner = parent ? parent->GetHandle() : nullptr;
-        pd.Flags = Data.Flags | (selFrom == 0 && selTo == 0 ? PD_NOSELECTION : 0);
-        pd.nMinPage = static_cast<WORD>(Data.MinPage);
-        pd.nMaxPage = static_cast<WORD>(Data.MaxPage);
-        pd.nFromPage = static_cast<WORD>(Data.FromPage);
-        pd.nToPage = static_cast<WORD>(Data.ToPage);
-        pd.nCopies = static_cast<WORD>(Data.Copies);
-        if (!::PrintDlg(&pd)) {
-            Error = Aborted;
-            return false;
-        }
-        Data.Flags = pd.Flags;
-        Data.FromPage = pd.nFromPage;
-        Data.ToPage = pd.nToPage;
-        Data.Copies = pd.nCopies;
+    if (prompt && !RunDialog(parent, Data.Flags & ~(PD_PRINTSETUP | PD_RETURNDC | PD_RETURNIC), selFrom, selTo)) {
+        Error = Aborted;
+        return false;
     }
-    TPrintDC dc(Device.PageSize, Device.DpiX, Device.DpiY);
-    printout.SetPrintParams(&dc, Device.PageSize);
+    if (Data.Error) {
+        Error = NoDevice;
+        ReportError(parent, printout);
+        return false;
+    }
+    const TPrintDeviceInfo device = DeviceWithSetup(Device, Data.GetDevMode());
+    TPrintDC dc(device);
+    printout.SetPrintParams(&dc, device.PageSize);
     printout.BeginPrinting();
     const bool range = (Data.Flags & PD_PAGENUMS) != 0;
     int from = range ? Data.FromPage : Data.MinPage;
     int to = range ? Data.ToPage : INT_MAX;
     printout.BeginDocument(from, range ? to : Data.MaxPage, 0);
     bool ok = dc.StartDoc(printout.GetTitle()) > 0;
-    // A bound against printouts that never run out of pages.
-    for (int page = from; ok && page <= to && page < from + 10000 && printout.HasPage(page); ++page) {
-        dc.StartPage();
-        TRect band(TPoint(0, 0), Device.PageSize);
-        printout.PrintPage(page, band, 0);
-        if (dc.EndPage() <= 0) ok = false;
-    }
+    // Copies the device does not make are printed here, each a whole run of
+    // the pages. A bound against printouts that never run out of pages.
+    const int copies = prompt && !(Data.Flags & PD_USEDEVMODECOPIES) ? std::max(1, Data.Copies) : 1;
+    for (int copy = 0; ok && copy < copies; ++copy)
+        for (int page = from; ok && page <= to && page < from + 10000 && printout.HasPage(page); ++page) {
+            dc.StartPage();
+            TRect band(TPoint(0, 0), device.PageSize);
+            printout.PrintPage(page, band, 0);
+            if (dc.EndPage() <= 0) ok = false;
+        }
     printout.EndDocument();
     if (ok) ok = dc.EndDoc() > 0;
     else dc.AbortDoc();

@@ -1,6 +1,8 @@
 // The built-in print service: Qt's default printer (or a PDF file when the
 // output name ends in ".pdf").
 #include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -14,22 +16,21 @@ namespace {
 
 class QtPrintService : public TPrintService {
 public:
-    bool DefaultDevice(TPrintDeviceInfo& info) override {
-        QPrinterInfo pi = QPrinterInfo::defaultPrinter();
-        if (pi.isNull()) return false;
-        QPrinter p(pi, QPrinter::HighResolution);
-        QRect r = p.pageLayout().paintRectPixels(p.resolution());
-        info.Driver = "qt";
-        info.Device = pi.printerName().toStdString();
-        info.Output.clear();
-        info.PageSize = TSize(r.width(), r.height());
-        info.DpiX = info.DpiY = p.resolution();
-        return r.width() > 0 && r.height() > 0;
+    bool DefaultDevice(TPrintDeviceInfo& info) override { return Describe(QPrinterInfo::defaultPrinter(), info); }
+    bool FindDevice(const std::string& name, TPrintDeviceInfo& info) override {
+        return Describe(QPrinterInfo::printerInfo(QString::fromStdString(name)), info);
     }
     bool BeginDoc(const TPrintDeviceInfo& info, const char* title) override {
         QPrinterInfo pi = QPrinterInfo::printerInfo(QString::fromStdString(info.Device));
         Printer = pi.isNull() ? std::make_unique<QPrinter>(QPrinter::HighResolution)
                               : std::make_unique<QPrinter>(pi, QPrinter::HighResolution);
+        if (info.Paper > 0) {
+            QPageSize size(QPageSize::id(info.Paper));
+            if (size.isValid()) Printer->setPageSize(size);
+        }
+        Printer->setPageOrientation(info.Orientation == DMORIENT_LANDSCAPE ? QPageLayout::Landscape
+                                                                         : QPageLayout::Portrait);
+        Printer->setCopyCount(info.Copies > 0 ? info.Copies : 1);
         if (info.Output.size() > 4 && info.Output.compare(info.Output.size() - 4, 4, ".pdf") == 0) {
             Printer->setOutputFormat(QPrinter::PdfFormat);
             Printer->setOutputFileName(QString::fromStdString(info.Output));
@@ -66,6 +67,21 @@ public:
     }
 
 private:
+    static bool Describe(const QPrinterInfo& pi, TPrintDeviceInfo& info) {
+        if (pi.isNull()) return false;
+        QPrinter p(pi, QPrinter::HighResolution);
+        p.setPageOrientation(QPageLayout::Portrait);
+        QRect r = p.pageLayout().paintRectPixels(p.resolution());
+        info.Driver = "qt";
+        info.Device = pi.printerName().toStdString();
+        info.Output.clear();
+        info.PageSize = TSize(r.width(), r.height());
+        info.DpiX = info.DpiY = p.resolution();
+        info.Paper = static_cast<short>(p.pageLayout().pageSize().windowsId());
+        info.Orientation = DMORIENT_PORTRAIT;
+        info.Copies = 1;
+        return r.width() > 0 && r.height() > 0;
+    }
     std::unique_ptr<QPrinter> Printer;
     std::unique_ptr<QPainter> Painter;
     bool First = true;

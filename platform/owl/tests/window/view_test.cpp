@@ -7,6 +7,7 @@
 #include "owl/preview.h"
 #include "owl/printer.h"
 #include "test_app.h"
+#include "testkit/print_scripts.h"
 #include "testkit/prompts.h"
 #include "testkit/window_input.h"
 #include "testkit/window_scripts.h"
@@ -145,6 +146,97 @@ TEST_F(Views, PrintoutScalesTheWindowsPaintIntoTheFakeDevice) {
     EXPECT_EQ(at(5, 5), RGB(255, 255, 255));
     // The window on screen was not resized.
     EXPECT_EQ(view->GetWindowRect().Size(), before.Size());
+}
+
+// A5 at 100 dpi: 148 x 210 mm.
+constexpr int kA5Short = 583, kA5Long = 827;
+
+TEST_F(Views, PrinterSetUpIsKeptForThePrintDialogThePrintAndThePrinterDC) {
+    TScrollView* view = nullptr;
+    AddScrollChild(*app, &view);
+    TFakePrintDevice device(TSize(800, 1100), 100, 100);
+    testkit::ScriptedPrintDialogs dialogs({{"Testdrucker", "fake", "", 100, 100}});
+    TPrinter printer;
+    const TPrintDialog::TData& fresh = printer.GetSetup();
+    ASSERT_NE(fresh.GetDevMode(), nullptr);
+    EXPECT_STREQ(fresh.GetDeviceName(), "Testdrucker");
+    EXPECT_EQ(fresh.GetDevMode()->dmOrientation, DMORIENT_PORTRAIT);
+    EXPECT_EQ(fresh.GetDevMode()->dmCopies, 1);
+
+    testkit::PrintAnswer choice;
+    choice.orientation = DMORIENT_LANDSCAPE;
+    choice.paper = DMPAPER_A5;
+    choice.copies = 3;
+    dialogs.ok(choice);
+    printer.Setup(app->Frame);
+    // A cancelled set-up changes nothing.
+    dialogs.cancel();
+    printer.Setup(app->Frame);
+
+    const TPrintDialog::TData& setup = printer.GetSetup();
+    ASSERT_NE(setup.GetDevMode(), nullptr);
+    EXPECT_EQ(setup.GetDevMode()->dmOrientation, DMORIENT_LANDSCAPE);
+    EXPECT_EQ(setup.GetDevMode()->dmPaperSize, DMPAPER_A5);
+    EXPECT_EQ(setup.GetDevMode()->dmCopies, 3);
+    EXPECT_STREQ(setup.GetDeviceName(), "Testdrucker");
+    EXPECT_EQ(printer.GetPageSize(), TSize(kA5Long, kA5Short));
+
+    // The printer DC made from the set-up has the turned A5 page.
+    TPrintDC dc(setup.GetDriverName(), setup.GetDeviceName(), setup.GetOutputName(), setup.GetDevMode());
+    EXPECT_EQ(dc.GetDeviceCaps(HORZRES), kA5Long);
+    EXPECT_EQ(dc.GetDeviceCaps(VERTRES), kA5Short);
+
+    // The print dialog opens on the set-up, and the document is printed with it.
+    dialogs.ok();
+    TWindowPrintout printout("Ansicht", view);
+    ASSERT_TRUE(printer.Print(app->Frame, printout, true));
+    auto shown = dialogs.record();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0].kind, testkit::PrintDialogRecord::Setup);
+    EXPECT_EQ(shown[0].shown.orientation, DMORIENT_PORTRAIT);
+    EXPECT_EQ(shown[1].shown.orientation, DMORIENT_LANDSCAPE);  // the cancelled one
+    EXPECT_EQ(shown[2].kind, testkit::PrintDialogRecord::Print);
+    EXPECT_EQ(shown[2].shown.orientation, DMORIENT_LANDSCAPE);
+    EXPECT_EQ(shown[2].shown.paper, DMPAPER_A5);
+    EXPECT_EQ(shown[2].shown.copies, 3);
+    ASSERT_EQ(device.Docs.size(), 1u);
+    EXPECT_EQ(device.Docs[0].Orientation, DMORIENT_LANDSCAPE);
+    EXPECT_EQ(device.Docs[0].Copies, 3);
+    EXPECT_EQ(device.Docs[0].Paper, DMPAPER_A5);
+    // The device makes the copies: one page image.
+    ASSERT_EQ(device.Pages.size(), 1u);
+    EXPECT_EQ(device.Pages[0]->Width(), kA5Long);
+    EXPECT_EQ(device.Pages[0]->Height(), kA5Short);
+}
+
+TEST_F(Views, ChosenPrinterStaysWhileItExists) {
+    TFakePrintDevice device(TSize(800, 1100), 100, 100);
+    TPrintDeviceInfo second = device.Info;
+    second.Device = "Zweitdrucker";
+    second.PageSize = TSize(500, 700);
+    device.Others.push_back(second);
+    testkit::ScriptedPrintDialogs dialogs({{"Testdrucker", "fake", "", 100, 100}, {"Zweitdrucker", "fake", "", 100, 100}});
+    TPrinter printer;
+    testkit::PrintAnswer choice;
+    choice.printer = "Zweitdrucker";
+    choice.orientation = DMORIENT_LANDSCAPE;
+    dialogs.ok(choice);
+    printer.Setup(nullptr);
+    EXPECT_STREQ(printer.GetSetup().GetDeviceName(), "Zweitdrucker");
+    EXPECT_EQ(printer.GetPageSize(), TSize(700, 500));
+    TPrintout printout("x");
+    ASSERT_TRUE(printer.Print(nullptr, printout, false));
+    ASSERT_EQ(device.Docs.size(), 1u);
+    EXPECT_EQ(device.Docs[0].Device, "Zweitdrucker");
+
+    // Gone: the default printer again, with a set-up of its own.
+    device.Others.clear();
+    const TPrintDialog::TData& setup = printer.GetSetup();
+    EXPECT_EQ(setup.Error, 0u);
+    EXPECT_STREQ(setup.GetDeviceName(), "Testdrucker");
+    ASSERT_NE(setup.GetDevMode(), nullptr);
+    EXPECT_EQ(setup.GetDevMode()->dmOrientation, DMORIENT_PORTRAIT);
+    EXPECT_EQ(printer.GetPageSize(), TSize(800, 1100));
 }
 
 TEST_F(Views, NoPrinterMeansAnErrorAndAMessage) {
