@@ -12,9 +12,12 @@
 #include "bitmapfile.h"
 #include "bmptest_util.h"
 #include "dibtool.h"
+#include "test_support.h"
 #include "testkit/testkit.h"
 
 namespace {
+
+using ct::Rgb;
 
 bool haveNetpbm() {
     for (const char* t : {"/usr/bin/ppmtobmp", "/usr/bin/bmptopnm", "/usr/bin/pamcut", "/usr/bin/pamflip",
@@ -23,49 +26,23 @@ bool haveNetpbm() {
     return true;
 }
 
-struct Ppm {
-    int w = 0, h = 0;
-    std::vector<unsigned> px;  // 0xRRGGBB, rows from the top
-    unsigned at(int x, int y) const { return px[static_cast<std::size_t>(y) * w + x]; }
-};
-
-std::string ppmBytes(const Ppm& p) {
-    std::string s = "P6\n" + std::to_string(p.w) + " " + std::to_string(p.h) + "\n255\n";
-    for (unsigned c : p.px) {
-        s.push_back(static_cast<char>(c >> 16));
-        s.push_back(static_cast<char>(c >> 8));
-        s.push_back(static_cast<char>(c));
-    }
-    return s;
+Rgb picture(int w, int h, int colours) {
+    return ct::make_rgb(w, h, [colours](int x, int y) {
+        unsigned k = static_cast<unsigned>(x * 3 + y * 5) % colours;
+        return colours == 2 ? (k ? 0xFFFFFFu : 0u) : (k * 0x1F3D5Bu + 0x102030u) & 0xFFFFFF;
+    });
 }
 
-bool parsePpm(const std::string& s, Ppm* out) {
-    int w, h, max, n = 0;
-    if (std::sscanf(s.c_str(), "P6 %d %d %d%n", &w, &h, &max, &n) != 3 || max != 255) return false;
-    std::size_t at = static_cast<std::size_t>(n) + 1;
-    if (s.size() < at + 3u * w * h) return false;
-    out->w = w;
-    out->h = h;
-    out->px.resize(static_cast<std::size_t>(w) * h);
-    for (std::size_t i = 0; i < out->px.size(); ++i) {
-        auto b = [&](std::size_t k) { return static_cast<unsigned>(static_cast<unsigned char>(s[at + 3 * i + k])); };
-        out->px[i] = (b(0) << 16) | (b(1) << 8) | b(2);
-    }
-    return true;
+// The picture as a P6 file in the folder; its path.
+std::string writePpm(const testkit::TempFolder& tmp, const std::string& name, const Rgb& pic) {
+    std::string path = tmp.file(name);
+    ct::write_file(path, ct::make_ppm(pic));
+    return path;
 }
 
-int run(const std::string& cmd) { return std::system(cmd.c_str()); }
-
-Ppm picture(int w, int h, int colours) {
-    Ppm p;
-    p.w = w;
-    p.h = h;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            unsigned k = static_cast<unsigned>(x * 3 + y * 5) % colours;
-            p.px.push_back(colours == 2 ? (k ? 0xFFFFFFu : 0u) : (k * 0x1F3D5Bu + 0x102030u) & 0xFFFFFF);
-        }
-    return p;
+// The PNM file of that name in the folder.
+bool readPnm(const testkit::TempFolder& tmp, const std::string& name, Rgb* out) {
+    return ct::parse_pnm(ct::read_file(tmp.file(name)), out);
 }
 
 // Colour of pixel (x, y from the top) of an uncompressed packed DIB.
@@ -78,11 +55,11 @@ unsigned dibColour(const BYTE* info, const BYTE* bits, int x, int y) {
     return (e[2] << 16) | (e[1] << 8) | e[0];
 }
 
-Ppm decode(const testkit::TempFolder& tmp, const std::string& bmp) {
-    Ppm p;
+Rgb decode(const testkit::TempFolder& tmp, const std::string& bmp) {
+    Rgb p;
     std::string out = tmp.file("decoded.ppm");
-    EXPECT_EQ(run("bmptopnm '" + bmp + "' 2>/dev/null | ppmtoppm > '" + out + "' 2>/dev/null"), 0);
-    EXPECT_TRUE(parsePpm(tmp.read("decoded.ppm"), &p));
+    EXPECT_EQ(ct::run("bmptopnm '" + bmp + "' 2>/dev/null | ppmtoppm > '" + out + "' 2>/dev/null"), 0);
+    EXPECT_TRUE(readPnm(tmp, "decoded.ppm", &p));
     return p;
 }
 
@@ -97,10 +74,10 @@ TEST(Netpbm, ReadsWhatPpmtobmpWrites) {
     } cases[] = {{1, 2, false}, {4, 16, false}, {8, 200, false}, {24, 5000, false},
                  {1, 2, true},  {4, 16, true},  {8, 200, true},  {24, 5000, true}};
     for (const auto& c : cases) {
-        Ppm src = picture(13, 9, c.colours);
-        std::string in = tmp.write("in.ppm", ppmBytes(src));
+        Rgb src = picture(13, 9, c.colours);
+        std::string in = writePpm(tmp, "in.ppm", src);
         std::string bmp = tmp.file("in.bmp");
-        ASSERT_EQ(run("ppmtobmp -bpp " + std::to_string(c.bpp) + (c.os2 ? " -os2 '" : " -windows '") + in + "' > '" +
+        ASSERT_EQ(ct::run("ppmtobmp -bpp " + std::to_string(c.bpp) + (c.os2 ? " -os2 '" : " -windows '") + in + "' > '" +
                       bmp + "' 2>/dev/null"),
                   0);
         HGLOBAL dib = LoadDibFile(bmp.c_str());
@@ -127,10 +104,10 @@ TEST(Netpbm, DecodesWhatTheModelWrites) {
     testkit::TempFolder tmp;
     for (int bits : {1, 4, 8, 24}) {
         int colours = bits == 24 ? 4000 : 1 << bits;
-        Ppm src = picture(29, 17, colours);
-        std::string in = tmp.write("src.ppm", ppmBytes(src));
+        Rgb src = picture(29, 17, colours);
+        std::string in = writePpm(tmp, "src.ppm", src);
         std::string bmp = tmp.file("src.bmp");
-        ASSERT_EQ(run("ppmtobmp -bpp " + std::to_string(bits) + " -windows '" + in + "' > '" + bmp + "' 2>/dev/null"), 0);
+        ASSERT_EQ(ct::run("ppmtobmp -bpp " + std::to_string(bits) + " -windows '" + in + "' > '" + bmp + "' 2>/dev/null"), 0);
 
         struct Op {
             const char* what;
@@ -148,10 +125,10 @@ TEST(Netpbm, DecodesWhatTheModelWrites) {
             if (what == "flip v") b.flip(1);
             std::string out = tmp.file("out.bmp");
             ASSERT_EQ(b.storeToDisk(out.c_str()), FS_OK);
-            Ppm got = decode(tmp, out);
-            ASSERT_EQ(run(op.reference + " < '" + in + "' | ppmtoppm > '" + tmp.file("want.ppm") + "' 2>/dev/null"), 0);
-            Ppm want;
-            ASSERT_TRUE(parsePpm(tmp.read("want.ppm"), &want));
+            Rgb got = decode(tmp, out);
+            ASSERT_EQ(ct::run(op.reference + " < '" + in + "' | ppmtoppm > '" + tmp.file("want.ppm") + "' 2>/dev/null"), 0);
+            Rgb want;
+            ASSERT_TRUE(readPnm(tmp, "want.ppm", &want));
             EXPECT_EQ(got.w, want.w) << bits << " " << what;
             EXPECT_EQ(got.px, want.px) << bits << " " << what;
         }
@@ -161,7 +138,7 @@ TEST(Netpbm, DecodesWhatTheModelWrites) {
         s.doReSizeSmaller(11, 8);
         std::string out = tmp.file("small.bmp");
         ASSERT_EQ(s.storeToDisk(out.c_str()), FS_OK);
-        Ppm got = decode(tmp, out);
+        Rgb got = decode(tmp, out);
         ASSERT_EQ(got.w, 11);
         ASSERT_EQ(got.h, 8);
         std::vector<int> cols, rows;

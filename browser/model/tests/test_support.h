@@ -1,5 +1,6 @@
-// Shared helpers of the codec tests: recorded message boxes, temporary
-// folders, packed DIBs made from pixel functions, reference tools and PNM.
+// Shared helpers of the model and codec tests: recorded message boxes,
+// temporary folders, packed DIBs made from pixel functions, reference tools
+// and PNM.
 #pragma once
 
 #include <cstdint>
