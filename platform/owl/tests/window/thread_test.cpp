@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "owl/thread.h"
 #include "test_app.h"
@@ -146,7 +148,12 @@ TEST(Threads, WorkerStepsRunOnTheUiThreadAndStopWhenClosing) {
     auto* worker = new TWorkerWindow(panel, app->GetMutex());
     ASSERT_TRUE(worker->Create());
     worker->Start();
-    for (int i = 0; i < 2000 && worker->Steps < 5; ++i) testkit::pump();
+    // The worker runs on its own schedule: pump, and give it the processor,
+    // until it has made its steps (a few milliseconds; bounded).
+    for (int i = 0; i < 5000 && worker->Steps < 5; ++i) {
+        testkit::pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     EXPECT_GE(worker->Steps, 5);
     EXPECT_EQ(worker->OffUi, 0);
     // The close protocol: the child asks its windows; the worker stops.
