@@ -248,27 +248,41 @@ void Bitmap::sizeDrawn(int W, int H, int w, int h, ShowModus modus, int* outW, i
     *outH = dh;
 }
 
-void Bitmap::showAt(HDC dc, int x, int y) {
-    if (!picturePresent || !deviceBitmap) return;
+namespace {
+
+// Runs blit(mem) with a memory DC that holds `bm` in the mapping mode of
+// `dc`; a palette, when given, is realised in `dc` and selected in both
+// contexts for the time.
+template <class Blit>
+void blitFromMemory(HDC dc, HBITMAP bm, HPALETTE pal, Blit blit) {
     HPALETTE oldPal = nullptr;
-    if (paletteFlag) {
-        oldPal = SelectPalette(dc, palette->retPalette(), FALSE);
+    if (pal) {
+        oldPal = SelectPalette(dc, pal, FALSE);
         RealizePalette(dc);
     }
     HDC mem = CreateCompatibleDC(dc);
     if (mem) {
-        if (paletteFlag) SelectPalette(mem, palette->retPalette(), FALSE);
-        HGDIOBJ old = SelectObject(mem, deviceBitmap);
+        if (pal) SelectPalette(mem, pal, FALSE);
+        HGDIOBJ old = SelectObject(mem, bm);
         SetMapMode(mem, GetMapMode(dc));
+        blit(mem);
+        SelectObject(mem, old);
+        DeleteDC(mem);
+    }
+    if (pal) SelectPalette(dc, oldPal, FALSE);
+}
+
+}  // namespace
+
+void Bitmap::showAt(HDC dc, int x, int y) {
+    if (!picturePresent || !deviceBitmap) return;
+    blitFromMemory(dc, deviceBitmap, paletteFlag ? palette->retPalette() : nullptr, [&](HDC mem) {
         drawnX = x;
         drawnY = y;
         drawnW = width;
         drawnH = height;
         BitBlt(dc, x, y, width, height, mem, originX, originY, rop);
-        SelectObject(mem, old);
-        DeleteDC(mem);
-    }
-    if (paletteFlag) SelectPalette(dc, oldPal, FALSE);
+    });
 }
 
 void Bitmap::showAndStretchAt(HDC dc, int x, int y, int w, int h, int stretchMode, ShowModus modus, int srcX,
@@ -278,11 +292,6 @@ void Bitmap::showAndStretchAt(HDC dc, int x, int y, int w, int h, int stretchMod
     sizeDrawn(width, height, w, h, modus, &dw, &dh);
     if (dw == 0 || dh == 0) return;
     SetStretchBltMode(dc, stretchMode);
-    HPALETTE oldPal = nullptr;
-    if (paletteFlag) {
-        oldPal = SelectPalette(dc, palette->retPalette(), FALSE);
-        RealizePalette(dc);
-    }
     drawnX = x;
     drawnY = y;
     drawnW = dw;
@@ -293,16 +302,9 @@ void Bitmap::showAndStretchAt(HDC dc, int x, int y, int w, int h, int stretchMod
         srcW = width;
         srcH = height;
     }
-    HDC mem = CreateCompatibleDC(dc);
-    if (mem) {
-        if (paletteFlag) SelectPalette(mem, palette->retPalette(), FALSE);
-        HGDIOBJ old = SelectObject(mem, deviceBitmap);
-        SetMapMode(mem, GetMapMode(dc));
+    blitFromMemory(dc, deviceBitmap, paletteFlag ? palette->retPalette() : nullptr, [&](HDC mem) {
         StretchBlt(dc, x, y, dw, dh, mem, srcX, srcY, srcW, srcH, rop);
-        SelectObject(mem, old);
-        DeleteDC(mem);
-    }
-    if (paletteFlag) SelectPalette(dc, oldPal, FALSE);
+    });
 }
 
 void Bitmap::hide(HDC dc) {
