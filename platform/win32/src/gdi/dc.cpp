@@ -348,84 +348,62 @@ HGDIOBJ GetCurrentObject(HDC hdc, UINT type) {
 
 // ---- simple state -----------------------------------------------------------------
 
-#define DC_SETTER(Name, Type, field, bad)           \
-    Type Set##Name(HDC hdc, Type v) {               \
-        auto dc = find_dc(hdc);                     \
-        if (!dc) return bad;                        \
-        Type old = dc->st.field;                    \
-        dc->st.field = v;                           \
-        return old;                                 \
-    }                                               \
-    Type Get##Name(HDC hdc) {                       \
-        auto dc = find_dc(hdc);                     \
-        return dc ? dc->st.field : bad;             \
-    }
-DC_SETTER(TextColor, COLORREF, text, CLR_INVALID)
-DC_SETTER(BkColor, COLORREF, bk, CLR_INVALID)
-DC_SETTER(TextAlign, UINT, align, UINT(GDI_ERROR))
-DC_SETTER(TextCharacterExtra, int, char_extra, int(0x80000000))
-#undef DC_SETTER
+// The DC's `field` becomes `v` when `valid`: the old value, or `bad` for a bad
+// DC or value.
+template <class T>
+static T swap_field(HDC hdc, T DcState::*field, T v, bool valid, T bad) {
+    auto dc = find_dc(hdc);
+    if (!dc || !valid) return bad;
+    std::swap(dc->st.*field, v);
+    return v;
+}
+template <class T>
+static T get_field(HDC hdc, T DcState::*field, T bad) {
+    auto dc = find_dc(hdc);
+    return dc ? dc->st.*field : bad;
+}
+// The ...Ex form: the old value through `old` (if given), TRUE unless the DC is bad.
+template <class T>
+static BOOL set_field_ex(HDC hdc, T DcState::*field, T v, T* old) {
+    auto dc = find_dc(hdc);
+    if (!dc) return FALSE;
+    if (old) *old = dc->st.*field;
+    dc->st.*field = v;
+    return TRUE;
+}
+template <class T>
+static BOOL get_field_ex(HDC hdc, T DcState::*field, T* out) {
+    auto dc = find_dc(hdc);
+    if (!dc || !out) return FALSE;
+    *out = dc->st.*field;
+    return TRUE;
+}
 
+COLORREF SetTextColor(HDC hdc, COLORREF c) { return swap_field(hdc, &DcState::text, c, true, CLR_INVALID); }
+COLORREF GetTextColor(HDC hdc) { return get_field(hdc, &DcState::text, CLR_INVALID); }
+COLORREF SetBkColor(HDC hdc, COLORREF c) { return swap_field(hdc, &DcState::bk, c, true, CLR_INVALID); }
+COLORREF GetBkColor(HDC hdc) { return get_field(hdc, &DcState::bk, CLR_INVALID); }
+UINT SetTextAlign(HDC hdc, UINT a) { return swap_field(hdc, &DcState::align, a, true, UINT(GDI_ERROR)); }
+UINT GetTextAlign(HDC hdc) { return get_field(hdc, &DcState::align, UINT(GDI_ERROR)); }
+int SetTextCharacterExtra(HDC hdc, int e) { return swap_field(hdc, &DcState::char_extra, e, true, int(0x80000000)); }
+int GetTextCharacterExtra(HDC hdc) { return get_field(hdc, &DcState::char_extra, int(0x80000000)); }
 int SetBkMode(HDC hdc, int mode) {
-    auto dc = find_dc(hdc);
-    if (!dc || (mode != OPAQUE && mode != TRANSPARENT)) return 0;
-    std::swap(dc->st.bk_mode, mode);
-    return mode;
+    return swap_field(hdc, &DcState::bk_mode, mode, mode == OPAQUE || mode == TRANSPARENT, 0);
 }
-int GetBkMode(HDC hdc) {
-    auto dc = find_dc(hdc);
-    return dc ? dc->st.bk_mode : 0;
-}
-int SetROP2(HDC hdc, int mode) {
-    auto dc = find_dc(hdc);
-    if (!dc || mode < R2_BLACK || mode > R2_WHITE) return 0;
-    std::swap(dc->st.rop2, mode);
-    return mode;
-}
-int GetROP2(HDC hdc) {
-    auto dc = find_dc(hdc);
-    return dc ? dc->st.rop2 : 0;
-}
+int GetBkMode(HDC hdc) { return get_field(hdc, &DcState::bk_mode, 0); }
+int SetROP2(HDC hdc, int mode) { return swap_field(hdc, &DcState::rop2, mode, mode >= R2_BLACK && mode <= R2_WHITE, 0); }
+int GetROP2(HDC hdc) { return get_field(hdc, &DcState::rop2, 0); }
 int SetPolyFillMode(HDC hdc, int mode) {
-    auto dc = find_dc(hdc);
-    if (!dc || (mode != ALTERNATE && mode != WINDING)) return 0;
-    std::swap(dc->st.fill_mode, mode);
-    return mode;
+    return swap_field(hdc, &DcState::fill_mode, mode, mode == ALTERNATE || mode == WINDING, 0);
 }
-int GetPolyFillMode(HDC hdc) {
-    auto dc = find_dc(hdc);
-    return dc ? dc->st.fill_mode : 0;
-}
+int GetPolyFillMode(HDC hdc) { return get_field(hdc, &DcState::fill_mode, 0); }
 int SetStretchBltMode(HDC hdc, int mode) {
-    auto dc = find_dc(hdc);
-    if (!dc || mode < BLACKONWHITE || mode > HALFTONE) return 0;
-    std::swap(dc->st.stretch_mode, mode);
-    return mode;
+    return swap_field(hdc, &DcState::stretch_mode, mode, mode >= BLACKONWHITE && mode <= HALFTONE, 0);
 }
-int GetStretchBltMode(HDC hdc) {
-    auto dc = find_dc(hdc);
-    return dc ? dc->st.stretch_mode : 0;
-}
-BOOL SetBrushOrgEx(HDC hdc, int x, int y, LPPOINT old) {
-    auto dc = find_dc(hdc);
-    if (!dc) return FALSE;
-    if (old) *old = dc->st.brush_org;
-    dc->st.brush_org = POINT{x, y};
-    return TRUE;
-}
-BOOL MoveToEx(HDC hdc, int x, int y, LPPOINT old) {
-    auto dc = find_dc(hdc);
-    if (!dc) return FALSE;
-    if (old) *old = dc->st.cur;
-    dc->st.cur = POINT{x, y};
-    return TRUE;
-}
-BOOL GetCurrentPositionEx(HDC hdc, LPPOINT pt) {
-    auto dc = find_dc(hdc);
-    if (!dc || !pt) return FALSE;
-    *pt = dc->st.cur;
-    return TRUE;
-}
+int GetStretchBltMode(HDC hdc) { return get_field(hdc, &DcState::stretch_mode, 0); }
+BOOL SetBrushOrgEx(HDC hdc, int x, int y, LPPOINT old) { return set_field_ex(hdc, &DcState::brush_org, POINT{x, y}, old); }
+BOOL MoveToEx(HDC hdc, int x, int y, LPPOINT old) { return set_field_ex(hdc, &DcState::cur, POINT{x, y}, old); }
+BOOL GetCurrentPositionEx(HDC hdc, LPPOINT pt) { return get_field_ex(hdc, &DcState::cur, pt); }
 
 // ---- mapping modes --------------------------------------------------------------
 
@@ -479,117 +457,68 @@ int SetMapMode(HDC hdc, int mode) {
     }
     return old;
 }
-int GetMapMode(HDC hdc) {
+int GetMapMode(HDC hdc) { return get_field(hdc, &DcState::map_mode, 0); }
+
+static BOOL offset_origin(HDC hdc, POINT DcState::*org, int dx, int dy, LPPOINT old) {
     auto dc = find_dc(hdc);
-    return dc ? dc->st.map_mode : 0;
+    if (!dc) return FALSE;
+    POINT& o = dc->st.*org;
+    if (old) *old = o;
+    o.x += dx;
+    o.y += dy;
+    return TRUE;
+}
+// Extents change only in the scalable modes, and never to 0.
+static BOOL set_extent(HDC hdc, SIZE DcState::*ext, int x, int y, LPSIZE old) {
+    auto dc = find_dc(hdc);
+    if (!dc) return FALSE;
+    if (old) *old = dc->st.*ext;
+    if (dc->st.map_mode != MM_ISOTROPIC && dc->st.map_mode != MM_ANISOTROPIC) return TRUE;
+    if (x == 0 || y == 0) return FALSE;
+    dc->st.*ext = SIZE{x, y};
+    isotropic_fix(dc->st);
+    return TRUE;
+}
+static BOOL scale_extent(HDC hdc, SIZE DcState::*ext, int xn, int xd, int yn, int yd, LPSIZE old) {
+    auto dc = find_dc(hdc);
+    if (!dc || xd == 0 || yd == 0) return FALSE;
+    const SIZE e = dc->st.*ext;
+    if (old) *old = e;
+    return set_extent(hdc, ext, MulDiv(e.cx, xn, xd), MulDiv(e.cy, yn, yd), nullptr);
 }
 
-BOOL SetWindowOrgEx(HDC hdc, int x, int y, LPPOINT old) {
-    auto dc = find_dc(hdc);
-    if (!dc) return FALSE;
-    if (old) *old = dc->st.win_org;
-    dc->st.win_org = POINT{x, y};
-    return TRUE;
-}
+BOOL SetWindowOrgEx(HDC hdc, int x, int y, LPPOINT old) { return set_field_ex(hdc, &DcState::win_org, POINT{x, y}, old); }
 BOOL SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT old) {
-    auto dc = find_dc(hdc);
-    if (!dc) return FALSE;
-    if (old) *old = dc->st.view_org;
-    dc->st.view_org = POINT{x, y};
-    return TRUE;
+    return set_field_ex(hdc, &DcState::view_org, POINT{x, y}, old);
 }
-BOOL OffsetWindowOrgEx(HDC hdc, int dx, int dy, LPPOINT old) {
-    auto dc = find_dc(hdc);
-    if (!dc) return FALSE;
-    if (old) *old = dc->st.win_org;
-    dc->st.win_org.x += dx;
-    dc->st.win_org.y += dy;
-    return TRUE;
-}
+BOOL OffsetWindowOrgEx(HDC hdc, int dx, int dy, LPPOINT old) { return offset_origin(hdc, &DcState::win_org, dx, dy, old); }
 BOOL OffsetViewportOrgEx(HDC hdc, int dx, int dy, LPPOINT old) {
-    auto dc = find_dc(hdc);
-    if (!dc) return FALSE;
-    if (old) *old = dc->st.view_org;
-    dc->st.view_org.x += dx;
-    dc->st.view_org.y += dy;
-    return TRUE;
+    return offset_origin(hdc, &DcState::view_org, dx, dy, old);
 }
-BOOL SetWindowExtEx(HDC hdc, int x, int y, LPSIZE old) {
-    auto dc = find_dc(hdc);
-    if (!dc) return FALSE;
-    if (old) *old = dc->st.win_ext;
-    if (dc->st.map_mode != MM_ISOTROPIC && dc->st.map_mode != MM_ANISOTROPIC) return TRUE;
-    if (x == 0 || y == 0) return FALSE;
-    dc->st.win_ext = SIZE{x, y};
-    isotropic_fix(dc->st);
-    return TRUE;
-}
-BOOL SetViewportExtEx(HDC hdc, int x, int y, LPSIZE old) {
-    auto dc = find_dc(hdc);
-    if (!dc) return FALSE;
-    if (old) *old = dc->st.view_ext;
-    if (dc->st.map_mode != MM_ISOTROPIC && dc->st.map_mode != MM_ANISOTROPIC) return TRUE;
-    if (x == 0 || y == 0) return FALSE;
-    dc->st.view_ext = SIZE{x, y};
-    isotropic_fix(dc->st);
-    return TRUE;
-}
+BOOL SetWindowExtEx(HDC hdc, int x, int y, LPSIZE old) { return set_extent(hdc, &DcState::win_ext, x, y, old); }
+BOOL SetViewportExtEx(HDC hdc, int x, int y, LPSIZE old) { return set_extent(hdc, &DcState::view_ext, x, y, old); }
 BOOL ScaleWindowExtEx(HDC hdc, int xn, int xd, int yn, int yd, LPSIZE old) {
-    auto dc = find_dc(hdc);
-    if (!dc || xd == 0 || yd == 0) return FALSE;
-    SIZE e = dc->st.win_ext;
-    if (old) *old = e;
-    return SetWindowExtEx(hdc, MulDiv(e.cx, xn, xd), MulDiv(e.cy, yn, yd), nullptr);
+    return scale_extent(hdc, &DcState::win_ext, xn, xd, yn, yd, old);
 }
 BOOL ScaleViewportExtEx(HDC hdc, int xn, int xd, int yn, int yd, LPSIZE old) {
-    auto dc = find_dc(hdc);
-    if (!dc || xd == 0 || yd == 0) return FALSE;
-    SIZE e = dc->st.view_ext;
-    if (old) *old = e;
-    return SetViewportExtEx(hdc, MulDiv(e.cx, xn, xd), MulDiv(e.cy, yn, yd), nullptr);
+    return scale_extent(hdc, &DcState::view_ext, xn, xd, yn, yd, old);
 }
-BOOL GetWindowOrgEx(HDC hdc, LPPOINT p) {
-    auto dc = find_dc(hdc);
-    if (!dc || !p) return FALSE;
-    *p = dc->st.win_org;
-    return TRUE;
-}
-BOOL GetViewportOrgEx(HDC hdc, LPPOINT p) {
-    auto dc = find_dc(hdc);
-    if (!dc || !p) return FALSE;
-    *p = dc->st.view_org;
-    return TRUE;
-}
-BOOL GetWindowExtEx(HDC hdc, LPSIZE s) {
-    auto dc = find_dc(hdc);
-    if (!dc || !s) return FALSE;
-    *s = dc->st.win_ext;
-    return TRUE;
-}
-BOOL GetViewportExtEx(HDC hdc, LPSIZE s) {
-    auto dc = find_dc(hdc);
-    if (!dc || !s) return FALSE;
-    *s = dc->st.view_ext;
-    return TRUE;
-}
-BOOL DPtoLP(HDC hdc, LPPOINT pts, int n) {
+BOOL GetWindowOrgEx(HDC hdc, LPPOINT p) { return get_field_ex(hdc, &DcState::win_org, p); }
+BOOL GetViewportOrgEx(HDC hdc, LPPOINT p) { return get_field_ex(hdc, &DcState::view_org, p); }
+BOOL GetWindowExtEx(HDC hdc, LPSIZE s) { return get_field_ex(hdc, &DcState::win_ext, s); }
+BOOL GetViewportExtEx(HDC hdc, LPSIZE s) { return get_field_ex(hdc, &DcState::view_ext, s); }
+
+static BOOL map_points(HDC hdc, LPPOINT pts, int n, QPoint (*map)(const DcState&, int, int)) {
     auto dc = find_dc(hdc);
     if (!dc || (!pts && n > 0) || n < 0) return FALSE;
     for (int i = 0; i < n; ++i) {
-        QPoint q = to_logical(dc->st, pts[i].x, pts[i].y);
+        const QPoint q = map(dc->st, pts[i].x, pts[i].y);
         pts[i] = POINT{q.x(), q.y()};
     }
     return TRUE;
 }
-BOOL LPtoDP(HDC hdc, LPPOINT pts, int n) {
-    auto dc = find_dc(hdc);
-    if (!dc || (!pts && n > 0) || n < 0) return FALSE;
-    for (int i = 0; i < n; ++i) {
-        QPoint q = to_device(dc->st, pts[i].x, pts[i].y);
-        pts[i] = POINT{q.x(), q.y()};
-    }
-    return TRUE;
-}
+BOOL DPtoLP(HDC hdc, LPPOINT pts, int n) { return map_points(hdc, pts, n, to_logical); }
+BOOL LPtoDP(HDC hdc, LPPOINT pts, int n) { return map_points(hdc, pts, n, to_device); }
 
 // ---- regions ------------------------------------------------------------------------
 
@@ -708,26 +637,26 @@ int ExtSelectClipRgn(HDC hdc, HRGN rgn, int mode) {
     return region_kind(dc_clip(*dc, s));
 }
 
-int IntersectClipRect(HDC hdc, int l, int t, int r, int b) {
+// Intersects the clip with a logical rectangle, or takes the rectangle out
+// of it.
+static int clip_to_rect(HDC hdc, int l, int t, int r, int b, bool exclude) {
     auto dc = find_dc(hdc);
     if (!dc) return ERROR;
-    QRect q = device_rect(dc->st, l, t, r, b);
+    const QRegion q(device_rect(dc->st, l, t, r, b));
     Surface s = dc_surface(*dc);
-    if (dc->st.clip)
-        *dc->st.clip &= QRegion(q);
-    else
-        dc->st.clip = QRegion(q);
+    std::optional<QRegion>& clip = dc->st.clip;
+    if (exclude) {
+        if (!clip) clip = QRegion(-(1 << 20), -(1 << 20), 1 << 21, 1 << 21);
+        *clip -= q;
+    } else if (clip) {
+        *clip &= q;
+    } else {
+        clip = q;
+    }
     return region_kind(dc_clip(*dc, s));
 }
-int ExcludeClipRect(HDC hdc, int l, int t, int r, int b) {
-    auto dc = find_dc(hdc);
-    if (!dc) return ERROR;
-    QRect q = device_rect(dc->st, l, t, r, b);
-    Surface s = dc_surface(*dc);
-    if (!dc->st.clip) dc->st.clip = QRegion(-(1 << 20), -(1 << 20), 1 << 21, 1 << 21);
-    *dc->st.clip -= QRegion(q);
-    return region_kind(dc_clip(*dc, s));
-}
+int IntersectClipRect(HDC hdc, int l, int t, int r, int b) { return clip_to_rect(hdc, l, t, r, b, false); }
+int ExcludeClipRect(HDC hdc, int l, int t, int r, int b) { return clip_to_rect(hdc, l, t, r, b, true); }
 int OffsetClipRgn(HDC hdc, int dx, int dy) {
     auto dc = find_dc(hdc);
     if (!dc) return ERROR;

@@ -60,6 +60,19 @@ static int nearest_rgbquad(const std::vector<RGBQUAD>* c, Px p) {
     return nearest_index(c->data(), int(c->size()), p);
 }
 
+// The pixel of a masked value: each channel shifted down to its lowest bit,
+// then widened or narrowed to 8 bits; a zero mask gives 0.
+static Px masked_px(DWORD v, const DWORD* masks) {
+    auto ch = [v](DWORD m) -> Px {
+        if (!m) return 0;
+        const int sh = __builtin_ctz(m);
+        const int w = 32 - __builtin_clz(m >> sh);
+        const Px c = (v & m) >> sh;
+        return w > 8 ? c >> (w - 8) : c << (8 - w);
+    };
+    return ch(masks[0]) << 16 | ch(masks[1]) << 8 | ch(masks[2]);
+}
+
 Px Surface::get(int x, int y) const {
     const BYTE* r = row(y);
     switch (bpp) {
@@ -67,30 +80,14 @@ Px Surface::get(int x, int y) const {
     case 24: {
         const BYTE* q = r + x * (bpp / 8);
         if (bpp == 32 && masks) {
-            DWORD v = DWORD(q[0]) | DWORD(q[1]) << 8 | DWORD(q[2]) << 16 | DWORD(q[3]) << 24;
-            auto ch = [&](DWORD m) -> Px {
-                if (!m) return 0;
-                int sh = __builtin_ctz(m);
-                int w = 32 - __builtin_clz(m >> sh);
-                Px c = (v & m) >> sh;
-                return w > 8 ? c >> (w - 8) : c << (8 - w);
-            };
-            return ch(masks[0]) << 16 | ch(masks[1]) << 8 | ch(masks[2]);
+            const DWORD v = DWORD(q[0]) | DWORD(q[1]) << 8 | DWORD(q[2]) << 16 | DWORD(q[3]) << 24;
+            return masked_px(v, masks);
         }
         return Px(q[2]) << 16 | Px(q[1]) << 8 | q[0];
     }
     case 16: {
-        DWORD v = DWORD(r[2 * x]) | DWORD(r[2 * x + 1]) << 8;
-        DWORD m[3] = {0x7C00, 0x3E0, 0x1F};
-        if (masks) std::memcpy(m, masks, sizeof m);
-        auto ch = [&](DWORD mm) -> Px {
-            if (!mm) return 0;
-            int sh = __builtin_ctz(mm);
-            int w = 32 - __builtin_clz(mm >> sh);
-            Px c = (v & mm) >> sh;
-            return w > 8 ? c >> (w - 8) : c << (8 - w);
-        };
-        return ch(m[0]) << 16 | ch(m[1]) << 8 | ch(m[2]);
+        static constexpr DWORD k555[3] = {0x7C00, 0x3E0, 0x1F};
+        return masked_px(DWORD(r[2 * x]) | DWORD(r[2 * x + 1]) << 8, masks ? masks : k555);
     }
     default: {
         const int per = 8 / bpp;
