@@ -651,6 +651,18 @@ int sorted_index(const QStringList& items, const QString& t) {
     return i;
 }
 
+// Where LB_ADDSTRING/CB_ADDSTRING put an item: sorted, or at the end.
+int add_position(bool sorted, const QStringList& items, const QString& t) {
+    return sorted ? sorted_index(items, t) : static_cast<int>(items.size());
+}
+
+// Where LB_INSERTSTRING/CB_INSERTSTRING put an item: -1 or past the end append.
+int insert_position(WPARAM wp, int n) {
+    return static_cast<std::intptr_t>(wp) < 0 || static_cast<int>(wp) > n ? n : static_cast<int>(wp);
+}
+
+bool valid_index(WPARAM i, int n) { return static_cast<std::intptr_t>(i) >= 0 && static_cast<int>(i) < n; }
+
 int find_item(const QStringList& items, int start, const QString& t, bool exact) {
     int n = items.size();
     if (n == 0) return -1;
@@ -698,15 +710,14 @@ LRESULT CALLBACK listbox_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     auto* lw = qobject_cast<QListWidget*>(w->host ? w->host->inner : nullptr);
     if (!lw) return DefWindowProc(h, msg, wp, lp);
     int n = lw->count();
-    auto valid = [&](WPARAM i) { return static_cast<std::intptr_t>(i) >= 0 && static_cast<int>(i) < n; };
+    auto valid = [n](WPARAM i) { return valid_index(i, n); };
     bool single = lw->selectionMode() == QAbstractItemView::SingleSelection;
     switch (msg) {
     case LB_ADDSTRING:
     case LB_INSERTSTRING: {
         QString t = qs(reinterpret_cast<const char*>(lp));
-        int idx;
-        if (msg == LB_ADDSTRING) idx = (w->style & LBS_SORT) ? sorted_index(list_items(lw), t) : n;
-        else idx = static_cast<std::intptr_t>(wp) < 0 || static_cast<int>(wp) > n ? n : static_cast<int>(wp);
+        int idx = msg == LB_ADDSTRING ? add_position((w->style & LBS_SORT) != 0, list_items(lw), t)
+                                      : insert_position(wp, n);
         QSignalBlocker block(lw);
         lw->insertItem(idx, t);
         return idx;
@@ -875,15 +886,14 @@ LRESULT CALLBACK combobox_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     auto* cb = qobject_cast<QComboBox*>(w->host ? w->host->inner : nullptr);
     if (!cb) return DefWindowProc(h, msg, wp, lp);
     int n = cb->count();
-    auto valid = [&](WPARAM i) { return static_cast<std::intptr_t>(i) >= 0 && static_cast<int>(i) < n; };
+    auto valid = [n](WPARAM i) { return valid_index(i, n); };
     QSignalBlocker block(cb);
     switch (msg) {
     case CB_ADDSTRING:
     case CB_INSERTSTRING: {
         QString t = qs(reinterpret_cast<const char*>(lp));
-        int idx;
-        if (msg == CB_ADDSTRING) idx = (w->style & CBS_SORT) ? sorted_index(combo_items(cb), t) : n;
-        else idx = static_cast<std::intptr_t>(wp) < 0 || static_cast<int>(wp) > n ? n : static_cast<int>(wp);
+        int idx = msg == CB_ADDSTRING ? add_position((w->style & CBS_SORT) != 0, combo_items(cb), t)
+                                      : insert_position(wp, n);
         int cur = cb->currentIndex();
         cb->insertItem(idx, t);
         if (cur < 0) cb->setCurrentIndex(-1);
@@ -988,17 +998,8 @@ void make_scrollbar(Window* w) {
     QObject::connect(sb, &QAbstractSlider::actionTriggered, sb, [h, sb, vert](int a) {
         Window* x = live(h);
         if (!x) return;
-        int code = -1;
-        switch (a) {
-        case QAbstractSlider::SliderSingleStepAdd: code = SB_LINEDOWN; break;
-        case QAbstractSlider::SliderSingleStepSub: code = SB_LINEUP; break;
-        case QAbstractSlider::SliderPageStepAdd: code = SB_PAGEDOWN; break;
-        case QAbstractSlider::SliderPageStepSub: code = SB_PAGEUP; break;
-        case QAbstractSlider::SliderToMinimum: code = SB_TOP; break;
-        case QAbstractSlider::SliderToMaximum: code = SB_BOTTOM; break;
-        case QAbstractSlider::SliderMove: code = SB_THUMBTRACK; break;
-        default: return;
-        }
+        int code = slider_scroll_code(a);
+        if (code < 0) return;
         x->hs.track = sb->sliderPosition();
         scroll_to_parent(x, vert, code, code == SB_THUMBTRACK ? sb->sliderPosition() : 0);
         if ((x = live(h)) && code != SB_THUMBTRACK) sb->setSliderPosition(x->hs.pos);
@@ -1094,17 +1095,8 @@ void make_trackbar(Window* w) {
     QObject::connect(sl, &QAbstractSlider::actionTriggered, sl, [h, sl, vert](int a) {
         Window* x = live(h);
         if (!x) return;
-        int code = -1;
-        switch (a) {
-        case QAbstractSlider::SliderSingleStepAdd: code = TB_LINEDOWN; break;
-        case QAbstractSlider::SliderSingleStepSub: code = TB_LINEUP; break;
-        case QAbstractSlider::SliderPageStepAdd: code = TB_PAGEDOWN; break;
-        case QAbstractSlider::SliderPageStepSub: code = TB_PAGEUP; break;
-        case QAbstractSlider::SliderToMinimum: code = TB_TOP; break;
-        case QAbstractSlider::SliderToMaximum: code = TB_BOTTOM; break;
-        case QAbstractSlider::SliderMove: code = TB_THUMBTRACK; break;
-        default: return;
-        }
+        int code = slider_scroll_code(a);  // the trackbar's codes are the scroll codes
+        if (code < 0) return;
         // The position changes first, then the parent hears of it.
         {
             QSignalBlocker block(sl);

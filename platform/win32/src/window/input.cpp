@@ -331,6 +331,20 @@ void install_inner(Window* w, QWidget* inner) {
 }
 
 // ---- host widget -------------------------------------------------------------------------------
+namespace {
+// Where a mouse or wheel event points, in the coordinates of its widget.
+QPoint pointer_pos(QEvent* e) {
+    QPointF p = e->type() == QEvent::Wheel ? static_cast<QWheelEvent*>(e)->position()
+                                           : static_cast<QMouseEvent*>(e)->position();
+    return p.toPoint();
+}
+
+QPoint host_to_client(const Window* w, QPoint in_host) {
+    QMargins m = client_margins(w);
+    return in_host - QPoint(m.left(), m.top());
+}
+}  // namespace
+
 HostWidget::HostWidget(Window* w, QWidget* parent) : QWidget(parent), win(w) {
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -348,11 +362,7 @@ bool HostWidget::eventFilter(QObject* o, QEvent* e) {
     case QEvent::Wheel: {
         auto* w = qobject_cast<QWidget*>(o);
         if (!w) return false;
-        QPointF p = e->type() == QEvent::Wheel ? static_cast<QWheelEvent*>(e)->position()
-                                               : static_cast<QMouseEvent*>(e)->position();
-        QPoint in_host = w->mapTo(this, p.toPoint());
-        QMargins m = client_margins(win);
-        return translate_input(win, e, in_host - QPoint(m.left(), m.top()), true);
+        return translate_input(win, e, host_to_client(win, w->mapTo(this, pointer_pos(e))), true);
     }
     case QEvent::KeyPress:
     case QEvent::KeyRelease: return translate_input(win, e, QPoint(), true);
@@ -360,8 +370,7 @@ bool HostWidget::eventFilter(QObject* o, QEvent* e) {
         auto* w = qobject_cast<QWidget*>(o);
         if (!w) return false;
         auto* he = static_cast<QHelpEvent*>(e);
-        QMargins m = client_margins(win);
-        return tooltip_event(win, w->mapTo(this, he->pos()) - QPoint(m.left(), m.top()), he->globalPos());
+        return tooltip_event(win, host_to_client(win, w->mapTo(this, he->pos())), he->globalPos());
     }
     case QEvent::Paint:
         control_colors(win, o, e);
@@ -389,10 +398,7 @@ bool HostWidget::event(QEvent* e) {
             e->accept();
             return true;
         }
-        QPointF p = e->type() == QEvent::Wheel ? static_cast<QWheelEvent*>(e)->position()
-                                               : static_cast<QMouseEvent*>(e)->position();
-        QMargins m = client_margins(w);
-        translate_input(w, e, p.toPoint() - QPoint(m.left(), m.top()), false);
+        translate_input(w, e, host_to_client(w, pointer_pos(e)), false);
         e->accept();
         return true;
     }
@@ -442,8 +448,7 @@ bool HostWidget::event(QEvent* e) {
         std::vector<std::string> paths;
         for (const QUrl& u : de->mimeData()->urls())
             if (u.isLocalFile()) paths.push_back(u.toLocalFile().toStdString());
-        QMargins m = client_margins(w);
-        QPoint p = de->position().toPoint() - QPoint(m.left(), m.top());
+        QPoint p = host_to_client(w, de->position().toPoint());
         if (!paths.empty() && win32::drop_files(w->hwnd, paths, POINT{p.x(), p.y()})) {
             de->setDropAction(Qt::CopyAction);
             de->accept();
@@ -452,8 +457,7 @@ bool HostWidget::event(QEvent* e) {
     }
     case QEvent::ToolTip: {
         auto* he = static_cast<QHelpEvent*>(e);
-        QMargins m = client_margins(w);
-        return tooltip_event(w, he->pos() - QPoint(m.left(), m.top()), he->globalPos());
+        return tooltip_event(w, host_to_client(w, he->pos()), he->globalPos());
     }
     default: return QWidget::event(e);
     }
@@ -495,22 +499,25 @@ void relayout(Window* w) {
     refresh_scrollbars(w);
 }
 
+int slider_scroll_code(int action) {
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepAdd: return SB_LINEDOWN;
+    case QAbstractSlider::SliderSingleStepSub: return SB_LINEUP;
+    case QAbstractSlider::SliderPageStepAdd: return SB_PAGEDOWN;
+    case QAbstractSlider::SliderPageStepSub: return SB_PAGEUP;
+    case QAbstractSlider::SliderToMinimum: return SB_TOP;
+    case QAbstractSlider::SliderToMaximum: return SB_BOTTOM;
+    case QAbstractSlider::SliderMove: return SB_THUMBTRACK;
+    default: return -1;
+    }
+}
+
 static void scroll_action(HWND hwnd, int bar, int action, QScrollBar* sb) {
     Window* w = live(hwnd);
     if (!w) return;
     ScrollState& s = bar == SB_VERT ? w->vs : w->hs;
     UINT msg = bar == SB_VERT ? WM_VSCROLL : WM_HSCROLL;
-    int code = -1;
-    switch (action) {
-    case QAbstractSlider::SliderSingleStepAdd: code = SB_LINEDOWN; break;
-    case QAbstractSlider::SliderSingleStepSub: code = SB_LINEUP; break;
-    case QAbstractSlider::SliderPageStepAdd: code = SB_PAGEDOWN; break;
-    case QAbstractSlider::SliderPageStepSub: code = SB_PAGEUP; break;
-    case QAbstractSlider::SliderToMinimum: code = SB_TOP; break;
-    case QAbstractSlider::SliderToMaximum: code = SB_BOTTOM; break;
-    case QAbstractSlider::SliderMove: code = SB_THUMBTRACK; break;
-    default: break;
-    }
+    int code = slider_scroll_code(action);
     if (code < 0) return;
     int pos = sb->sliderPosition();
     s.track = pos;

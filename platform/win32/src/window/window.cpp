@@ -1064,32 +1064,29 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
         if (!w->minimized && !w->maximized)
             w->normal_rect = QRect(w->rect.left, w->rect.top, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top);
     };
+    // Shows the window in the minimized or maximized state; false when it was
+    // in it already or is gone.
+    auto enter = [&](bool minimize) {
+        remember();
+        set_visible(w, true);
+        if (!(w = live(hwnd)) || (minimize ? w->minimized : w->maximized)) return false;
+        w->minimized = minimize;
+        w->maximized = !minimize;
+        w->style = (w->style & ~(WS_MINIMIZE | WS_MAXIMIZE)) | (minimize ? WS_MINIMIZE : WS_MAXIMIZE);
+        return true;
+    };
     switch (cmd) {
     case SW_HIDE: set_visible(w, false); break;
     case SW_MINIMIZE:
     case SW_SHOWMINIMIZED:
     case SW_SHOWMINNOACTIVE:
-        remember();
-        set_visible(w, true);
-        if (!(w = live(hwnd))) return was;
-        if (!w->minimized) {
-            w->minimized = true;
-            w->maximized = false;
-            w->style |= WS_MINIMIZE;
-            w->style &= ~WS_MAXIMIZE;
+        if (enter(true)) {
             if (!w->is_child() && w->host) w->host->setWindowState(Qt::WindowMinimized);
             call_proc(w, WM_SIZE, SIZE_MINIMIZED, 0);
         }
         break;
     case SW_MAXIMIZE: {
-        remember();
-        set_visible(w, true);
-        if (!(w = live(hwnd))) return was;
-        if (!w->maximized) {
-            w->minimized = false;
-            w->maximized = true;
-            w->style |= WS_MAXIMIZE;
-            w->style &= ~WS_MINIMIZE;
+        if (enter(false)) {
             RECT r;
             if (w->parent) {
                 r = {0, 0, w->parent->image.width(), w->parent->image.height()};

@@ -154,6 +154,8 @@ void invalidate(Window* w, const QRegion& rgn, bool erase);
 QWidget* content_widget(Window* w);  // the Qt control inside, or the host
 QWidget* parent_widget_for(Window* parent);
 void refresh_scrollbars(Window* w);
+// The scroll code (SB_*, equal to TB_*) of a Qt slider action; -1 for none.
+int slider_scroll_code(int action);
 void update_menu_bar(Window* w);
 
 // The widget of every window; its paint event shows the backing image.

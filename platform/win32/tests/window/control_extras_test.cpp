@@ -25,6 +25,18 @@ HWND child(HWND parent, const char* cls, const char* text, DWORD style, int id, 
                         reinterpret_cast<HMENU>(static_cast<std::intptr_t>(id)), nullptr, nullptr);
 }
 
+// A visible top-level window of a class of its own (registered on first use).
+HWND top_window(const char* cls, WNDPROC proc, int w, int h) {
+    WNDCLASS wc{};
+    if (!GetClassInfo(nullptr, cls, &wc)) {
+        wc.lpfnWndProc = proc;
+        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+        wc.lpszClassName = cls;
+        RegisterClass(&wc);
+    }
+    return CreateWindow(cls, cls, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, w, h, nullptr, nullptr, nullptr, nullptr);
+}
+
 std::string text_of(HWND h) {
     char buf[64];
     GetWindowText(h, buf, sizeof buf);
@@ -166,18 +178,7 @@ struct TipOwner {
     }
 };
 
-HWND tip_owner_window() {
-    static bool registered = false;
-    if (!registered) {
-        WNDCLASS wc{};
-        wc.lpfnWndProc = TipOwner::proc;
-        wc.lpszClassName = "TipOwner";
-        RegisterClass(&wc);
-        registered = true;
-    }
-    return CreateWindow("TipOwner", "tips", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr, nullptr,
-                        nullptr);
-}
+HWND tip_owner_window() { return top_window("TipOwner", TipOwner::proc, 200, 100); }
 
 void add_tool(HWND tip, HWND owner, UINT_PTR id, RECT rc, LPSTR text, LPARAM lp = 0) {
     TOOLINFO ti{};
@@ -310,19 +311,7 @@ struct Painter {
     }
 };
 
-HWND painter_window() {
-    static bool registered = false;
-    if (!registered) {
-        WNDCLASS wc{};
-        wc.lpfnWndProc = Painter::proc;
-        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-        wc.lpszClassName = "ColourParent";
-        RegisterClass(&wc);
-        registered = true;
-    }
-    return CreateWindow("ColourParent", "colours", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr,
-                        nullptr, nullptr);
-}
+HWND painter_window() { return top_window("ColourParent", Painter::proc, 300, 200); }
 
 struct Counts {
     int fill = 0, text = 0;
