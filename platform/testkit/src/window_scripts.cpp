@@ -353,25 +353,22 @@ bool ScriptedCommonDialogs::choose_font(CHOOSEFONT& cf) {
     return true;
 }
 
-bool ScriptedCommonDialogs::print_dialog(PRINTDLG&) {
-    if (print_answers_.empty()) {
-        ADD_FAILURE() << "unscripted print dialog";
+namespace {
+// The next scripted yes/no answer; an unscripted dialog fails the test.
+bool take_answer(std::deque<bool>& answers, const char* dialog) {
+    if (answers.empty()) {
+        ADD_FAILURE() << "unscripted " << dialog;
         return false;
     }
-    bool ok = print_answers_.front();
-    print_answers_.pop_front();
+    bool ok = answers.front();
+    answers.pop_front();
     return ok;
 }
+}  // namespace
 
-bool ScriptedCommonDialogs::page_setup(PAGESETUPDLG&) {
-    if (print_answers_.empty()) {
-        ADD_FAILURE() << "unscripted page set-up dialog";
-        return false;
-    }
-    bool ok = print_answers_.front();
-    print_answers_.pop_front();
-    return ok;
-}
+bool ScriptedCommonDialogs::print_dialog(PRINTDLG&) { return take_answer(print_answers_, "print dialog"); }
+
+bool ScriptedCommonDialogs::page_setup(PAGESETUPDLG&) { return take_answer(print_answers_, "page set-up dialog"); }
 
 // ---- clipboard, shell, help ----------------------------------------------------------------------
 TestClipboard::TestClipboard() { previous_ = win32::set_clipboard_service(this); }
