@@ -98,14 +98,6 @@ bool keymatch(const char* arg, const char* keyword, std::size_t least) {
 
 // ---- text files: quantisation tables and scan scripts --------------------------
 
-int text_getc(std::FILE* f) {
-    int c = std::getc(f);
-    if (c == '#')
-        do c = std::getc(f);
-        while (c != '\n' && c != EOF);
-    return c;
-}
-
 // Reads an unsigned decimal integer after white space; false at a non-digit
 // (its character in *term) or the end. *term: the character after the digits.
 bool text_int(std::FILE* f, long* value, int* term) {

@@ -77,6 +77,10 @@ Reader* new_targa_reader(j_compress_ptr cinfo);
 // By the first byte (or Targa when forced).
 Reader* choose_reader(j_compress_ptr cinfo, std::FILE* file, bool targa);
 
+// Next character of a text file (PPM headers, tables, scan scripts); a '#'
+// comment reads as the line end that closes it.
+int text_getc(std::FILE* f);
+
 // Error, warning (ends the conversion too) and trace (never shown).
 [[noreturn]] void fail(j_compress_ptr cinfo, int code);
 [[noreturn]] void fail1(j_compress_ptr cinfo, int code, int p1);

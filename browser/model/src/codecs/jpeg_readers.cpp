@@ -84,6 +84,14 @@ void trace(j_compress_ptr cinfo, int code) {
     (*cinfo->err->emit_message)(reinterpret_cast<j_common_ptr>(cinfo), 1);
 }
 
+int text_getc(std::FILE* f) {
+    int c = std::getc(f);
+    if (c == '#')
+        do c = std::getc(f);
+        while (c != '\n' && c != EOF);
+    return c;
+}
+
 namespace {
 
 template <class T>
@@ -519,24 +527,15 @@ struct PpmReader {
     JSAMPLE* rescale;  // maxval + 1 entries
 };
 
-int ppm_char(j_compress_ptr cinfo, std::FILE* f) {
-    int c = std::getc(f);
-    if (c == '#')
-        do c = std::getc(f);
-        while (c != '\n' && c != EOF);
-    (void)cinfo;
-    return c;
-}
-
 unsigned ppm_int(j_compress_ptr cinfo, std::FILE* f) {
     int c;
     do {
-        c = ppm_char(cinfo, f);
+        c = text_getc(f);
         if (c == EOF) fail(cinfo, JERR_INPUT_EOF);
     } while (c == ' ' || c == '\t' || c == '\n' || c == '\r');
     if (c < '0' || c > '9') fail(cinfo, kPpmNonNumeric);
     std::uint64_t v = unsigned(c - '0');
-    while ((c = ppm_char(cinfo, f)) >= '0' && c <= '9') {
+    while ((c = text_getc(f)) >= '0' && c <= '9') {
         v = v * 10 + unsigned(c - '0');
         if (v > 0xFFFFFFFFu) v = 0xFFFFFFFFu;
     }
