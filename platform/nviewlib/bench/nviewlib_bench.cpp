@@ -170,9 +170,11 @@ void BM_NViewLibLoadBmp(benchmark::State& s) { load(s, bmp_file()); }
 void BM_NViewLibLoadTga(benchmark::State& s) { load(s, tga_file()); }
 void BM_NViewLibLoadPcx(benchmark::State& s) { load(s, pcx_file()); }
 
-// libjpeg alone: the file read and decoded to B, G, R rows of one buffer.
-void BM_LibjpegDecode(benchmark::State& state) {
+// libjpeg alone: the file read and decoded to B, G, R rows of one buffer,
+// a new one each time (`reuse` false) or the same one throughout.
+void libjpeg_decode(benchmark::State& state, bool reuse) {
     const std::string& path = jpeg_file();
+    std::unique_ptr<unsigned char[]> kept;
     for (auto _ : state) {
         std::FILE* f = std::fopen(path.c_str(), "rb");
         jpeg_decompress_struct d{};
@@ -184,19 +186,24 @@ void BM_LibjpegDecode(benchmark::State& state) {
         d.out_color_space = JCS_EXT_BGR;
         jpeg_start_decompress(&d);
         const std::size_t stride = (d.output_width * 3 + 3) & ~3u;
-        std::unique_ptr<unsigned char[]> buf(new unsigned char[stride * d.output_height]);
+        std::unique_ptr<unsigned char[]> fresh;
+        if (!reuse || !kept) (reuse ? kept : fresh).reset(new unsigned char[stride * d.output_height]);
+        unsigned char* buf = reuse ? kept.get() : fresh.get();
         while (d.output_scanline < d.output_height) {
-            JSAMPROW r = buf.get() + stride * (d.output_height - 1 - d.output_scanline);
+            JSAMPROW r = buf + stride * (d.output_height - 1 - d.output_scanline);
             jpeg_read_scanlines(&d, &r, 1);
         }
         jpeg_finish_decompress(&d);
         jpeg_destroy_decompress(&d);
         std::fclose(f);
-        benchmark::DoNotOptimize(buf.get());
+        benchmark::DoNotOptimize(buf);
     }
 }
+void BM_LibjpegDecode(benchmark::State& s) { libjpeg_decode(s, false); }
+void BM_LibjpegDecodeReusedBuffer(benchmark::State& s) { libjpeg_decode(s, true); }
 
 BENCHMARK(BM_LibjpegDecode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibjpegDecodeReusedBuffer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NViewLibLoadJpeg)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NViewLibLoadBmp)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NViewLibLoadTga)->Unit(benchmark::kMillisecond);
