@@ -165,6 +165,7 @@ TEST(Cjpeg, ReadersAndTheirPictures) {
         {"c.bmp", "ppmtobmp -bpp 8", 3},
         {"a.pgm", "ppmtopgm | pnmtoplainpnm", 1},
         {"a.ppm", "pnmtoplainpnm", 3},
+        {"k.ppm", "pnmtoplainpnm | sed '1a # a comment line'", 3},
     };
     for (auto& c : cases) {
         Prompts prompts;
