@@ -181,6 +181,8 @@ void add_items(QWidget* target, Menu* m, HWND owner, bool bar) {
                 if (bar) SendMessage(owner, WM_INITMENU, reinterpret_cast<WPARAM>(GetMenu(owner)), 0);
                 SendMessage(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(ph), MAKELPARAM(static_cast<WORD>(index), 0));
                 sub->clear();
+                // The nested popups of the last filling go with their actions.
+                for (QMenu* old : sub->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) old->deleteLater();
                 if (Menu* live_menu = menu_of(ph)) fill(sub, live_menu, owner);
             });
             a = sub->menuAction();
