@@ -83,60 +83,106 @@ void double_up(TDib* big, const TDib* src) {
     }
 }
 
+// A row of the smoothing ring: grey, blue difference and red difference,
+// one array of the source width each.
+struct SmoothRow {
+    int32_t* c[3];
+    Smooth at(int x) const { return {c[0][x], c[1][x], c[2][x]}; }
+};
+
+void load_row(const BYTE* p, const SmoothRow& row, int w) {
+    int32_t* __restrict grey = row.c[0];
+    int32_t* __restrict bd = row.c[1];
+    int32_t* __restrict rd = row.c[2];
+    for (int x = 0; x < w; ++x) {
+        const int32_t b = p[3 * x], g = p[3 * x + 1], r = p[3 * x + 2];
+        const int32_t v = 2 * (5 * r + 9 * g + 2 * b) + 16 * std::max({r, g, b});
+        grey[x] = v;
+        bd[x] = 48 * b - v;
+        rd[x] = 48 * r - v;
+    }
+}
+
+// o[i] = (wa a[i] + wb b[i] + wc c[i] + wd d[i]) >> shift. The weights sum
+// to 1 << shift, so each result lies between the smallest and the largest
+// record and fits 16 bits.
+void weigh(int16_t* __restrict o, const int32_t* a, int wa, const int32_t* b, int wb, const int32_t* c, int wc,
+           const int32_t* d, int wd, int shift, int n) {
+    for (int i = 0; i < n; ++i)
+        o[i] = static_cast<int16_t>((wa * a[i] + wb * b[i] + wc * c[i] + wd * d[i]) >> shift);
+}
+
+// One kind of interpolated pixel along a row pair: weighted sums of ring
+// rows, converted to bytes and written to every other pixel.
+class Interpolation {
+public:
+    explicit Interpolation(int w) : n_(static_cast<std::size_t>(w)), sum_(3 * n_), bytes_(3 * n_) {}
+    // The first n sums of ring rows a, b (at x + ax, x + bx), weights as in weigh.
+    Interpolation& sum(const SmoothRow& a, int ax, int wa, const SmoothRow& b, int bx, int wb, const SmoothRow& c,
+                       int cx, int wc, const SmoothRow& d, int dx, int wd, int shift, int n) {
+        for (int k = 0; k < 3; ++k)
+            weigh(sum_.data() + k * n_, a.c[k] + ax, wa, b.c[k] + bx, wb, c.c[k] + cx, wc, d.c[k] + dx, wd, shift, n);
+        return *this;
+    }
+    // Writes the first n results to out, out + 6, out + 12, ...
+    void write(BYTE* out, int n) {
+        BYTE* ob = bytes_.data();
+        BYTE* og = ob + n_;
+        BYTE* orr = og + n_;
+        ostrel_detail::smooth_to_bytes(sum_.data(), sum_.data() + n_, sum_.data() + 2 * n_, ob, og, orr, n);
+        for (int i = 0; i < n; ++i, out += 6) {
+            out[0] = ob[i];
+            out[1] = og[i];
+            out[2] = orr[i];
+        }
+    }
+
+private:
+    std::size_t n_;
+    std::vector<int16_t> sum_;
+    std::vector<BYTE> bytes_;
+};
+
 // Writes the smoothed doubling of src (at least 2 x 2) into big, every
 // pixel of it: the source pixels that stay and the interpolations between
-// them. `lo` and `hi` are the two rows of the ring (source width records each).
-void smooth_doubled(TDib* big, const TDib* src, Smooth* lo, Smooth* hi) {
-    const int w = src->Width(), h = src->Height();
+// them. `lo` and `hi` are the two rows of the ring.
+void smooth_doubled(TDib* big, const TDib* src, SmoothRow lo, SmoothRow hi) {
+    const int w = src->Width(), h = src->Height(), n = w - 1;
     BYTE* const base = big->GetRow(0);
     const std::ptrdiff_t pitch = big->Pitch();
-    auto load = [&](Smooth* row, int y) {
-        const BYTE* p = src->GetRow(y);
-        for (int x = 0; x < w; ++x, p += 3) row[x] = smooth_of(p);
-    };
-    load(lo, 0);
+    Interpolation ip(w);
+    load_row(src->GetRow(0), lo, w);
     for (int y = 0; y < h; ++y) {
         const BYTE* s = src->GetRow(y);
         BYTE* const r0 = base + 2 * y * pitch;  // row 2y
         BYTE* const r1 = r0 + pitch;            // row 2y + 1
+        const int x = w - 1;                    // the last source column
+        BYTE* const a = r0 + 6 * x;
+        BYTE* const b = r1 + 6 * x;
         if (y + 1 < h) {
-            load(hi, y + 1);
-            const Smooth* c = lo;  // row y
-            const Smooth* u = hi;  // row y + 1
-            for (int x = 0; x + 1 < w; ++x) {
-                BYTE* a = r0 + 6 * x;
-                BYTE* b = r1 + 6 * x;
-                copy_pixel(a, s + 3 * x);
-                put_mean2(c[x], c[x + 1], a + 3);
-                put_mean2(c[x], u[x], b);
-                put_mean4(c[x], c[x + 1], u[x], u[x + 1], b + 3);
-            }
-            const int x = w - 1;
-            BYTE* a = r0 + 6 * x;
-            BYTE* b = r1 + 6 * x;
-            put_31(c[x], c[x - 1], a);
+            load_row(src->GetRow(y + 1), hi, w);
+            const SmoothRow& c = lo;  // row y
+            const SmoothRow& u = hi;  // row y + 1
+            for (int i = 0; i < n; ++i) copy_pixel(r0 + 6 * i, s + 3 * i);
+            ip.sum(c, 0, 1, c, 1, 1, c, 0, 0, c, 0, 0, 1, n).write(r0 + 3, n);
+            ip.sum(c, 0, 1, u, 0, 1, c, 0, 0, c, 0, 0, 1, n).write(r1, n);
+            ip.sum(c, 0, 1, c, 1, 1, u, 0, 1, u, 1, 1, 2, n).write(r1 + 3, n);
+            put_31(c.at(x), c.at(x - 1), a);
             copy_pixel(a + 3, s + 3 * x);
-            put_3131(c[x], c[x - 1], u[x], u[x - 1], b);
-            put_mean2(c[x], u[x], b + 3);
+            put_3131(c.at(x), c.at(x - 1), u.at(x), u.at(x - 1), b);
+            put_mean2(c.at(x), u.at(x), b + 3);
             std::swap(lo, hi);
         } else {
             // The last row: hi holds row y - 1 after the swap, lo row y.
-            const Smooth* c = lo;
-            const Smooth* d = hi;
-            for (int x = 0; x + 1 < w; ++x) {
-                BYTE* a = r0 + 6 * x;
-                BYTE* b = r1 + 6 * x;
-                put_31(c[x], d[x], a);
-                put_3131(c[x], d[x], c[x + 1], d[x + 1], a + 3);
-                copy_pixel(b, s + 3 * x);
-                put_mean2(c[x], c[x + 1], b + 3);
-            }
-            const int x = w - 1;
-            BYTE* a = r0 + 6 * x;
-            BYTE* b = r1 + 6 * x;
-            put_3131(c[x], c[x - 1], d[x], d[x - 1], a);
-            put_mean2(c[x], d[x], a + 3);
-            put_31(c[x], c[x - 1], b);
+            const SmoothRow& c = lo;
+            const SmoothRow& d = hi;
+            ip.sum(c, 0, 3, d, 0, 1, c, 0, 0, c, 0, 0, 2, n).write(r0, n);
+            ip.sum(c, 0, 3, d, 0, 1, c, 1, 3, d, 1, 1, 3, n).write(r0 + 3, n);
+            for (int i = 0; i < n; ++i) copy_pixel(r1 + 6 * i, s + 3 * i);
+            ip.sum(c, 0, 1, c, 1, 1, c, 0, 0, c, 0, 0, 1, n).write(r1 + 3, n);
+            put_3131(c.at(x), c.at(x - 1), d.at(x), d.at(x - 1), a);
+            put_mean2(c.at(x), d.at(x), a + 3);
+            put_31(c.at(x), c.at(x - 1), b);
             copy_pixel(b + 3, s + 3 * x);
         }
     }
@@ -277,6 +323,28 @@ ostrel_detail::Smooth ostrel_detail::to_smooth(const BYTE* p) { return smooth_of
 
 void ostrel_detail::from_smooth(const Smooth& s, BYTE* p) { put_smooth(s.grey, s.bd, s.rd, p); }
 
+void ostrel_detail::smooth_to_bytes(const int16_t* __restrict grey, const int16_t* __restrict bd,
+                                    const int16_t* __restrict rd, BYTE* __restrict ob, BYTE* __restrict og,
+                                    BYTE* __restrict orr, int n) {
+    // The back conversion in 16-bit lanes: every intermediate value of a
+    // record in range fits, and the divisions are exact multiplications.
+    for (int i = 0; i < n; ++i) {
+        const int16_t v = grey[i];
+        const int16_t b = std::clamp<int16_t>(static_cast<int16_t>(div3(static_cast<int16_t>(bd[i] + v)) >> 4), 0, 255);
+        const int16_t r = std::clamp<int16_t>(static_cast<int16_t>(div3(static_cast<int16_t>(rd[i] + v)) >> 4), 0, 255);
+        const int16_t m = std::max(b, r);
+        const int16_t t = static_cast<int16_t>(2 * b + 5 * r);
+        const int16_t half = div2(static_cast<int16_t>(v - 16 * m));
+        const int16_t g1 = div9(static_cast<int16_t>(half - t));
+        const int16_t g2 = div34(static_cast<int16_t>(v - 2 * t));
+        const int16_t g = std::clamp<int16_t>(g1 > m ? g2 : g1, 0, 255);
+        const bool white = v >= 12240;
+        ob[i] = static_cast<BYTE>(white ? 255 : b);
+        og[i] = static_cast<BYTE>(white ? 255 : g);
+        orr[i] = static_cast<BYTE>(white ? 255 : r);
+    }
+}
+
 // ---- doubling and halving ---------------------------------------------------------------
 
 TDib* enlarge(TDib* picture, int smooth) {
@@ -288,10 +356,11 @@ TDib* enlarge(TDib* picture, int smooth) {
     bool smoothed = false;
     if (smooth && w >= 2 && h >= 2) {
         // The two-row smoothing ring.
-        Smooth* lo = win32::try_new_array<Smooth>(static_cast<std::size_t>(w), 10);
-        Smooth* hi = lo ? win32::try_new_array<Smooth>(static_cast<std::size_t>(w), 10) : nullptr;
+        const std::size_t n = 3 * static_cast<std::size_t>(w);
+        int32_t* lo = win32::try_new_array<int32_t>(n, 10);
+        int32_t* hi = lo ? win32::try_new_array<int32_t>(n, 10) : nullptr;
         if (hi) {
-            smooth_doubled(big, picture, lo, hi);
+            smooth_doubled(big, picture, SmoothRow{{lo, lo + w, lo + 2 * w}}, SmoothRow{{hi, hi + w, hi + 2 * w}});
             smoothed = true;
         }
         delete[] lo;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ostrel/ostrel.h"
+#include "ostrel_internal.h"
 #include "owl/dib.h"
 
 namespace {
@@ -275,6 +276,69 @@ const std::vector<std::pair<int, int>> kSizes = {{1, 1},  {1, 6},  {6, 1},  {2, 
                                                  {65, 66}, {97, 41}, {130, 77}};
 
 // ---- comparisons -------------------------------------------------------------------------------
+
+TEST(Traversal, SixteenBitDivisionsAreExact) {
+    long wrong = 0;
+    for (int x = -32768; x <= 32767; ++x) {
+        const int16_t v = int16_t(x);
+        wrong += ostrel_detail::div2(v) != x / 2;
+        wrong += ostrel_detail::div3(v) != x / 3;
+        wrong += ostrel_detail::div9(v) != x / 9;
+        wrong += ostrel_detail::div34(v) != x / 34;
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+// The array conversion against the per-record one: on the records of all
+// 2^24 colours, and on random records anywhere in the range means can reach.
+TEST(Traversal, ArrayConversionMatchesTheRecordConversion) {
+    constexpr int kChunk = 4096;
+    std::vector<int16_t> grey(kChunk), bd(kChunk), rd(kChunk);
+    std::vector<BYTE> ob(kChunk), og(kChunk), orr(kChunk);
+    long wrong = 0;
+    auto convert = [&](int n) {
+        ostrel_detail::smooth_to_bytes(grey.data(), bd.data(), rd.data(), ob.data(), og.data(), orr.data(), n);
+    };
+    // A colour's record converts back to the colour itself.
+    for (int c0 = 0; c0 < (1 << 24); c0 += kChunk) {
+        for (int i = 0; i < kChunk; ++i) {
+            const int c = c0 + i;
+            const BYTE p[3] = {BYTE(c), BYTE(c >> 8), BYTE(c >> 16)};
+            const ostrel_detail::Smooth s = ostrel_detail::to_smooth(p);
+            grey[std::size_t(i)] = int16_t(s.grey);
+            bd[std::size_t(i)] = int16_t(s.bd);
+            rd[std::size_t(i)] = int16_t(s.rd);
+        }
+        convert(kChunk);
+        for (int i = 0; i < kChunk; ++i) {
+            const int c = c0 + i;
+            wrong += ob[std::size_t(i)] != BYTE(c) || og[std::size_t(i)] != BYTE(c >> 8) || orr[std::size_t(i)] != BYTE(c >> 16);
+        }
+    }
+    auto check = [&](int n) {
+        convert(n);
+        for (int i = 0; i < n; ++i) {
+            BYTE want[3];
+            ostrel_detail::from_smooth({grey[std::size_t(i)], bd[std::size_t(i)], rd[std::size_t(i)]}, want);
+            wrong += want[0] != ob[std::size_t(i)] || want[1] != og[std::size_t(i)] || want[2] != orr[std::size_t(i)];
+        }
+    };
+    unsigned seed = 77;
+    auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return int(((seed >> 8) & 0xFFFFFF) % unsigned(n));
+    };
+    for (int round = 0; round < 100; ++round) {
+        const int n = 1 + next(kChunk);  // remainders of every length
+        for (int i = 0; i < n; ++i) {
+            grey[std::size_t(i)] = int16_t(next(12241));
+            bd[std::size_t(i)] = int16_t(next(24481) - 12240);
+            rd[std::size_t(i)] = int16_t(next(24481) - 12240);
+        }
+        check(n);
+    }
+    EXPECT_EQ(wrong, 0);
+}
 
 TEST(Traversal, EnlargeMatchesThePlainReading) {
     unsigned seed = 1;
