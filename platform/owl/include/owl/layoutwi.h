@@ -54,30 +54,22 @@ struct TEdgeOrSizeConstraint : TEdgeConstraint {
     int Size;
 };
 
-struct TEdgeOrWidthConstraint : TEdgeConstraint {
-    TEdgeOrWidthConstraint() { MyEdge = OtherEdge = lmWidth; }
+// A width or a height: absolute, the same as another window's, or a percent
+// of it (of the other side too: PercentOf(w, p, lmHeight) on a width).
+template <int Side>
+struct TEdgeOrSideConstraint : TEdgeConstraint {
+    TEdgeOrSideConstraint() { MyEdge = OtherEdge = Side; }
     using TEdgeConstraint::Absolute;
     using TEdgeConstraint::PercentOf;
     using TEdgeConstraint::SameAs;
-    void Absolute(int value) { Set(lmWidth, lmAbsolute, nullptr, lmWidth, value); }
-    void SameAs(TWindow* otherWin, int otherEdge = lmWidth, int value = 0) { Set(lmWidth, lmSameAs, otherWin, otherEdge, value); }
-    // Width = percent of the other window's width (or height: lmHeight).
-    void PercentOf(TWindow* otherWin, int percent, int otherEdge = lmWidth) {
-        Set(lmWidth, lmPercentOf, otherWin, otherEdge, percent);
+    void Absolute(int value) { Set(Side, lmAbsolute, nullptr, Side, value); }
+    void SameAs(TWindow* otherWin, int otherEdge = Side, int value = 0) { Set(Side, lmSameAs, otherWin, otherEdge, value); }
+    void PercentOf(TWindow* otherWin, int percent, int otherEdge = Side) {
+        Set(Side, lmPercentOf, otherWin, otherEdge, percent);
     }
 };
-
-struct TEdgeOrHeightConstraint : TEdgeConstraint {
-    TEdgeOrHeightConstraint() { MyEdge = OtherEdge = lmHeight; }
-    using TEdgeConstraint::Absolute;
-    using TEdgeConstraint::PercentOf;
-    using TEdgeConstraint::SameAs;
-    void Absolute(int value) { Set(lmHeight, lmAbsolute, nullptr, lmHeight, value); }
-    void SameAs(TWindow* otherWin, int otherEdge = lmHeight, int value = 0) { Set(lmHeight, lmSameAs, otherWin, otherEdge, value); }
-    void PercentOf(TWindow* otherWin, int percent, int otherEdge = lmHeight) {
-        Set(lmHeight, lmPercentOf, otherWin, otherEdge, percent);
-    }
-};
+using TEdgeOrWidthConstraint = TEdgeOrSideConstraint<lmWidth>;
+using TEdgeOrHeightConstraint = TEdgeOrSideConstraint<lmHeight>;
 
 class TLayoutMetrics {
 public:

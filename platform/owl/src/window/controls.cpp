@@ -10,6 +10,7 @@
 #include "owl/tooltip.h"
 #include "owl/treewind.h"
 #include "owl/updown.h"
+#include "window/internal.h"
 
 // ---- TControl -----------------------------------------------------------------------------------
 TControl::TControl(TWindow* parent, int id, const char* title, int x, int y, int w, int h, TModule* module)
@@ -148,18 +149,11 @@ namespace {
 std::u16string control_text(const std::string& s) {
     std::u16string out;
     for (std::size_t i = 0; i < s.size();) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        char32_t u = c;
-        std::size_t len = 1;
-        if (c == '\r' && i + 1 < s.size() && s[i + 1] == '\n') {
+        if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') {
             ++i;
             continue;
         }
-        if ((c >> 5) == 6 && i + 1 < s.size()) u = ((c & 0x1Fu) << 6) | (s[i + 1] & 0x3F), len = 2;
-        else if ((c >> 4) == 14 && i + 2 < s.size()) u = ((c & 0x0Fu) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F), len = 3;
-        else if ((c >> 3) == 30 && i + 3 < s.size())
-            u = ((c & 0x07u) << 18) | ((s[i + 1] & 0x3F) << 12) | ((s[i + 2] & 0x3F) << 6) | (s[i + 3] & 0x3F), len = 4;
-        i += len;
+        char32_t u = owl_internal::next_utf8(s, i);
         if (u >= 0x10000) {
             u -= 0x10000;
             out += static_cast<char16_t>(0xD800 + (u >> 10));

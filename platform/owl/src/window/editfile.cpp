@@ -12,6 +12,7 @@
 #include "owl/applicat.h"
 #include "owl/dialog.h"
 #include "owl/framewin.h"
+#include "window/internal.h"
 
 namespace {
 
@@ -59,14 +60,7 @@ std::string from_1252(const std::string& s) {
 std::string to_1252(const std::string& s) {
     std::string out;
     for (std::size_t i = 0; i < s.size();) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        char32_t u = c;
-        std::size_t len = 1;
-        if ((c >> 5) == 6 && i + 1 < s.size()) u = ((c & 0x1F) << 6) | (s[i + 1] & 0x3F), len = 2;
-        else if ((c >> 4) == 14 && i + 2 < s.size())
-            u = ((c & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F), len = 3;
-        else if ((c >> 3) == 30) len = 4, u = '?';
-        i += len;
+        const char32_t u = owl_internal::next_utf8(s, i);
         if (u < 0x80 || (u >= 0xA0 && u < 0x100)) {
             out += static_cast<char>(u);
             continue;

@@ -1,6 +1,8 @@
 // Shared helpers of the window classes.
 #pragma once
 
+#include <string>
+
 #include "owl/eventhan.h"
 #include "owl/window.h"
 
@@ -17,6 +19,11 @@ void ensure_window_class();
 LRESULT dispatch_to(TWindow* w, HWND h, UINT msg, WPARAM wp, LPARAM lp, bool dialog, bool* wantDefault);
 TWindow* take_creating();
 void set_creating(TWindow* w);
+// A new[] copy of a NUL-terminated text; null for null.
+char* dup_text(const char* s);
+// The code point of the UTF-8 sequence at s[i], moving i past it; a lead
+// byte without its continuation bytes stands for itself.
+char32_t next_utf8(const std::string& s, std::size_t& i);
 }  // namespace owl_internal
 
 // Enables a menu item from the route's answer.

@@ -4,15 +4,9 @@
 #include <cstring>
 #include <vector>
 
-namespace {
-char* dup(const char* s) {
-    if (!s) return nullptr;
-    std::size_t n = std::strlen(s) + 1;
-    char* d = new char[n];
-    std::memcpy(d, s, n);
-    return d;
-}
-}  // namespace
+#include "window/internal.h"
+
+using owl_internal::dup_text;
 
 TOpenSaveDialog::TData::TData(uint32 flags, const char* filter, char* customFilter, const char* initialDir,
                               const char* defExt, int maxPath, int filterIndex)
@@ -33,15 +27,15 @@ TOpenSaveDialog::TData::~TData() {
 
 void TOpenSaveDialog::TData::SetFilter(const char* filter) {
     delete[] Filter;
-    Filter = dup(filter);
+    Filter = dup_text(filter);
 }
 void TOpenSaveDialog::TData::SetInitialDir(const char* dir) {
     delete[] InitialDir;
-    InitialDir = dup(dir);
+    InitialDir = dup_text(dir);
 }
 void TOpenSaveDialog::TData::SetDefExt(const char* ext) {
     delete[] DefExt;
-    DefExt = dup(ext);
+    DefExt = dup_text(ext);
 }
 
 TFileOpenDialog::TFileOpenDialog(TWindow* parent, TOpenSaveDialog::TData& data, TResId, const char* title, TModule*)

@@ -10,6 +10,7 @@
 #include "../../../win32/src/gdi/dc_internal.h"
 #include "owl/applicat.h"
 #include "owl/preview.h"
+#include "window/internal.h"
 
 namespace owl_print {
 TPrintService& qt_print_service();
@@ -17,14 +18,6 @@ TPrintService& qt_print_service();
 
 namespace {
 TPrintService* g_service = nullptr;
-
-char* dup(const char* s) {
-    if (!s) s = "";
-    std::size_t n = std::strlen(s) + 1;
-    char* d = new char[n];
-    std::memcpy(d, s, n);
-    return d;
-}
 
 int screen_dpi(int index) {
     HDC s = ::GetDC(nullptr);
@@ -273,7 +266,7 @@ void TPrintDialog::TData::TakeBlocks(HGLOBAL devMode, HGLOBAL devNames) {
     }
 }
 
-TPrintout::TPrintout(const char* title) : Title(dup(title)) {}
+TPrintout::TPrintout(const char* title) : Title(owl_internal::dup_text(title ? title : "")) {}
 TPrintout::~TPrintout() { delete[] Title; }
 void TPrintout::SetPrintParams(TPrintDC* dc, TSize pageSize) {
     DC = dc;

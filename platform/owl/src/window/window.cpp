@@ -24,14 +24,6 @@ std::unordered_set<const TWindow*>& live_set() {
 
 TWindow* g_creating = nullptr;
 
-char* dup_text(const char* s) {
-    if (!s) return nullptr;
-    std::size_t n = std::strlen(s) + 1;
-    char* d = new char[n];
-    std::memcpy(d, s, n);
-    return d;
-}
-
 }  // namespace
 
 namespace owl_internal {
