@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <type_traits>
 #include <typeinfo>
 #include <vector>
 
@@ -250,11 +251,13 @@ struct DirectOps : Conv {
     void hue(int k, ZEILE* ring, int x, farb_struct* acc, int* kernel) const { Hue(k, ring, x, acc, kernel); }
 };
 
+using RgbOps = DirectOps<RgbConv, mul_plain, add_plain, div_plain, no_hue>;
+
 template <class F>
 void with_filter_ops(TFarbSystem* sys, F&& f) {
     const std::type_info& t = typeid(*sys);
     if (t == typeid(RGB_Class))
-        f(DirectOps<RgbConv, mul_plain, add_plain, div_plain, no_hue>{});
+        f(RgbOps{});
     else if (t == typeid(HSV_Class))
         f(DirectOps<HsvConv, mul_hue, add_hsv, div_hue, hue_mean>{});
     else if (t == typeid(HEG_Class))
@@ -542,6 +545,76 @@ void direct_filter(const Ops& ops, ZEILE* ring, int k, const int* kernel, TDib* 
     });
 }
 
+// RGB straight on the pictures' bytes: each byte is a component of its own
+// both ways, so the window sums of a row run over bytes three apart, every
+// selected byte takes the same offsets and division, and a byte not selected
+// keeps the centre pixel's. Reads the source's rows themselves, so the source
+// must not be the target.
+void rgb_filter(int k, const int* kernel, const TDib* source, TDib* target, int components) {
+    const int w = source->Width(), height = source->Height(), h = k >> 1, kk = k * k, n = w - k + 1;
+    const int centre = k - 1 - h;
+    const uint32_t before = static_cast<uint32_t>(kernel[kk]), after = static_cast<uint32_t>(kernel[kk + 2]);
+    const int32_t divisor = kernel[kk + 1];
+    const bool unit = std::all_of(kernel, kernel + kk, [](int wt) { return wt == 1; });
+    constexpr int kStrip = 1024;
+    const int strip = std::min(n, kStrip);
+    std::vector<uint32_t> column(3 * static_cast<std::size_t>(strip + k - 1)), sum(3 * static_cast<std::size_t>(strip));
+    // Byte b of a pixel is component 2 - b; all bits set where the centre's byte stays.
+    std::vector<BYTE> keep(3 * static_cast<std::size_t>(strip));
+    for (std::size_t j = 0; j < keep.size(); ++j) keep[j] = (components & (4 >> (j % 3))) ? 0 : 0xFF;
+    std::vector<const BYTE*> rows(static_cast<std::size_t>(k));
+    const double reciprocal = Divider(divisor == 0 ? 1 : divisor).reciprocal();
+    auto finish = [&](BYTE* __restrict out, const BYTE* __restrict mid, int len, auto divide) {
+        const uint32_t* __restrict s = sum.data();
+        const BYTE* __restrict kp = keep.data();
+        for (int j = 0; j < len; ++j) {
+            const int32_t v = static_cast<int32_t>(divide(static_cast<int32_t>(s[j] + before)) + after);
+            const BYTE byte = static_cast<BYTE>(v < 0 ? 0 : v > 255 ? 255 : v);
+            out[j] = static_cast<BYTE>((byte & ~kp[j]) | (mid[j] & kp[j]));
+        }
+    };
+    for (int y0 = 0; y0 + k <= height; ++y0) {
+        for (int r = 0; r < k; ++r) rows[r] = source->GetRow(y0 + r);
+        BYTE* out = target->GetRow(y0 + h) + 3 * h;
+        for (int x0 = 0; x0 < n; x0 += strip) {
+            const int m = std::min(strip, n - x0), len = 3 * m;
+            uint32_t* __restrict s = sum.data();
+            if (unit) {
+                uint32_t* __restrict col = column.data();
+                const int span = 3 * (m + k - 1);
+                const BYTE* __restrict p0 = rows[0] + 3 * x0;
+                for (int j = 0; j < span; ++j) col[j] = p0[j];
+                for (int r = 1; r < k; ++r) {
+                    const BYTE* __restrict p = rows[r] + 3 * x0;
+                    for (int j = 0; j < span; ++j) col[j] += p[j];
+                }
+                for (int j = 0; j < len; ++j) s[j] = col[j];
+                for (int c = 1; c < k; ++c)
+                    for (int j = 0; j < len; ++j) s[j] += col[j + 3 * c];
+            } else {
+                for (int j = 0; j < len; ++j) s[j] = 0;
+                for (int r = 0; r < k; ++r)
+                    for (int c = 0; c < k; ++c) {
+                        const uint32_t wt = static_cast<uint32_t>(kernel[r * k + c]);
+                        if (wt == 0) continue;
+                        const BYTE* __restrict p = rows[r] + 3 * (x0 + c);
+                        for (int j = 0; j < len; ++j) s[j] += wt * p[j];
+                    }
+            }
+            BYTE* o = out + 3 * x0;
+            const BYTE* mid = rows[centre] + 3 * (x0 + centre);
+            if (divisor == 0)
+                finish(o, mid, len, [](int32_t a) { return static_cast<uint32_t>(a); });
+            else if (divisor == -1)
+                finish(o, mid, len, [](int32_t a) { return 0u - static_cast<uint32_t>(a); });
+            else
+                finish(o, mid, len, [reciprocal](int32_t a) {
+                    return static_cast<uint32_t>(static_cast<int32_t>(static_cast<double>(a) * reciprocal));
+                });
+        }
+    }
+}
+
 }  // namespace
 
 void TFarbSystem::filter_flags(ZEILE* ring, int k, int* kernel, TDib* source, TDib* target, int components) {
@@ -552,7 +625,12 @@ void TFarbSystem::filter_flags(ZEILE* ring, int k, int* kernel, TDib* source, TD
     const int centre = k - 1 - h;
     with_filter_ops(this, [&](auto ops) {
         using Ops = decltype(ops);
-        if constexpr (Ops::direct) {
+        if constexpr (std::is_same_v<Ops, RgbOps>) {
+            if (source->GetBits() != target->GetBits())
+                rgb_filter(k, kernel, source, target, components);
+            else
+                direct_filter(ops, ring, k, kernel, source, target, components);
+        } else if constexpr (Ops::direct) {
             direct_filter(ops, ring, k, kernel, source, target, components);
         } else {
             farb_struct acc{};

@@ -111,6 +111,28 @@ TEST(FastPaths, WideRowsAsTheVirtualOperations) {
     }
 }
 
+// filter_flags with the source as its own target reads the rows it has
+// kept in the ring, so the result is the one a separate target gets.
+TEST(FastPaths, FilterInPlaceAsTheVirtualOperations) {
+    Dib pic = test_picture(30, 12, 9);
+    std::vector<int> kernel = {1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 9, 0};
+    for (int n = 0; n < 6; ++n) {
+        auto fast = sys(n);
+        auto slow = plain(n);
+        Dib a(copy_dib(pic.get())), b(copy_dib(pic.get()));
+        for (auto [s, d] : {std::pair{fast.get(), a.get()}, std::pair{slow.get(), b.get()}}) {
+            farb_struct* block = TFarbSystem::create_array(3, d->Width());
+            ZEILE* ring = TFarbSystem::create_zeilen_liste(block, 3, d->Width());
+            s->filter_flags(ring, 3, kernel.data(), d, d, 7);
+            delete[] ring;
+            delete[] block;
+        }
+        ASSERT_TRUE(same_pixels(a.get(), b.get())) << n;
+        Dib apart(fast->filter(3, kernel.data(), pic.get(), 7));
+        EXPECT_TRUE(same_pixels(a.get(), apart.get())) << n;
+    }
+}
+
 }  // namespace
 
 namespace {
