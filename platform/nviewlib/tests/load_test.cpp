@@ -198,6 +198,64 @@ TEST(Load, EachLoadGivesANewHandle) {
 namespace nvtest {
 namespace {
 
+// Pictures large enough for the reader's reusable blocks: a handle still
+// alive keeps its own pixels through later loads, and a deleted one's block
+// serves the next load without mixing pictures.
+TEST(Load, KeptHandlesKeepTheirPixelsAcrossLoads) {
+    TempDir dir;
+    const int w = 1200, h = 1200;  // over 4 MB of rows
+    auto tga = [&](std::uint8_t shade) {
+        Bytes f = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        put16(f, w);
+        put16(f, h);
+        put8(f, 24);
+        put8(f, 0);
+        f.reserve(f.size() + static_cast<std::size_t>(w) * h * 3);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                put8(f, shade);
+                put8(f, static_cast<unsigned>(x & 0xFF));
+                put8(f, static_cast<unsigned>(y & 0xFF));
+            }
+        return f;
+    };
+    // Row r of the bits (bottom-up) holds B = shade, G = x, R = r.
+    auto holds = [&](HBITMAP bm, std::uint8_t shade) -> ::testing::AssertionResult {
+        BITMAP b{};
+        if (GetObject(bm, sizeof b, &b) != static_cast<int>(sizeof b) || !b.bmBits)
+            return ::testing::AssertionFailure() << "no bits";
+        const auto* bits = static_cast<const std::uint8_t*>(b.bmBits);
+        for (int r = 0; r < h; r += 7)
+            for (int x = 0; x < w; x += 5) {
+                const std::uint8_t* p = bits + static_cast<std::size_t>(r) * b.bmWidthBytes + x * 3;
+                if (p[0] != shade || p[1] != (x & 0xFF) || p[2] != (r & 0xFF))
+                    return ::testing::AssertionFailure() << "pixel " << x << "," << r << " is " << int(p[0]) << " "
+                                                         << int(p[1]) << " " << int(p[2]);
+            }
+        return ::testing::AssertionSuccess();
+    };
+    for (std::uint8_t shade : {10, 20, 30}) write_file(dir.path(std::to_string(shade) + ".tga"), tga(shade));
+    HBITMAP a = NViewLibLoad(dir.path("10.tga").c_str(), 0);
+    ASSERT_NE(a, nullptr);
+    HBITMAP b = NViewLibLoad(dir.path("20.tga").c_str(), 0);
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(holds(a, 10));
+    EXPECT_TRUE(holds(b, 20));
+    EXPECT_TRUE(DeleteObject(b));
+    HBITMAP c = NViewLibLoad(dir.path("30.tga").c_str(), 0);
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(holds(a, 10));
+    EXPECT_TRUE(holds(c, 30));
+    // A failed load leaves the kept handles as they are.
+    const Bytes whole = tga(40);
+    write_file(dir.path("bad.tga"), Bytes(whole.begin(), whole.begin() + 1000));
+    EXPECT_EQ(NViewLibLoad(dir.path("bad.tga").c_str(), 0), nullptr);
+    EXPECT_TRUE(holds(a, 10));
+    EXPECT_TRUE(holds(c, 30));
+    EXPECT_TRUE(DeleteObject(a));
+    EXPECT_TRUE(DeleteObject(c));
+}
+
 TEST(Load, ExhaustedMemoryGivesNothing) {
     TempDir dir;
     write_file(dir.path("a.tga"), small_tga(distinct_image(5, 3)));

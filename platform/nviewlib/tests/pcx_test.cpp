@@ -163,6 +163,49 @@ TEST(Pcx, RunsAcrossPlanesAndLines) {
     EXPECT_EQ(got.img, f.want);
 }
 
+// Pictures of few colours and long stretches: runs of every length that
+// start and end anywhere in a line or cross several, between plain bytes
+// (including values of 0xC0 and more, written as runs of one), at widths
+// that leave every remainder of the eight-byte and four-pixel steps.
+TEST(Pcx, RunsOfEveryLengthAnywhere) {
+    TempDir dir;
+    std::uint32_t seed = 12345;
+    auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    const std::uint8_t levels[] = {0x00, 0x3F, 0xBF, 0xC0, 0xC1, 0xFE, 0xFF};
+    for (int w : {1, 2, 3, 4, 5, 8, 9, 15, 16, 17, 31, 64, 70, 130}) {
+        for (const PcxShape& shape : {layout(8, 3), layout(8, 3, 1), layout(8, 1)}) {
+            const int h = 9;
+            const bool rgb = shape.planes == 3;
+            Image img(w, h);
+            std::uint8_t cur[3] = {0, 0, 0};
+            int index = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    if (next(8) == 0) {  // a new colour now and then: long runs, some plain bytes
+                        for (auto& c : cur) c = levels[next(sizeof levels)];
+                        index = static_cast<int>(next(kColours));
+                    }
+                    if (rgb) {
+                        img.set(x, y, cur[0], cur[1], cur[2]);
+                    } else {
+                        std::uint8_t c[3];
+                        palette_colour(index, c);
+                        img.set(x, y, c[0], c[1], c[2]);
+                    }
+                }
+            const Fixture f = make_pcx(shape, w, h, img);
+            write_file(dir.path("a.pcx"), f.file);
+            const Loaded got = load(dir.path("a.pcx"));
+            ASSERT_TRUE(got.ok) << w << " " << shape.planes;
+            EXPECT_EQ(got.img, f.want) << w << " planes " << shape.planes << " pad " << shape.pad
+                                       << near(got.img, f.want, 0).message();
+        }
+    }
+}
+
 TEST(PcxTools, Ppmtopcx) {
     TempDir dir;
     struct ToolCase {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "gdi/dc_internal.h"
@@ -479,6 +480,61 @@ TEST(DibTransfer, IndexedDibSectionTakesNearestTableEntries) {
     SelectObject(dc, old);
     DeleteDC(dc);
     DeleteObject(sec);
+}
+
+}  // namespace
+
+namespace {
+
+// A section over memory its caller holds: no copy, no clearing, drawing lands
+// in the caller's bytes, and the bytes outlive DeleteObject.
+TEST(DibTransfer, SharedDibSectionUsesTheCallersMemory) {
+    Info i;
+    i.h = gditest::header(5, 3, 24);
+    const std::size_t size = dib_stride(5, 24) * 3;  // 16 bytes a row
+    std::shared_ptr<BYTE[]> mem(new BYTE[size]);
+    for (std::size_t k = 0; k < size; ++k) mem[k] = BYTE(0xA0 + k);  // left as they are
+    mem[16 * 2 + 0] = 30, mem[16 * 2 + 1] = 20, mem[16 * 2 + 2] = 10;  // top-left pixel: B, G, R
+
+    HBITMAP sec = CreateDIBSectionShared(i.get(), mem, size);
+    ASSERT_NE(sec, nullptr);
+    EXPECT_EQ(mem.use_count(), 2);
+    DIBSECTION ds{};
+    ASSERT_EQ(GetObject(sec, sizeof ds, &ds), int(sizeof ds));
+    EXPECT_EQ(ds.dsBm.bmBits, mem.get());
+    EXPECT_EQ(ds.dsBm.bmWidth, 5);
+    EXPECT_EQ(ds.dsBm.bmHeight, 3);
+    EXPECT_EQ(ds.dsBm.bmBitsPixel, 24);
+    EXPECT_EQ(mem[1], BYTE(0xA1));
+
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, sec);
+    EXPECT_EQ(GetPixel(dc, 0, 0), RGB(10, 20, 30));
+    SetPixel(dc, 4, 2, RGB(1, 2, 3));  // bottom-right: the first row in memory
+    EXPECT_EQ(mem[12], 3);
+    EXPECT_EQ(mem[13], 2);
+    EXPECT_EQ(mem[14], 1);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+
+    EXPECT_TRUE(DeleteObject(sec));
+    EXPECT_EQ(mem.use_count(), 1);
+    EXPECT_EQ(mem[14], 1);
+}
+
+TEST(DibTransfer, SharedDibSectionRefusals) {
+    Info i;
+    i.h = gditest::header(5, 3, 24);
+    const std::size_t size = dib_stride(5, 24) * 3;
+    std::shared_ptr<BYTE[]> mem(new BYTE[size]);
+    EXPECT_EQ(CreateDIBSectionShared(i.get(), mem, size - 1), nullptr);
+    EXPECT_EQ(CreateDIBSectionShared(i.get(), nullptr, size), nullptr);
+    EXPECT_EQ(CreateDIBSectionShared(nullptr, mem, size), nullptr);
+    Info rle;
+    rle.h = gditest::header(5, 3, 8);
+    rle.h.biCompression = BI_RLE8;
+    EXPECT_EQ(CreateDIBSectionShared(rle.get(), mem, size), nullptr);
+    EXPECT_EQ(mem.use_count(), 1);
 }
 
 }  // namespace
