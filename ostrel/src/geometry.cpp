@@ -529,6 +529,8 @@ void shear_columns(TDib* picture, double s, int h, int n, int x0, int y0) {
         int32_t wa = 0, wb = 0;  // weights of the source pixel j and of j - 1
     };
     Column cols[kGroup];
+    int64_t offs[kGroup];
+    int32_t wa[kGroup], wb[kGroup];
     auto span = [height](int64_t lo, int64_t hi) {
         lo = std::clamp<int64_t>(lo, 0, height);
         hi = std::clamp<int64_t>(hi, lo, height);
@@ -575,7 +577,20 @@ void shear_columns(TDib* picture, double s, int h, int n, int x0, int y0) {
             else
                 std::memcpy(d, base + (y0 + j) * pitch + 3 * g0, static_cast<std::size_t>(rowbytes));
         }
-        for (int64_t y = ylo; y < yhi; ++y) {
+        // Rows where every column of the group is computed from the source
+        // take a loop without tests; the rows around them test each column.
+        int64_t core_lo = ylo, core_hi = yhi;
+        for (int c = 0; c < count; ++c) {
+            core_lo = std::max(core_lo, cols[c].fill.from);
+            core_hi = std::min(core_hi, cols[c].fill.from + cols[c].fill.count);
+        }
+        if (core_hi < core_lo) core_hi = core_lo;
+        for (int c = 0; c < count; ++c) {
+            offs[c] = cols[c].off;
+            wa[c] = cols[c].wa;
+            wb[c] = cols[c].wb;
+        }
+        auto edge_row = [&](int64_t y) {
             BYTE* const out = base + y * pitch + 3 * g0;
             const int64_t at = y * rowbytes;
             for (int c = 0; c < count; ++c) {
@@ -590,7 +605,22 @@ void shear_columns(TDib* picture, double s, int h, int n, int x0, int y0) {
                     o[0] = o[1] = o[2] = 0;
                 }
             }
+        };
+        for (int64_t y = ylo; y < core_lo; ++y) edge_row(y);
+        for (int64_t y = core_lo; y < core_hi; ++y) {
+            BYTE* const out = base + y * pitch + 3 * g0;
+            const BYTE* const at = from + y * rowbytes;
+            for (int c = 0; c < count; ++c) {
+                const BYTE* p = at + offs[c];
+                const BYTE* q = p - rowbytes;
+                BYTE* o = out + 3 * c;
+                const int32_t a = wa[c], b = wb[c];
+                o[0] = static_cast<BYTE>((p[0] * a + q[0] * b + 8192) >> 14);
+                o[1] = static_cast<BYTE>((p[1] * a + q[1] * b + 8192) >> 14);
+                o[2] = static_cast<BYTE>((p[2] * a + q[2] * b + 8192) >> 14);
+            }
         }
+        for (int64_t y = core_hi; y < yhi; ++y) edge_row(y);
     }
 }
 
