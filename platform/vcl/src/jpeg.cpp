@@ -369,10 +369,14 @@ void TJPEGImage::Assign(const TPersistent* source) {
     auto* g = dynamic_cast<const TGraphic*>(source);
     if (!g) return TPersistent::Assign(source);
     auto t = std::make_shared<TPixels>();
-    t->Width = g->Width();
-    t->Height = g->Height();
-    t->Argb.assign(static_cast<std::size_t>(std::max(t->Width, 0)) * std::max(t->Height, 0), 0xFFFFFFFFu);
-    if (!t->Empty()) g->DrawInto(*t, Rect(0, 0, t->Width, t->Height));
+    if (auto* b = dynamic_cast<const TBitmap*>(g)) {
+        *t = b->Pixels();  // opaque already
+    } else {
+        t->Width = g->Width();
+        t->Height = g->Height();
+        t->Argb.assign(static_cast<std::size_t>(std::max(t->Width, 0)) * std::max(t->Height, 0), 0xFFFFFFFFu);
+        if (!t->Empty()) g->DrawInto(*t, Rect(0, 0, t->Width, t->Height));
+    }
     pixels_ = std::move(t);
     full_ = pixels_;
     width_ = pixels_->Width;

@@ -143,7 +143,12 @@ VCL_VECTOR_CLONES void stretch_into(TPixels& target, const TRect& r, const TPixe
         for (int y = y0; y < y1; ++y) {
             const std::uint32_t* s = src.Argb.data() + static_cast<std::size_t>(y - r.Top) * src.Width - r.Left;
             std::uint32_t* t = target.Argb.data() + static_cast<std::size_t>(y) * target.Width;
-            for (int x = x0; x < x1; ++x) t[x] = over(s[x], t[x]);
+            std::uint32_t alpha = 0xFF000000u;
+            for (int x = x0; x < x1; ++x) alpha &= s[x];
+            if (alpha == 0xFF000000u)
+                std::copy(s + x0, s + x1, t + x0);  // an opaque row
+            else
+                for (int x = x0; x < x1; ++x) t[x] = over(s[x], t[x]);
         }
         return;
     }
@@ -163,12 +168,22 @@ VCL_VECTOR_CLONES void stretch_into(TPixels& target, const TRect& r, const TPixe
     constexpr std::uint64_t kFull = std::uint64_t(255) << 22;
     for (int y = y0; y < y1; ++y) {
         auto uy = static_cast<std::size_t>(y - r.Top);
-        std::fill(planes.begin(), planes.end(), 0u);
         for (int k = 0; k < ty.count[uy]; ++k) {
             auto wk = static_cast<std::uint32_t>(ty.w[static_cast<std::size_t>(ty.offset[uy] + k)]);
-            if (wk == 0) continue;
             const std::uint32_t* row =
                 src.Argb.data() + static_cast<std::size_t>(ty.first[uy] + k) * src.Width + sx0;
+            if (k == 0) {
+                for (std::size_t x = 0; x < cols; ++x) {
+                    std::uint32_t p = row[x];
+                    std::uint32_t aw = (p >> 24) * wk;
+                    pa[x] = aw;
+                    pr[x] = ((p >> 16) & 0xFF) * aw;
+                    pg[x] = ((p >> 8) & 0xFF) * aw;
+                    pb[x] = (p & 0xFF) * aw;
+                }
+                continue;
+            }
+            if (wk == 0) continue;
             for (std::size_t x = 0; x < cols; ++x) {
                 std::uint32_t p = row[x];
                 std::uint32_t aw = (p >> 24) * wk;
@@ -197,6 +212,13 @@ VCL_VECTOR_CLONES void stretch_into(TPixels& target, const TRect& r, const TPixe
                 rr += pr[j] * wk;
                 g += pg[j] * wk;
                 b += pb[j] * wk;
+            }
+            if (al == kFull) {
+                // Fully covered by opaque pixels: the colour alone.
+                constexpr std::uint32_t kOne = 255u << 14;
+                auto plain = [](std::uint32_t premul) { return std::min<std::uint32_t>((premul + kOne / 2) / kOne, 255); };
+                trow[x] = 0xFF000000u | (plain(rr) << 16) | (plain(g) << 8) | plain(b);
+                continue;
             }
             std::uint32_t d = trow[x];
             std::uint64_t uncovered = kFull - std::min<std::uint64_t>(al, kFull);

@@ -1,0 +1,337 @@
+// Batch speed of the built quillet program: 20 photographic-like JPEGs of
+// 4000 x 3000 (written once by this program, quality 90) converted by one
+// command-line batch with automatic saving on and a maximum width of 1024,
+// pinned to one processor. Reports milliseconds per picture (start-up
+// included once), the batch total, the start-up alone, and the same batch
+// with the reduced-scale decoding turned off.
+//
+//   quillet_bench [--quillet PATH] [--cpu N] [--count N] [--runs N]
+//                 [--width W] [--height H] [--keep]
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <csetjmp>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <jpeglib.h>
+}
+
+#include "vcl/registry.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kBudgetMs = 150.0;  // a picture, start-up included once
+
+struct Options {
+    std::string quillet = QUILLET_BINARY;
+    int cpu = -1;
+    int count = 20;
+    int runs = 3;
+    int width = 4000, height = 3000;
+    bool keep = false;
+};
+
+[[noreturn]] void fail(const std::string& what) {
+    std::fprintf(stderr, "quillet_bench: %s\n", what.c_str());
+    std::exit(2);
+}
+
+// ---- pictures ---------------------------------------------------------------------
+// Smooth gradients, a fine texture, sharp-edged shapes and pixel noise; each
+// picture its own phases and shapes. Waves come from row and column tables.
+void photo_row(int w, int h, int y, int seed, std::vector<unsigned char>& rgb, std::uint32_t& state,
+               const std::vector<double>& cx, const std::vector<double>& sx, const std::vector<double>& tx) {
+    const double v = double(y) / h;
+    const double phase = seed * 0.7;
+    const double cy = std::cos(v * 2.2 + phase), sy = std::sin(v * 2.2 + phase), ty = std::cos(y * 0.13 + seed);
+    const double ccx = 0.2 + 0.05 * (seed % 7), ccy = 0.3 + 0.04 * (seed % 5);
+    for (int x = 0; x < w; ++x) {
+        const double u = double(x) / w;
+        const double texture = 9 * tx[x] * ty;
+        double r = 125 + 85 * (cx[x] * cy - sx[x] * sy) + texture;
+        double g = 115 + 75 * (sx[x] * cy + cx[x] * sy) + texture;
+        double b = 95 + 80 * (u * 0.6 + v * 0.4) + texture;
+        const double dx = u - ccx - 0.3, dy = v - ccy - 0.2;
+        if (dx * dx + dy * dy < 0.02) {
+            r = 220 - 60 * v;
+            g = 190;
+            b = 60;
+        }
+        if (u > 0.62 && u < 0.88 && v > 0.12 && v < 0.42 + 0.02 * (seed % 4)) {
+            r *= 0.35;
+            g *= 0.45;
+            b = 170 + 40 * u;
+        }
+        if (((x + 2 * y) / 37) % 9 == 0 && v > 0.7) r = g = b = 240;
+        state = state * 1664525u + 1013904223u;
+        const int n = static_cast<int>((state >> 24) % 13) - 6;
+        auto c = [n](double z) { return static_cast<unsigned char>(std::clamp(static_cast<int>(z) + n, 0, 255)); };
+        rgb[3 * static_cast<std::size_t>(x)] = c(r);
+        rgb[3 * static_cast<std::size_t>(x) + 1] = c(g);
+        rgb[3 * static_cast<std::size_t>(x) + 2] = c(b);
+    }
+}
+
+void write_photo(const std::string& path, int w, int h, int seed, int quality) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) fail("cannot write " + path);
+    jpeg_compress_struct c;
+    jpeg_error_mgr err;
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    jpeg_stdio_dest(&c, f);
+    c.image_width = static_cast<JDIMENSION>(w);
+    c.image_height = static_cast<JDIMENSION>(h);
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, quality, TRUE);
+    jpeg_start_compress(&c, TRUE);
+    std::vector<double> cx(static_cast<std::size_t>(w)), sx(cx.size()), tx(cx.size());
+    for (int x = 0; x < w; ++x) {
+        const double a = double(x) / w * (2.5 + 0.1 * seed);
+        cx[static_cast<std::size_t>(x)] = std::cos(a);
+        sx[static_cast<std::size_t>(x)] = std::sin(a);
+        tx[static_cast<std::size_t>(x)] = std::sin(x * 0.17 + seed);
+    }
+    std::vector<unsigned char> row(3 * static_cast<std::size_t>(w));
+    std::uint32_t state = 1234567u + static_cast<std::uint32_t>(seed) * 7919u;
+    for (int y = 0; y < h; ++y) {
+        photo_row(w, h, y, seed, row, state, cx, sx, tx);
+        JSAMPROW p = row.data();
+        jpeg_write_scanlines(&c, &p, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    std::fclose(f);
+}
+
+struct ErrorJump {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+};
+
+// The size in a JPEG file's header; false when it is none.
+bool jpeg_size(const std::string& path, int& w, int& h) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    jpeg_decompress_struct d;
+    ErrorJump err;
+    d.err = jpeg_std_error(&err.pub);
+    err.pub.error_exit = [](j_common_ptr c) { std::longjmp(reinterpret_cast<ErrorJump*>(c->err)->jump, 1); };
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&d);
+        std::fclose(f);
+        return false;
+    }
+    jpeg_create_decompress(&d);
+    jpeg_stdio_src(&d, f);
+    jpeg_read_header(&d, TRUE);
+    w = static_cast<int>(d.image_width);
+    h = static_cast<int>(d.image_height);
+    jpeg_destroy_decompress(&d);
+    std::fclose(f);
+    return true;
+}
+
+// ---- running the program ----------------------------------------------------------------
+struct RunResult {
+    double wall_ms = 0, cpu_ms = 0;
+    int status = -1;
+};
+
+RunResult run(const Options& o, const std::vector<std::string>& files, bool full_decode) {
+    std::vector<std::string> args = {o.quillet};
+    args.insert(args.end(), files.begin(), files.end());
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid < 0) fail("fork failed");
+    if (pid == 0) {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        CPU_SET(o.cpu, &set);
+        if (sched_setaffinity(0, sizeof set, &set) != 0) _exit(126);
+        if (full_decode)
+            setenv("VCL_JPEG_FULL_DECODE", "1", 1);
+        else
+            unsetenv("VCL_JPEG_FULL_DECODE");
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage use {};
+    if (wait4(pid, &status, 0, &use) != pid) fail("wait failed");
+    RunResult r;
+    r.wall_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    r.cpu_ms = (use.ru_utime.tv_sec + use.ru_stime.tv_sec) * 1e3 + (use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e3;
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return r;
+}
+
+std::string last_line(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string line, last;
+    while (std::getline(in, line))
+        if (!line.empty()) last = line;
+    return last;
+}
+
+// Runs the batch and checks what it wrote: every output at 1024 wide, the summary.
+RunResult batch(const Options& o, const std::vector<std::string>& sources, const std::string& prompts,
+                bool full_decode) {
+    for (const auto& s : sources) fs::remove(s.substr(0, s.size() - 4) + "_(1024x768).jpg");
+    const RunResult r = run(o, sources, full_decode);
+    if (r.status != 0) fail("quillet ended with status " + std::to_string(r.status));
+    const int expected_h = static_cast<int>(std::lround(1024.0 * o.height / o.width));
+    for (const auto& s : sources) {
+        const std::string out =
+            s.substr(0, s.size() - 4) + "_(1024x" + std::to_string(expected_h) + ").jpg";
+        int w = 0, h = 0;
+        if (!jpeg_size(out, w, h) || w != 1024 || h != expected_h) fail("missing or wrong output " + out);
+    }
+    const std::string summary = last_line(prompts);
+    const std::string want = "Es wurden " + std::to_string(sources.size()) + " von " + std::to_string(sources.size());
+    if (summary.find(want) == std::string::npos) fail("unexpected summary: " + summary);
+    return r;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+Options parse(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) fail("missing value after " + a);
+            return argv[++i];
+        };
+        if (a == "--quillet") o.quillet = value();
+        else if (a == "--cpu") o.cpu = std::stoi(value());
+        else if (a == "--count") o.count = std::max(1, std::stoi(value()));
+        else if (a == "--runs") o.runs = std::max(1, std::stoi(value()));
+        else if (a == "--width") o.width = std::stoi(value());
+        else if (a == "--height") o.height = std::stoi(value());
+        else if (a == "--keep") o.keep = true;
+        else fail("unknown option " + a);
+    }
+    if (o.width <= 1024 || o.height < 1 || o.height * 1024.0 / o.width > 1148)
+        fail("pictures must be wider than 1024 and fit the virtual screen at that width");
+    if (o.quillet.empty() || access(o.quillet.c_str(), X_OK) != 0) fail("no quillet program (use --quillet PATH)");
+    if (o.cpu < 0) {
+        // The last processor this process may use.
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (sched_getaffinity(0, sizeof set, &set) != 0) fail("no processor affinity");
+        for (int c = 0; c < CPU_SETSIZE; ++c)
+            if (CPU_ISSET(c, &set)) o.cpu = c;
+    }
+    return o;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Options o = parse(argc, argv);
+    char pattern[] = "/tmp/quillet-bench-XXXXXX";
+    if (!mkdtemp(pattern)) fail("no temporary folder");
+    const std::string root = pattern;
+    for (const char* sub : {"config", "data", "run", "pics"}) fs::create_directories(root + "/" + sub);
+    fs::permissions(root + "/run", fs::perms::owner_all);
+    const std::string prompts = root + "/prompts.txt";
+    // A virtual screen large enough that a maximum width of 1024 stands.
+    const std::string screen = root + "/screen.json";
+    std::ofstream(screen) << R"({"screens":[{"name":"bench","x":0,"y":0,"width":1920,"height":1200,)"
+                          << R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})";
+    setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (root + "/run").c_str(), 1);
+    setenv("VCL_TEST_PROMPTS", prompts.c_str(), 1);
+    setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screen).c_str(), 1);
+    setenv("QUILLET_INSTANCE", ("quillet-bench-" + std::to_string(getpid())).c_str(), 1);
+    {
+        vcl::TRegistry reg;
+        if (!reg.OpenKey("\\Software\\Dovrel\\Quillet", true)) fail("cannot write the settings");
+        reg.WriteInteger("MaxWidth", 1024);
+        reg.WriteString("WidthOn", "True");
+        reg.WriteString("HeightOn", "False");
+        reg.WriteString("AutoSaveOn", "True");
+        reg.CloseKey();
+    }
+
+    std::printf("quillet: %s\nprocessor: %d\npictures: %d of %dx%d, quality 90, to width 1024\n", o.quillet.c_str(),
+                o.cpu, o.count, o.width, o.height);
+    std::vector<std::string> sources;
+    const auto made = std::chrono::steady_clock::now();
+    std::uintmax_t bytes = 0;
+    for (int i = 0; i < o.count; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "photo%02d.jpg", i + 1);
+        sources.push_back(root + "/pics/" + name);
+        write_photo(sources.back(), o.width, o.height, i + 1, 90);
+        bytes += fs::file_size(sources.back());
+    }
+    std::printf("written in %.1f s, %.2f MB a file\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - made).count(),
+                bytes / 1e6 / o.count);
+
+    // Start-up: the program on one small picture (the first run also greets and stores the version).
+    const std::string tiny = root + "/pics/tiny.jpg";
+    write_photo(tiny, 64, 48, 99, 90);
+    std::vector<double> startup_wall, startup_cpu;
+    for (int i = 0; i < o.runs + 1; ++i) {
+        const RunResult r = run(o, {tiny}, false);
+        if (r.status != 0) fail("quillet ended with status " + std::to_string(r.status));
+        if (i == 0) continue;
+        startup_wall.push_back(r.wall_ms);
+        startup_cpu.push_back(r.cpu_ms);
+    }
+
+    std::vector<double> wall[2], cpu[2];
+    for (int i = 0; i < o.runs; ++i)
+        for (int mode = 0; mode < 2; ++mode) {
+            const RunResult r = batch(o, sources, prompts, mode == 1);
+            wall[mode].push_back(r.wall_ms);
+            cpu[mode].push_back(r.cpu_ms);
+        }
+
+    const double n = o.count;
+    std::printf("\nstart-up (one 64x48 picture): median %.1f ms wall, %.1f ms processor\n", median(startup_wall),
+                median(startup_cpu));
+    const char* names[2] = {"with reduced-scale decoding", "full decoding"};
+    for (int mode = 0; mode < 2; ++mode) {
+        const double mw = median(wall[mode]), bw = *std::min_element(wall[mode].begin(), wall[mode].end());
+        const double mc = median(cpu[mode]);
+        std::printf("%s (%d runs):\n  batch total %.0f ms wall (best %.0f), %.0f ms processor\n"
+                    "  per picture %.1f ms wall (best %.1f), %.1f ms processor; without start-up %.1f ms\n",
+                    names[mode], o.runs, mw, bw, mc, mw / n, bw / n, mc / n, (mw - median(startup_wall)) / n);
+    }
+    const double per = median(wall[0]) / n;
+    std::printf("\nbudget %.0f ms a picture: %s (%.1f ms)\n", kBudgetMs, per <= kBudgetMs ? "met" : "NOT met", per);
+    if (!o.keep) fs::remove_all(root);
+    else std::printf("files kept in %s\n", root.c_str());
+    return per <= kBudgetMs ? 0 : 1;
+}
