@@ -124,4 +124,5 @@ TEST(TDibClipboardTest, ForeignDibWhoseHeaderLiesIsRefused) {
     TClipboard clipboard(nullptr);
     EXPECT_TRUE(clipboard.IsClipboardFormatAvailable(CF_DIB));
     EXPECT_FALSE(TDib(clipboard).IsOK());
+    clipboard.EmptyClipboard();
 }
