@@ -34,6 +34,7 @@ inline Smooth smooth_of(const BYTE* p) {
     return {grey, 48 * b - grey, 48 * r - grey};
 }
 
+// A record back as bytes B, G, R.
 inline void put_smooth(int32_t grey, int32_t bd, int32_t rd, BYTE* p) {
     if (grey >= 12240) {
         p[0] = p[1] = p[2] = 255;
@@ -95,11 +96,10 @@ void load_row(const BYTE* p, const SmoothRow& row, int w) {
     int32_t* __restrict bd = row.c[1];
     int32_t* __restrict rd = row.c[2];
     for (int x = 0; x < w; ++x) {
-        const int32_t b = p[3 * x], g = p[3 * x + 1], r = p[3 * x + 2];
-        const int32_t v = 2 * (5 * r + 9 * g + 2 * b) + 16 * std::max({r, g, b});
-        grey[x] = v;
-        bd[x] = 48 * b - v;
-        rd[x] = 48 * r - v;
+        const Smooth s = smooth_of(p + 3 * x);
+        grey[x] = s.grey;
+        bd[x] = s.bd;
+        rd[x] = s.rd;
     }
 }
 
@@ -117,7 +117,8 @@ void weigh(int16_t* __restrict o, const int32_t* a, int wa, const int32_t* b, in
 class Interpolation {
 public:
     explicit Interpolation(int w) : n_(static_cast<std::size_t>(w)), sum_(3 * n_), bytes_(3 * n_) {}
-    // The first n sums of ring rows a, b (at x + ax, x + bx), weights as in weigh.
+    // The first n weighted sums of the ring rows a, b, c and d, read from
+    // x + ax, x + bx, x + cx and x + dx.
     Interpolation& sum(const SmoothRow& a, int ax, int wa, const SmoothRow& b, int bx, int wb, const SmoothRow& c,
                        int cx, int wc, const SmoothRow& d, int dx, int wd, int shift, int n) {
         for (int k = 0; k < 3; ++k)
@@ -254,16 +255,24 @@ void shear_row(BYTE* row, int64_t len, int64_t x0, int w, double shift, std::vec
     if (shift == 0 || w <= 0) return;
     const auto [k, f] = split_shift(shift);
     const bool right = shift > 0;
-    // buf[3 (j + 1)] holds source pixel j; the pixels beyond both ends are black.
-    buf.resize((static_cast<std::size_t>(w) + 2) * 3);
-    BYTE* const src = buf.data();
-    const int64_t s0 = std::max<int64_t>(0, -x0), s1 = std::min<int64_t>(w, len - x0);
-    if (s1 > s0) {
-        std::memset(src, 0, static_cast<std::size_t>(3 * (s0 + 1)));
-        std::memcpy(src + 3 * (s0 + 1), row + 3 * (x0 + s0), static_cast<std::size_t>(3 * (s1 - s0)));
-        std::memset(src + 3 * (s1 + 1), 0, static_cast<std::size_t>(3 * (w + 1 - s1)));
-    } else {
-        std::memset(src, 0, buf.size());
+    // Destination of j = 0, and the j written inside the row: jlo..jhi.
+    const int64_t d0 = f == 0 ? (right ? x0 + k : x0 - k) : (right ? x0 + k : x0 - k - 1);
+    const int64_t jmax = f == 0 ? w - 1 : w;
+    const int64_t jlo = std::max<int64_t>(0, -d0), jhi = std::min<int64_t>(jmax, len - 1 - d0);
+    // The source pixels j = jlo - 1 .. jhi read there, copied before the row
+    // changes; those outside the block or the row are black.
+    const BYTE* s = nullptr;  // source pixel jlo; s - 3 is pixel jlo - 1
+    if (jhi >= jlo) {
+        const int64_t n = jhi - jlo + 2;
+        buf.resize(static_cast<std::size_t>(3 * n));
+        BYTE* const src = buf.data();
+        const int64_t s0 = std::max<int64_t>(0, -x0), s1 = std::min<int64_t>(w, len - x0);  // inside both
+        const int64_t e0 = std::clamp<int64_t>(s0 - jlo + 1, 0, n), e1 = std::clamp<int64_t>(s1 - jlo + 1, e0, n);
+        std::memset(src, 0, static_cast<std::size_t>(3 * e0));
+        if (e1 > e0)
+            std::memcpy(src + 3 * e0, row + 3 * (x0 + jlo - 1 + e0), static_cast<std::size_t>(3 * (e1 - e0)));
+        std::memset(src + 3 * e1, 0, static_cast<std::size_t>(3 * (n - e1)));
+        s = src + 3;
     }
     auto blacken = [&](int64_t from, int64_t to) {  // [from, to), cut to the row
         from = std::max<int64_t>(from, 0);
@@ -275,13 +284,8 @@ void shear_row(BYTE* row, int64_t len, int64_t x0, int w, double shift, std::vec
         blacken(x0, x0 + behind);
     else
         blacken(x0 + w - behind, x0 + w);
-    // Destination of j = 0 and the last j written.
-    const int64_t d0 = f == 0 ? (right ? x0 + k : x0 - k) : (right ? x0 + k : x0 - k - 1);
-    const int64_t jmax = f == 0 ? w - 1 : w;
-    const int64_t jlo = std::max<int64_t>(0, -d0), jhi = std::min<int64_t>(jmax, len - 1 - d0);
-    if (jhi < jlo) return;
+    if (!s) return;
     BYTE* out = row + 3 * (d0 + jlo);
-    const BYTE* s = src + 3 * (jlo + 1);  // source pixel j; s - 3 is pixel j - 1
     const std::size_t bytes = static_cast<std::size_t>(3 * (jhi - jlo + 1));
     if (f == 0)
         std::memcpy(out, s, bytes);

@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -417,6 +418,21 @@ TEST(Traversal, BlockShearsMatchThePlainReading) {
         ASSERT_TRUE(same_pixels(want.get(), pic.get()))
             << "trial " << trial << ": " << w << "x" << h << " factor " << f << " block " << bw << "/" << bn << " at ("
             << bx << "," << by << ")";
+    }
+}
+
+// A block reaching far beyond the picture works on the picture's part only:
+// the same as a block that just covers it.
+TEST(Traversal, HugeBlocksAreCutToThePicture) {
+    for (int x0 : {-7, 0, 5}) {
+        Dib pic = random_picture(23, 11, 500 + unsigned(x0 + 7));
+        Dib want(copy_dib(pic.get()));
+        // Only the picture's last row (and column) is in the block, moving by +0.65.
+        shear_rows(pic.get(), -1.3, INT_MAX, 2, x0, 10);
+        plain_rows(want.get(), -1.3, 23 + 2 - x0, 2, x0, 10);
+        shear_columns(pic.get(), -1.3, INT_MAX, 2, 22, x0);
+        plain_columns(want.get(), -1.3, 11 + 2 - x0, 2, 22, x0);
+        EXPECT_TRUE(same_pixels(want.get(), pic.get())) << x0;
     }
 }
 
