@@ -92,7 +92,7 @@ private:
     int PendingEdit = -1;     // the item a click will open once the timer runs
     void Visible(int item, int depth, std::vector<std::pair<int, int>>& out) const;
     // The visible row under a client point, or -1.
-    int ItemAt(const TPoint& point, int* depth = nullptr) const;
+    int ItemAt(const TPoint& point) const;
     void Select(int item, UINT action);
     bool Editable(int item) const;
     HWND BeginEdit(int item);

@@ -631,14 +631,12 @@ void TTreeWindow::Select(int item, UINT action) {
     ::SendMessage(Parent->GetHandle(), WM_NOTIFY, static_cast<WPARAM>(GetId()), reinterpret_cast<LPARAM>(&n));
 }
 
-int TTreeWindow::ItemAt(const TPoint& point, int* depth) const {
+int TTreeWindow::ItemAt(const TPoint& point) const {
     if (point.y < 0) return -1;
     std::vector<std::pair<int, int>> rows;
     Visible(0, 0, rows);
     const std::size_t r = static_cast<std::size_t>(point.y / RowHeight);
-    if (r >= rows.size()) return -1;
-    if (depth) *depth = rows[r].second;
-    return rows[r].first;
+    return r < rows.size() ? rows[r].first : -1;
 }
 
 bool TTreeWindow::Editable(int item) const {
