@@ -5,9 +5,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <typeinfo>
 
 #include "farben/farben.h"
 #include "farben_internal.h"
+
+// Internal to the library: its own calls go direct.
+#pragma GCC visibility push(hidden)
 
 namespace farben_detail {
 
@@ -341,7 +345,6 @@ inline void heg_to_bgr(unsigned char* pixel, farb_struct* in) {
 
 }  // namespace farben_detail
 
-#include <typeinfo>
 
 namespace farben_detail {
 
@@ -390,3 +393,5 @@ void with_conversions(TFarbSystem* sys, F&& f) {
 }
 
 }  // namespace farben_detail
+
+#pragma GCC visibility pop

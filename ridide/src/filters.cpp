@@ -184,7 +184,7 @@ int32_t hue_mean_of(int k, Rows rows, int x, const int* kernel, const Divider& b
     }
     if (kernel[k * k + 1] != 0) sum = by_divisor(sum);
     if (centre_weight != 0) sum = by_centre(sum);
-    return wrap32(hue_wrap_closed(reference + sum));
+    return wrap32(hue_into_closed(reference + sum));
 }
 
 inline void hue_mean(int k, ZEILE* ring, int x, farb_struct* acc, const int* kernel) {
@@ -421,7 +421,7 @@ void hue_sums(uint32_t* __restrict sum, const int32_t* __restrict reference, con
 // the reference, plus a turn for each hue more than half a turn below the
 // reference and less one for each more than half a turn above it. Every
 // KEIN_FARBTON lies below, so their count is taken off again. `column`
-// needs 2 * (n + k - 1) entries.
+// needs 4 * (n + k - 1) entries.
 void hue_box_sums(uint32_t* __restrict sum, const int32_t* __restrict reference, const int32_t* const* hues, int k,
                   int n, uint32_t* __restrict column) {
     const int w = n + k - 1;
@@ -436,12 +436,19 @@ void hue_box_sums(uint32_t* __restrict sum, const int32_t* __restrict reference,
             column_count[x] += has ? 1u : 0u;
         }
     }
-    for (int x = 0; x < n; ++x) sum[x] = 0;
+    // Beyond half a turn: below `low`, above `high`.
+    int32_t* __restrict low = reinterpret_cast<int32_t*>(column + 2 * w);
+    int32_t* __restrict high = reinterpret_cast<int32_t*>(column + 3 * w);
+    for (int x = 0; x < n; ++x) {
+        sum[x] = 0;
+        low[x] = reference[x] - 3072;
+        high[x] = reference[x] + 3072;
+    }
     for (int r = 0; r < k; ++r)
         for (int c = 0; c < k; ++c) {
             const int32_t* __restrict p = hues[r] + c;
             for (int x = 0; x < n; ++x)
-                sum[x] += static_cast<uint32_t>(p[x] < reference[x] - 3072) - static_cast<uint32_t>(p[x] > reference[x] + 3072);
+                sum[x] += static_cast<uint32_t>(p[x] < low[x]) - static_cast<uint32_t>(p[x] > high[x]);
         }
     const uint32_t kk = static_cast<uint32_t>(k) * static_cast<uint32_t>(k);
     for (int x = 0; x < n; ++x) {
@@ -498,7 +505,7 @@ void direct_filter(const Ops& ops, ZEILE* ring, int k, const int* kernel, TDib* 
     std::vector<const int32_t*> hue_at(static_cast<std::size_t>(k));
     std::vector<int32_t> reference(hue_mean ? static_cast<std::size_t>(strip) : 0);
     std::vector<uint32_t> hue_sum(hue_mean ? static_cast<std::size_t>(strip) : 0);
-    std::vector<uint32_t> hue_column(hue_mean ? 2 * static_cast<std::size_t>(strip + k - 1) : 0);
+    std::vector<uint32_t> hue_column(hue_mean ? 4 * static_cast<std::size_t>(strip + k - 1) : 0);
     const bool unit = std::all_of(kernel, kernel + kk, [](int wt) { return wt == 1; });
     int next_row = 0;  // the source row whose hues come next
     walk_rows(ops, ring, k, source, [&](ZEILE* oldest, int out_row) {
@@ -536,8 +543,8 @@ void direct_filter(const Ops& ops, ZEILE* ring, int k, const int* kernel, TDib* 
                     }
                     int32_t sum = static_cast<int32_t>(hue_sum[x]);
                     if (divisor != 0) sum = by_divisor(sum);
-                    sum = by_centre(sum);
-                    accs[x].k[0] = wrap32(hue_wrap_closed(static_cast<int64_t>(reference[x]) + sum));
+                    if (centre_weight != 1) sum = by_centre(sum);
+                    accs[x].k[0] = wrap32(hue_into_closed(static_cast<int64_t>(reference[x]) + sum));
                 }
             }
             for (int x = 0; x < m; ++x, out += 3) ops.back(out, &accs[x]);

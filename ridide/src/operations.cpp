@@ -359,7 +359,7 @@ TDib* H_Class::mix(TDib* first, TDib* second, int components, int a) {
             s.k[0] = e.k[0];
         } else if (e.k[0] != KEIN_FARBTON) {
             const int64_t d = hue_step(e.k[0], s.k[0]);
-            s.k[0] = wrap32(hue_wrap_closed(s.k[0] + d * (40 - static_cast<int64_t>(a)) / 40));
+            s.k[0] = wrap32(hue_into_closed(s.k[0] + d * (40 - static_cast<int64_t>(a)) / 40));
         }
     });
 }
