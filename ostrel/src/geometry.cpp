@@ -519,7 +519,7 @@ void shear_columns(TDib* picture, double s, int h, int n, int x0, int y0) {
     // (rows 0 and jb - ja + 1 stay black, like everything beyond them).
     constexpr int kGroup = 256;
     const int64_t src_rows = jb - ja + 2;
-    std::vector<BYTE> src(static_cast<std::size_t>(src_rows) * kGroup * 3);
+    std::vector<BYTE> src(static_cast<std::size_t>(src_rows) * static_cast<std::size_t>(std::min<int64_t>(kGroup, last - first)) * 3);
     // Per column, in picture rows: `fill` the rows computed from the source,
     // `write` all rows written (those outside `fill` read black), `behind`
     // the rows left black; `off` places row y's source pixel in `src`.
