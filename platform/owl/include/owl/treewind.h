@@ -18,6 +18,11 @@
 class TEdit;
 class TTreeWindow;
 
+// The window class of trees in dialog templates.
+#ifndef WC_TREEVIEW
+#define WC_TREEVIEW "SysTreeView32"
+#endif
+
 constexpr uint TVS_HASBUTTONS = 0x0001, TVS_HASLINES = 0x0002, TVS_LINESATROOT = 0x0004, TVS_EDITLABELS = 0x0008,
                TVS_DISABLEDRAGDROP = 0x0010, TVS_SHOWSELALWAYS = 0x0020;
 
@@ -57,7 +62,12 @@ private:
 class TTreeWindow : public TWindow {
 public:
     TTreeWindow(TWindow* parent, int id, int x, int y, int w, int h, uint style = 0, TModule* module = nullptr);
+    // The tree of a dialog template's item (class WC_TREEVIEW) with that id;
+    // its style is the template's.
+    TTreeWindow(TWindow* parent, int resourceId, TModule* module = nullptr);
     ~TTreeWindow() override;
+    // Registers WC_TREEVIEW, so that templates can hold trees.
+    static void RegisterClass();
     // The invisible root: top-level items are its children.
     TTreeNode GetRoot() { return TTreeNode(*this, 0); }
     TTreeNode GetSelection();
@@ -86,6 +96,7 @@ private:
     };
     std::vector<Item> Items;
     int Selected = -1;
+    bool PerformCreate() override;
     int RowHeight = 16;
     TEdit* Editor = nullptr;  // a child of the tree, kept while the tree lives
     int Editing = -1;         // the item being edited

@@ -480,6 +480,42 @@ TTreeWindow::TTreeWindow(TWindow* parent, int id, int x, int y, int w, int h, ui
     SetBkgndColor(TColor::White);
 }
 
+TTreeWindow::TTreeWindow(TWindow* parent, int resourceId, TModule* module) : TTreeWindow(parent, resourceId, 0, 0, 0, 0, 0, module) {
+    SetFlag(wfFromResource);
+    RegisterClass();
+}
+
+namespace {
+// A template's tree reaches its object once the object has bound the window.
+LRESULT CALLBACK TreeClassProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+    TWindow* w = TWindow::GetWindowPtr(h);
+    if (!w) return ::DefWindowProc(h, msg, wp, lp);
+    return owl_internal::dispatch_to(w, h, msg, wp, lp, false, nullptr);
+}
+}  // namespace
+
+void TTreeWindow::RegisterClass() {
+    static bool done = false;
+    if (done) return;
+    win32::ensure_application();
+    WNDCLASS wc{};
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = &TreeClassProc;
+    wc.hCursor = ::LoadCursor(nullptr, IDC_ARROW);
+    wc.hbrBackground = static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH));
+    wc.lpszClassName = WC_TREEVIEW;
+    done = ::RegisterClass(&wc) != 0;
+}
+
+bool TTreeWindow::PerformCreate() {
+    if (!IsFlagSet(wfFromResource)) return TWindow::PerformCreate();
+    HWND h = Parent && Parent->GetHandle() ? ::GetDlgItem(Parent->GetHandle(), Attr.Id) : nullptr;
+    if (!h || TWindow::GetWindowPtr(h)) return false;
+    AttachHandle(h);
+    Attr.Style = GetStyle();
+    return true;
+}
+
 bool TTreeNode::IsValid() const {
     return Tree && Item >= 0 && Item < static_cast<int>(Tree->Items.size()) && Tree->Items[static_cast<std::size_t>(Item)].Alive;
 }

@@ -1,6 +1,8 @@
 // TDialog over the layer's dialog templates.
 #include "owl/dialog.h"
 
+#include "owl/treewind.h"
+
 #include "window/internal.h"
 
 namespace {
@@ -34,6 +36,7 @@ TDialog::~TDialog() = default;
 
 int TDialog::Execute() {
     if (HWindow) return -1;
+    TTreeWindow::RegisterClass();
     Modal = true;
     owl_internal::set_creating(this);
     HWND owner = Parent ? Parent->GetHandle() : nullptr;
@@ -55,6 +58,7 @@ bool TDialog::Create() {
 }
 
 bool TDialog::PerformCreate() {
+    TTreeWindow::RegisterClass();
     const win32::DialogTemplate* t = win32::find_dialog_template(inst_of(GetModule()), win32::ResName(static_cast<LPCSTR>(ResId)));
     if (!t) return false;
     win32::DialogTemplate tpl = *t;

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "owl/combobox.h"
+#include "owl/dialog.h"
 #include "owl/edit.h"
 #include "owl/slider.h"
 #include "owl/static.h"
@@ -14,6 +15,7 @@
 #include "testkit/clock.h"
 #include "testkit/window_input.h"
 #include "testkit/window_scripts.h"
+#include "win32/window_resources.h"
 #include "win32/window_testing.h"
 
 using namespace owltest;
@@ -275,6 +277,51 @@ TEST_F(Controls, TreeGoneDuringOrAfterAnEdit) {
     ASSERT_NE(d.EditLabel(), nullptr);
     delete tree;
     testkit::pump();
+}
+
+// A dialog whose template holds the tree, with an OK button that Return
+// would press outside the edit.
+constexpr int IDD_FOLDERS = 320, IDC_FOLDERTREE = 101;
+class TFolderDialog : public TDialog {
+public:
+    explicit TFolderDialog(TWindow* parent) : TDialog(parent, IDD_FOLDERS) { Tree = new TTreeWindow(this, IDC_FOLDERTREE); }
+    bool TakeName(TTwDispInfoNotify& n) { return n.item.pszText && *n.item.pszText; }
+    TTreeWindow* Tree;
+    DECLARE_RESPONSE_TABLE(TFolderDialog);
+};
+DEFINE_RESPONSE_TABLE1(TFolderDialog, TDialog)
+    EV_TVN_ENDLABELEDIT(IDC_FOLDERTREE, TakeName),
+END_RESPONSE_TABLE;
+
+TEST_F(Controls, TreeFromADialogTemplateEditsItsLabelsInsideTheDialog) {
+    win32::DialogTemplate t;
+    t.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME;
+    t.cx = 166;
+    t.cy = 137;
+    t.items.push_back({"BUTTON", "OK", IDOK, 112, 8, 44, 14, BS_DEFPUSHBUTTON | WS_TABSTOP, 0});
+    t.items.push_back({WC_TREEVIEW, "Baumansicht1", IDC_FOLDERTREE, 12, 8, 84, 120,
+                       WS_BORDER | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_EDITLABELS, 0});
+    win32::register_dialog(GetModuleHandle(nullptr), IDD_FOLDERS, t);
+
+    auto* dialog = new TFolderDialog(app->Frame);
+    ASSERT_TRUE(dialog->Create());
+    TTreeWindow* tree = dialog->Tree;
+    ASSERT_NE(tree->GetHandle(), nullptr);
+    EXPECT_EQ(tree->GetHandle(), dialog->GetDlgItem(IDC_FOLDERTREE));
+    EXPECT_TRUE(tree->GetStyle() & TVS_EDITLABELS);
+    TTreeNode folder = tree->GetRoot().AddChild("C:").AddChild("Bilder");
+    folder.SelectItem();
+    tree->SetFocus();
+    testkit::key(tree->GetHandle(), VK_F2);
+    ASSERT_NE(tree->GetEditControl(), nullptr);
+    testkit::type_text(tree->GetEditControl()->GetHandle(), "Fotos");
+    testkit::key(tree->GetEditControl()->GetHandle(), VK_RETURN);
+    EXPECT_EQ(folder.GetText(), "Fotos");
+    EXPECT_TRUE(dialog->IsWindow());
+    // Outside the edit, Return is the dialog's again.
+    testkit::key(tree->GetHandle(), VK_RETURN);
+    EXPECT_FALSE(TWindow::IsAlive(dialog) && dialog->IsWindow());
+    if (TWindow::IsAlive(dialog)) delete dialog;
 }
 
 TEST_F(Controls, TooltipToolsAreListed) {
