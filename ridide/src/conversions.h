@@ -10,9 +10,6 @@
 #include "farben/farben.h"
 #include "farben_internal.h"
 
-// Internal to the library: its own calls go direct.
-#pragma GCC visibility push(hidden)
-
 namespace farben_detail {
 
 constexpr int64_t kWeightRed = 5, kWeightGreen = 9, kWeightBlue = 2;
@@ -393,5 +390,3 @@ void with_conversions(TFarbSystem* sys, F&& f) {
 }
 
 }  // namespace farben_detail
-
-#pragma GCC visibility pop
