@@ -159,7 +159,7 @@ void TControl::SetParent(TWinControl* parent) {
     parent_ = parent;
     if (widget_) {
         widget_->setParent(parent_ ? parent_->ClientWidget() : nullptr);
-        widget_->setGeometry(left_, top_, std::max(width_, 0), std::max(height_, 0));
+        place_widget();
         if (parent_) widget_->setVisible(visible_);
     }
     if (parent_) {
@@ -176,8 +176,21 @@ void TControl::SetBounds(int left, int top, int width, int height) {
     top_ = top;
     width_ = width;
     height_ = height;
-    if (widget_) widget_->setGeometry(left_, top_, width_, height_);
+    if (widget_) place_widget();
     bounds_changed();
+}
+
+void TControl::place_widget() {
+    int dx = parent_ ? parent_->scroll_x_ : 0, dy = parent_ ? parent_->scroll_y_ : 0;
+    widget_->setGeometry(left_ - dx, top_ - dy, std::max(width_, 0), std::max(height_, 0));
+}
+
+void TWinControl::scroll_children_to(int x, int y) {
+    if (x == scroll_x_ && y == scroll_y_) return;
+    scroll_x_ = x;
+    scroll_y_ = y;
+    for (TControl* c : controls_)
+        if (c->widget_) c->place_widget();
 }
 
 void TControl::bounds_changed() {

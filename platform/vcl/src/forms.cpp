@@ -10,6 +10,8 @@
 #include <QKeySequence>
 #include <QMimeData>
 #include <QScreen>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QShortcut>
 #include <QTimer>
 #include <QUrl>
@@ -49,6 +51,13 @@ void FormWidget::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     TForm* f = form_;
     TControl::guarded_call([f, this] { f->handle_resize(width(), height()); });
+}
+
+void FormWidget::wheelEvent(QWheelEvent* e) {
+    // Wheel turns the children leave to the form scroll its client area.
+    const int steps = e->angleDelta().y() / 120;
+    if (steps && form_->scroll_wheel(steps)) return e->accept();
+    QWidget::wheelEvent(e);
 }
 
 void FormWidget::moveEvent(QMoveEvent* e) {
@@ -92,6 +101,26 @@ void FormWidget::changeEvent(QEvent* e) {
 
 }  // namespace detail
 
+// ---- TControlScrollBar ------------------------------------------------------------------------
+void TControlScrollBar::SetVisible(bool v) {
+    if (v == visible_) return;
+    visible_ = v;
+    if (OnChange) OnChange();
+}
+
+void TControlScrollBar::SetEnabled(bool v) {
+    if (v == enabled_) return;
+    enabled_ = v;
+    if (OnChange) OnChange();
+}
+
+void TControlScrollBar::SetPosition(int v) {
+    v = std::clamp(v, 0, max_position_);
+    if (v == position_) return;
+    position_ = v;
+    if (OnChange) OnChange();
+}
+
 // ---- TSizeConstraints ------------------------------------------------------------------------
 void TSizeConstraints::SetMaxWidth(int v) {
     max_width_ = std::max(v, 0);
@@ -125,6 +154,8 @@ TForm::TForm(TComponent* owner) : TWinControl(owner, make<FormWidget>(this)) {
         SetBounds(left_, top_, width_, height_);
     };
     update_frame();
+    hbar_.OnChange = [this] { update_scroll(); };
+    vbar_.OnChange = [this] { update_scroll(); };
     all_forms().push_back(this);
 }
 
@@ -212,7 +243,68 @@ void TForm::AdjustSize() {
     adjusting_ = false;
 }
 
-void TForm::child_bounds_changed(TControl*) { AdjustSize(); }
+void TForm::child_bounds_changed(TControl*) {
+    AdjustSize();
+    update_scroll();
+}
+
+// The scroll bars a form shows: a bar appears when it is visible and enabled
+// and the children reach beyond the client area (less the other bar).
+void TForm::update_scroll() {
+    if (updating_scroll_) return;
+    updating_scroll_ = true;
+    constexpr int kThickness = 16;
+    int right = 0, bottom = 0;
+    for (int i = 0; i < ControlCount(); ++i) {
+        TControl* c = Controls(i);
+        if (!c->Visible()) continue;
+        right = std::max(right, c->Left() + c->Width());
+        bottom = std::max(bottom, c->Top() + c->Height());
+    }
+    const int cw = ClientWidth(), ch = ClientHeight();
+    bool h = false, v = false;
+    for (int pass = 0; pass < 2; ++pass) {
+        h = hbar_.Visible() && hbar_.Enabled() && right > cw - (v ? kThickness : 0);
+        v = vbar_.Visible() && vbar_.Enabled() && bottom > ch - (h ? kThickness : 0);
+    }
+    const int vw = std::max(0, cw - (v ? kThickness : 0)), vh = std::max(0, ch - (h ? kThickness : 0));
+    auto apply = [&](TControlScrollBar& bar, QScrollBar*& w, bool shown, int extent, int view, Qt::Orientation o) {
+        bar.shown_ = shown;
+        bar.max_position_ = shown ? extent - view : 0;
+        bar.position_ = std::clamp(bar.position_, 0, bar.max_position_);
+        if (!shown && !w) return;
+        if (!w) {
+            w = new QScrollBar(o, widget_);
+            QScrollBar* self = w;
+            TControlScrollBar* model = &bar;
+            QObject::connect(w, &QScrollBar::valueChanged, w, [self, model](int value) {
+                if (value != model->Position()) model->SetPosition(value);
+                if (self->value() != model->Position()) self->setValue(model->Position());
+            });
+        }
+        QSignalBlocker quiet(w);
+        w->setRange(0, bar.max_position_);
+        w->setPageStep(std::max(1, o == Qt::Horizontal ? vw : vh));
+        w->setSingleStep(8);
+        w->setValue(bar.position_);
+        if (o == Qt::Horizontal)
+            w->setGeometry(0, vh, vw, kThickness);
+        else
+            w->setGeometry(vw, 0, kThickness, vh);
+        w->setVisible(shown);
+        if (shown) w->raise();
+    };
+    apply(hbar_, hbar_widget_, h, right, vw, Qt::Horizontal);
+    apply(vbar_, vbar_widget_, v, bottom, vh, Qt::Vertical);
+    scroll_children_to(hbar_.position_, vbar_.position_);
+    updating_scroll_ = false;
+}
+
+bool TForm::scroll_wheel(int steps) {
+    if (!vbar_.IsScrollBarVisible()) return false;
+    vbar_.SetPosition(vbar_.Position() - steps * 3 * 8);
+    return true;
+}
 
 void TForm::SetBounds(int left, int top, int width, int height) {
     if (constraints_.MaxWidth() > 0) width = std::min(width, constraints_.MaxWidth());
@@ -228,6 +320,7 @@ void TForm::SetBounds(int left, int top, int width, int height) {
     height_ = height;
     widget_->move(left_, top_);
     widget_->resize(ClientWidth(), ClientHeight());
+    update_scroll();
     if (resized && OnResize) OnResize(this);
 }
 
@@ -236,6 +329,7 @@ void TForm::handle_resize(int cw, int ch) {
     if (cw == ClientWidth() && ch == ClientHeight()) return;
     width_ = cw + FrameWidth();
     height_ = ch + FrameHeight();
+    update_scroll();
     if (OnResize) OnResize(this);
 }
 

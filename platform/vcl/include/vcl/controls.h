@@ -120,6 +120,7 @@ protected:
     friend class TWinControl;
     TControl(TComponent* owner, QWidget* widget);
     void set_widget(QWidget* widget);
+    void place_widget();  // the widget at the bounds, less the parent's scroll offset
     virtual void font_changed();
     virtual void caption_changed() {}
     virtual void bounds_changed();
@@ -154,13 +155,19 @@ public:
     virtual QWidget* ClientWidget() const { return widget_; }
     // Lets the parent react to a child's geometry (AutoSize forms).
     virtual void child_bounds_changed(TControl*) {}
+    // How far the client area is scrolled: the children's widgets sit that
+    // much further up and left than their Left and Top.
+    int ScrollOffsetX() const { return scroll_x_; }
+    int ScrollOffsetY() const { return scroll_y_; }
 
 protected:
     TWinControl(TComponent* owner, QWidget* widget);
+    void scroll_children_to(int x, int y);
 
 private:
     friend class TControl;
     std::vector<TControl*> controls_;
+    int scroll_x_ = 0, scroll_y_ = 0;
 };
 
 // A control without a window of its own (labels, images, bevels).

@@ -12,6 +12,8 @@
 #include "vcl/controls.h"
 #include "vcl/graphics.h"
 
+class QScrollBar;
+
 namespace vcl {
 
 class TMenuItem;
@@ -42,19 +44,29 @@ struct TWMDropFiles {
     LRESULT Result = 0;
 };
 
-// A form's scroll bar: enabled when the form's content may not fit.
+// A form's scroll bar. While it is visible and enabled it appears whenever
+// the children reach beyond the client area, and scrolls the client area.
 class TControlScrollBar {
 public:
     bool Visible() const { return visible_; }
-    void SetVisible(bool v) { visible_ = v; }
+    void SetVisible(bool v);
     bool Enabled() const { return enabled_; }
-    void SetEnabled(bool v) { enabled_ = v; }
+    void SetEnabled(bool v);
     int Range() const { return range_; }
     void SetRange(int v) { range_ = v; }
+    // How far the client area is scrolled, 0..MaxPosition().
+    int Position() const { return position_; }
+    void SetPosition(int v);
+    int MaxPosition() const { return max_position_; }
+    bool IsScrollBarVisible() const { return shown_; }
+    std::function<void()> OnChange;
 
 private:
+    friend class TForm;
     bool visible_ = true, enabled_ = true;
     int range_ = 0;
+    int position_ = 0, max_position_ = 0;
+    bool shown_ = false;
 };
 
 class TSizeConstraints {
@@ -150,10 +162,14 @@ public:
     void handle_resize(int client_width, int client_height);
     void handle_move(int left, int top);
     bool handle_close_request();  // true when the window may close
+    // A turn of the mouse wheel by `steps` notches (up positive): scrolls
+    // the client area when the vertical bar is shown; false when not.
+    bool scroll_wheel(int steps);
 
 private:
     void place();
     void update_frame();
+    void update_scroll();
     void install_shortcuts();
     TPosition position_ = poDesigned;
     TFormBorderStyle border_style_ = bsSizeable;
@@ -165,6 +181,9 @@ private:
     bool adjusting_ = false;
     TModalResult modal_result_ = mrNone;
     TControlScrollBar hbar_, vbar_;
+    QScrollBar* hbar_widget_ = nullptr;
+    QScrollBar* vbar_widget_ = nullptr;
+    bool updating_scroll_ = false;
     TSizeConstraints constraints_;
     QWidget* client_ = nullptr;
     friend class TApplication;
