@@ -45,7 +45,7 @@ public:
     ScriptedPrintDialogs& cancel();
     void allow_unused(bool allow = true) { allow_unused_ = allow; }
     void set_printers(std::vector<win32::PrinterInfo> printers) { printers_ = std::move(printers); }
-    std::vector<PrintDialogRecord> record() const { return record_; }
+    const std::vector<PrintDialogRecord>& record() const { return record_; }
 
     std::vector<win32::PrinterInfo> printers() override { return printers_; }
     bool print_dialog(HWND owner, win32::PrintChoice& choice) override;

@@ -20,7 +20,7 @@ public:
     DragRecorder& operator=(const DragRecorder&) = delete;
     // What each drag reports: dropped (true, the default) or abandoned.
     void set_result(bool dropped) { result_ = dropped; }
-    std::vector<DragRecord> record() const { return record_; }
+    const std::vector<DragRecord>& record() const { return record_; }
     bool drag(HWND source, const win32::DragData& data) override;
 
 private:

@@ -276,7 +276,7 @@ TEST_F(FileDialogHooks, ChecksOfTheFlagsAskThroughThePromptService) {
     }
 }
 
-TEST_F(FileDialogHooks, MissingTemplateOrHookFails) {
+TEST_F(FileDialogHooks, MissingTemplateOrHookFailsAndHeadlessNeverBlocks) {
     OPENFILENAME o = request(OFN_ENABLEHOOK | OFN_ENABLETEMPLATE);
     o.lpTemplateName = MAKEINTRESOURCE(4242);
     EXPECT_FALSE(GetOpenFileName(&o));
@@ -285,6 +285,10 @@ TEST_F(FileDialogHooks, MissingTemplateOrHookFails) {
     o.lpfnHook = nullptr;
     EXPECT_FALSE(GetOpenFileName(&o));
     EXPECT_EQ(CommDlgExtendedError(), CDERR_NOHOOK);
+    // Headless with nothing to answer it, the dialog is never opened (it would block).
+    o = request(OFN_ENABLEHOOK | OFN_ENABLETEMPLATE);
+    EXPECT_FALSE(GetOpenFileName(&o));
+    EXPECT_EQ(CommDlgExtendedError(), 0u);
     EXPECT_TRUE(log.heard.empty());
 }
 

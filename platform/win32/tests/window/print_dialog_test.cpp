@@ -104,7 +104,7 @@ TEST_F(PrintDialogs, ChoiceComesBackAsDevmodeAndDevnames) {
     EXPECT_EQ(n.def, 0) << "the second printer is not the default";
     // What the dialog showed: the default printer, the caller's pages.
     ASSERT_EQ(dialogs.record().size(), 1u);
-    const auto& shown = dialogs.record()[0].shown;
+    const auto shown = dialogs.record()[0].shown;
     EXPECT_EQ(dialogs.record()[0].kind, testkit::PrintDialogRecord::Print);
     EXPECT_EQ(shown.printer, "Laser");
     EXPECT_EQ(shown.min_page, 1);
@@ -316,7 +316,7 @@ TEST_F(PrintDialogs, PageSetupStartsFromTheGivenMarginsAndOrientation) {
     ASSERT_TRUE(PageSetupDlg(&psd));
     EXPECT_EQ(psd.ptPaperSize.x, 29700) << "landscape swaps the paper";
     ASSERT_TRUE(PageSetupDlg(&psd));
-    const auto& shown = dialogs.record().at(1).shown;
+    const auto shown = dialogs.record().at(1).shown;
     EXPECT_EQ(shown.orientation, DMORIENT_LANDSCAPE) << "from the DEVMODE of the first call";
     EXPECT_EQ(shown.margins.left, 500);
     EXPECT_EQ(shown.margins.bottom, 800);
