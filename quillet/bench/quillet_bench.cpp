@@ -3,7 +3,10 @@
 // command-line batch with automatic saving on and a maximum width of 1024,
 // pinned to one processor. Reports milliseconds per picture (start-up
 // included once), the batch total, the start-up alone, and the same batch
-// with the reduced-scale decoding turned off.
+// with the reduced-scale decoding turned off. Wall time counts on a quiet
+// machine; the processor time (user + system of the program) shows what the
+// one processor spent when other work shares it. Exit status 0 when the wall
+// time meets the budget.
 //
 //   quillet_bench [--quillet PATH] [--cpu N] [--count N] [--runs N]
 //                 [--width W] [--height H] [--keep]
@@ -215,6 +218,14 @@ RunResult batch(const Options& o, const std::vector<std::string>& sources, const
     return r;
 }
 
+// The first three fields of /proc/loadavg: wall times mean little on a busy machine.
+std::string load_average() {
+    std::ifstream in("/proc/loadavg");
+    std::string a, b, c;
+    in >> a >> b >> c;
+    return a.empty() ? std::string("unknown") : a + " " + b + " " + c;
+}
+
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     const std::size_t n = v.size();
@@ -319,7 +330,8 @@ int main(int argc, char** argv) {
         }
 
     const double n = o.count;
-    std::printf("\nstart-up (one 64x48 picture): median %.1f ms wall, %.1f ms processor\n", median(startup_wall),
+    std::printf("\nload average %s (%ld processors)\n", load_average().c_str(), sysconf(_SC_NPROCESSORS_ONLN));
+    std::printf("start-up (one 64x48 picture): median %.1f ms wall, %.1f ms processor\n", median(startup_wall),
                 median(startup_cpu));
     const char* names[2] = {"with reduced-scale decoding", "full decoding"};
     for (int mode = 0; mode < 2; ++mode) {
@@ -329,8 +341,9 @@ int main(int argc, char** argv) {
                     "  per picture %.1f ms wall (best %.1f), %.1f ms processor; without start-up %.1f ms\n",
                     names[mode], o.runs, mw, bw, mc, mw / n, bw / n, mc / n, (mw - median(startup_wall)) / n);
     }
-    const double per = median(wall[0]) / n;
-    std::printf("\nbudget %.0f ms a picture: %s (%.1f ms)\n", kBudgetMs, per <= kBudgetMs ? "met" : "NOT met", per);
+    const double per = median(wall[0]) / n, per_cpu = median(cpu[0]) / n;
+    std::printf("\nbudget %.0f ms a picture: %s by wall time (%.1f ms), %s by processor time (%.1f ms)\n", kBudgetMs,
+                per <= kBudgetMs ? "met" : "NOT met", per, per_cpu <= kBudgetMs ? "met" : "NOT met", per_cpu);
     if (!o.keep) fs::remove_all(root);
     else std::printf("files kept in %s\n", root.c_str());
     return per <= kBudgetMs ? 0 : 1;
