@@ -364,8 +364,11 @@ TEST(Traversal, HalvingMatchesThePlainReading) {
 }
 
 TEST(Traversal, RotationMatchesThePlainReading) {
-    const double angles[] = {-45,  -44.99, -30,  -12.5, -1,   -0.2, 0.3,  1,      7.5,    30,   44.99, 45,
-                             45.01, 60,    89.5, 90.5,  135, 170,  200,  251.25, 300.75, 359.9, 1e6,   -1e6 + 0.7};
+    // Quarter turns alone and with a remainder, both ends of the remainder's
+    // range, and angles reduced before turning.
+    const double angles[] = {-45,   -44.99, -30, -12.5, -1,     -0.2, 0,     0.3,   1,   7.5,
+                             30,    44.99,  45,  45.01, 60,     89.5, 90,    90.5,  135, 170,
+                             180,   200,    251.25, 270, 300.75, 359.9, 360, 1e6, -1e6 + 0.7};
     unsigned seed = 200;
     for (auto [w, h] : kSizes) {
         Dib pic = random_picture(w, h, seed++);
