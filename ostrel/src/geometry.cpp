@@ -514,38 +514,38 @@ void shear_columns(TDib* picture, double s, int h, int n, int x0, int y0) {
     // The block's source rows inside the picture: j in [ja, jb).
     const int64_t ja = std::max<int64_t>(0, -int64_t{y0});
     const int64_t jb = std::max(ja, std::min<int64_t>(h, height - y0));
-    // Columns are sheared in groups, row by row. The group's source pixels
-    // are first copied out: row r of `src` holds the block's row j = ja - 1 + r
-    // (rows 0 and jb - ja + 1 stay black, like everything beyond them).
+    // Columns are sheared in groups, row by row, separately for the columns
+    // moving down (rows upward) and those moving up (rows downward), so that
+    // each picture row is read before it is written. The source rows a group
+    // still needs are copied into a ring of rows (black outside the block).
+    // Groups are narrow enough that their shifts differ by a few hundred rows.
     constexpr int kGroup = 256;
-    const int64_t src_rows = jb - ja + 2;
-    std::vector<BYTE> src(static_cast<std::size_t>(src_rows) * static_cast<std::size_t>(std::min<int64_t>(kGroup, last - first)) * 3);
-    // Per column, in picture rows: `fill` the rows computed from the source,
-    // `write` all rows written (those outside `fill` read black), `behind`
-    // the rows left black; `off` places row y's source pixel in `src`.
+    const double spread = std::fabs(s) * kGroup;
+    const int group = spread <= 512 ? kGroup : std::max(1, static_cast<int>(512 * kGroup / spread));
     struct Span {
         int64_t from = 0, count = 0;
         bool has(int64_t y) const { return static_cast<uint64_t>(y - from) < static_cast<uint64_t>(count); }
     };
+    // Per column, in picture rows: `fill` the rows computed from the source,
+    // `write` all rows written (those outside `fill` read black), `behind`
+    // the rows left black. Output row y reads the block rows y - d0 and y - d0 - 1.
     struct Column {
         Span fill, write, behind;
-        int64_t off = 0;
-        int32_t wa = 0, wb = 0;  // weights of the source pixel j and of j - 1
+        int64_t d0 = 0;
+        int32_t wa = 0, wb = 0;  // weights of the block rows y - d0 and y - d0 - 1
+        int dir = 0;             // 1 moving up, -1 moving down, 0 staying
     };
-    Column cols[kGroup];
-    int64_t offs[kGroup];
-    int32_t wa[kGroup], wb[kGroup];
+    std::vector<Column> cols(static_cast<std::size_t>(group));
+    std::vector<BYTE> ring;
     auto span = [height](int64_t lo, int64_t hi) {
         lo = std::clamp<int64_t>(lo, 0, height);
         hi = std::clamp<int64_t>(hi, lo, height);
         return Span{lo, hi - lo};
     };
-    for (int64_t g0 = first; g0 < last; g0 += kGroup) {
-        const int count = static_cast<int>(std::min<int64_t>(kGroup, last - g0));
-        const int64_t rowbytes = 3 * count;
-        int64_t ylo = height, yhi = 0;
+    for (int64_t g0 = first; g0 < last; g0 += group) {
+        const int count = static_cast<int>(std::min<int64_t>(group, last - g0));
         for (int c = 0; c < count; ++c) {
-            Column& col = cols[c];
+            Column& col = cols[static_cast<std::size_t>(c)];
             col = Column{};
             const double shift = (static_cast<double>(g0 + c - x0) - (n - 1) * 0.5) * s;
             if (shift == 0) continue;
@@ -558,73 +558,97 @@ void shear_columns(TDib* picture, double s, int h, int n, int x0, int y0) {
             col.behind = span(b0, b0 + behind);
             col.write = span(d0, d0 + jmax + 1);
             col.fill = span(d0 + ja, d0 + std::min(jb, jmax) + 1);
-            col.off = (1 - ja - d0) * rowbytes + 3 * c;
+            col.d0 = d0;
+            col.dir = up ? 1 : -1;
             if (f == 0)
                 col.wa = 16384;
             else if (up)
                 col.wa = 16384 - f, col.wb = f;
             else
                 col.wa = f, col.wb = 16384 - f;
-            for (const Span& sp : {col.behind, col.write})
-                if (sp.count) {
-                    ylo = std::min(ylo, sp.from);
-                    yhi = std::max(yhi, sp.from + sp.count);
-                }
         }
-        if (ylo >= yhi) continue;
-        BYTE* const from = src.data();
-        for (int64_t r = 0; r < src_rows; ++r) {
-            BYTE* d = from + r * rowbytes;
-            const int64_t j = ja - 1 + r;
-            if (j < ja || j >= jb)
-                std::memset(d, 0, static_cast<std::size_t>(rowbytes));
-            else
-                std::memcpy(d, base + (y0 + j) * pitch + 3 * g0, static_cast<std::size_t>(rowbytes));
-        }
-        // Rows where every column of the group is computed from the source
-        // take a loop without tests; the rows around them test each column.
-        int64_t core_lo = ylo, core_hi = yhi;
-        for (int c = 0; c < count; ++c) {
-            core_lo = std::max(core_lo, cols[c].fill.from);
-            core_hi = std::min(core_hi, cols[c].fill.from + cols[c].fill.count);
-        }
-        if (core_hi < core_lo) core_hi = core_lo;
-        for (int c = 0; c < count; ++c) {
-            offs[c] = cols[c].off;
-            wa[c] = cols[c].wa;
-            wb[c] = cols[c].wb;
-        }
-        auto edge_row = [&](int64_t y) {
-            BYTE* const out = base + y * pitch + 3 * g0;
-            const int64_t at = y * rowbytes;
+        for (const int dir : {-1, 1}) {
+            // The group's columns of this direction are one run [c0, c1).
+            int c0 = count, c1 = 0;
+            int64_t ylo = height, yhi = 0, dmin = INT64_MAX, dmax = INT64_MIN;
             for (int c = 0; c < count; ++c) {
-                const Column& col = cols[c];
-                BYTE* o = out + 3 * c;
-                if (col.fill.has(y)) {
-                    const BYTE* p = from + (at + col.off);  // source pixel j
-                    const BYTE* q = p - rowbytes;            // and j - 1
-                    for (int i = 0; i < 3; ++i)
-                        o[i] = static_cast<BYTE>((p[i] * col.wa + q[i] * col.wb + 8192) >> 14);
-                } else if (col.write.has(y) || col.behind.has(y)) {
-                    o[0] = o[1] = o[2] = 0;
-                }
+                const Column& col = cols[static_cast<std::size_t>(c)];
+                if (col.dir != dir) continue;
+                c0 = std::min(c0, c);
+                c1 = c + 1;
+                dmin = std::min(dmin, col.d0);
+                dmax = std::max(dmax, col.d0);
+                for (const Span& sp : {col.behind, col.write})
+                    if (sp.count) {
+                        ylo = std::min(ylo, sp.from);
+                        yhi = std::max(yhi, sp.from + sp.count);
+                    }
             }
-        };
-        for (int64_t y = ylo; y < core_lo; ++y) edge_row(y);
-        for (int64_t y = core_lo; y < core_hi; ++y) {
-            BYTE* const out = base + y * pitch + 3 * g0;
-            const BYTE* const at = from + y * rowbytes;
-            for (int c = 0; c < count; ++c) {
-                const BYTE* p = at + offs[c];
-                const BYTE* q = p - rowbytes;
-                BYTE* o = out + 3 * c;
-                const int32_t a = wa[c], b = wb[c];
+            if (c0 >= c1 || ylo >= yhi) continue;
+            // Block row j lives in ring row j & mask; rows of `stride` bytes.
+            const std::size_t rowbytes = 3 * static_cast<std::size_t>(count);
+            const int shift_bits = std::bit_width(rowbytes - 1);
+            const std::size_t stride = std::size_t{1} << shift_bits;
+            const uint64_t rows = std::bit_ceil(static_cast<uint64_t>(dmax - dmin + 2));
+            const uint64_t mask = rows - 1;
+            ring.resize(static_cast<std::size_t>(rows) * stride);
+            BYTE* const ring0 = ring.data();
+            auto load = [&](int64_t j) {
+                BYTE* d = ring0 + ((static_cast<uint64_t>(j) & mask) << shift_bits);
+                if (j < ja || j >= jb)
+                    std::memset(d, 0, rowbytes);
+                else
+                    std::memcpy(d, base + (y0 + j) * pitch + 3 * g0, rowbytes);
+            };
+            auto pixel = [&](const Column& col, int c, int64_t y, BYTE* o) {
+                const uint64_t j = static_cast<uint64_t>(y - col.d0);
+                const BYTE* p = ring0 + ((j & mask) << shift_bits) + 3 * c;        // block row j
+                const BYTE* q = ring0 + (((j - 1) & mask) << shift_bits) + 3 * c;  // and j - 1
+                const int32_t a = col.wa, b = col.wb;
                 o[0] = static_cast<BYTE>((p[0] * a + q[0] * b + 8192) >> 14);
                 o[1] = static_cast<BYTE>((p[1] * a + q[1] * b + 8192) >> 14);
                 o[2] = static_cast<BYTE>((p[2] * a + q[2] * b + 8192) >> 14);
+            };
+            // Rows where every column of the run is computed from the source
+            // take a loop without tests; the rows around them test each column.
+            int64_t core_lo = ylo, core_hi = yhi;
+            for (int c = c0; c < c1; ++c) {
+                const Span& fill = cols[static_cast<std::size_t>(c)].fill;
+                core_lo = std::max(core_lo, fill.from);
+                core_hi = std::min(core_hi, fill.from + fill.count);
+            }
+            if (core_hi < core_lo) core_hi = core_lo;
+            auto row = [&](int64_t y) {
+                BYTE* const out = base + y * pitch + 3 * g0;
+                if (y >= core_lo && y < core_hi) {
+                    for (int c = c0; c < c1; ++c) pixel(cols[static_cast<std::size_t>(c)], c, y, out + 3 * c);
+                    return;
+                }
+                for (int c = c0; c < c1; ++c) {
+                    const Column& col = cols[static_cast<std::size_t>(c)];
+                    BYTE* o = out + 3 * c;
+                    if (col.fill.has(y))
+                        pixel(col, c, y, o);
+                    else if (col.write.has(y) || col.behind.has(y))
+                        o[0] = o[1] = o[2] = 0;
+                }
+            };
+            // Output row y reads block rows y - dmax - 1 .. y - dmin; each is
+            // loaded before its picture row is written.
+            if (dir < 0) {
+                int64_t next = std::max(ja - 1, ylo - dmax - 1);
+                for (int64_t y = ylo; y < yhi; ++y) {
+                    for (const int64_t top = std::min(jb, y - dmin); next <= top; ++next) load(next);
+                    row(y);
+                }
+            } else {
+                int64_t next = std::min(jb, yhi - 1 - dmin);
+                for (int64_t y = yhi - 1; y >= ylo; --y) {
+                    for (const int64_t bottom = std::max(ja - 1, y - dmax - 1); next >= bottom; --next) load(next);
+                    row(y);
+                }
             }
         }
-        for (int64_t y = core_hi; y < yhi; ++y) edge_row(y);
     }
 }
 

@@ -271,10 +271,10 @@ Dib plain_rotate(const TDib* pic, double angle) {
 }
 
 // Sizes: single pixels and lines, odd widths (padded rows), and pictures
-// wide enough for the column traversal's groups and their remainders.
+// wide enough for several groups of the column traversal.
 const std::vector<std::pair<int, int>> kSizes = {{1, 1},  {1, 6},  {6, 1},  {2, 2},   {3, 2},   {2, 3},
                                                  {5, 4},  {7, 13}, {13, 9}, {31, 17}, {64, 3},  {3, 64},
-                                                 {65, 66}, {97, 41}, {130, 77}};
+                                                 {65, 66}, {97, 41}, {130, 77}, {301, 37}, {37, 301}};
 
 // ---- comparisons -------------------------------------------------------------------------------
 
@@ -404,7 +404,7 @@ TEST(Traversal, BlockShearsMatchThePlainReading) {
     };
     const double factors[] = {0, 0.5, -0.5, 1, -2, 0.0625, -0.3, 0.7071, 3.25, -40.5, 1e9, -1e15, 1e300};
     for (int trial = 0; trial < 300; ++trial) {
-        const int w = 1 + next(150), h = 1 + next(90);
+        const int w = 1 + next(trial % 3 ? 150 : 700), h = 1 + next(90);
         Dib pic = random_picture(w, h, seed);
         Dib want(copy_dib(pic.get()));
         const double f = trial < 13 ? factors[trial] : (next(4001) - 2000) / 997.0;
