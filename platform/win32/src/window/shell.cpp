@@ -14,6 +14,7 @@
 
 #include "gdi/dc_internal.h"
 #include "win32/core.h"
+#include "win32/dib.h"
 #include "window/wm_internal.h"
 
 namespace win32 {
@@ -352,9 +353,15 @@ HANDLE GetClipboardData(UINT format) {
         if (format == CF_DIB) {
             h = global_copy(dib.data(), dib.size());
         } else {
+            // The block may come from another program: read it within its
+            // bounds, then build the bitmap from the normalised copy.
+            DibImage img;
+            if (read_packed_dib(dib.data(), dib.size(), &img) != DibStatus::ok) return nullptr;
+            std::vector<BYTE> packed = encode_packed_dib(img);
+            const std::size_t rows_at = packed.size() - img.bits.size();
             HDC dc = gdi::create_screen_dc();
-            const auto* bi = reinterpret_cast<const BITMAPINFO*>(dib.data());
-            h = CreateDIBitmap(dc, &bi->bmiHeader, CBM_INIT, dib.data() + sizeof(BITMAPINFOHEADER), bi, DIB_RGB_COLORS);
+            const auto* bi = reinterpret_cast<const BITMAPINFO*>(packed.data());
+            h = CreateDIBitmap(dc, &bi->bmiHeader, CBM_INIT, packed.data() + rows_at, bi, DIB_RGB_COLORS);
             DeleteDC(dc);
         }
     }

@@ -171,6 +171,42 @@ TEST_F(Periphery, ClipboardTextAndPictures) {
     EXPECT_EQ(GetClipboardData(CF_DIB), nullptr);  // closed
 }
 
+// A picture block another program put there is read within its bounds, with
+// its colour table.
+TEST_F(Periphery, ClipboardBitmapFromForeignBlocks) {
+    testkit::TestClipboard clip;
+    auto bitmap_of = [&](const std::vector<BYTE>& block) {
+        clip.set_dib(block);
+        EXPECT_TRUE(OpenClipboard(nullptr));
+        auto bm = static_cast<HBITMAP>(GetClipboardData(CF_BITMAP));
+        COLORREF first = CLR_INVALID;
+        if (bm) {
+            HDC dc = CreateCompatibleDC(nullptr);
+            HGDIOBJ old = SelectObject(dc, bm);
+            first = GetPixel(dc, 0, 0);
+            SelectObject(dc, old);
+            DeleteDC(dc);
+        }
+        EmptyClipboard();
+        CloseClipboard();
+        return first;
+    };
+    // 8 bits, two table entries; pixel 0 takes entry 1 (green).
+    std::vector<BYTE> indexed(sizeof(BITMAPINFOHEADER) + 8 + 4, 0);
+    BITMAPINFOHEADER bi{sizeof bi, 1, 1, 1, 8, BI_RGB, 4, 0, 0, 2, 0};
+    std::memcpy(indexed.data(), &bi, sizeof bi);
+    const BYTE table[8] = {0, 0, 255, 0, 0, 255, 0, 0};
+    std::memcpy(indexed.data() + sizeof bi, table, 8);
+    indexed[sizeof bi + 8] = 1;
+    EXPECT_EQ(bitmap_of(indexed), RGB(0, 255, 0));
+    // A header claiming far more rows than the block holds gives nothing.
+    std::vector<BYTE> lying(sizeof(BITMAPINFOHEADER) + 4, 0);
+    BITMAPINFOHEADER big{sizeof big, 4000, 3000, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    std::memcpy(lying.data(), &big, sizeof big);
+    EXPECT_EQ(bitmap_of(lying), CLR_INVALID);
+    EXPECT_EQ(bitmap_of(std::vector<BYTE>(10, 0)), CLR_INVALID);  // shorter than a header
+}
+
 TEST_F(Periphery, ShellNeverStartsAnExecutable) {
     testkit::ShellRecorder shell;
     testkit::TempFolder tmp;
