@@ -202,9 +202,12 @@ LRESULT DefDlgProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         PostMessage(h, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(h, IDCANCEL)));
         return 0;
     case WM_ERASEBKGND: {
+        // The dialog's own procedure may give the background brush.
+        auto b = reinterpret_cast<HBRUSH>(SendMessage(h, WM_CTLCOLORDLG, wp, reinterpret_cast<LPARAM>(h)));
+        if (!live(h)) return 1;
         RECT rc;
         GetClientRect(h, &rc);
-        FillRect(reinterpret_cast<HDC>(wp), &rc, GetSysColorBrush(COLOR_BTNFACE));
+        FillRect(reinterpret_cast<HDC>(wp), &rc, b ? b : GetSysColorBrush(COLOR_BTNFACE));
         return 1;
     }
     case DM_GETDEFID: return w->dlg ? MAKELONG(static_cast<WORD>(w->dlg->def_id), DC_HASDEFID) : 0;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <QImage>
+
 #include <windows.h>
 
 #include "recorder.h"
@@ -182,6 +184,31 @@ TEST_F(DialogsMenus, TabMovesThroughTheTabStopsInOrder) {
 
 TEST_F(DialogsMenus, MissingTemplateGivesMinusOne) {
     EXPECT_EQ(DialogBox(test_module(), MAKEINTRESOURCE(999), nullptr, test_dialog), -1);
+}
+
+HBRUSH g_dialog_brush = nullptr;
+INT_PTR CALLBACK coloured_dialog(HWND, UINT msg, WPARAM, LPARAM) {
+    if (msg == WM_CTLCOLORDLG && g_dialog_brush) return reinterpret_cast<INT_PTR>(g_dialog_brush);
+    return msg == WM_INITDIALOG;
+}
+
+TEST_F(DialogsMenus, DialogBackgroundAsksTheDialogForItsBrush) {
+    struct Case {
+        bool own;
+        COLORREF expect;
+    };
+    for (Case c : {Case{true, RGB(0, 120, 40)}, Case{false, GetSysColor(COLOR_BTNFACE)}}) {
+        g_dialog_brush = c.own ? CreateSolidBrush(RGB(0, 120, 40)) : nullptr;
+        HWND dlg = CreateDialogParam(test_module(), MAKEINTRESOURCE(IDD_TEST), nullptr, coloured_dialog, 0);
+        ASSERT_NE(dlg, nullptr);
+        ShowWindow(dlg, SW_SHOW);
+        QImage img = testkit::capture(dlg);
+        QRgb px = img.pixel(2, 2);  // no control covers the corner
+        EXPECT_EQ(RGB(qRed(px), qGreen(px), qBlue(px)), c.expect) << c.own;
+        DestroyWindow(dlg);
+        if (g_dialog_brush) DeleteObject(g_dialog_brush);
+        g_dialog_brush = nullptr;
+    }
 }
 
 TEST_F(DialogsMenus, MenusFromTablesAndTheirEdits) {
