@@ -6,68 +6,24 @@
 
 #include "helpers.h"
 #include "logic.h"
+#include "testkit/pictures.h"
 
 using namespace qtest;
 
 namespace {
 
-// Gradients, texture, sharp shapes and pixel noise, like a photograph. The
-// waves are sums of products of row and column tables, to keep it quick.
 vcl::TPixels photo_like(int w, int h) {
     vcl::TPixels p;
     p.Width = w;
     p.Height = h;
-    p.Argb.resize(static_cast<std::size_t>(w) * h);
-    struct Wave {
-        std::vector<double> s, c;
-    };
-    auto wave = [](int n, double k) {
-        Wave t;
-        for (int i = 0; i < n; ++i) {
-            t.s.push_back(std::sin(i * k));
-            t.c.push_back(std::cos(i * k));
-        }
-        return t;
-    };
-    const Wave rx = wave(w, 2.7 / w), ry = wave(h, 1.3 / h), gx = wave(w, 1.9 / w), gy = wave(h, 3.1 / h),
-               tx = wave(w, 0.19), ty = wave(h, 0.23);
-    std::uint32_t state = 777;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const double u = double(x) / w, v = double(y) / h;
-            const double texture = 10 * tx.s[x] * ty.c[y];
-            double r = 130 + 80 * (rx.s[x] * ry.c[y] + rx.c[x] * ry.s[y]) + texture;
-            double g = 100 + 90 * (gx.c[x] * gy.c[y] + gx.s[x] * gy.s[y]) + texture;
-            double b = 110 + 60 * (u - v) + texture;
-            if ((u - 0.3) * (u - 0.3) + (v - 0.6) * (v - 0.6) < 0.03) {
-                r = 230;
-                g = 210;
-                b = 40;
-            }
-            if (u > 0.6 && u < 0.9 && v > 0.2 && v < 0.5) {
-                r *= 0.3;
-                g *= 0.5;
-            }
-            state = state * 1664525u + 1013904223u;
-            const int n = static_cast<int>((state >> 24) % 25) - 12;
-            auto c = [n](double z) { return static_cast<std::uint32_t>(std::clamp(static_cast<int>(z) + n, 0, 255)); };
-            p.Argb[static_cast<std::size_t>(y) * w + x] = 0xFF000000u | (c(r) << 16) | (c(g) << 8) | c(b);
-        }
+    p.Argb = testkit::photo_argb(w, h, 12, 777);
     return p;
 }
 
 double psnr(const vcl::TPixels& a, const vcl::TPixels& b) {
     EXPECT_EQ(a.Width, b.Width);
     EXPECT_EQ(a.Height, b.Height);
-    if (a.Argb.size() != b.Argb.size()) return 0;
-    double se = 0;
-    for (std::size_t i = 0; i < a.Argb.size(); ++i)
-        for (int s = 0; s < 24; s += 8) {
-            const double d = double((a.Argb[i] >> s) & 0xFF) - double((b.Argb[i] >> s) & 0xFF);
-            se += d * d;
-        }
-    se /= a.Argb.size() * 3.0;
-    return se == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / se);
+    return testkit::psnr_argb(a.Argb, b.Argb);
 }
 
 vcl::TPixels decoded(const std::string& path) {
