@@ -70,6 +70,12 @@ void Gamma(benchmark::State& state) {
 }
 BENCHMARK(Gamma)->Unit(benchmark::kMillisecond);
 
+// The picture copy every operation starts from, for scale.
+void CopyOnly(benchmark::State& state) {
+    for (auto _ : state) delete new TDib(*photo());
+}
+BENCHMARK(CopyOnly)->Unit(benchmark::kMillisecond);
+
 void FillMost(benchmark::State& state) {
     std::unique_ptr<TFarbSystem> s(make_farb_system(0));
     TDib* pic = photo();

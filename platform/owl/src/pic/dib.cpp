@@ -1,6 +1,7 @@
 #include "owl/dib.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -18,6 +20,53 @@
 #include "win32/dib.h"
 #include "win32/gdi.h"
 #include "win32/memory.h"
+
+namespace {
+
+// Large pictures live in their own mapping, aligned to 2 MB and marked for
+// huge pages: a fresh 12-megapixel picture then costs a few dozen page
+// faults instead of thousands. Sanitizer builds keep the heap so that reads
+// past the end are still caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kHeapOnly = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kHeapOnly = true;
+#else
+constexpr bool kHeapOnly = false;
+#endif
+#else
+constexpr bool kHeapOnly = false;
+#endif
+constexpr std::size_t kHugePage = std::size_t(2) << 20;
+
+bool mapped(std::size_t bytes) { return !kHeapOnly && bytes >= 4 * kHugePage; }
+std::size_t mapping_length(std::size_t bytes) { return (bytes + kHugePage - 1) & ~(kHugePage - 1); }
+
+// Zeroed when `zero` (a fresh mapping always is).
+BYTE* alloc_block(std::size_t bytes, bool zero) {
+    if (!mapped(bytes)) return static_cast<BYTE*>(zero ? std::calloc(bytes, 1) : std::malloc(bytes));
+    const std::size_t len = mapping_length(bytes);
+    void* raw = ::mmap(nullptr, len + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) return nullptr;
+    const auto start = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t aligned = (start + kHugePage - 1) & ~static_cast<std::uintptr_t>(kHugePage - 1);
+    const std::size_t head = aligned - start;
+    if (head) ::munmap(raw, head);
+    if (kHugePage - head) ::munmap(reinterpret_cast<void*>(aligned + len), kHugePage - head);
+    ::madvise(reinterpret_cast<void*>(aligned), len, MADV_HUGEPAGE);
+    return reinterpret_cast<BYTE*>(aligned);
+}
+
+void free_block(BYTE* block, std::size_t bytes) {
+    if (!block) return;
+    if (mapped(bytes))
+        ::munmap(block, mapping_length(bytes));
+    else
+        std::free(block);
+}
+
+}  // namespace
 
 namespace {
 
@@ -70,7 +119,7 @@ bool TDib::Allocate(int width, int height, int bitsPixel, DWORD compression, int
 
     const std::size_t bytes = static_cast<std::size_t>(total);
     // One attempt: callers that want more attempts retry the construction.
-    BYTE* block = win32::try_alloc([bytes]() { return static_cast<BYTE*>(std::calloc(bytes, 1)); }, 1, bytes);
+    BYTE* block = win32::try_alloc([bytes]() { return alloc_block(bytes, true); }, 1, bytes);
     if (!block) return false;
 
     Block = block;
@@ -97,7 +146,7 @@ bool TDib::Allocate(int width, int height, int bitsPixel, DWORD compression, int
 }
 
 void TDib::Free() {
-    std::free(Block);
+    free_block(Block, BlockSize);
     Block = nullptr;
     BlockSize = 0;
     Bits = nullptr;
@@ -241,7 +290,7 @@ bool TDib::ToClipboard(TClipboard& clipboard) {
 TDib::TDib(const TDib& other) : Id(new_picture_handle()) {
     if (!other.Block) return;
     const std::size_t bytes = other.BlockSize;
-    BYTE* block = win32::try_alloc([bytes]() { return static_cast<BYTE*>(std::malloc(bytes)); }, 1, bytes);
+    BYTE* block = win32::try_alloc([bytes]() { return alloc_block(bytes, false); }, 1, bytes);
     if (!block) return;
     std::memcpy(block, other.Block, bytes);
     Block = block;

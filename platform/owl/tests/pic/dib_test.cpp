@@ -220,6 +220,25 @@ TEST(TDibTest, CopyIsDeepWithItsOwnHandle) {
     EXPECT_NE(badCopy.Handle(), bad.Handle());
 }
 
+// Pictures of many megabytes take another allocation road than small ones:
+// blank ones are still black, copies still whole, and every row is writable.
+TEST(TDibTest, LargePicturesAreBlankCopiedAndWritableToTheLastRow) {
+    for (int w : {1023, 2000, 4001}) {
+        TDib a(w, 1500, 24);
+        ASSERT_TRUE(a.IsOK()) << w;
+        bool black = true;
+        for (int y = 0; y < a.Height() && black; y += 97)
+            for (int x = 0; x < w * 3; ++x) black = black && a.GetRow(y)[x] == 0;
+        EXPECT_TRUE(black) << w;
+        a.GetRow(a.Height() - 1)[w * 3 - 1] = 0x5A;
+        a.GetRow(0)[0] = 0xA5;
+        TDib b(a);
+        ASSERT_TRUE(b.IsOK());
+        EXPECT_EQ(b.PackedSize(), a.PackedSize());
+        EXPECT_EQ(std::memcmp(b.GetInfo(), a.GetInfo(), a.PackedSize()), 0) << w;
+    }
+}
+
 TEST(TDibTest, HandlesAreNeverReused) {
     std::set<HANDLE> seen;
     for (int i = 0; i < 2000; ++i) {
