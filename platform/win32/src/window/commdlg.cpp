@@ -873,6 +873,19 @@ const PrinterInfo* find_printer(const std::vector<PrinterInfo>& list, const std:
     return nullptr;
 }
 
+// The printer the blocks passed in name (DEVNAMES first, then the DEVMODE's
+// device), or the default one; the DEVMODE's settings go into `c`.
+const PrinterInfo* starting_printer(const std::vector<PrinterInfo>& list, HGLOBAL devnames, HGLOBAL devmode,
+                                    PrintChoice& c) {
+    std::string wanted = read_devnames(devnames);
+    std::string in_devmode = read_devmode(devmode, c);
+    if (wanted.empty()) wanted = in_devmode;
+    const PrinterInfo* chosen = find_printer(list, wanted);
+    if (!chosen && !list.empty()) chosen = &list.front();
+    if (chosen) c.printer = chosen->name;
+    return chosen;
+}
+
 // Stores the devices' blocks; false (with the error set) when memory is short.
 bool store_blocks(HGLOBAL* devmode, HGLOBAL* devnames, const PrinterInfo& p, bool is_default, const PrintChoice& c,
                   bool devmode_copies) {
@@ -930,14 +943,8 @@ BOOL PrintDlg(LPPRINTDLG pd) {
     c.min_page = pd->nMinPage;
     c.max_page = pd->nMaxPage;
     c.print_to_file = (pd->Flags & PD_PRINTTOFILE) != 0;
-    std::string wanted = read_devnames(pd->hDevNames);
-    std::string in_devmode = read_devmode(pd->hDevMode, c);
-    if (wanted.empty()) wanted = in_devmode;
-
     std::vector<PrinterInfo> list = print_service().printers();
-    const PrinterInfo* chosen = find_printer(list, wanted);
-    if (!chosen && !list.empty()) chosen = &list.front();
-    if (chosen) c.printer = chosen->name;
+    const PrinterInfo* chosen = starting_printer(list, pd->hDevNames, pd->hDevMode, c);
 
     if (pd->Flags & PD_RETURNDEFAULT) {
         if (pd->hDevMode || pd->hDevNames) {
@@ -1022,13 +1029,8 @@ BOOL PageSetupDlg(LPPAGESETUPDLG psd) {
     if (psd->Flags & PSD_MARGINS)
         c.margins = RECT{to_mm(psd->rtMargin.left), to_mm(psd->rtMargin.top), to_mm(psd->rtMargin.right),
                          to_mm(psd->rtMargin.bottom)};
-    std::string wanted = read_devnames(psd->hDevNames);
-    std::string in_devmode = read_devmode(psd->hDevMode, c);
-    if (wanted.empty()) wanted = in_devmode;
     std::vector<PrinterInfo> list = print_service().printers();
-    const PrinterInfo* chosen = find_printer(list, wanted);
-    if (!chosen && !list.empty()) chosen = &list.front();
-    if (chosen) c.printer = chosen->name;
+    const PrinterInfo* chosen = starting_printer(list, psd->hDevNames, psd->hDevMode, c);
 
     if (psd->Flags & PSD_RETURNDEFAULT) {
         if (psd->hDevMode || psd->hDevNames) {
