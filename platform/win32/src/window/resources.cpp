@@ -109,48 +109,6 @@ const typename V::value_type::second_type* find_in(const V& v, const ResName& id
     return nullptr;
 }
 
-std::vector<BYTE> packed_dib_from_image(const QImage& src) {
-    QImage img = src.convertToFormat(QImage::Format_RGB888);
-    int w = img.width(), h = img.height();
-    std::size_t stride = dib_stride(w, 24);
-    std::vector<BYTE> out(sizeof(BITMAPINFOHEADER) + stride * static_cast<std::size_t>(h));
-    BITMAPINFOHEADER bi{};
-    bi.biSize = sizeof bi;
-    bi.biWidth = w;
-    bi.biHeight = h;
-    bi.biPlanes = 1;
-    bi.biBitCount = 24;
-    bi.biSizeImage = static_cast<DWORD>(stride * static_cast<std::size_t>(h));
-    std::memcpy(out.data(), &bi, sizeof bi);
-    BYTE* px = out.data() + sizeof bi;
-    for (int y = 0; y < h; ++y) {
-        const uchar* s = img.constScanLine(h - 1 - y);
-        BYTE* d = px + stride * static_cast<std::size_t>(y);
-        for (int x = 0; x < w; ++x) {
-            d[x * 3 + 0] = s[x * 3 + 2];
-            d[x * 3 + 1] = s[x * 3 + 1];
-            d[x * 3 + 2] = s[x * 3 + 0];
-        }
-    }
-    return out;
-}
-
-HBITMAP bitmap_from_packed(const std::vector<BYTE>& dib) {
-    if (dib.size() < sizeof(BITMAPINFOHEADER)) return nullptr;
-    BITMAPINFOHEADER bi;
-    std::memcpy(&bi, dib.data(), sizeof bi);
-    if (bi.biSize < sizeof bi || bi.biSize > dib.size()) return nullptr;
-    std::size_t colors = bi.biClrUsed ? bi.biClrUsed : (bi.biBitCount <= 8 ? (1u << bi.biBitCount) : 0);
-    std::size_t off = bi.biSize + colors * 4 + (bi.biCompression == BI_BITFIELDS && bi.biSize == 40 ? 12 : 0);
-    if (off > dib.size()) return nullptr;
-    HDC screen = gdi::create_screen_dc();
-    HBITMAP bm = CreateCompatibleBitmap(screen, bi.biWidth, bi.biHeight < 0 ? -bi.biHeight : bi.biHeight);
-    SetDIBitsN(screen, bm, 0, static_cast<UINT>(bi.biHeight < 0 ? -bi.biHeight : bi.biHeight), dib.data() + off,
-               dib.size() - off, reinterpret_cast<const BITMAPINFO*>(dib.data()), DIB_RGB_COLORS);
-    DeleteDC(screen);
-    return bm;
-}
-
 HCURSOR new_cursor(CursorObj c) {
     auto& r = res();
     HCURSOR h = reinterpret_cast<HCURSOR>(r.next_cursor);
@@ -215,7 +173,7 @@ void register_bitmap(HMODULE module, ResName id, std::vector<BYTE> packed_dib) {
 }
 void register_bitmap_xpm(HMODULE module, ResName id, const char* const* xpm) {
     QImage img(xpm);
-    register_bitmap(module, std::move(id), packed_dib_from_image(img));
+    register_bitmap(module, std::move(id), wm::packed_dib_from_image(img));
 }
 void register_icon_xpm(HMODULE module, ResName id, const char* const* xpm) {
     ensure_module(module)->icons.emplace_back(std::move(id), std::make_pair(QImage(xpm), QPoint()));
@@ -251,6 +209,50 @@ const std::vector<AccelEntry>* find_accel_template(HMODULE module, ResName id) {
 }  // namespace win32
 
 namespace win32::wm {
+std::vector<BYTE> packed_dib_from_image(const QImage& src) {
+    QImage img = src.convertToFormat(QImage::Format_RGB888);
+    int w = img.width(), h = img.height();
+    std::size_t stride = dib_stride(w, 24);
+    std::vector<BYTE> out(sizeof(BITMAPINFOHEADER) + stride * static_cast<std::size_t>(h));
+    BITMAPINFOHEADER bi{};
+    bi.biSize = sizeof bi;
+    bi.biWidth = w;
+    bi.biHeight = h;
+    bi.biPlanes = 1;
+    bi.biBitCount = 24;
+    bi.biSizeImage = static_cast<DWORD>(stride * static_cast<std::size_t>(h));
+    std::memcpy(out.data(), &bi, sizeof bi);
+    BYTE* px = out.data() + sizeof bi;
+    for (int y = 0; y < h; ++y) {
+        const uchar* s = img.constScanLine(h - 1 - y);
+        BYTE* d = px + stride * static_cast<std::size_t>(y);
+        for (int x = 0; x < w; ++x) {
+            d[x * 3 + 0] = s[x * 3 + 2];
+            d[x * 3 + 1] = s[x * 3 + 1];
+            d[x * 3 + 2] = s[x * 3 + 0];
+        }
+    }
+    return out;
+}
+
+HBITMAP bitmap_from_packed(const std::vector<BYTE>& dib) {
+    if (dib.size() < sizeof(BITMAPINFOHEADER)) return nullptr;
+    BITMAPINFOHEADER bi;
+    std::memcpy(&bi, dib.data(), sizeof bi);
+    if (bi.biSize < sizeof bi || bi.biSize > dib.size()) return nullptr;
+    std::size_t colors = bi.biClrUsed ? bi.biClrUsed : (bi.biBitCount <= 8 ? (1u << bi.biBitCount) : 0);
+    std::size_t off = bi.biSize + colors * 4 + (bi.biCompression == BI_BITFIELDS && bi.biSize == 40 ? 12 : 0);
+    const std::int64_t rows = bi.biHeight < 0 ? -static_cast<std::int64_t>(bi.biHeight) : bi.biHeight;
+    if (off > dib.size() || !picture_size_ok(bi.biWidth, rows)) return nullptr;
+    const int h = static_cast<int>(rows);
+    HDC screen = gdi::create_screen_dc();
+    HBITMAP bm = CreateCompatibleBitmap(screen, bi.biWidth, h);
+    SetDIBitsN(screen, bm, 0, static_cast<UINT>(h), dib.data() + off,
+               dib.size() - off, reinterpret_cast<const BITMAPINFO*>(dib.data()), DIB_RGB_COLORS);
+    DeleteDC(screen);
+    return bm;
+}
+
 QCursor qt_cursor(HCURSOR c) {
     auto& r = win32::res();
     auto it = r.cursor_objs.find(c);
@@ -296,7 +298,7 @@ HBITMAP LoadBitmap(HINSTANCE inst, LPCSTR name) {
     ResName id(name);
     for (Module* m : search_order(inst))
         for (auto& r : res().raw)
-            if (r.module == m->handle && r.type == ResName(RT_BITMAP) && r.id == id) return bitmap_from_packed(r.data);
+            if (r.module == m->handle && r.type == ResName(RT_BITMAP) && r.id == id) return wm::bitmap_from_packed(r.data);
     return nullptr;
 }
 

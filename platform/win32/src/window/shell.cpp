@@ -30,21 +30,7 @@ public:
     void clear() override { cb()->clear(); }
     void set_text(const std::string& t) override { cb()->setText(QString::fromStdString(t)); }
     void set_dib(const std::vector<BYTE>& dib) override {
-        HBITMAP bm = nullptr;
-        if (dib.size() >= sizeof(BITMAPINFOHEADER)) {
-            BITMAPINFOHEADER bi;
-            std::memcpy(&bi, dib.data(), sizeof bi);
-            std::size_t colors = bi.biClrUsed ? bi.biClrUsed : (bi.biBitCount <= 8 ? (1u << bi.biBitCount) : 0);
-            std::size_t off = bi.biSize + colors * 4 + (bi.biCompression == BI_BITFIELDS && bi.biSize == 40 ? 12 : 0);
-            int h = bi.biHeight < 0 ? -bi.biHeight : bi.biHeight;
-            if (off <= dib.size() && picture_size_ok(bi.biWidth, h)) {
-                HDC dc = gdi::create_screen_dc();
-                bm = CreateCompatibleBitmap(dc, bi.biWidth, h);
-                SetDIBitsN(dc, bm, 0, static_cast<UINT>(h), dib.data() + off, dib.size() - off,
-                           reinterpret_cast<const BITMAPINFO*>(dib.data()), DIB_RGB_COLORS);
-                DeleteDC(dc);
-            }
-        }
+        HBITMAP bm = wm::bitmap_from_packed(dib);
         if (!bm) return;
         cb()->setImage(gdi::bitmap_to_qimage(bm));
         DeleteObject(bm);
@@ -55,28 +41,7 @@ public:
     std::vector<BYTE> dib() override {
         QImage img = cb()->image();
         if (img.isNull()) return {};
-        img = img.convertToFormat(QImage::Format_RGB888);
-        int w = img.width(), h = img.height();
-        std::size_t stride = dib_stride(w, 24);
-        std::vector<BYTE> out(sizeof(BITMAPINFOHEADER) + stride * static_cast<std::size_t>(h));
-        BITMAPINFOHEADER bi{};
-        bi.biSize = sizeof bi;
-        bi.biWidth = w;
-        bi.biHeight = h;
-        bi.biPlanes = 1;
-        bi.biBitCount = 24;
-        bi.biSizeImage = static_cast<DWORD>(stride * static_cast<std::size_t>(h));
-        std::memcpy(out.data(), &bi, sizeof bi);
-        for (int y = 0; y < h; ++y) {
-            const uchar* s = img.constScanLine(h - 1 - y);
-            BYTE* d = out.data() + sizeof bi + stride * static_cast<std::size_t>(y);
-            for (int x = 0; x < w; ++x) {
-                d[3 * x] = s[3 * x + 2];
-                d[3 * x + 1] = s[3 * x + 1];
-                d[3 * x + 2] = s[3 * x];
-            }
-        }
-        return out;
+        return wm::packed_dib_from_image(img);
     }
 };
 

@@ -236,6 +236,10 @@ const MenuTemplate* find_menu_template(HMODULE module, ResName id);
 const std::vector<AccelEntry>* find_accel_template(HMODULE module, ResName id);
 }  // namespace win32
 namespace win32::wm {
+// A 24-bit packed DIB of the picture, and a bitmap of a packed DIB (null when
+// its header or size is out of range; rows are read within the block).
+std::vector<BYTE> packed_dib_from_image(const QImage& src);
+HBITMAP bitmap_from_packed(const std::vector<BYTE>& dib);
 
 // ---- timers --------------------------------------------------------------------------------
 long long next_timer_delay_ms();  // -1: none
