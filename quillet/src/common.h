@@ -1,5 +1,5 @@
 // Small helpers the three windows share: boxes captioned "Quillet", the
-// hourglass, folder listings.
+// hourglass, control placement, folder listings.
 #pragma once
 
 #include <string>
@@ -24,6 +24,17 @@ public:
 private:
     vcl::TCursor previous_;
 };
+
+// A control of the window `owner`, placed on `parent` at the given bounds.
+template <class T>
+T* make_control(vcl::TComponent* owner, vcl::TWinControl* parent, const char* name, int left, int top, int width,
+                int height) {
+    T* c = new T(owner);
+    c->SetName(name);
+    c->SetParent(parent);
+    c->SetBounds(left, top, width, height);
+    return c;
+}
 
 // Names of the regular files in `folder` (links followed).
 std::vector<std::string> RegularFiles(const std::string& folder);

@@ -25,15 +25,6 @@ const char* const kSettingsKey = "\\Software\\Dovrel\\Quillet";
 TFResize* FResize = nullptr;
 
 namespace {
-template <class T>
-T* make_control(TComponent* owner, TWinControl* parent, const char* name, int left, int top, int width, int height) {
-    T* c = new T(owner);
-    c->SetName(name);
-    c->SetParent(parent);
-    c->SetBounds(left, top, width, height);
-    return c;
-}
-
 TMenuItem* menu_item(TPopupMenu* menu, TComponent* owner, const char* name, const char* caption,
                      const char* shortcut = nullptr) {
     auto* item = new TMenuItem(owner);

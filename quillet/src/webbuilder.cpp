@@ -11,15 +11,6 @@ using namespace vcl;
 TWebbuilder* Webbuilder = nullptr;
 
 namespace {
-template <class T>
-T* make_control(TComponent* owner, TWinControl* parent, const char* name, int left, int top, int width, int height) {
-    T* c = new T(owner);
-    c->SetName(name);
-    c->SetParent(parent);
-    c->SetBounds(left, top, width, height);
-    return c;
-}
-
 TLabel* label(TComponent* owner, TWinControl* parent, const char* name, int left, int top, const char* caption) {
     auto* l = new TLabel(owner);
     l->SetName(name);

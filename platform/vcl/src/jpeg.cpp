@@ -39,6 +39,16 @@ void on_message(j_common_ptr c, int level) {
     if (level < 0 && c->err->msg_code == JWRN_JPEG_EOF) std::longjmp(reinterpret_cast<ErrorManager*>(c->err)->jump, 1);
 }
 
+// Clears the codec structure and routes its errors and warnings to `err`;
+// the caller sets the jump point itself.
+template <class Codec>
+void use_error_manager(Codec& cinfo, ErrorManager& err) {
+    std::memset(&cinfo, 0, sizeof cinfo);
+    cinfo.err = jpeg_std_error(&err.pub);
+    err.pub.error_exit = on_error;
+    err.pub.emit_message = on_message;
+}
+
 enum class DecodeResult { ok, bad, too_big };
 
 struct DecodeInfo {
@@ -52,10 +62,7 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size, int denom, std::
                     DecodeInfo* info) {
     jpeg_decompress_struct cinfo;
     ErrorManager err;
-    std::memset(&cinfo, 0, sizeof cinfo);
-    cinfo.err = jpeg_std_error(&err.pub);
-    err.pub.error_exit = on_error;
-    err.pub.emit_message = on_message;
+    use_error_manager(cinfo, err);
     if (setjmp(err.jump)) {
         jpeg_destroy_decompress(&cinfo);
         return DecodeResult::bad;
@@ -146,10 +153,7 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size, int denom, std::
 bool encode(const std::uint32_t* pixels, int w, int h, int quality, unsigned char** buffer, unsigned long* size) {
     jpeg_compress_struct cinfo;
     ErrorManager err;
-    std::memset(&cinfo, 0, sizeof cinfo);
-    cinfo.err = jpeg_std_error(&err.pub);
-    err.pub.error_exit = on_error;
-    err.pub.emit_message = on_message;
+    use_error_manager(cinfo, err);
     if (setjmp(err.jump)) {
         jpeg_destroy_compress(&cinfo);
         return false;
@@ -203,10 +207,7 @@ bool encode(const std::uint32_t* pixels, int w, int h, int quality, unsigned cha
 bool read_header_size(std::FILE* file, const std::uint8_t* data, std::size_t size, int* width, int* height) {
     jpeg_decompress_struct cinfo;
     ErrorManager err;
-    std::memset(&cinfo, 0, sizeof cinfo);
-    cinfo.err = jpeg_std_error(&err.pub);
-    err.pub.error_exit = on_error;
-    err.pub.emit_message = on_message;
+    use_error_manager(cinfo, err);
     if (setjmp(err.jump)) {
         jpeg_destroy_decompress(&cinfo);
         return false;
