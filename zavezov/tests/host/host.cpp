@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "dialoge/sysdlg.h"
 #include "dialoge/workbase.h"
 #include "farben/farben.h"
 #include "ostrel/ostrel.h"
@@ -21,6 +22,11 @@ TEditWindowStub::TEditWindowStub() : TWindow(static_cast<TWindow*>(nullptr), "1.
     Attr.Y = 0;
     Attr.W = 400;
     Attr.H = 320;
+}
+
+TEditWindowStub::~TEditWindowStub() {
+    // The panel goes while the settings record it points at still lives.
+    if (Panel && TWindow::IsAlive(Panel)) delete Panel;
 }
 
 LRESULT TEditWindowStub::EvCommand(uint id, HWND, uint) {
@@ -128,16 +134,28 @@ TPanelStub::TPanelStub(TEditWindowStub* edit) : TWindow(edit), Params(&edit->Par
 
 TPanelStub::~TPanelStub() {
     if (Tool && TWindow::IsAlive(Tool)) delete Tool;
-    if (RangeWindow && TWindow::IsAlive(RangeWindow)) delete RangeWindow;
-    delete System;
+    if (RangeWindow && TWindow::IsAlive(RangeWindow)) {
+        if (auto* frame = dynamic_cast<TRangeFrameStub*>(RangeWindow)) frame->Client->Panel = nullptr;
+        delete RangeWindow;
+    }
+    delete SystemDialog;
     delete Shown;
     delete Picture;
     delete WorkCopy;
 }
 
 void TPanelStub::NewSystemDialog() {
-    delete System;
-    System = make_farb_system(Params->ColourSystem);
+    auto* dialog = new TSystemDialog(this);
+    dialog->Params = Params;
+    dialog->PopupSlotPtr = &PopupSlot;
+    dialog->ColourPanelSlot = &ColourPanel;
+    dialog->Create();
+    System = dialog->System;
+    TSystemDialog* old = SystemDialog;
+    SystemDialog = dialog;
+    delete old;
+    dialog->SetWindowPos(nullptr, 42, 2, 80, 20, SWP_NOZORDER);
+    dialog->ShowWindow(SW_SHOW);
 }
 
 LRESULT TPanelStub::EvCommand(uint id, HWND control, uint notification) {
@@ -173,6 +191,11 @@ LRESULT TPanelStub::EvCommand(uint id, HWND control, uint notification) {
         Params->Changed = 1;
     }
     return 1;
+}
+
+void TPanelStub::SetupWindow() {
+    TWindow::SetupWindow();
+    NewSystemDialog();
 }
 
 void TPanelStub::EvSize(uint sizeType, TSize& size) {
@@ -263,7 +286,6 @@ LRESULT TRangeFrameStub::EvCommand(uint id, HWND control, uint notification) {
 
 // ---- the whole host --------------------------------------------------------------------------------------
 THost::THost() : Edit(new TEditWindowStub), Panel(new TPanelStub(Edit)), View(Panel->ViewWindow), Params(Edit->Params) {
-    Panel->NewSystemDialog();
     Edit->Create();
     Edit->ShowWindow(SW_SHOW);
 }

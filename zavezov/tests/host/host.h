@@ -32,6 +32,7 @@ class TPanelStub;
 class TEditWindowStub : public TWindow {
 public:
     TEditWindowStub();
+    ~TEditWindowStub() override;
     LRESULT EvCommand(uint id, HWND control, uint notification) override;
     ParamInits Params;
     TCommandLog Log;
@@ -104,6 +105,9 @@ public:
     SBildRecord Record;
     TCommandLog Log;
     int PopupMenus = 0;  // right clicks the tool window did not take
+
+protected:
+    void SetupWindow() override;
     DECLARE_RESPONSE_TABLE(TPanelStub);
 };
 
