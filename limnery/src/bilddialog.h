@@ -7,6 +7,7 @@
 #pragma once
 
 #include "dialoge/records.h"
+#include "dialoge/sysdlg.h"
 #include "dialoge/workbase.h"
 #include "later.h"
 #include "owl/btnbitma.h"
@@ -25,7 +26,7 @@ struct ToolKit {
     TWorkBase* (*MakeTool)(TWindow* parent, int mode);
     // The colour-system dialog, made and created with the record's colour
     // system; its colour-system object comes back through `system`.
-    TWindow* (*MakeSystemDialog)(TWindow* parent, ParamInits* params, TWindow** popupSlot, TWindow** colourPanelSlot,
+    TSystemDialog* (*MakeSystemDialog)(TWindow* parent, ParamInits* params, TWindow** popupSlot, TWindow** colourPanelSlot,
                                  TFarbSystem** system);
     // TThreadBase::Start on a window of the colour-cycling kind.
     void (*StartThread)(TWorkBase* tool);
@@ -57,7 +58,7 @@ public:
     TFarbSystem* System = nullptr;
     SZoomRecord* Zoom = nullptr;
     TBildBase* View = nullptr;
-    TWindow* SystemDialog = nullptr;
+    TSystemDialog* SystemDialog = nullptr;
     TWorkBase* Tool = nullptr;
     TDib** PicturePtr = nullptr;
     TDib* WorkCopy = nullptr;

@@ -1,6 +1,5 @@
 #include "bildmdichild.h"
 
-#include <string>
 #include <vector>
 
 #include "bilddialog.h"
@@ -8,15 +7,6 @@
 #include "mdiclient.h"
 #include "owl/gadget.h"
 
-namespace {
-// The caption as the window shows it now.
-std::string CaptionOf(const TWindow& w) {
-    char text[300] = {};
-    if (w.GetHandle()) w.GetWindowText(text, sizeof text);
-    else if (w.Title) return w.Title;
-    return text;
-}
-}  // namespace
 
 DEFINE_RESPONSE_TABLE1(TBildMdiChild, TMDIChild)
     EV_WM_MOVE,
@@ -34,7 +24,7 @@ TBildMdiChild::~TBildMdiChild() {
     if (client && TWindow::IsAlive(client)) {
         if (client->PrintPagePreview) client->PrintPagePreview->Invalidate(true);
         // Only a window that was set up with a picture counts as open.
-        if (Dib || Params.OwnEntry) client->ReleasePictureWindow(Params, Dib, CaptionOf(*this).c_str(), true);
+        if (Dib || Params.OwnEntry) client->ReleasePictureWindow(*this, Params, Dib, true);
     }
 }
 

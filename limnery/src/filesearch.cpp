@@ -23,20 +23,6 @@ bool Listable(const win32::FindEntry& e) {
     return e.name != "." && e.name != ".." && !(e.attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
 }
 
-bool EqualNoCase(const std::string& a, const std::string& b) { return win32::compare_no_case(a, b) == 0; }
-
-// The name part of a pattern against one name.
-bool PatternMatch(const std::string& prefix, const std::string& suffix, const std::string& name) {
-    const std::string pattern = prefix + "*." + suffix;
-    if (prefix.find_first_of("*?") == std::string::npos && suffix.find_first_of("*?") == std::string::npos)
-        return win32::wildcard_match(pattern, name);
-    // Literal wildcard characters: the name begins with the prefix and ends
-    // with "." and the suffix.
-    if (name.size() < prefix.size() + 1 + suffix.size()) return false;
-    return EqualNoCase(name.substr(0, prefix.size()), prefix) &&
-           EqualNoCase(name.substr(name.size() - suffix.size() - 1), "." + suffix);
-}
-
 }  // namespace
 
 std::string ExtensionOf(const std::string& path) {
@@ -54,10 +40,9 @@ FoundPath LookUpPath(const std::string& path) {
     const auto slash = path.rfind('/');
     if (dot != std::string::npos && dot > 0 && path[dot - 1] == '*' && (slash == std::string::npos || dot > slash)) {
         const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-        const std::string prefix = path.substr(folder.size(), dot - 1 - folder.size());
-        const std::string suffix = path.substr(dot + 1);
+        const std::string pattern = path.substr(folder.size());
         for (const win32::FindEntry& e : win32::find_files(folder.empty() ? "./*" : folder + "*"))
-            if (Listable(e) && PatternMatch(prefix, suffix, e.name)) found.Matches.push_back(folder + e.name);
+            if (Listable(e) && win32::wildcard_match(pattern, e.name)) found.Matches.push_back(folder + e.name);
         if (!found.Matches.empty()) found.Kind = FoundPath::Pattern;
         return found;
     }

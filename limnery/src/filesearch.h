@@ -16,8 +16,8 @@ struct FoundPath {
     std::vector<std::string> Matches;
 };
 
-// A "*" right before the last "." makes a pattern, matched with Windows
-// wildcard rules ignoring case; any other "*" or "?" is literal.
+// A "*" right before the last "." of the name makes a pattern, matched with
+// Windows wildcard rules ignoring case; other names are taken literally.
 FoundPath LookUpPath(const std::string& path);
 
 // The text after the last "." with its first three characters in lower

@@ -154,8 +154,19 @@ std::string SharedPath() {
     return app && app->FileData.FileName ? std::string(app->FileData.FileName) : std::string();
 }
 
+// The list keeps absolute paths.
 void AddRecent(const std::string& path) {
-    if (TLimneryApp* app = App()) app->SaveMenuChoice(path.c_str());
+    TLimneryApp* app = App();
+    if (!app) return;
+    std::string absolute = path;
+    if (absolute.empty() || absolute[0] != '/') {
+        char cwd[_MAX_PATH];
+        if (!::getcwd(cwd, sizeof cwd)) return;
+        std::string rest = absolute;
+        while (rest.rfind("./", 0) == 0) rest.erase(0, 2);
+        absolute = std::string(cwd) + (std::string(cwd) == "/" ? "" : "/") + rest;
+    }
+    app->SaveMenuChoice(absolute.c_str());
 }
 
 bool ActiveChildMaximised(TMDIClient* client) {
@@ -493,8 +504,11 @@ void TLimneryMDIClient::FitWindowToPicture(TSize size, TWindow* window) {
                          fit.cy + outer.Height() - inner.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void TLimneryMDIClient::ReleasePictureWindow(ParamInits& params, TDib*& picture, const char* caption,
-                                             bool editWindow) {
+void TLimneryMDIClient::ReleasePictureWindow(TWindow& window, ParamInits& params, TDib*& picture, bool editWindow) {
+    // The caption as last set (the native window may be gone already).
+    char shown[300] = {};
+    if (window.GetHandle()) window.GetWindowText(shown, sizeof shown);
+    const char* caption = window.GetHandle() ? shown : (window.Title ? window.Title : "");
     if (params.StatusText) params.StatusText->SetText(ClosedStatusText(caption).c_str());
     if (editWindow) --EditWindowCount;
     SWindowEntry* entry = params.OwnEntry;

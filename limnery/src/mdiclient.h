@@ -75,7 +75,7 @@ public:
     void FitWindowToPicture(TSize size, TWindow* window);
     // Leaves the registry and deletes the picture unless another window
     // shows it; both picture window kinds call it when they are destroyed.
-    void ReleasePictureWindow(ParamInits& params, TDib*& picture, const char* caption, bool editWindow);
+    void ReleasePictureWindow(TWindow& window, ParamInits& params, TDib*& picture, bool editWindow);
 
     // Commands.
     void CmFileNew();

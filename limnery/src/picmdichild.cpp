@@ -10,11 +10,8 @@ TPicMdiChild::TPicMdiChild(TMDIClient& parent, const char* title, TWindow* clien
 
 TPicMdiChild::~TPicMdiChild() {
     auto* client = dynamic_cast<TLimneryMDIClient*>(Parent);
-    if (client && TWindow::IsAlive(client) && (Dib || Params.OwnEntry)) {
-        char caption[300] = {};
-        if (GetHandle()) GetWindowText(caption, sizeof caption);
-        client->ReleasePictureWindow(Params, Dib, caption, false);
-    }
+    if (client && TWindow::IsAlive(client) && (Dib || Params.OwnEntry))
+        client->ReleasePictureWindow(*this, Params, Dib, false);
     delete WorkCopy;
     WorkCopy = nullptr;
 }

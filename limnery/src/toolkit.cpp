@@ -7,9 +7,15 @@ namespace {
 
 TWorkBase* MakeDialogeTool(TWindow* parent, int) { return new TWorkBase(parent); }
 
-TWindow* MakeDialogeSystemDialog(TWindow*, ParamInits*, TWindow**, TWindow**, TFarbSystem** system) {
-    *system = nullptr;
-    return nullptr;
+TSystemDialog* MakeDialogeSystemDialog(TWindow* parent, ParamInits* params, TWindow** popupSlot,
+                                       TWindow** colourPanelSlot, TFarbSystem** system) {
+    auto* dialog = new TSystemDialog(parent);
+    dialog->Params = params;
+    dialog->PopupSlotPtr = popupSlot;
+    dialog->ColourPanelSlot = colourPanelSlot;
+    dialog->Create();
+    *system = dialog->System;
+    return dialog;
 }
 
 void StartDialogeThread(TWorkBase*) {}
