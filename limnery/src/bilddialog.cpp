@@ -220,7 +220,8 @@ void TBildDialog::Place(TWorkBase* tool, int mode) {
 }
 
 void TBildDialog::BindFirstTool() {
-    const int mode = Params->EditMode;
+    // 0, 1, 9 and anything above 8 give the functions window.
+    const int mode = Params->EditMode >= 2 && Params->EditMode <= 8 ? Params->EditMode : 1;
     TWorkBase* tool = Kit.MakeTool ? Kit.MakeTool(this, mode) : nullptr;
     if (mode == 4 || mode == 8) {
         auto* box = new TBildEdit(this);
