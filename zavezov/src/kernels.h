@@ -20,3 +20,6 @@ int rank_key(int mask);
 // The list node `index` steps from the head, or the head when the list is
 // shorter; null for an empty list.
 SWindowEntry* mix_partner(SWindowEntry** list, int index);
+// The text of a picture number on the chooser's canvas: "B.%d" below 10,
+// "B%d" below 100, "%d" otherwise.
+void picture_number_text(int number, char* out, int size);

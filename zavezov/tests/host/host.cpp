@@ -8,10 +8,21 @@
 #include "dialoge/workbase.h"
 #include "farben/farben.h"
 #include "ostrel/ostrel.h"
+#include "owl/applicat.h"
 #include "owl/dib.h"
 #include "owl/scroller.h"
 
 namespace dhost {
+
+std::vector<std::string>& trace() {
+    static std::vector<std::string> all;
+    return all;
+}
+
+void TCommandLog::Add(uint id) {
+    Ids.push_back(id);
+    trace().push_back(std::string(Who) + " " + std::to_string(id));
+}
 
 int TCommandLog::Count(uint id) const { return static_cast<int>(std::count(Ids.begin(), Ids.end(), id)); }
 
@@ -30,7 +41,7 @@ TEditWindowStub::~TEditWindowStub() {
 }
 
 LRESULT TEditWindowStub::EvCommand(uint id, HWND, uint) {
-    Log.Ids.push_back(id);
+    Log.Add(id);
     return 1;
 }
 
@@ -59,7 +70,7 @@ TViewStub::~TViewStub() { delete UndoCopy; }
 
 LRESULT TViewStub::EvCommand(uint id, HWND control, uint notification) {
     if (control) return TWindow::EvCommand(id, control, notification);
-    Log.Ids.push_back(id);
+    Log.Add(id);
     if (id == CM_BEFORE_CHANGE) {
         delete UndoCopy;
         UndoCopy = Panel->Picture ? new TDib(*Panel->Picture) : nullptr;
@@ -161,7 +172,7 @@ void TPanelStub::NewSystemDialog() {
 LRESULT TPanelStub::EvCommand(uint id, HWND control, uint notification) {
     if (control) return TWindow::EvCommand(id, control, notification);
     hide_popup_slot(&PopupSlot);
-    Log.Ids.push_back(id);
+    Log.Add(id);
     if (id == CM_PICTURE_CHANGED) {
         // No zoom record here: the working copy goes and the view rebuilds.
         delete WorkCopy;
@@ -266,7 +277,7 @@ void TRangeClientStub::SetupWindow() {
 
 LRESULT TRangeClientStub::EvCommand(uint id, HWND control, uint notification) {
     if (control) return TWindow::EvCommand(id, control, notification);
-    Log.Ids.push_back(id);
+    Log.Add(id);
     return 1;
 }
 
@@ -283,6 +294,13 @@ LRESULT TRangeFrameStub::EvCommand(uint id, HWND control, uint notification) {
     if (!control) return Client->EvCommand(id, control, notification);
     return TFrameWindow::EvCommand(id, control, notification);
 }
+
+// ---- application -----------------------------------------------------------------------------------------
+TAppGuard::TAppGuard() {
+    if (!TApplication::Current()) Own = new TApplication("Limnery");
+}
+
+TAppGuard::~TAppGuard() { delete Own; }
 
 // ---- the whole host --------------------------------------------------------------------------------------
 THost::THost() : Edit(new TEditWindowStub), Panel(new TPanelStub(Edit)), View(Panel->ViewWindow), Params(Edit->Params) {
@@ -374,7 +392,7 @@ TDib* pattern_dib(int w, int h) {
 }
 
 COLORREF dib_pixel(const TDib* dib, int x, int row) {
-    const BYTE* p = dib->GetRow(row) + 3 * x;
+    const BYTE* p = dib->GetRow(row) + (dib->BitsPixel() / 8) * x;
     return RGB(p[2], p[1], p[0]);
 }
 

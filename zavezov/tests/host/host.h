@@ -18,8 +18,14 @@ class TWorkBase;
 
 namespace dhost {
 
+// Every command any stand-in received, as "<who> <id>" in order.
+std::vector<std::string>& trace();
+
 // The ids of the commands a stand-in received, in order.
 struct TCommandLog {
+    explicit TCommandLog(const char* who = "") : Who(who) {}
+    void Add(uint id);
+    const char* Who;
     std::vector<uint> Ids;
     int Count(uint id) const;
     bool Has(uint id) const { return Count(id) > 0; }
@@ -35,7 +41,7 @@ public:
     ~TEditWindowStub() override;
     LRESULT EvCommand(uint id, HWND control, uint notification) override;
     ParamInits Params;
-    TCommandLog Log;
+    TCommandLog Log{"edit"};
     TPanelStub* Panel = nullptr;
 };
 
@@ -58,7 +64,7 @@ public:
     void EvVScroll(uint code, uint pos, HWND control) override;
 
     TPanelStub* Panel;
-    TCommandLog Log;
+    TCommandLog Log{"view"};
     TDib* UndoCopy = nullptr;  // owned: the single undo level kept on CM_BEFORE_CHANGE
     int Erases = 0, Paints = 0;
     DECLARE_RESPONSE_TABLE(TViewStub);
@@ -103,7 +109,7 @@ public:
     TSystemDialog* SystemDialog = nullptr;
     TWorkBase* Tool = nullptr;
     SBildRecord Record;
-    TCommandLog Log;
+    TCommandLog Log{"panel"};
     int PopupMenus = 0;  // right clicks the tool window did not take
 
 protected:
@@ -122,7 +128,7 @@ public:
     int Mask = 1, Low = 0, High = 255;
     SBildRecord* Record;
     TPanelStub* Panel;
-    TCommandLog Log;
+    TCommandLog Log{"range"};
 protected:
     void SetupWindow() override;
 };
@@ -135,6 +141,19 @@ public:
     TPanelStub* Owner;
 };
 
+// The application object the painting program has (its message loop offers
+// input to the windows' PreProcessMsg); made when there is none yet.
+class TAppGuard {
+public:
+    TAppGuard();
+    ~TAppGuard();
+    TAppGuard(const TAppGuard&) = delete;
+    TAppGuard& operator=(const TAppGuard&) = delete;
+
+private:
+    TApplication* Own = nullptr;
+};
+
 // An editing window with its panel and view, created and shown.
 struct THost {
     THost();
@@ -143,6 +162,7 @@ struct THost {
     THost& operator=(const THost&) = delete;
     // Gives the panel a picture and a shown copy of it.
     void SetPicture(TDib* picture);
+    TAppGuard App;
     TEditWindowStub* Edit;
     TPanelStub* Panel;
     TViewStub* View;
@@ -180,7 +200,7 @@ public:
 // Pictures: true colour, every pixel (r, g, b), or a pattern that differs per pixel.
 TDib* solid_dib(int w, int h, int r, int g, int b);
 TDib* pattern_dib(int w, int h);
-// Pixel (x, memory row y) as (r, g, b) in a COLORREF.
+// Pixel (x, memory row y) of a 24- or 32-bit picture as (r, g, b) in a COLORREF.
 COLORREF dib_pixel(const TDib* dib, int x, int row);
 bool same_pixels(const TDib* a, const TDib* b);
 
