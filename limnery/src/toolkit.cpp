@@ -1,11 +1,13 @@
 // The panel's dialoge windows.
 #include "bilddialog.h"
+#include "dialoge/funbase.h"
 
 namespace limnery {
 
 namespace {
 
-TWorkBase* MakeDialogeTool(TWindow* parent, int) { return new TWorkBase(parent); }
+// The modes whose windows dialoge does not offer yet get the functions window.
+TWorkBase* MakeDialogeTool(TWindow* parent, int) { return new TFunDialog(parent); }
 
 TSystemDialog* MakeDialogeSystemDialog(TWindow* parent, ParamInits* params, TWindow** popupSlot,
                                        TWindow** colourPanelSlot, TFarbSystem** system) {
