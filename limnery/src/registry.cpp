@@ -13,11 +13,11 @@ SWindowEntry*& FreeEntries() {
 }
 
 SWindowEntry* NewEntryBlock() {
-    // Blocks are never freed; the table keeps them reachable.
-    static std::vector<SWindowEntry*> blocks;
+    // Blocks are never freed; the table (never destroyed) keeps them reachable.
+    static auto* blocks = new std::vector<SWindowEntry*>;
     SWindowEntry* block = win32::try_new_array<SWindowEntry>(kEntryBlock);
     if (!block) return nullptr;
-    blocks.push_back(block);
+    blocks->push_back(block);
     for (int i = 0; i + 1 < kEntryBlock; ++i) {
         block[i].Next = &block[i + 1];
         block[i + 1].Prev = &block[i];

@@ -28,7 +28,9 @@ private:
 Recorder* Record(TWindow* window, std::vector<std::string>& log, const std::string& name) {
     auto* frame = dynamic_cast<TFrameWindow*>(window);
     auto* r = new Recorder(log, name);
-    frame->SetClientWindow(r);  // the old client stays a child and goes with the window
+    TWindow* old = frame->SetClientWindow(r);
+    // An editing window deletes its panel itself; a placeholder is ours.
+    if (!dynamic_cast<TBildMdiChild*>(window)) delete old;
     return r;
 }
 
