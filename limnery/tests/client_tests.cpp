@@ -52,6 +52,7 @@ TEST_F(ClientCommands, Enablers) {
         dib->ToClipboard(c);
     }
     EXPECT_TRUE(Enabled(672));
+    TClipboard(Client().GetHandle()).EmptyClipboard();
 }
 
 TEST_F(ClientCommands, OrderingCommands) {
@@ -87,13 +88,15 @@ TEST_F(ClientCommands, ClipboardPicture) {
     {
         TClipboard c(Client().GetHandle());
         std::unique_ptr<TDib> dib(new TDib(5, 3, 8));
-        dib->ToClipboard(c);
+        c.EmptyClipboard();
+        EXPECT_TRUE(dib->ToClipboard(c));
     }
     Client().EvCommand(672, nullptr, 0);
     ASSERT_TRUE(Client().WindowList);
     EXPECT_EQ(Caption(Client().WindowList->Window), "1.Bild: Klemmbrett");
     EXPECT_EQ(Client().WindowList->Dib->BitsPixel(), 24);
     EXPECT_EQ(Client().WindowList->Dib->Width(), 5);
+    TClipboard(Client().GetHandle()).EmptyClipboard();
 }
 
 TEST_F(ClientCommands, OpenFilters) {
