@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "bildmdichild.h"
 #include "later.h"
 #include "limnery_resources.h"
 #include "mdiclient.h"
@@ -51,6 +52,30 @@ TLimneryFrame::TLimneryFrame(const char* title, TResId menu, TMDIClient& client)
 void TLimneryFrame::EvDropFiles(TDropInfo dropInfo) {
     if (TLimneryApp* app = LimneryApp()) app->DropFiles(dropInfo);
     else dropInfo.DragFinish();
+}
+
+bool TLimneryFrame::IdleAction(long idleCount) {
+    const bool more = TDecoratedMDIFrame::IdleAction(idleCount);
+    if (TMDIClient* client = GetClientWindow())
+        UpdateEditMenu(dynamic_cast<TBildMdiChild*>(client->GetActiveMDIChild()) != nullptr);
+    return more;
+}
+
+void TLimneryFrame::UpdateEditMenu(bool editing) {
+    HMENU bar = GetMenu();
+    if (!bar) return;
+    // The popup that holds undo.
+    const int n = ::GetMenuItemCount(bar);
+    for (int i = 0; i < n; ++i) {
+        HMENU sub = ::GetSubMenu(bar, i);
+        if (!sub || ::GetMenuState(sub, 24321, MF_BYCOMMAND) == static_cast<UINT>(-1)) continue;
+        const bool grey = (::GetMenuState(bar, static_cast<UINT>(i), MF_BYPOSITION) & MF_GRAYED) != 0;
+        if (grey == editing) {
+            ::EnableMenuItem(bar, static_cast<UINT>(i), MF_BYPOSITION | (editing ? MF_ENABLED : MF_GRAYED));
+            DrawMenuBar();
+        }
+        return;
+    }
 }
 
 // ---- the application ----------------------------------------------------------------------------

@@ -37,6 +37,9 @@ class TLimneryFrame : public TDecoratedMDIFrame {
 public:
     TLimneryFrame(const char* title, TResId menu, TMDIClient& client);
     void EvDropFiles(TDropInfo dropInfo) override;
+    // "&bearbeiten" (grey at start) opens while an editing window is active.
+    bool IdleAction(long idleCount) override;
+    void UpdateEditMenu(bool editing);
 };
 
 class TLimneryApp : public TApplication, public TRecentFiles {

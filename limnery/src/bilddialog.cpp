@@ -52,6 +52,14 @@ constexpr int kStrip = 26, kTextBox = 100;
 
 DEFINE_RESPONSE_TABLE1(TBildDialog, TWindow)
     EV_WM_SIZE,
+    EV_COMMAND_ENABLE(901, CeEditMode),
+    EV_COMMAND_ENABLE(902, CeEditMode),
+    EV_COMMAND_ENABLE(903, CeEditMode),
+    EV_COMMAND_ENABLE(904, CeEditMode),
+    EV_COMMAND_ENABLE(905, CeEditMode),
+    EV_COMMAND_ENABLE(906, CeEditMode),
+    EV_COMMAND_ENABLE(907, CeEditMode),
+    EV_COMMAND_ENABLE(908, CeEditMode),
 END_RESPONSE_TABLE;
 
 TBildDialog::TBildDialog(TWindow* parent, const char* title, TModule* module) : TWindow(parent, title, module) {
@@ -347,6 +355,8 @@ LRESULT TBildDialog::EvCommand(uint id, HWND hWndCtl, uint notifyCode) {
     }
     return TWindow::EvCommand(id, hWndCtl, notifyCode);
 }
+
+void TBildDialog::CeEditMode(TCommandEnabler& ce) { ce.Enable(View != nullptr); }
 
 void TBildDialog::Layout() {
     if (!View) {

@@ -86,6 +86,8 @@ public:
     LRESULT EvCommand(uint id, HWND hWndCtl, uint notifyCode) override;
     void Paint(TDC& dc, bool erase, TRect& rect) override;
     void EvSize(uint sizeType, TSize& size) override;
+    // 901 to 908: offered while there is a view.
+    void CeEditMode(TCommandEnabler& ce);
 
     // The hooks the views call, in the view's client coordinates.
     virtual void LButtonDown(uint modKeys, TPoint& point);

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "app.h"
 #include "bilddialog.h"
 #include "dialoge/cmids.h"
 #include "mdiclient.h"
@@ -71,6 +72,13 @@ void TBildMdiChild::EvMove(TPoint& clientOrigin) {
     TMDIChild::EvMove(clientOrigin);
     if (auto* client = dynamic_cast<TLimneryMDIClient*>(Parent))
         if (client->PrintPagePreview) client->PrintPagePreview->Invalidate(true);
+}
+
+void TBildMdiChild::EvMDIActivate(HWND hWndActivated, HWND hWndDeactivated) {
+    TMDIChild::EvMDIActivate(hWndActivated, hWndDeactivated);
+    if (TLimneryApp* app = LimneryApp())
+        if (auto* frame = dynamic_cast<TLimneryFrame*>(app->GetMainWindow()))
+            frame->UpdateEditMenu(hWndActivated == GetHandle());
 }
 
 void TBildMdiChild::CeFilePrint(TCommandEnabler& ce) { ce.Enable(false); }

@@ -22,6 +22,7 @@ public:
     bool CanClose() override;
     LRESULT EvCommand(uint id, HWND hWndCtl, uint notifyCode) override;
     void EvMove(TPoint& clientOrigin) override;
+    void EvMDIActivate(HWND hWndActivated, HWND hWndDeactivated) override;
     void CeFilePrint(TCommandEnabler& ce);
     // CM_PANEL_REFRESH to the client of every other window of the picture.
     void RefreshOtherWindows();

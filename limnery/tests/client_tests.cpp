@@ -158,3 +158,29 @@ TEST_F(ClientCommands, ScreenPicture) {
     EXPECT_EQ(Numbers(), (std::vector<int>{1}));
     EXPECT_EQ(Prompts.count(), 0u);
 }
+
+TEST_F(ClientCommands, EditMenuOpensWithAnEditingWindow) {
+    HMENU bar = App->GetMainWindow()->GetMenu();
+    ASSERT_TRUE(bar);
+    UINT pos = 0;  // the position of "&bearbeiten"
+    char text[32];
+    const UINT count = static_cast<UINT>(::GetMenuItemCount(bar));
+    for (; pos < count; ++pos)
+        if (::GetMenuString(bar, pos, text, sizeof text, MF_BYPOSITION) > 0 && std::string(text) == "&bearbeiten") break;
+    ASSERT_LT(pos, count);
+    auto grey = [&] {
+        App->IdleTick();
+        return (::GetMenuState(bar, pos, MF_BYPOSITION) & MF_GRAYED) != 0;
+    };
+    EXPECT_TRUE(grey());
+    TWindow* view = Client().OpenViewWindow(Picture(4, 4), nullptr, "v");
+    testkit::pump();
+    EXPECT_TRUE(grey());
+    TWindow* edit = Client().OpenEditWindow(Picture(4, 4), nullptr, "e");
+    testkit::pump();
+    EXPECT_FALSE(grey());
+    edit->CloseWindow();
+    testkit::pump();
+    ASSERT_EQ(Client().GetActiveMDIChild(), view);
+    EXPECT_TRUE(grey());
+}
