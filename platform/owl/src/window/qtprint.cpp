@@ -25,6 +25,7 @@ public:
         return win32::is_pdf_printer(name) && Pdf(info);
     }
     bool BeginDoc(const TPrintDeviceInfo& info, const char* title) override {
+        win32::ensure_application();  // QPrinter needs it
         if (win32::is_pdf_printer(info.Device) && info.Driver == "pdf") return BeginPdf(info, title);
         QPrinterInfo pi = QPrinterInfo::printerInfo(QString::fromStdString(info.Device));
         Printer = pi.isNull() ? std::make_unique<QPrinter>(QPrinter::HighResolution)
@@ -98,6 +99,7 @@ private:
     }
     static bool Describe(const QPrinterInfo& pi, TPrintDeviceInfo& info) {
         if (pi.isNull()) return false;
+        win32::ensure_application();
         QPrinter p(pi, QPrinter::HighResolution);
         p.setPageOrientation(QPageLayout::Portrait);
         QRect r = p.pageLayout().paintRectPixels(p.resolution());
