@@ -184,6 +184,22 @@ LRESULT TFunBase::EvCommand(uint id, HWND control, uint notification) {
     return TWindow::EvCommand(id, control, notification);
 }
 
+void TFunBase::EvCommandEnable(TCommandEnabler& enabler) {
+    const int id = static_cast<int>(enabler.GetId());
+    if (id < CM_FUNCTION_FIRST || id >= FirstPictureId + PictureItems) {
+        TWindow::EvCommandEnable(enabler);
+        return;
+    }
+    // Every function; every picture but the own window's.
+    bool enable = true;
+    if (id >= FirstPictureId && Params && Params->OwnEntry && Params->WindowList) {
+        SWindowEntry* node = *Params->WindowList;
+        for (int i = FirstPictureId; node && i < id; ++i) node = node->Next;
+        enable = !node || node->Number != Params->OwnEntry->Number;
+    }
+    enabler.Enable(enable);
+}
+
 bool TFunBase::FunSize(TNmUpDown& n) {
     int strength = n.iPos + n.iDelta;
     if (strength < 1) strength = 1;

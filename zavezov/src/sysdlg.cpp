@@ -167,6 +167,14 @@ LRESULT TSystemDialog::EvCommand(uint id, HWND control, uint notification) {
     return TWindow::EvCommand(id, control, notification);
 }
 
+void TSystemDialog::EvCommandEnable(TCommandEnabler& enabler) {
+    // The popup's items are answered by EvCommand.
+    if (enabler.GetId() >= static_cast<uint>(CM_SYSTEM_RGB) && enabler.GetId() <= static_cast<uint>(CM_SYSTEM_GBG))
+        enabler.Enable(true);
+    else
+        TWindow::EvCommandEnable(enabler);
+}
+
 void TSystemDialog::RotBNClicked() { ComponentClicked(0); }
 void TSystemDialog::GruenBNClicked() { ComponentClicked(1); }
 void TSystemDialog::BlauBNClicked() { ComponentClicked(2); }

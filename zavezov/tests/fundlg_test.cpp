@@ -188,6 +188,8 @@ TEST_F(FunctionChooser, PictureNumberPopupWithTwelvePictures) {
     std::vector<bool> greyed;
     popups.choose_with([&](HMENU menu) -> UINT {
         HMENU pictures = ::GetSubMenu(menu, 3);
+        // As the popup opens: its enablers run.
+        ::SendMessage(chooser->GetHandle(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(pictures), 3);
         for (int i = 0; i < ::GetMenuItemCount(pictures); ++i) {
             ids.push_back(::GetMenuItemID(pictures, i));
             greyed.push_back((::GetMenuState(pictures, i, MF_BYPOSITION) & MF_GRAYED) != 0);
@@ -205,6 +207,26 @@ TEST_F(FunctionChooser, PictureNumberPopupWithTwelvePictures) {
     EXPECT_EQ(params.FunctionNumber, 101);
     EXPECT_EQ(parent.Log.Ids, std::vector<uint>{3301u});
     for (uint id : parent.Log.Ids) EXPECT_FALSE(id >= 300 && id <= 311);
+}
+
+TEST_F(FunctionChooser, FunctionItemsAreEnabledWhenTheirPopupOpens) {
+    testkit::ScriptedPopupMenus popups;
+    int enabled = 0, items = 0;
+    popups.choose_with([&](HMENU menu) -> UINT {
+        HMENU filter = ::GetSubMenu(menu, 1), one = ::GetSubMenu(filter, 0);
+        for (HMENU sub : {one, filter, ::GetSubMenu(menu, 0)}) {
+            ::SendMessage(chooser->GetHandle(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(sub), 0);
+            for (int i = 0; i < ::GetMenuItemCount(sub); ++i) {
+                if (::GetSubMenu(sub, i)) continue;
+                ++items;
+                enabled += !(::GetMenuState(sub, i, MF_BYPOSITION) & MF_GRAYED);
+            }
+        }
+        return 0;
+    });
+    chooser->FunBNClicked();
+    EXPECT_EQ(items, 8 + 5 + 4);
+    EXPECT_EQ(enabled, items);
 }
 
 TEST_F(FunctionChooser, DrawBmpShowsTheNumberOfThePictureThatMixes) {

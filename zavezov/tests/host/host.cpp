@@ -27,8 +27,8 @@ void TCommandLog::Add(uint id) {
 int TCommandLog::Count(uint id) const { return static_cast<int>(std::count(Ids.begin(), Ids.end(), id)); }
 
 // ---- editing window ----------------------------------------------------------------------------------
-TEditWindowStub::TEditWindowStub() : TWindow(static_cast<TWindow*>(nullptr), "1.Bild: test") {
-    Attr.Style = WS_OVERLAPPEDWINDOW;
+TEditWindowStub::TEditWindowStub(TWindow* parent) : TWindow(parent, "1.Bild: test") {
+    Attr.Style = parent ? WS_CHILD | WS_VISIBLE : WS_OVERLAPPEDWINDOW;
     Attr.X = 0;
     Attr.Y = 0;
     Attr.W = 400;
@@ -96,7 +96,11 @@ bool TViewStub::EvEraseBkgnd(HDC dc) {
     return TWindow::EvEraseBkgnd(dc);
 }
 
-void TViewStub::Paint(TDC&, bool, TRect&) { ++Paints; }
+void TViewStub::Paint(TDC& dc, bool, TRect&) {
+    ++Paints;
+    if (TDib* shown = Panel->Shown)
+        dc.SetDIBitsToDevice(TRect(0, 0, shown->Width(), shown->Height()), TPoint(0, 0), *shown);
+}
 
 void TViewStub::EvLButtonDown(uint modifiers, TPoint& point) {
     if (Panel->Tool) Panel->Tool->LButtonDown(modifiers, point);

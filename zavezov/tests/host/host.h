@@ -37,7 +37,8 @@ class TPanelStub;
 // The editing window: the tool window's parent's parent. Owns the settings record.
 class TEditWindowStub : public TWindow {
 public:
-    TEditWindowStub();
+    // Top-level, or the client of a frame when a parent is given.
+    explicit TEditWindowStub(TWindow* parent = nullptr);
     ~TEditWindowStub() override;
     LRESULT EvCommand(uint id, HWND control, uint notification) override;
     ParamInits Params;
@@ -45,7 +46,8 @@ public:
     TPanelStub* Panel = nullptr;
 };
 
-// The view: a scrolling window with settable positions, ranges and size.
+// The view: a scrolling window with settable positions, ranges and size; it
+// paints the shown picture at its top left.
 class TViewStub : public TWindow {
 public:
     explicit TViewStub(TPanelStub* panel);
