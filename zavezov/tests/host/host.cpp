@@ -72,8 +72,14 @@ LRESULT TViewStub::EvCommand(uint id, HWND control, uint notification) {
     if (control) return TWindow::EvCommand(id, control, notification);
     Log.Add(id);
     if (id == CM_BEFORE_CHANGE) {
-        delete UndoCopy;
-        UndoCopy = Panel->Picture ? new TDib(*Panel->Picture) : nullptr;
+        TDib* picture = Panel->Picture;
+        if (picture && UndoCopy && UndoCopy->Size() == picture->Size() && UndoCopy->BitsPixel() == 24 &&
+            picture->BitsPixel() == 24) {
+            dib_to_dib_copy(UndoCopy, picture);  // the kept block is reused
+        } else {
+            delete UndoCopy;
+            UndoCopy = picture ? new TDib(*picture) : nullptr;
+        }
     }
     return 1;
 }
