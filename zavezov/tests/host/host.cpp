@@ -10,6 +10,8 @@
 #include "ostrel/ostrel.h"
 #include "owl/applicat.h"
 #include "owl/dib.h"
+#include "owl/mdi.h"
+#include "owl/mdichild.h"
 #include "owl/scroller.h"
 
 namespace dhost {
@@ -349,9 +351,27 @@ TEntryList::TEntryList(const std::vector<int>& numbers, int w, int h) {
 }
 
 TEntryList::~TEntryList() {
+    if (Frame && TWindow::IsAlive(Frame)) delete Frame;
     for (SWindowEntry* e : Entries) {
         delete e->Dib;
         delete e;
+    }
+}
+
+void TEntryList::AddWindows(const std::vector<TSize>& clientSizes) {
+    if (!Frame) {
+        Frame = new TMDIFrame("Limnery", TResId());
+        Frame->Attr.W = 900;
+        Frame->Attr.H = 700;
+        Frame->Create();
+    }
+    for (size_t i = 0; i < clientSizes.size() && i < Entries.size(); ++i) {
+        auto* client = new TWindow(static_cast<TWindow*>(nullptr));
+        client->Attr.W = clientSizes[i].cx;
+        client->Attr.H = clientSizes[i].cy;
+        auto* child = new TMDIChild(*Frame->GetClientWindow(), "Bild", client, true);
+        child->Create();
+        Entries[i]->Window = child;
     }
 }
 

@@ -13,6 +13,7 @@
 #include "owl/window.h"
 
 class TFarbSystem;
+class TMDIFrame;
 class TSystemDialog;
 class TWorkBase;
 
@@ -184,6 +185,10 @@ public:
     std::vector<std::unique_ptr<ParamInits>> Settings;
     // Binds a settings record to the list with `own` as its entry.
     void Bind(ParamInits& params, int own) const;
+    // Gives the entries picture windows (MDI children of a frame of their own)
+    // whose client windows have these sizes, in list order.
+    void AddWindows(const std::vector<TSize>& clientSizes);
+    TMDIFrame* Frame = nullptr;
 };
 
 // A program folder made for a test and removed with it; the settings record's
