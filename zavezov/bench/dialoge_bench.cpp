@@ -2,42 +2,23 @@
 // colour-system switch of the colour-system dialog, on a 4000 x 3000 picture.
 #include <benchmark/benchmark.h>
 
-#include <cstdint>
 #include <cstdlib>
 #include <memory>
-#include <vector>
 
 #include "dialoge/funbase.h"
 #include "dialoge/sysdlg.h"
 #include "farben/farben.h"
 #include "host.h"
-#include "ostrel/ostrel.h"
 #include "owl/dib.h"
-#include "testkit/pictures.h"
 
 namespace {
 
 constexpr int kW = 4000, kH = 3000;
 constexpr int kSmoothing = 71;  // +2 on the eight neighbours: the 3 x 3 smoothing kernel
 
-TDib* photo() {
-    TDib* dib = true_color_dib(kW, kH);
-    const std::vector<std::uint32_t> argb = testkit::photo_argb(kW, kH, 6);
-    for (int y = 0; y < kH; ++y) {
-        BYTE* row = dib->GetRow(kH - 1 - y);
-        for (int x = 0; x < kW; ++x) {
-            const std::uint32_t p = argb[static_cast<size_t>(y) * kW + x];
-            row[3 * x] = p & 0xFF;
-            row[3 * x + 1] = (p >> 8) & 0xFF;
-            row[3 * x + 2] = (p >> 16) & 0xFF;
-        }
-    }
-    return dib;
-}
-
 struct Bench {
     Bench() {
-        host.SetPicture(photo());
+        host.SetPicture(dhost::photo_dib(kW, kH));
         host.Params.FunctionNumber = kSmoothing;
         host.Params.FunctionStrength = 20;
         dialog = new TFunDialog(host.Panel);

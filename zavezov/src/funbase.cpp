@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "dialoge/cmids.h"
+#include "hover.h"
 #include "kernels.h"
 #include "owl/btnbitma.h"
 #include "owl/button.h"
@@ -57,12 +58,7 @@ void TFunBase::SetupWindow() {
     HMODULE module = dialoge_module();
     for (int k = 0; k < kFunctionPictureCount; ++k) FunPictures[k] = new TBtnBitmap(module, kFunctionPictureFirst + k);
 
-    FunPicture = new TStatic(this, -1, "", 0, 0, 20, 20);
-    FunPicture->Attr.Style |= SS_BITMAP;
-    FunPicture->Create();
-    FunButton = new TButton(this, kFunButtonId, "", 0, 0, 20, 20);
-    FunButton->Attr.Style |= BS_BITMAP;
-    FunButton->Create();
+    make_hover_pair(this, kFunButtonId, nullptr, FunPicture, FunButton);
 
     SmallFont = new TFont("Small Font", 16, 0, 0, 0, 400);
 
@@ -213,19 +209,15 @@ void TFunBase::EvMouseMove(uint modifiers, TPoint& point) {
     TWindow::EvMouseMove(modifiers, point);
     hide_popup_slot(PopupSlotPtr);
     if (StrengthUpDown && !(point.x > 20 && point.x <= 40)) StrengthUpDown->ShowWindow(SW_HIDE);
-    if (point.x >= 0 && point.x < 20 && FunButton) {
-        if (PopupSlotPtr) *PopupSlotPtr = FunButton;
-        FunButton->ShowWindow(SW_SHOW);
-    } else if (point.x >= 20 && point.x < 40 && StrengthUpDown) {
+    if (point.x >= 0 && point.x < 20 && FunButton)
+        show_hovered(PopupSlotPtr, FunButton);
+    else if (point.x >= 20 && point.x < 40 && StrengthUpDown) {
         StrengthUpDown->ShowWindow(SW_SHOW);
     }
 }
 
 bool TFunBase::PreProcessMsg(MSG& msg) {
-    if (msg.message == WM_MOUSEMOVE) {
-        Tips.Relay(msg);
-        return false;
-    }
+    if (Tips.Relay(msg)) return false;
     if (msg.message == WM_RBUTTONDOWN && FunButton && msg.hwnd == FunButton->GetHandle()) {
         // Applies the current function again.
         if (Parent && CodePtr) Parent->EvCommand(CM_FUNCTION_FIRST + *CodePtr, 0, 0);

@@ -13,6 +13,7 @@
 #include "owl/mdi.h"
 #include "owl/mdichild.h"
 #include "owl/scroller.h"
+#include "testkit/pictures.h"
 
 namespace dhost {
 
@@ -416,6 +417,21 @@ TDib* pattern_dib(int w, int h) {
             row[3 * x] = static_cast<BYTE>(40 + 7 * x + 3 * y);
             row[3 * x + 1] = static_cast<BYTE>(90 + 5 * y);
             row[3 * x + 2] = static_cast<BYTE>(200 - 9 * x + y);
+        }
+    }
+    return dib;
+}
+
+TDib* photo_dib(int w, int h) {
+    TDib* dib = true_color_dib(w, h);
+    const std::vector<std::uint32_t> argb = testkit::photo_argb(w, h, 6);
+    for (int y = 0; y < h; ++y) {
+        BYTE* row = dib->GetRow(h - 1 - y);
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t p = argb[static_cast<size_t>(y) * w + x];
+            row[3 * x] = p & 0xFF;
+            row[3 * x + 1] = (p >> 8) & 0xFF;
+            row[3 * x + 2] = (p >> 16) & 0xFF;
         }
     }
     return dib;

@@ -207,6 +207,8 @@ public:
 // Pictures: true colour, every pixel (r, g, b), or a pattern that differs per pixel.
 TDib* solid_dib(int w, int h, int r, int g, int b);
 TDib* pattern_dib(int w, int h);
+// A photograph-like picture (testkit's gradients, texture, shapes and noise).
+TDib* photo_dib(int w, int h);
 // Pixel (x, memory row y) of a 24- or 32-bit picture as (r, g, b) in a COLORREF.
 COLORREF dib_pixel(const TDib* dib, int x, int row);
 bool same_pixels(const TDib* a, const TDib* b);

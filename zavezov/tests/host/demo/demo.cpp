@@ -1,32 +1,14 @@
 // Shows the host's editing panel with a picture, its colour-system dialog, the
 // function window and a colour chooser panel on a real display.
-#include <cstdint>
-#include <vector>
 
 #include "dialoge/farbbase.h"
 #include "dialoge/funbase.h"
 #include "host.h"
-#include "ostrel/ostrel.h"
 #include "owl/applicat.h"
 #include "owl/dib.h"
-#include "testkit/pictures.h"
 
 namespace {
 
-TDib* photo(int w, int h) {
-    TDib* dib = true_color_dib(w, h);
-    const std::vector<std::uint32_t> argb = testkit::photo_argb(w, h, 6);
-    for (int y = 0; y < h; ++y) {
-        BYTE* row = dib->GetRow(h - 1 - y);
-        for (int x = 0; x < w; ++x) {
-            const std::uint32_t p = argb[static_cast<size_t>(y) * w + x];
-            row[3 * x] = p & 0xFF;
-            row[3 * x + 1] = (p >> 8) & 0xFF;
-            row[3 * x + 2] = (p >> 16) & 0xFF;
-        }
-    }
-    return dib;
-}
 
 class TDemoApp : public TApplication {
 public:
@@ -40,7 +22,7 @@ public:
         frame->Attr.W = 420;
         frame->Attr.H = 340;
         Panel = new dhost::TPanelStub(Edit);
-        Panel->Picture = photo(360, 240);
+        Panel->Picture = dhost::photo_dib(360, 240);
         Panel->Shown = new TDib(*Panel->Picture);
         Panel->ViewWindow->SetClientSize(380, 250);
         SetMainWindow(frame);
