@@ -48,6 +48,20 @@ TEST_F(FunctionWindow, ApplicationSequence) {
     ASSERT_NE(host->View->UndoCopy, nullptr);
 }
 
+TEST_F(FunctionWindow, ChoosingFromThePopupAppliesAtOnce) {
+    RGB_Class rgb(nullptr);
+    std::unique_ptr<TDib> expected(rgb.alter(host->Panel->Shown, 7, -10));
+    TFunBase* chooser = dialog->Chooser;
+    ::SendMessage(chooser->GetHandle(), WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+    testkit::ScriptedPopupMenus popups;
+    popups.choose(3284);
+    testkit::click(chooser->FunButton->GetHandle());
+    testkit::pump();
+    EXPECT_EQ(host->Params.FunctionNumber, 84);
+    EXPECT_TRUE(same_pixels(host->Panel->Shown, expected.get()));
+    EXPECT_TRUE(host->Edit->Log.Has(CM_PICTURE_REPLACED));
+}
+
 TEST_F(FunctionWindow, WritesWhereTheViewKindSays) {
     RGB_Class rgb(nullptr);
     {

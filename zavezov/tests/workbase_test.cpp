@@ -163,6 +163,30 @@ TEST_F(WorkBase, AtMostTwentyTooltipToolsAndNoRightClickTaken) {
     EXPECT_FALSE(tool->RButtonDown(0, p));
 }
 
+// Refuses to close a given number of times; counts its ends.
+struct ReluctantTool : TWorkBase {
+    explicit ReluctantTool(TWindow* parent, int refusals) : TWorkBase(parent), Refusals(refusals) {}
+    ~ReluctantTool() override { ++Deleted; }
+    bool CanClose() override {
+        ++Asked;
+        return Refusals-- <= 0 && TWorkBase::CanClose();
+    }
+    int Refusals;
+    static int Deleted, Asked;
+};
+int ReluctantTool::Deleted = 0, ReluctantTool::Asked = 0;
+
+TEST_F(WorkBase, ReplacingAToolEndsItOnceAfterItAgreed) {
+    ReluctantTool::Deleted = ReluctantTool::Asked = 0;
+    auto* reluctant = new ReluctantTool(host->Panel, 2);
+    ASSERT_TRUE(host->Panel->ReplaceTool(reluctant));
+    EXPECT_EQ(ReluctantTool::Deleted, 0);
+    ASSERT_TRUE(host->Panel->ReplaceTool(new TWorkBase(host->Panel), true));
+    EXPECT_EQ(ReluctantTool::Deleted, 1);
+    EXPECT_GE(ReluctantTool::Asked, 3);  // two refusals, then the agreement (CloseWindow asks again)
+    EXPECT_FALSE(TWindow::IsAlive(reluctant));
+}
+
 TEST(EntryList, PictureWindowsWithClientsOfGivenSizes) {
     TAppGuard app;
     TEntryList list({2, 5});
