@@ -6,7 +6,8 @@
 #include "dialoge/tiplist.h"
 #include "owl/window.h"
 
-class TEffColorWindow : public TWindow {
+// Private to the library: not exported.
+class __attribute__((visibility("hidden"))) TEffColorWindow : public TWindow {
 public:
     TEffColorWindow(TWindow* parent, const char* title = nullptr, TModule* module = nullptr);
     ~TEffColorWindow() override;

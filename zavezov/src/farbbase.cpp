@@ -3,6 +3,7 @@
 #include "dialoge/cmids.h"
 #include "dialoge/workbase.h"
 #include "effcolor.h"
+#include "hover.h"
 #include "farben/farben.h"
 #include "ostrel/ostrel.h"
 #include "owl/btnbitma.h"
@@ -32,10 +33,7 @@ void TFarbWindow::SetupWindow() {
 }
 
 bool TFarbWindow::PreProcessMsg(MSG& msg) {
-    if (msg.message == WM_MOUSEMOVE) {
-        Tips.Relay(msg);
-        return false;
-    }
+    if (Tips.Relay(msg)) return false;
     return TWindow::PreProcessMsg(msg);
 }
 
@@ -127,10 +125,7 @@ void TEffColorWindow::Paint(TDC& dc, bool, TRect&) {
 }
 
 bool TEffColorWindow::PreProcessMsg(MSG& msg) {
-    if (msg.message == WM_MOUSEMOVE) {
-        Tips.Relay(msg);
-        return false;
-    }
+    if (Tips.Relay(msg)) return false;
     return TWindow::PreProcessMsg(msg);
 }
 
@@ -167,15 +162,7 @@ void TFarbBase::SetupWindow() {
     TWindow::SetupWindow();
     ColourPicture = new TBtnBitmap(dialoge_module(), kColourPicture);
 
-    Picture = new TStatic(this, -1, "", 0, 0, 20, 20);
-    Picture->Attr.Style |= SS_BITMAP;
-    Picture->Create();
-    Picture->SetImage(*ColourPicture);
-    ColourButton = new TButton(this, kColourButtonId, "", 0, 0, 20, 20);
-    ColourButton->Attr.Style |= BS_BITMAP;
-    ColourButton->Create();
-    ColourButton->SetImage(*ColourPicture);
-    ColourButton->ShowWindow(SW_HIDE);
+    make_hover_pair(this, kColourButtonId, *ColourPicture, Picture, ColourButton);
 
     if (Params) ColourPtr = &Params->Colour;
 
@@ -231,16 +218,10 @@ LRESULT TFarbBase::EvCommand(uint id, HWND control, uint notification) {
 void TFarbBase::EvMouseMove(uint modifiers, TPoint& point) {
     TWindow::EvMouseMove(modifiers, point);
     hide_popup_slot(PopupSlotPtr);
-    if (point.x >= 0 && point.x <= 19 && ColourButton) {
-        if (PopupSlotPtr) *PopupSlotPtr = ColourButton;
-        ColourButton->ShowWindow(SW_SHOW);
-    }
+    if (point.x >= 0 && point.x <= 19 && ColourButton) show_hovered(PopupSlotPtr, ColourButton);
 }
 
 bool TFarbBase::PreProcessMsg(MSG& msg) {
-    if (msg.message == WM_MOUSEMOVE) {
-        Tips.Relay(msg);
-        return false;
-    }
+    if (Tips.Relay(msg)) return false;
     return TWindow::PreProcessMsg(msg);
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "dialoge/cmids.h"
+#include "hover.h"
 #include "kernels.h"
 #include "owl/btnbitma.h"
 #include "owl/button.h"
@@ -57,12 +58,7 @@ void TFunBase::SetupWindow() {
     HMODULE module = dialoge_module();
     for (int k = 0; k < kFunctionPictureCount; ++k) FunPictures[k] = new TBtnBitmap(module, kFunctionPictureFirst + k);
 
-    FunPicture = new TStatic(this, -1, "", 0, 0, 20, 20);
-    FunPicture->Attr.Style |= SS_BITMAP;
-    FunPicture->Create();
-    FunButton = new TButton(this, kFunButtonId, "", 0, 0, 20, 20);
-    FunButton->Attr.Style |= BS_BITMAP;
-    FunButton->Create();
+    make_hover_pair(this, kFunButtonId, nullptr, FunPicture, FunButton);
 
     SmallFont = new TFont("Small Font", 16, 0, 0, 0, 400);
 
@@ -184,6 +180,22 @@ LRESULT TFunBase::EvCommand(uint id, HWND control, uint notification) {
     return TWindow::EvCommand(id, control, notification);
 }
 
+void TFunBase::EvCommandEnable(TCommandEnabler& enabler) {
+    const int id = static_cast<int>(enabler.GetId());
+    if (id < CM_FUNCTION_FIRST || id >= FirstPictureId + PictureItems) {
+        TWindow::EvCommandEnable(enabler);
+        return;
+    }
+    // Every function; every picture but the own window's.
+    bool enable = true;
+    if (id >= FirstPictureId && Params && Params->OwnEntry && Params->WindowList) {
+        SWindowEntry* node = *Params->WindowList;
+        for (int i = FirstPictureId; node && i < id; ++i) node = node->Next;
+        enable = !node || node->Number != Params->OwnEntry->Number;
+    }
+    enabler.Enable(enable);
+}
+
 bool TFunBase::FunSize(TNmUpDown& n) {
     int strength = n.iPos + n.iDelta;
     if (strength < 1) strength = 1;
@@ -197,19 +209,15 @@ void TFunBase::EvMouseMove(uint modifiers, TPoint& point) {
     TWindow::EvMouseMove(modifiers, point);
     hide_popup_slot(PopupSlotPtr);
     if (StrengthUpDown && !(point.x > 20 && point.x <= 40)) StrengthUpDown->ShowWindow(SW_HIDE);
-    if (point.x >= 0 && point.x < 20 && FunButton) {
-        if (PopupSlotPtr) *PopupSlotPtr = FunButton;
-        FunButton->ShowWindow(SW_SHOW);
-    } else if (point.x >= 20 && point.x < 40 && StrengthUpDown) {
+    if (point.x >= 0 && point.x < 20 && FunButton)
+        show_hovered(PopupSlotPtr, FunButton);
+    else if (point.x >= 20 && point.x < 40 && StrengthUpDown) {
         StrengthUpDown->ShowWindow(SW_SHOW);
     }
 }
 
 bool TFunBase::PreProcessMsg(MSG& msg) {
-    if (msg.message == WM_MOUSEMOVE) {
-        Tips.Relay(msg);
-        return false;
-    }
+    if (Tips.Relay(msg)) return false;
     if (msg.message == WM_RBUTTONDOWN && FunButton && msg.hwnd == FunButton->GetHandle()) {
         // Applies the current function again.
         if (Parent && CodePtr) Parent->EvCommand(CM_FUNCTION_FIRST + *CodePtr, 0, 0);

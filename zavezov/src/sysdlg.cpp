@@ -6,6 +6,7 @@
 #include "dialoge/cmids.h"
 #include "dialoge/workbase.h"
 #include "farben/farben.h"
+#include "hover.h"
 #include "owl/btnbitma.h"
 #include "owl/button.h"
 #include "owl/checkbox.h"
@@ -86,16 +87,7 @@ void TSystemDialog::SetupWindow() {
     for (int i = 0; i < 6; ++i) Pictures[i] = new TBtnBitmap(module, kSystemPictureFirst + i);
     const int shown = known_system(Params ? Params->ColourSystem : 0);
 
-    SystemPicture = new TStatic(this, -1, "", 0, 0, 20, 20);
-    SystemPicture->Attr.Style |= SS_BITMAP;
-    SystemPicture->Create();
-    SystemPicture->SetImage(*Pictures[shown]);
-
-    SystemButton = new TButton(this, kSystemButtonId, "", 0, 0, 20, 20);
-    SystemButton->Attr.Style |= BS_BITMAP;
-    SystemButton->Create();
-    SystemButton->SetImage(*Pictures[shown]);
-    SystemButton->ShowWindow(SW_HIDE);
+    make_hover_pair(this, kSystemButtonId, *Pictures[shown], SystemPicture, SystemButton);
 
     for (int i = 0; i < 6; ++i) Popup.AppendMenu(MF_STRING, CM_SYSTEM_RGB + i, kSystems[i].PopupText);
 
@@ -167,6 +159,14 @@ LRESULT TSystemDialog::EvCommand(uint id, HWND control, uint notification) {
     return TWindow::EvCommand(id, control, notification);
 }
 
+void TSystemDialog::EvCommandEnable(TCommandEnabler& enabler) {
+    // The popup's items are answered by EvCommand.
+    if (enabler.GetId() >= static_cast<uint>(CM_SYSTEM_RGB) && enabler.GetId() <= static_cast<uint>(CM_SYSTEM_GBG))
+        enabler.Enable(true);
+    else
+        TWindow::EvCommandEnable(enabler);
+}
+
 void TSystemDialog::RotBNClicked() { ComponentClicked(0); }
 void TSystemDialog::GruenBNClicked() { ComponentClicked(1); }
 void TSystemDialog::BlauBNClicked() { ComponentClicked(2); }
@@ -194,16 +194,10 @@ void TSystemDialog::ComponentClicked(int component) {
 void TSystemDialog::EvMouseMove(uint modifiers, TPoint& point) {
     TWindow::EvMouseMove(modifiers, point);
     hide_popup_slot(PopupSlotPtr);
-    if (point.x >= 0 && point.x < 20 && SystemButton) {
-        if (PopupSlotPtr) *PopupSlotPtr = SystemButton;
-        SystemButton->ShowWindow(SW_SHOW);
-    }
+    if (point.x >= 0 && point.x < 20 && SystemButton) show_hovered(PopupSlotPtr, SystemButton);
 }
 
 bool TSystemDialog::PreProcessMsg(MSG& msg) {
-    if (msg.message == WM_MOUSEMOVE) {
-        Tips.Relay(msg);
-        return false;
-    }
+    if (Tips.Relay(msg)) return false;
     return TWindow::PreProcessMsg(msg);
 }

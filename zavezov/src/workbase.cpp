@@ -50,10 +50,7 @@ void TWorkBase::SetupWindow() {
 }
 
 bool TWorkBase::PreProcessMsg(MSG& msg) {
-    if (msg.message == WM_MOUSEMOVE) {
-        Tips.Relay(msg);
-        return false;
-    }
+    if (Tips.Relay(msg)) return false;
     return TWindow::PreProcessMsg(msg);
 }
 

@@ -48,6 +48,20 @@ TEST_F(FunctionWindow, ApplicationSequence) {
     ASSERT_NE(host->View->UndoCopy, nullptr);
 }
 
+TEST_F(FunctionWindow, ChoosingFromThePopupAppliesAtOnce) {
+    RGB_Class rgb(nullptr);
+    std::unique_ptr<TDib> expected(rgb.alter(host->Panel->Shown, 7, -10));
+    TFunBase* chooser = dialog->Chooser;
+    ::SendMessage(chooser->GetHandle(), WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+    testkit::ScriptedPopupMenus popups;
+    popups.choose(3284);
+    testkit::click(chooser->FunButton->GetHandle());
+    testkit::pump();
+    EXPECT_EQ(host->Params.FunctionNumber, 84);
+    EXPECT_TRUE(same_pixels(host->Panel->Shown, expected.get()));
+    EXPECT_TRUE(host->Edit->Log.Has(CM_PICTURE_REPLACED));
+}
+
 TEST_F(FunctionWindow, WritesWhereTheViewKindSays) {
     RGB_Class rgb(nullptr);
     {
@@ -188,6 +202,8 @@ TEST_F(FunctionChooser, PictureNumberPopupWithTwelvePictures) {
     std::vector<bool> greyed;
     popups.choose_with([&](HMENU menu) -> UINT {
         HMENU pictures = ::GetSubMenu(menu, 3);
+        // As the popup opens: its enablers run.
+        ::SendMessage(chooser->GetHandle(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(pictures), 3);
         for (int i = 0; i < ::GetMenuItemCount(pictures); ++i) {
             ids.push_back(::GetMenuItemID(pictures, i));
             greyed.push_back((::GetMenuState(pictures, i, MF_BYPOSITION) & MF_GRAYED) != 0);
@@ -205,6 +221,26 @@ TEST_F(FunctionChooser, PictureNumberPopupWithTwelvePictures) {
     EXPECT_EQ(params.FunctionNumber, 101);
     EXPECT_EQ(parent.Log.Ids, std::vector<uint>{3301u});
     for (uint id : parent.Log.Ids) EXPECT_FALSE(id >= 300 && id <= 311);
+}
+
+TEST_F(FunctionChooser, FunctionItemsAreEnabledWhenTheirPopupOpens) {
+    testkit::ScriptedPopupMenus popups;
+    int enabled = 0, items = 0;
+    popups.choose_with([&](HMENU menu) -> UINT {
+        HMENU filter = ::GetSubMenu(menu, 1), one = ::GetSubMenu(filter, 0);
+        for (HMENU sub : {one, filter, ::GetSubMenu(menu, 0)}) {
+            ::SendMessage(chooser->GetHandle(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(sub), 0);
+            for (int i = 0; i < ::GetMenuItemCount(sub); ++i) {
+                if (::GetSubMenu(sub, i)) continue;
+                ++items;
+                enabled += !(::GetMenuState(sub, i, MF_BYPOSITION) & MF_GRAYED);
+            }
+        }
+        return 0;
+    });
+    chooser->FunBNClicked();
+    EXPECT_EQ(items, 8 + 5 + 4);
+    EXPECT_EQ(enabled, items);
 }
 
 TEST_F(FunctionChooser, DrawBmpShowsTheNumberOfThePictureThatMixes) {

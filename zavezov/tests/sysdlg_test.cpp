@@ -149,11 +149,17 @@ TEST_F(SystemDialog, ChoosingHsvReplacesTheDialogInsideTheCommand) {
     testkit::mouse_move(old->GetHandle(), 5, 5);
     ASSERT_EQ(host->Panel->PopupSlot, old->SystemButton);
     testkit::ScriptedPopupMenus popups;
-    popups.choose(CM_SYSTEM_HSV);
+    int enabled = 0;
+    popups.choose_with([&](HMENU menu) -> UINT {
+        for (int i = 0; i < ::GetMenuItemCount(menu); ++i)
+            enabled += !(::GetMenuState(menu, i, MF_BYPOSITION) & MF_GRAYED);
+        return CM_SYSTEM_HSV;
+    });
     host->Params.Changed = 0;
     testkit::click(old->SystemButton->GetHandle());
     testkit::pump();
     ASSERT_EQ(popups.record().size(), 1u);
+    EXPECT_EQ(enabled, 5);
     EXPECT_EQ(host->Panel->PopupSlot, nullptr);
     EXPECT_EQ(host->Params.ColourSystem, 1);
     EXPECT_EQ(host->Params.Changed, 1);

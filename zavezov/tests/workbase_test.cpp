@@ -8,6 +8,7 @@
 #include "host.h"
 #include "owl/button.h"
 #include "owl/dib.h"
+#include "owl/mdichild.h"
 #include "owl/wcursor.h"
 #include "testkit/prompts.h"
 #include "testkit/window_input.h"
@@ -160,6 +161,42 @@ TEST_F(WorkBase, AtMostTwentyTooltipToolsAndNoRightClickTaken) {
     EXPECT_EQ(tool->Tips.Count, 20);
     TPoint p(3, 3);
     EXPECT_FALSE(tool->RButtonDown(0, p));
+}
+
+// Refuses to close a given number of times; counts its ends.
+struct ReluctantTool : TWorkBase {
+    explicit ReluctantTool(TWindow* parent, int refusals) : TWorkBase(parent), Refusals(refusals) {}
+    ~ReluctantTool() override { ++Deleted; }
+    bool CanClose() override {
+        ++Asked;
+        return Refusals-- <= 0 && TWorkBase::CanClose();
+    }
+    int Refusals;
+    static int Deleted, Asked;
+};
+int ReluctantTool::Deleted = 0, ReluctantTool::Asked = 0;
+
+TEST_F(WorkBase, ReplacingAToolEndsItOnceAfterItAgreed) {
+    ReluctantTool::Deleted = ReluctantTool::Asked = 0;
+    auto* reluctant = new ReluctantTool(host->Panel, 2);
+    ASSERT_TRUE(host->Panel->ReplaceTool(reluctant));
+    EXPECT_EQ(ReluctantTool::Deleted, 0);
+    ASSERT_TRUE(host->Panel->ReplaceTool(new TWorkBase(host->Panel), true));
+    EXPECT_EQ(ReluctantTool::Deleted, 1);
+    EXPECT_GE(ReluctantTool::Asked, 3);  // two refusals, then the agreement (CloseWindow asks again)
+    EXPECT_FALSE(TWindow::IsAlive(reluctant));
+}
+
+TEST(EntryList, PictureWindowsWithClientsOfGivenSizes) {
+    TAppGuard app;
+    TEntryList list({2, 5});
+    list.AddWindows({TSize(120, 80), TSize(33, 17)});
+    for (auto [i, size] : {std::pair{0, TSize(120, 80)}, std::pair{1, TSize(33, 17)}}) {
+        ASSERT_NE(list.Entries[i]->Window, nullptr);
+        EXPECT_EQ(list.Entries[i]->Window->GetClientWindow()->GetClientRect().Size(), size);
+    }
+    EXPECT_EQ(list.Entries[1]->Prev, list.Entries[0]);
+    EXPECT_EQ(list.Entries[0]->Params->OwnEntry, list.Entries[0]);
 }
 
 TEST(WaitCursor, NestedGuardsRestoreInOrderAlsoOnException) {

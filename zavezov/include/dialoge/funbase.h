@@ -37,6 +37,7 @@ public:
 
     bool PreProcessMsg(MSG& msg) override;
     LRESULT EvCommand(uint id, HWND control, uint notification) override;
+    void EvCommandEnable(TCommandEnabler& enabler) override;
     void FunBNClicked();
     bool FunSize(TNmUpDown& notification);
     void EvMouseMove(uint modifiers, TPoint& point) override;

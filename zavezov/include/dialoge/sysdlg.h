@@ -38,6 +38,7 @@ public:
 
     bool PreProcessMsg(MSG& msg) override;
     LRESULT EvCommand(uint id, HWND control, uint notification) override;
+    void EvCommandEnable(TCommandEnabler& enabler) override;
     void EvMouseMove(uint modifiers, TPoint& point) override;
 
     void SystemBNClicked();

@@ -16,8 +16,9 @@ public:
     // Registers a tip for the rectangle of `hwnd` under the next free tool
     // number; false once the window holds its maximum of tools.
     bool Add(HWND hwnd, const TRect& area, const char* text);
-    // Mouse moves of the window go to the tooltip control.
-    void Relay(MSG& msg);
+    // A mouse move of the window goes to the tooltip control: true for a
+    // mouse move, which is then dispatched as usual.
+    bool Relay(MSG& msg);
 
     TTooltip* Tooltip;
     TToolInfo* Tools[MaxTools] = {};

@@ -10,7 +10,10 @@
 #include "ostrel/ostrel.h"
 #include "owl/applicat.h"
 #include "owl/dib.h"
+#include "owl/mdi.h"
+#include "owl/mdichild.h"
 #include "owl/scroller.h"
+#include "testkit/pictures.h"
 
 namespace dhost {
 
@@ -27,8 +30,8 @@ void TCommandLog::Add(uint id) {
 int TCommandLog::Count(uint id) const { return static_cast<int>(std::count(Ids.begin(), Ids.end(), id)); }
 
 // ---- editing window ----------------------------------------------------------------------------------
-TEditWindowStub::TEditWindowStub() : TWindow(static_cast<TWindow*>(nullptr), "1.Bild: test") {
-    Attr.Style = WS_OVERLAPPEDWINDOW;
+TEditWindowStub::TEditWindowStub(TWindow* parent) : TWindow(parent, "1.Bild: test") {
+    Attr.Style = parent ? WS_CHILD | WS_VISIBLE : WS_OVERLAPPEDWINDOW;
     Attr.X = 0;
     Attr.Y = 0;
     Attr.W = 400;
@@ -72,8 +75,14 @@ LRESULT TViewStub::EvCommand(uint id, HWND control, uint notification) {
     if (control) return TWindow::EvCommand(id, control, notification);
     Log.Add(id);
     if (id == CM_BEFORE_CHANGE) {
-        delete UndoCopy;
-        UndoCopy = Panel->Picture ? new TDib(*Panel->Picture) : nullptr;
+        TDib* picture = Panel->Picture;
+        if (picture && UndoCopy && UndoCopy->Size() == picture->Size() && UndoCopy->BitsPixel() == 24 &&
+            picture->BitsPixel() == 24) {
+            dib_to_dib_copy(UndoCopy, picture);  // the kept block is reused
+        } else {
+            delete UndoCopy;
+            UndoCopy = picture ? new TDib(*picture) : nullptr;
+        }
     }
     return 1;
 }
@@ -96,7 +105,11 @@ bool TViewStub::EvEraseBkgnd(HDC dc) {
     return TWindow::EvEraseBkgnd(dc);
 }
 
-void TViewStub::Paint(TDC&, bool, TRect&) { ++Paints; }
+void TViewStub::Paint(TDC& dc, bool, TRect&) {
+    ++Paints;
+    if (TDib* shown = Panel->Shown)
+        dc.SetDIBitsToDevice(TRect(0, 0, shown->Width(), shown->Height()), TPoint(0, 0), *shown);
+}
 
 void TViewStub::EvLButtonDown(uint modifiers, TPoint& point) {
     if (Panel->Tool) Panel->Tool->LButtonDown(modifiers, point);
@@ -339,9 +352,27 @@ TEntryList::TEntryList(const std::vector<int>& numbers, int w, int h) {
 }
 
 TEntryList::~TEntryList() {
+    if (Frame && TWindow::IsAlive(Frame)) delete Frame;
     for (SWindowEntry* e : Entries) {
         delete e->Dib;
         delete e;
+    }
+}
+
+void TEntryList::AddWindows(const std::vector<TSize>& clientSizes) {
+    if (!Frame) {
+        Frame = new TMDIFrame("Limnery", TResId());
+        Frame->Attr.W = 900;
+        Frame->Attr.H = 700;
+        Frame->Create();
+    }
+    for (size_t i = 0; i < clientSizes.size() && i < Entries.size(); ++i) {
+        auto* client = new TWindow(static_cast<TWindow*>(nullptr));
+        client->Attr.W = clientSizes[i].cx;
+        client->Attr.H = clientSizes[i].cy;
+        auto* child = new TMDIChild(*Frame->GetClientWindow(), "Bild", client, true);
+        child->Create();
+        Entries[i]->Window = child;
     }
 }
 
@@ -386,6 +417,21 @@ TDib* pattern_dib(int w, int h) {
             row[3 * x] = static_cast<BYTE>(40 + 7 * x + 3 * y);
             row[3 * x + 1] = static_cast<BYTE>(90 + 5 * y);
             row[3 * x + 2] = static_cast<BYTE>(200 - 9 * x + y);
+        }
+    }
+    return dib;
+}
+
+TDib* photo_dib(int w, int h) {
+    TDib* dib = true_color_dib(w, h);
+    const std::vector<std::uint32_t> argb = testkit::photo_argb(w, h, 6);
+    for (int y = 0; y < h; ++y) {
+        BYTE* row = dib->GetRow(h - 1 - y);
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t p = argb[static_cast<size_t>(y) * w + x];
+            row[3 * x] = p & 0xFF;
+            row[3 * x + 1] = (p >> 8) & 0xFF;
+            row[3 * x + 2] = (p >> 16) & 0xFF;
         }
     }
     return dib;

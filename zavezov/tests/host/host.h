@@ -13,6 +13,7 @@
 #include "owl/window.h"
 
 class TFarbSystem;
+class TMDIFrame;
 class TSystemDialog;
 class TWorkBase;
 
@@ -37,7 +38,8 @@ class TPanelStub;
 // The editing window: the tool window's parent's parent. Owns the settings record.
 class TEditWindowStub : public TWindow {
 public:
-    TEditWindowStub();
+    // Top-level, or the client of a frame when a parent is given.
+    explicit TEditWindowStub(TWindow* parent = nullptr);
     ~TEditWindowStub() override;
     LRESULT EvCommand(uint id, HWND control, uint notification) override;
     ParamInits Params;
@@ -45,7 +47,8 @@ public:
     TPanelStub* Panel = nullptr;
 };
 
-// The view: a scrolling window with settable positions, ranges and size.
+// The view: a scrolling window with settable positions, ranges and size; it
+// paints the shown picture at its top left.
 class TViewStub : public TWindow {
 public:
     explicit TViewStub(TPanelStub* panel);
@@ -182,6 +185,10 @@ public:
     std::vector<std::unique_ptr<ParamInits>> Settings;
     // Binds a settings record to the list with `own` as its entry.
     void Bind(ParamInits& params, int own) const;
+    // Gives the entries picture windows (MDI children of a frame of their own)
+    // whose client windows have these sizes, in list order.
+    void AddWindows(const std::vector<TSize>& clientSizes);
+    TMDIFrame* Frame = nullptr;
 };
 
 // A program folder made for a test and removed with it; the settings record's
@@ -200,6 +207,8 @@ public:
 // Pictures: true colour, every pixel (r, g, b), or a pattern that differs per pixel.
 TDib* solid_dib(int w, int h, int r, int g, int b);
 TDib* pattern_dib(int w, int h);
+// A photograph-like picture (testkit's gradients, texture, shapes and noise).
+TDib* photo_dib(int w, int h);
 // Pixel (x, memory row y) of a 24- or 32-bit picture as (r, g, b) in a COLORREF.
 COLORREF dib_pixel(const TDib* dib, int x, int row);
 bool same_pixels(const TDib* a, const TDib* b);
