@@ -163,28 +163,17 @@ void TBildDialog::SetupWindow() {
     } else if (Params->ViewFlag) {
         ModeMenu.ModifyMenu(900, MF_BYCOMMAND | MF_STRING, 900, "Ausschnitt");
         for (int pos = 0; pos < 3; ++pos) ViewMenu.EnableMenuItem(static_cast<uint>(pos), MF_BYPOSITION | MF_GRAYED);
-        auto* view = new TStretchBild(this);
-        view->PicturePtr = PicturePtr;
-        view->WorkCopyPtr = &WorkCopy;
-        view->WorkLevelPtr = &WorkLevel;
-        view->ZoomShift = ZoomShiftPtr;
-        view->ChangedFlag = ChangedPtr;
-        view->Panel = this;
+        View = new TStretchBild(this);
+        LinkView();
         *ZoomShiftPtr = 0;
-        View = view;
         View->Create();
     } else {
         auto* view = new TScrollerBild(this);
-        view->PicturePtr = PicturePtr;
-        view->WorkCopyPtr = &WorkCopy;
-        view->WorkLevelPtr = &WorkLevel;
-        view->ZoomShift = ZoomShiftPtr;
-        view->ChangedFlag = ChangedPtr;
-        view->Panel = this;
+        View = view;
+        LinkView();
         Zoom = new SZoomRecord;
         view->Zoom = Zoom;
         if (*ZoomShiftPtr < 0) ReduceWorkCopy();
-        View = view;
         View->Create();
     }
     // 12. The colour-system dialog.
@@ -215,6 +204,15 @@ void TBildDialog::SetupWindow() {
         if (SystemDialog) SystemDialog->ShowWindow(SW_HIDE);
     }
     ChooseShown();
+}
+
+void TBildDialog::LinkView() {
+    View->PicturePtr = PicturePtr;
+    View->WorkCopyPtr = &WorkCopy;
+    View->WorkLevelPtr = &WorkLevel;
+    View->ZoomShift = ZoomShiftPtr;
+    View->ChangedFlag = ChangedPtr;
+    View->Panel = this;
 }
 
 void TBildDialog::Bind(TWorkBase* tool, int mode) {

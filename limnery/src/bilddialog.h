@@ -113,6 +113,8 @@ private:
     bool StripShown() const { return PanelFlagsPtr && (*PanelFlagsPtr & 1); }
     bool TextMode() const { return Params && (Params->EditMode == 4 || Params->EditMode == 8); }
     void Status(const char* text, bool repaint);
+    // Gives the view the addresses of the panel's fields.
+    void LinkView();
     // Binds a new tool window of `mode`: slot, settings, record.
     void Bind(TWorkBase* tool, int mode);
     void Place(TWorkBase* tool, int mode);

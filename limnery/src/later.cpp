@@ -25,31 +25,17 @@ bool TBildBase::CanClose() {
     return may;
 }
 
+LRESULT TBildBase::EvCommand(uint id, HWND hWndCtl, uint notifyCode) {
+    if (!hWndCtl && (id == CM_VIEW_REBUILD || id == CM_PANEL_REFRESH || id == CM_VIEW_REFRESH)) {
+        Invalidate(false);
+        return 1;
+    }
+    return TWindow::EvCommand(id, hWndCtl, notifyCode);
+}
+
 TStretchBild::TStretchBild(TWindow* parent, const char* title, TModule* module) : TBildBase(parent, title, module) {}
 
-LRESULT TStretchBild::EvCommand(uint id, HWND hWndCtl, uint notifyCode) {
-    switch (id) {
-        case CM_VIEW_REBUILD:
-        case CM_PANEL_REFRESH:
-        case CM_VIEW_REFRESH:
-            Invalidate(false);
-            return 1;
-        default: return TBildBase::EvCommand(id, hWndCtl, notifyCode);
-    }
-}
-
 TScrollerBild::TScrollerBild(TWindow* parent, const char* title, TModule* module) : TBildBase(parent, title, module) {}
-
-LRESULT TScrollerBild::EvCommand(uint id, HWND hWndCtl, uint notifyCode) {
-    switch (id) {
-        case CM_VIEW_REBUILD:
-        case CM_PANEL_REFRESH:
-        case CM_VIEW_REFRESH:
-            Invalidate(false);
-            return 1;
-        default: return TBildBase::EvCommand(id, hWndCtl, notifyCode);
-    }
-}
 
 TBildEdit::TBildEdit(TWindow* parent, int id, const char* text, int x, int y, int w, int h, const char* fileName,
                      TModule* module)

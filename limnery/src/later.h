@@ -30,6 +30,8 @@ public:
     TBildBase(TWindow* parent, const char* title = nullptr, TModule* module = nullptr);
     ~TBildBase() override;
     bool CanClose() override;
+    // Rebuild and refresh requests redraw the view.
+    LRESULT EvCommand(uint id, HWND hWndCtl, uint notifyCode) override;
 
     TBildDialog* Panel = nullptr;
     TDib** PicturePtr = nullptr;
@@ -52,7 +54,6 @@ class TStretchBild : public TBildBase {
 public:
     TStretchBild(TWindow* parent, const char* title = nullptr, TModule* module = nullptr);
     void AdjustView() override {}
-    LRESULT EvCommand(uint id, HWND hWndCtl, uint notifyCode) override;
 };
 
 // The zoomed view: a cut-out at a power-of-two zoom.
@@ -60,7 +61,6 @@ class TScrollerBild : public TBildBase {
 public:
     TScrollerBild(TWindow* parent, const char* title = nullptr, TModule* module = nullptr);
     void AdjustView() override {}
-    LRESULT EvCommand(uint id, HWND hWndCtl, uint notifyCode) override;
     SZoomRecord* Zoom = nullptr;
 };
 

@@ -412,23 +412,24 @@ void TLimneryMDIClient::FinishWindow(TMDIChild* window, int icon) {
 
 // ---- picture windows ---------------------------------------------------------------------------------
 
-TWindow* TLimneryMDIClient::OpenEditWindow(TDib* picture, const ParamInits* settings, const char* name) {
+SWindowEntry* TLimneryMDIClient::EntryFor(TDib* picture) {
     SWindowEntry* entry = TakeFreeEntry(FreeEntries());
-    if (!entry) {
-        if (!PictureShownElsewhere(WindowList, nullptr, picture)) delete picture;
-        return nullptr;
-    }
+    // No window can be made: the picture goes unless a window shows it.
+    if (!entry && !PictureShownElsewhere(WindowList, nullptr, picture)) delete picture;
+    return entry;
+}
+
+TWindow* TLimneryMDIClient::OpenEditWindow(TDib* picture, const ParamInits* settings, const char* name) {
+    SWindowEntry* entry = EntryFor(picture);
+    if (!entry) return nullptr;
     auto* window = new TBildMdiChild(*this, "");
     window->Dib = picture;
     return FinishPictureWindow(window, picture, window->Params, entry, settings, name, true);
 }
 
 TWindow* TLimneryMDIClient::OpenViewWindow(TDib* picture, const ParamInits* settings, const char* name) {
-    SWindowEntry* entry = TakeFreeEntry(FreeEntries());
-    if (!entry) {
-        if (!PictureShownElsewhere(WindowList, nullptr, picture)) delete picture;
-        return nullptr;
-    }
+    SWindowEntry* entry = EntryFor(picture);
+    if (!entry) return nullptr;
     auto* window = new TPicMdiChild(*this, "");
     window->Dib = picture;
     return FinishPictureWindow(window, picture, window->Params, entry, settings, name, false);

@@ -106,6 +106,9 @@ protected:
 
 private:
     TWindow* OpenPicture(const std::string& path, const std::string& ext);
+    // A registry entry for a new window of `picture`; none (and the picture
+    // released) when memory is short.
+    SWindowEntry* EntryFor(TDib* picture);
     TWindow* FinishPictureWindow(TMDIChild* window, TDib* picture, ParamInits& params, SWindowEntry* entry,
                                  const ParamInits* settings, const char* name, bool editWindow);
     void FinishWindow(TMDIChild* window, int icon);

@@ -32,6 +32,13 @@ inline TDib* Picture(int w, int h) {
     return dib;
 }
 
+// A picture that counts its deletions.
+struct CountedDib : TDib {
+    static inline int Deleted = 0;
+    CountedDib() : TDib(6, 4, 24) {}
+    ~CountedDib() override { ++Deleted; }
+};
+
 class Program : public ::testing::Test {
 protected:
     testkit::TempFolder Tmp;

@@ -197,14 +197,6 @@ TEST_F(Program, NinthEditingWindowWarnsAndOpens) {
     EXPECT_EQ(Client().EditWindowCount, 9);
 }
 
-namespace {
-// Counts its own deletions.
-struct CountedDib : TDib {
-    static inline int Deleted = 0;
-    CountedDib() : TDib(4, 4, 24) {}
-    ~CountedDib() override { ++Deleted; }
-};
-}  // namespace
 
 TEST_F(Program, NoEntryNoWindowAndThePictureGoes) {
     Start();

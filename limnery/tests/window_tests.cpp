@@ -34,11 +34,6 @@ Recorder* Record(TWindow* window, std::vector<std::string>& log, const std::stri
     return r;
 }
 
-struct CountedDib : TDib {
-    static inline int Deleted = 0;
-    CountedDib() : TDib(6, 4, 24) {}
-    ~CountedDib() override { ++Deleted; }
-};
 
 }  // namespace
 
