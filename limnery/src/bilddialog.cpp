@@ -116,30 +116,25 @@ void TBildDialog::SetupWindow() {
         Buttons[i]->SetImage(bitmapOf(i)->GetHandle(), IMAGE_BITMAP);
         Buttons[i]->ShowWindow(SW_HIDE);
     }
-    // 7. The menus.
-    FileMenu.AppendMenu(MF_STRING, 24334, "speichern unter");
-    FileMenu.AppendMenu(MF_STRING, 93, "Druckseite");
-    FileMenu.AppendMenu(MF_SEPARATOR);
-    FileMenu.AppendMenu(MF_STRING, 24339, "Fenster schließen");
-    LogicMenu.AppendMenu(MF_STRING, 600, "keine Verküpfung");
-    LogicMenu.AppendMenu(MF_STRING, 601, "und");
-    LogicMenu.AppendMenu(MF_STRING, 602, "oder");
-    LogicMenu.AppendMenu(MF_STRING, 603, "exklusiv oder");
-    ModeMenu.AppendMenu(MF_STRING, 900, "Übersicht");
-    ModeMenu.AppendMenu(MF_SEPARATOR);
-    ModeMenu.AppendMenu(MF_STRING, 901, "Funktionen");
-    ModeMenu.AppendMenu(MF_STRING, 902, "malen");
-    ModeMenu.AppendMenu(MF_STRING, 903, "Aktionen");
-    ModeMenu.AppendMenu(MF_STRING, 904, "beschriften");
-    ModeMenu.AppendMenu(MF_STRING, 908, "Schriftaktionen");
-    ModeMenu.AppendMenu(MF_STRING, 905, "mischen");
-    ModeMenu.AppendMenu(MF_STRING, 906, "Werte rotieren");
-    ModeMenu.AppendMenu(MF_STRING, 907, "Jobs");
-    ViewMenu.AppendMenu(MF_STRING, 800, "normal");
-    ViewMenu.AppendMenu(MF_STRING, 801, "vergrößern");
-    ViewMenu.AppendMenu(MF_STRING, 802, "verkleinern");
-    ViewMenu.AppendMenu(MF_SEPARATOR);
-    ViewMenu.AppendMenu(MF_STRING, 803, "Bild anpassen");
+    // 7. The menus (id 0: a separator).
+    const struct {
+        TPopupMenu* Menu;
+        UINT Id;
+        const char* Text;
+    } items[] = {
+        {&FileMenu, 24334, "speichern unter"}, {&FileMenu, 93, "Druckseite"},   {&FileMenu, 0, nullptr},
+        {&FileMenu, 24339, "Fenster schließen"}, {&LogicMenu, 600, "keine Verküpfung"}, {&LogicMenu, 601, "und"},
+        {&LogicMenu, 602, "oder"},               {&LogicMenu, 603, "exklusiv oder"},  {&ModeMenu, 900, "Übersicht"},
+        {&ModeMenu, 0, nullptr},                 {&ModeMenu, 901, "Funktionen"},      {&ModeMenu, 902, "malen"},
+        {&ModeMenu, 903, "Aktionen"},            {&ModeMenu, 904, "beschriften"},     {&ModeMenu, 908, "Schriftaktionen"},
+        {&ModeMenu, 905, "mischen"},             {&ModeMenu, 906, "Werte rotieren"},  {&ModeMenu, 907, "Jobs"},
+        {&ViewMenu, 800, "normal"},              {&ViewMenu, 801, "vergrößern"},      {&ViewMenu, 802, "verkleinern"},
+        {&ViewMenu, 0, nullptr},                 {&ViewMenu, 803, "Bild anpassen"},
+    };
+    for (const auto& item : items) {
+        if (item.Id) item.Menu->AppendMenu(MF_STRING, item.Id, item.Text);
+        else item.Menu->AppendMenu(MF_SEPARATOR);
+    }
     // 8.-9.
     PanelFlagsPtr = &Params->PanelFlags;
     ChangedPtr = &Params->Changed;
