@@ -381,6 +381,7 @@ TCheckBox::TCheckBox(TComponent* owner) : TWinControl(owner, make<QCheckBox>()) 
 void TCheckBox::SetCaption(const String& caption) {
     caption_ = caption;
     static_cast<QCheckBox*>(widget_)->setText(mnemonic(caption));
+    place_widget();
 }
 
 void TCheckBox::SetChecked(bool checked) {
@@ -411,6 +412,7 @@ TRadioButton::TRadioButton(TComponent* owner) : TWinControl(owner, make<QRadioBu
 void TRadioButton::SetCaption(const String& caption) {
     caption_ = caption;
     static_cast<QRadioButton*>(widget_)->setText(mnemonic(caption));
+    place_widget();
 }
 
 void TRadioButton::SetChecked(bool checked) {

@@ -1,17 +1,28 @@
 // Seams of the layer: modal forms, popup menus, help, the prompt-file mode.
 #include "vcl/testing.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QShortcut>
 #include <cstdio>
 #include <memory>
 #include <mutex>
 
 #include "vcl/forms.h"
+#include "qtutil.h"
+#include "vcl/controls.h"
 #include "vcl/menus.h"
 #include "widgets.h"
 #include "win32/commdlg.h"
 #include "win32/services.h"
 
 namespace vcl {
+
+using detail::qs;
+using detail::ss;
 
 namespace {
 ModalScript*& modal_top() {
@@ -56,6 +67,47 @@ namespace detail {
 int run_modal_hook(TForm* form, bool* handled) { return vcl::run_modal_hook(form, handled); }
 bool run_popup_hook(TPopupMenu* menu, int x, int y) { return vcl::run_popup_hook(menu, x, y); }
 }  // namespace detail
+
+namespace {
+void send_click(QWidget* w, QPoint at, Qt::MouseButton button) {
+    const QPointF local(at), global(w->mapToGlobal(at));
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, button, button, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, button, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
+}
+}  // namespace
+
+bool MenuOpen() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }
+
+bool ChooseOpenMenuItem(const String& caption) {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return false;
+    QPointer<QMenu> guard(menu);
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator() || !a->isEnabled() || ss(a->text().remove('&')) != caption) continue;
+        QRect r = menu->actionGeometry(a);
+        if (r.isEmpty()) return false;
+        menu->setActiveAction(a);
+        send_click(menu, r.center(), Qt::LeftButton);
+        return true;
+    }
+    return false;
+}
+
+void ClickControl(TControl* control, int x, int y, bool right) {
+    send_click(control->Widget(), QPoint(x, y), right ? Qt::RightButton : Qt::LeftButton);
+}
+
+bool SendShortcut(TForm* form, const String& keys) {
+    const QKeySequence want(qs(keys));
+    for (QShortcut* s : form->Widget()->findChildren<QShortcut*>())
+        if (s->key() == want) {
+            emit s->activated();
+            return true;
+        }
+    return false;
+}
 
 HelpRecorder::HelpRecorder(bool result) : result_(result), previous_(SetHelpService(this)) {}
 HelpRecorder::~HelpRecorder() { SetHelpService(previous_); }

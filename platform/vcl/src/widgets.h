@@ -61,6 +61,11 @@ W* make(A&&... args) {
 
 Qt::CursorShape cursor_shape(TCursor c);
 
+// Runs `fn` from the event loop once the current event has been handled;
+// dropped when `context` is destroyed first. For Qt signals whose handlers
+// may open a modal window or delete the signal's sender.
+void post_to_loop(QObject* context, std::function<void()> fn);
+
 // Hooks of vcl/testing.h.
 int run_modal_hook(TForm* form, bool* handled);
 bool run_popup_hook(TPopupMenu* menu, int x, int y);

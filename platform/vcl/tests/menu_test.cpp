@@ -1,0 +1,150 @@
+// Popup menus through Qt's real menus and mouse events: the chosen item runs
+// after the menu's own event handling, so that a modal window it opens, or an
+// owner it deletes, never pulls the menu out from under Qt.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QTimer>
+
+#include "testkit/environment.h"
+#include "vcl/testing.h"
+#include "vcl/vcl.h"
+
+using namespace vcl;
+
+namespace {
+
+struct RealMenu : ::testing::Test {
+    void SetUp() override { Application->Initialize(); }
+    void TearDown() override { Application->Reset(); }
+
+    // A main form with a picture and a popup menu owned by `owner`.
+    TMenuItem* add_item(TPopupMenu* menu, TComponent* owner, const String& caption) {
+        auto* item = new TMenuItem(owner);
+        item->SetCaption(caption);
+        menu->Items()->Add(item);
+        return item;
+    }
+    // Lets queued work and the menu's deferred deletion run.
+    static void settle() {
+        for (int i = 0; i < 5; ++i) {
+            Application->ProcessMessages();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    testkit::FixedScreen screen{1024, 768};
+};
+
+TEST_F(RealMenu, ModalWindowOpensAfterTheMenuHasClosed) {
+    auto* main = new TForm(Application);
+    main->SetBounds(10, 10, 300, 200);
+    auto* picture = new TImage(main);
+    picture->SetParent(main);
+    picture->SetBounds(0, 0, 100, 100);
+    int picture_clicks = 0;
+    picture->OnClick = [&](TObject*) { ++picture_clicks; };
+    auto* menu = new TPopupMenu(main);
+    main->SetPopupMenu(menu);
+    auto* quality = add_item(menu, main, "JPG-Qualität");
+    add_item(menu, main, "-");
+    auto* web = add_item(menu, main, "&Webseite erstellen");
+
+    auto* dialog = new TForm(Application);
+    dialog->SetBounds(50, 50, 200, 100);
+    auto* ok = new TButton(dialog);
+    ok->SetParent(dialog);
+    ok->SetBounds(10, 10, 80, 25);
+    ok->SetModalResult(mrOk);
+    auto* cancel = new TButton(dialog);
+    cancel->SetParent(dialog);
+    cancel->SetBounds(100, 10, 80, 25);
+    cancel->SetModalResult(mrCancel);
+
+    struct Case {
+        TMenuItem* item;
+        String caption;
+        TButton* press;
+        int result;
+    };
+    for (const Case& c : {Case{quality, "JPG-Qualität", ok, mrOk}, Case{web, "Webseite erstellen", cancel, mrCancel}}) {
+        SCOPED_TRACE(c.caption);
+        bool menu_open_in_handler = true;
+        int runs = 0, result = mrNone;
+        c.item->OnClick = [&](TObject*) {
+            ++runs;
+            menu_open_in_handler = MenuOpen();
+            // The user presses the button once the window is up.
+            QTimer::singleShot(0, [&] { ClickControl(c.press, 5, 5); });
+            result = dialog->ShowModal();
+        };
+        main->Show();
+        menu->Popup(20, 20);
+        ASSERT_TRUE(MenuOpen());
+        ASSERT_TRUE(ChooseOpenMenuItem(c.caption));
+        EXPECT_EQ(runs, 0) << "ran inside the menu's mouse handling";
+        settle();
+        EXPECT_EQ(runs, 1);
+        EXPECT_FALSE(menu_open_in_handler);
+        EXPECT_EQ(result, c.result);
+        EXPECT_FALSE(MenuOpen());
+        // The next click on the main window is an ordinary click.
+        const int before = picture_clicks;
+        ClickControl(picture, 10, 10);
+        settle();
+        EXPECT_EQ(picture_clicks, before + 1);
+    }
+}
+
+TEST_F(RealMenu, HandlerMayDeleteTheMenusOwner) {
+    auto* owner = new TForm(Application);
+    owner->SetBounds(10, 10, 200, 100);
+    auto* menu = new TPopupMenu(owner);
+    owner->SetPopupMenu(menu);
+    auto* close = add_item(menu, owner, "Schliessen");
+    bool ran = false;
+    close->OnClick = [&](TObject*) {
+        ran = true;
+        delete owner;  // the menu and its items go with it
+    };
+    owner->Show();
+    menu->Popup(20, 20);
+    ASSERT_TRUE(ChooseOpenMenuItem("Schliessen"));
+    settle();
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(MenuOpen());
+}
+
+TEST_F(RealMenu, ChoiceOfAnItemDeletedMeanwhileIsDropped) {
+    auto* owner = new TForm(Application);
+    auto* menu = new TPopupMenu(owner);
+    auto* item = add_item(menu, owner, "Info");
+    int runs = 0;
+    item->OnClick = [&](TObject*) { ++runs; };
+    menu->Popup(20, 20);
+    ASSERT_TRUE(ChooseOpenMenuItem("Info"));
+    delete owner;  // before the queued click runs
+    settle();
+    EXPECT_EQ(runs, 0);
+}
+
+TEST_F(RealMenu, ShortcutRunsFromTheEventLoop) {
+    auto* f = new TForm(Application);
+    auto* menu = new TPopupMenu(f);
+    auto* web = add_item(menu, f, "&Webseite erstellen");
+    web->SetShortCut(TextToShortCut("Ctrl+W"));
+    int runs = 0;
+    web->OnClick = [&](TObject*) {
+        ++runs;
+        // Rebuilding the shortcuts deletes the one that fired.
+        menu->on_items_changed();
+    };
+    f->SetPopupMenu(menu);
+    f->Show();
+    ASSERT_TRUE(SendShortcut(f, "Ctrl+W"));
+    EXPECT_EQ(runs, 0);
+    settle();
+    EXPECT_EQ(runs, 1);
+}
+
+}  // namespace
