@@ -24,8 +24,6 @@ String LongFileName(const String& path) { return ExpandFileName(path); }
 // ---- TRzDirectoryTree ---------------------------------------------------------------------------------
 namespace {
 
-constexpr int kPathRole = Qt::UserRole + 1;
-
 QTreeWidget* tree(QWidget* w) { return static_cast<QTreeWidget*>(w); }
 
 // Adds the sub-folders of `item` once (hidden ones left out), in name order.
@@ -33,13 +31,13 @@ void load_children(QTreeWidgetItem* item) {
     if (item->data(0, Qt::UserRole + 2).toBool()) return;
     item->setData(0, Qt::UserRole + 2, true);
     while (item->childCount() > 0) delete item->takeChild(0);
-    QString path = item->data(0, kPathRole).toString();
+    QString path = item->data(0, kFolderPathRole).toString();
     QDir dir(path);
     QStringList names = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
     for (const QString& n : names) {
         auto* c = new QTreeWidgetItem(item, QStringList(n));
         QString cp = path.endsWith('/') ? path + n : path + "/" + n;
-        c->setData(0, kPathRole, cp);
+        c->setData(0, kFolderPathRole, cp);
         c->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
     }
 }
@@ -67,7 +65,7 @@ TRzDirectoryTree::TRzDirectoryTree(TComponent* owner) : TWinControl(owner, make<
     QObject::connect(t, &QTreeWidget::itemExpanded, t, [](QTreeWidgetItem* item) { load_children(item); });
     QObject::connect(t, &QTreeWidget::currentItemChanged, t, [this](QTreeWidgetItem* cur, QTreeWidgetItem*) {
         if (syncing_ || !cur) return;
-        String folder = ss(cur->data(0, kPathRole).toString());
+        String folder = ss(cur->data(0, kFolderPathRole).toString());
         TControl::guarded_call([this, folder] { choose_from_widget(folder); });
     });
     t->installEventFilter(new TreeShowFilter(t, [this] {
@@ -125,7 +123,7 @@ std::vector<String> TRzDirectoryTree::SubFolders(const String& folder) const {
     QString want = qs(ExcludeTrailingPathDelimiter(folder));
     if (want.isEmpty()) want = "/";
     for (QTreeWidgetItem* item : t->findItems("*", Qt::MatchWildcard | Qt::MatchRecursive))
-        if (item->data(0, kPathRole).toString() == want)
+        if (item->data(0, kFolderPathRole).toString() == want)
             for (int i = 0; i < item->childCount(); ++i) out.push_back(ss(item->child(i)->text(0)));
     return out;
 }
@@ -136,7 +134,7 @@ void TRzDirectoryTree::fill() {
     syncing_ = true;
     t->clear();
     auto* root = new QTreeWidgetItem(t, QStringList("/"));
-    root->setData(0, kPathRole, QString("/"));
+    root->setData(0, kFolderPathRole, QString("/"));
     load_children(root);
     root->setExpanded(true);
     syncing_ = false;
@@ -162,6 +160,9 @@ void TRzDirectoryTree::select_directory() {
             cur = next;
         }
     }
+    // The chosen folder shows its sub-folders too.
+    load_children(cur);
+    cur->setExpanded(true);
     t->setCurrentItem(cur);
     t->scrollToItem(cur);
     syncing_ = false;

@@ -7,14 +7,18 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QShortcut>
+#include <QTreeWidget>
 #include <cstdio>
 #include <memory>
 #include <mutex>
 
 #include "vcl/forms.h"
 #include "qtutil.h"
+#include "raster.h"
 #include "vcl/controls.h"
 #include "vcl/menus.h"
+#include "vcl/rzdirtree.h"
+#include "vcl/sysutils.h"
 #include "widgets.h"
 #include "win32/commdlg.h"
 #include "win32/services.h"
@@ -107,6 +111,28 @@ bool SendShortcut(TForm* form, const String& keys) {
             return true;
         }
     return false;
+}
+
+bool ClickTreeFolder(TRzDirectoryTree* tree, const String& folder) {
+    auto* t = static_cast<QTreeWidget*>(tree->Widget());
+    const QString want = qs(ExcludeTrailingPathDelimiter(folder));
+    for (QTreeWidgetItem* item : t->findItems("*", Qt::MatchWildcard | Qt::MatchRecursive)) {
+        if (item->data(0, detail::kFolderPathRole).toString() != want) continue;
+        t->scrollToItem(item);
+        const QRect r = t->visualItemRect(item);
+        if (r.isEmpty()) return false;
+        send_click(t->viewport(), r.center(), Qt::LeftButton);
+        return true;
+    }
+    return false;
+}
+
+TPixels GrabControl(TControl* control) {
+    // Through the window, so that whatever lies over the control shows too.
+    QWidget* w = control->Widget();
+    QWidget* top = w->window();
+    const QRect r(w->mapTo(top, QPoint(0, 0)), w->size());
+    return detail::from_qimage(top->grab(r).toImage());
 }
 
 HelpRecorder::HelpRecorder(bool result) : result_(result), previous_(SetHelpService(this)) {}

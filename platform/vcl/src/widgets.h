@@ -61,6 +61,9 @@ W* make(A&&... args) {
 
 Qt::CursorShape cursor_shape(TCursor c);
 
+// The folder tree's items hold their full path in this role.
+constexpr int kFolderPathRole = Qt::UserRole + 1;
+
 // Runs `fn` from the event loop once the current event has been handled;
 // dropped when `context` is destroyed first. For Qt signals whose handlers
 // may open a modal window or delete the signal's sender.

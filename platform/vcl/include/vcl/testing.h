@@ -58,6 +58,14 @@ bool MenuOpen();
 class TControl;
 void ClickControl(TControl* control, int x, int y, bool right = false);
 bool SendShortcut(TForm* form, const String& keys);
+// Clicks the entry of `folder` in a folder tree, as the user would; false
+// when the tree does not show that folder.
+class TRzDirectoryTree;
+bool ClickTreeFolder(TRzDirectoryTree* tree, const String& folder);
+// What the window shows now at the control's place (ARGB, the control's
+// size), siblings above it included.
+struct TPixels;
+TPixels GrabControl(TControl* control);
 
 // Help requests (Application->HelpJump): recorded, answered with `result`.
 struct HelpRequest {
