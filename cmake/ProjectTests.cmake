@@ -30,3 +30,24 @@ function(project_fuzz name)
     set_tests_properties(${name}_replay PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   endif()
 endfunction()
+
+# project_display_test(NAME COMMAND program-or-script.sh [args...]): a test on
+# the real X platform, each in an Xvfb display of its own (tools/display/run.sh),
+# labelled "display", with glibc's heap checks on. A script drives its program
+# through tools/display/lib.sh. Plain builds only: the sanitizers do not see
+# into Qt and the X server, and the heap checks need glibc's own allocator.
+# Skipped when Xvfb or xdotool is missing.
+option(DISPLAY_TESTS "Register the tests on a real X display (Xvfb)" ON)
+function(project_display_test name)
+  cmake_parse_arguments(PD "" "" "COMMAND" ${ARGN})
+  if(NOT DISPLAY_TESTS OR SANITIZE)
+    return()
+  endif()
+  add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/tools/display/run.sh ${PD_COMMAND})
+  set_tests_properties(${name} PROPERTIES
+    LABELS display
+    TIMEOUT 180
+    SKIP_RETURN_CODE 77
+    RUN_SERIAL ON
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb;GLIBC_TUNABLES=glibc.malloc.check=3")
+endfunction()
