@@ -56,6 +56,7 @@ TEST_F(RealInput, PopupWindowsOpenedFromTheRealMenuThenThePicture) {
             settle();  // the window's own loop runs a while
             vcl::TBitBtn* b = c.button();
             vcl::ClickControl(b, 5, 5);
+            settle();  // the button's click runs from the loop
             result = form->ModalResult();
         });
         F()->PopupMenu1->Popup(100, 100);

@@ -65,8 +65,9 @@ Qt::CursorShape cursor_shape(TCursor c);
 constexpr int kFolderPathRole = Qt::UserRole + 1;
 
 // Runs `fn` from the event loop once the current event has been handled;
-// dropped when `context` is destroyed first. For Qt signals whose handlers
-// may open a modal window or delete the signal's sender.
+// dropped when `context` is destroyed first. Input signals (menu choices,
+// shortcuts, button clicks) reach the program this way: their handlers may
+// open a modal window or delete the signal's sender.
 void post_to_loop(QObject* context, std::function<void()> fn);
 
 // Hooks of vcl/testing.h.

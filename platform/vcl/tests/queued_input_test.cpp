@@ -1,4 +1,4 @@
-// Popup menus through Qt's real menus and mouse events: the chosen item runs
+// Menus, shortcuts and buttons through Qt's real widgets and mouse events: a choice runs
 // after the menu's own event handling, so that a modal window it opens, or an
 // owner it deletes, never pulls the menu out from under Qt.
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@ using namespace vcl;
 
 namespace {
 
-struct RealMenu : ::testing::Test {
+struct QueuedInput : ::testing::Test {
     void SetUp() override { Application->Initialize(); }
     void TearDown() override { Application->Reset(); }
 
@@ -36,7 +36,7 @@ struct RealMenu : ::testing::Test {
     testkit::FixedScreen screen{1024, 768};
 };
 
-TEST_F(RealMenu, ModalWindowOpensAfterTheMenuHasClosed) {
+TEST_F(QueuedInput, ModalWindowOpensAfterTheMenuHasClosed) {
     auto* main = new TForm(Application);
     main->SetBounds(10, 10, 300, 200);
     auto* picture = new TImage(main);
@@ -96,7 +96,7 @@ TEST_F(RealMenu, ModalWindowOpensAfterTheMenuHasClosed) {
     }
 }
 
-TEST_F(RealMenu, HandlerMayDeleteTheMenusOwner) {
+TEST_F(QueuedInput, HandlerMayDeleteTheMenusOwner) {
     auto* owner = new TForm(Application);
     owner->SetBounds(10, 10, 200, 100);
     auto* menu = new TPopupMenu(owner);
@@ -115,7 +115,7 @@ TEST_F(RealMenu, HandlerMayDeleteTheMenusOwner) {
     EXPECT_FALSE(MenuOpen());
 }
 
-TEST_F(RealMenu, ChoiceOfAnItemDeletedMeanwhileIsDropped) {
+TEST_F(QueuedInput, ChoiceOfAnItemDeletedMeanwhileIsDropped) {
     auto* owner = new TForm(Application);
     auto* menu = new TPopupMenu(owner);
     auto* item = add_item(menu, owner, "Info");
@@ -128,7 +128,25 @@ TEST_F(RealMenu, ChoiceOfAnItemDeletedMeanwhileIsDropped) {
     EXPECT_EQ(runs, 0);
 }
 
-TEST_F(RealMenu, ShortcutRunsFromTheEventLoop) {
+TEST_F(QueuedInput, ButtonWhoseHandlerFreesItsForm) {
+    auto* f = new TForm(Application);
+    f->SetBounds(10, 10, 200, 100);
+    auto* b = new TButton(f);
+    b->SetParent(f);
+    b->SetBounds(10, 10, 80, 25);
+    int runs = 0;
+    b->OnClick = [&](TObject*) {
+        ++runs;
+        delete f;  // the button goes with its form
+    };
+    f->Show();
+    ClickControl(b, 5, 5);
+    EXPECT_EQ(runs, 0) << "ran inside the button's mouse handling";
+    settle();
+    EXPECT_EQ(runs, 1);
+}
+
+TEST_F(QueuedInput, ShortcutRunsFromTheEventLoop) {
     auto* f = new TForm(Application);
     auto* menu = new TPopupMenu(f);
     auto* web = add_item(menu, f, "&Webseite erstellen");
