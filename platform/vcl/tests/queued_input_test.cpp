@@ -1,6 +1,6 @@
-// Menus, shortcuts and buttons through Qt's real widgets and mouse events: a choice runs
-// after the menu's own event handling, so that a modal window it opens, or an
-// owner it deletes, never pulls the menu out from under Qt.
+// Menus, shortcuts and buttons through Qt's real widgets and mouse events:
+// a choice runs after the widget's own event handling, so that a modal window
+// it opens, or an owner it deletes, never pulls the widget out from under Qt.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
