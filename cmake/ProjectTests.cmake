@@ -1,9 +1,22 @@
-# project_test(NAME SOURCES... LIBS ...): one GoogleTest program whose cases
-# ctest lists one by one, run under the offscreen Qt platform.
+# glibc's heap checks: glibc.malloc.check=3 with its debugging allocator
+# preloaded, for the plain build's tests that ask for them.
+find_file(GLIBC_MALLOC_DEBUG libc_malloc_debug.so.0 PATHS /lib /usr/lib PATH_SUFFIXES ${CMAKE_LIBRARY_ARCHITECTURE})
+set(heap_check_launcher env GLIBC_TUNABLES=glibc.malloc.check=3)
+if(GLIBC_MALLOC_DEBUG)
+  list(APPEND heap_check_launcher LD_PRELOAD=${GLIBC_MALLOC_DEBUG})
+endif()
+
+# project_test(NAME SOURCES... LIBS ... [HEAP_CHECKS]): one GoogleTest program
+# whose cases ctest lists one by one, run under the offscreen Qt platform;
+# HEAP_CHECKS runs it with glibc's heap checks outside the sanitizer build.
 function(project_test name)
-  cmake_parse_arguments(PT "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(PT "HEAP_CHECKS" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${PT_SOURCES})
   target_link_libraries(${name} PRIVATE ${PT_LIBS} GTest::gtest GTest::gtest_main)
+  if(PT_HEAP_CHECKS AND NOT SANITIZE)
+    # gtest_discover_tests starts the program through this, for listing and running.
+    set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${heap_check_launcher})
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
