@@ -19,12 +19,24 @@ struct QueuedInput : ::testing::Test {
     void SetUp() override { Application->Initialize(); }
     void TearDown() override { Application->Reset(); }
 
-    // A main form with a picture and a popup menu owned by `owner`.
+    // An item of `menu`, owned by `owner`.
     TMenuItem* add_item(TPopupMenu* menu, TComponent* owner, const String& caption) {
         auto* item = new TMenuItem(owner);
         item->SetCaption(caption);
         menu->Items()->Add(item);
         return item;
+    }
+    static TForm* form(int x, int y, int w, int h) {
+        auto* f = new TForm(Application);
+        f->SetBounds(x, y, w, h);
+        return f;
+    }
+    template <class C>
+    static C* place(TForm* parent, int x, int y, int w, int h) {
+        auto* c = new C(parent);
+        c->SetParent(parent);
+        c->SetBounds(x, y, w, h);
+        return c;
     }
     // Lets queued work and the menu's deferred deletion run.
     static void settle() {
@@ -37,11 +49,8 @@ struct QueuedInput : ::testing::Test {
 };
 
 TEST_F(QueuedInput, ModalWindowOpensAfterTheMenuHasClosed) {
-    auto* main = new TForm(Application);
-    main->SetBounds(10, 10, 300, 200);
-    auto* picture = new TImage(main);
-    picture->SetParent(main);
-    picture->SetBounds(0, 0, 100, 100);
+    TForm* main = form(10, 10, 300, 200);
+    auto* picture = place<TImage>(main, 0, 0, 100, 100);
     int picture_clicks = 0;
     picture->OnClick = [&](TObject*) { ++picture_clicks; };
     auto* menu = new TPopupMenu(main);
@@ -50,15 +59,10 @@ TEST_F(QueuedInput, ModalWindowOpensAfterTheMenuHasClosed) {
     add_item(menu, main, "-");
     auto* web = add_item(menu, main, "&Webseite erstellen");
 
-    auto* dialog = new TForm(Application);
-    dialog->SetBounds(50, 50, 200, 100);
-    auto* ok = new TButton(dialog);
-    ok->SetParent(dialog);
-    ok->SetBounds(10, 10, 80, 25);
+    TForm* dialog = form(50, 50, 200, 100);
+    auto* ok = place<TButton>(dialog, 10, 10, 80, 25);
     ok->SetModalResult(mrOk);
-    auto* cancel = new TButton(dialog);
-    cancel->SetParent(dialog);
-    cancel->SetBounds(100, 10, 80, 25);
+    auto* cancel = place<TButton>(dialog, 100, 10, 80, 25);
     cancel->SetModalResult(mrCancel);
 
     struct Case {
@@ -97,8 +101,7 @@ TEST_F(QueuedInput, ModalWindowOpensAfterTheMenuHasClosed) {
 }
 
 TEST_F(QueuedInput, HandlerMayDeleteTheMenusOwner) {
-    auto* owner = new TForm(Application);
-    owner->SetBounds(10, 10, 200, 100);
+    TForm* owner = form(10, 10, 200, 100);
     auto* menu = new TPopupMenu(owner);
     owner->SetPopupMenu(menu);
     auto* close = add_item(menu, owner, "Schliessen");
@@ -129,11 +132,8 @@ TEST_F(QueuedInput, ChoiceOfAnItemDeletedMeanwhileIsDropped) {
 }
 
 TEST_F(QueuedInput, ButtonWhoseHandlerFreesItsForm) {
-    auto* f = new TForm(Application);
-    f->SetBounds(10, 10, 200, 100);
-    auto* b = new TButton(f);
-    b->SetParent(f);
-    b->SetBounds(10, 10, 80, 25);
+    TForm* f = form(10, 10, 200, 100);
+    auto* b = place<TButton>(f, 10, 10, 80, 25);
     int runs = 0;
     b->OnClick = [&](TObject*) {
         ++runs;
