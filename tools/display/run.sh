@@ -11,6 +11,8 @@ done
 here=$(cd "$(dirname "$0")" && pwd)
 export DISPLAY_TEST_LIB=$here/lib.sh
 export QT_QPA_PLATFORM=xcb
+# Window titles and texts in UTF-8 whatever the caller's locale.
+export LC_ALL=C.UTF-8
 : "${GLIBC_TUNABLES:=glibc.malloc.check=3}"
 export GLIBC_TUNABLES
 preload=""
