@@ -1,11 +1,11 @@
 // Quillet driven through the real widgets: the popup menu with mouse clicks,
 // the gallery builder's folder tree, a batch under a file-size limit, the
 // version label and the welcome box of batch-only users.
-#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "helpers.h"
