@@ -393,3 +393,31 @@ TEST_F(Panel, HooksReachTheToolWindow) {
     testkit::pump();
     EXPECT_GE(IndexOf("delete 1"), 0);
 }
+
+namespace {
+// A range frame that records what its panel tells it.
+class RangeFrame : public TMDIChild {
+public:
+    RangeFrame(TMDIClient& client, std::vector<std::string>& log) : TMDIChild(client, "Begrenzungen"), Log(log) {}
+    ~RangeFrame() override { Log.push_back("range deleted"); }
+    LRESULT EvCommand(uint id, HWND ctl, uint code) override {
+        if (id == CM_OWNER_CLOSING) Log.push_back("owner closing");
+        return TMDIChild::EvCommand(id, ctl, code);
+    }
+
+private:
+    std::vector<std::string>& Log;
+};
+}  // namespace
+
+TEST_F(Panel, ClosingPanelClosesItsRangeWindow) {
+    TBildDialog* p = Open(1);
+    std::vector<std::string> log;
+    auto* range = new RangeFrame(Client(), log);
+    range->Create();
+    p->RangeWindow = range;
+    Window->CloseWindow();
+    testkit::pump();
+    EXPECT_EQ(log, (std::vector<std::string>{"owner closing", "range deleted"}));
+    EXPECT_TRUE(Client().GetMDIChildren().empty());
+}
