@@ -552,7 +552,17 @@ void TLimneryMDIClient::CmFileClose() {
 }
 
 void TLimneryMDIClient::CmFilePrint() {
-    if (TLimneryApp* app = App()) app->CheckPrinter();
+    TLimneryApp* app = App();
+    TMDIChild* active = GetActiveMDIChild();
+    if (!app || !active) return;
+    app->CheckPrinter();
+    char title[260] = {};
+    active->GetWindowText(title, sizeof title);
+    TApxPrintout printout(app->Printer, title, active->GetClientWindow(), true);
+    ++app->PrintingCount;
+    TWindow* owner = TWindow::GetWindowPtr(::GetActiveWindow());
+    app->Printer->Print(owner ? owner : this, printout, true);
+    --app->PrintingCount;
 }
 
 void TLimneryMDIClient::CmFilePrintSetup() {

@@ -6,6 +6,7 @@
 #include "later.h"
 #include "owl/clipboar.h"
 #include "owl/printer.h"
+#include "testkit/print_scripts.h"
 #include "testkit/window_scripts.h"
 
 using namespace limnery;
@@ -183,4 +184,17 @@ TEST_F(ClientCommands, EditMenuOpensWithAnEditingWindow) {
     testkit::pump();
     ASSERT_EQ(Client().GetActiveMDIChild(), view);
     EXPECT_TRUE(grey());
+}
+
+TEST_F(ClientCommands, PrintThePrintoutOfTheActiveWindow) {
+    TFakePrintDevice device(TSize(2480, 3508), 300, 300);
+    testkit::ScriptedPrintDialogs dialogs;
+    dialogs.ok();
+    Client().EvCommand(24331, nullptr, 0);  // a text window "1"
+    testkit::pump();
+    Client().EvCommand(24337, nullptr, 0);
+    ASSERT_EQ(device.Documents, 1);
+    EXPECT_EQ(device.Titles[0], "1");
+    EXPECT_EQ(App->PrintingCount, 0);
+    ASSERT_TRUE(App->Printer);
 }
