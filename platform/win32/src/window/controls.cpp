@@ -20,6 +20,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -86,10 +87,18 @@ QString ctl_text(const Window* w) {
 
 bool is_multiline(Window* w) { return (w->style & ES_MULTILINE) != 0; }
 
+// The document's text as typed: toPlainText would turn no-break spaces into spaces.
+QString plain_text(const QPlainTextEdit* pe) {
+    QString t = pe->document()->toRawText();
+    for (QChar& c : t)
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator) c = u'\n';
+    return t;
+}
+
 QString edit_qtext(Window* w) {
     QWidget* in = w->host ? w->host->inner : nullptr;
     if (auto* le = qobject_cast<QLineEdit*>(in)) return le->text();
-    if (auto* pe = qobject_cast<QPlainTextEdit*>(in)) return pe->toPlainText();
+    if (auto* pe = qobject_cast<QPlainTextEdit*>(in)) return plain_text(pe);
     return qs(w->text);
 }
 
@@ -351,7 +360,7 @@ void edit_changed_by_user(HWND h) {
     if (!w) return;
     auto* d = data<EditData>(w);
     if (auto* pe = qobject_cast<QPlainTextEdit*>(w->host->inner); pe && d && d->limit > 0) {
-        QString t = pe->toPlainText();
+        QString t = plain_text(pe);
         if (t.size() > d->limit) {
             QSignalBlocker block(pe);
             pe->setPlainText(t.left(d->limit));
