@@ -46,6 +46,7 @@ struct ButtonData : ControlData {
     int check = 0;
     bool down = false;
     HANDLE image = nullptr;
+    UINT image_type = IMAGE_BITMAP;
 };
 struct EditData : ControlData {
     int limit = 0;  // 0: no limit
@@ -186,6 +187,19 @@ void button_sync(Window* w) {
     }
 }
 
+// A bitmap or icon face (BS_BITMAP, BS_ICON) shows the image set by BM_SETIMAGE, a text face the
+// text; the image is kept for a later switch back.
+void button_face(Window* w) {
+    auto* d = data<ButtonData>(w);
+    auto* b = w->host ? qobject_cast<QAbstractButton*>(w->host->inner) : nullptr;
+    if (!d || !b) return;
+    QPixmap pm;
+    if ((w->style & (BS_BITMAP | BS_ICON)) && d->image) pm = pixmap_of(d->image, d->image_type);
+    b->setIcon(pm.isNull() ? QIcon() : QIcon(pm));
+    if (!pm.isNull()) b->setIconSize(pm.size());
+    b->setText(w->style & (BS_BITMAP | BS_ICON) ? QString() : ctl_text(w));
+}
+
 void button_clicked(HWND h) {
     Window* w = live(h);
     if (!w) return;
@@ -274,9 +288,10 @@ LRESULT CALLBACK button_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
     case BM_CLICK: button_clicked(h); return 0;
     case BM_SETSTYLE: {
-        DWORD t = static_cast<DWORD>(wp) & BS_TYPEMASK;
-        w->style = (w->style & ~BS_TYPEMASK) | t;
-        if (auto* pb = qobject_cast<QPushButton*>(w->host->inner)) pb->setDefault(t == BS_DEFPUSHBUTTON);
+        // The low word is the button's style: its type and its face (text, BS_BITMAP, BS_ICON).
+        w->style = (w->style & 0xFFFF0000u) | LOWORD(static_cast<DWORD>(wp));
+        if (auto* pb = qobject_cast<QPushButton*>(w->host->inner)) pb->setDefault(type_of(w) == BS_DEFPUSHBUTTON);
+        button_face(w);
         if (LOWORD(static_cast<std::uintptr_t>(lp))) InvalidateRect(h, nullptr, TRUE);
         return 0;
     }
@@ -284,12 +299,8 @@ LRESULT CALLBACK button_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         if (!d) return 0;
         HANDLE old = d->image;
         d->image = reinterpret_cast<HANDLE>(lp);
-        if (auto* b = qobject_cast<QAbstractButton*>(w->host->inner)) {
-            QPixmap pm = pixmap_of(d->image, static_cast<UINT>(wp));
-            b->setIcon(QIcon(pm));
-            b->setIconSize(pm.size());
-            if (w->style & (BS_BITMAP | BS_ICON)) b->setText(QString());
-        }
+        d->image_type = static_cast<UINT>(wp);
+        button_face(w);
         return reinterpret_cast<LRESULT>(old);
     }
     case BM_GETIMAGE: return d ? reinterpret_cast<LRESULT>(d->image) : 0;
