@@ -347,13 +347,15 @@ LRESULT TWindow::EvNotify(uint id, TNotify& info) {
 
 bool TWindow::PreProcessMsg(MSG&) { return false; }
 namespace {
-// Greys or enables a child button (and checks a check box or radio button) for its parent's enabler.
+// Greys or enables a child button (and checks a check box or radio button) for its parent's enabler;
+// only a change touches the button, so an idle pass makes no new work.
 class TChildButtonEnabler : public TCommandEnabler {
 public:
     TChildButtonEnabler(HWND button, uint id, HWND receiver) : TCommandEnabler(id, receiver), Button(button) {}
     void Apply() override {
         if (Decided && !::IsWindowEnabled(Button) != !Enabled) ::EnableWindow(Button, Enabled);
-        if (Check >= 0) ::SendMessage(Button, BM_SETCHECK, static_cast<WPARAM>(Check), 0);
+        if (Check >= 0 && ::SendMessage(Button, BM_GETCHECK, 0, 0) != Check)
+            ::SendMessage(Button, BM_SETCHECK, static_cast<WPARAM>(Check), 0);
     }
 
 private:
