@@ -113,6 +113,16 @@ uint TDropInfo::DragQueryFile(uint index, char* name, uint nameLen) const {
 bool TDropInfo::DragQueryPoint(TPoint& point) const { return ::DragQueryPoint(Handle, &point) != FALSE; }
 void TDropInfo::DragFinish() const { ::DragFinish(Handle); }
 
+TFileDroplet::TFileDroplet(const char* fileName, const TPoint& point, bool inClientArea)
+    : FileName(fileName ? fileName : ""), Point(point), InClientArea(inClientArea) {}
+
+TFileDroplet::TFileDroplet(const TDropInfo& drop, int index) : InClientArea(drop.DragQueryPoint(Point)) {
+    const auto i = static_cast<uint>(index);
+    std::vector<char> name(drop.DragQueryFile(i, nullptr, 0) + 1, '\0');
+    drop.DragQueryFile(i, name.data(), static_cast<uint>(name.size()));
+    FileName = name.data();
+}
+
 // ---- construction -----------------------------------------------------------------------------
 TWindow::TWindow() { live_set().insert(this); }
 
