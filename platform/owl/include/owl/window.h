@@ -8,6 +8,7 @@
 // dispatch path checks that the object still lives after each call.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "owl/color.h"
@@ -75,6 +76,22 @@ public:
 
 private:
     HDROP Handle;
+};
+
+// One file of a drop: its name, the drop point and whether it fell in the client area.
+class TFileDroplet {
+public:
+    TFileDroplet(const char* fileName, const TPoint& point, bool inClientArea);
+    TFileDroplet(const TDropInfo& drop, int index);
+    const char* GetName() const { return FileName.c_str(); }
+    const TPoint& GetPoint() const { return Point; }
+    bool GetInClientArea() const { return InClientArea; }
+    bool operator==(const TFileDroplet& other) const { return FileName == other.FileName; }
+
+private:
+    std::string FileName;
+    TPoint Point;
+    bool InClientArea;
 };
 
 // Window flags.

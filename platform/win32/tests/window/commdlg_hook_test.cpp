@@ -276,6 +276,76 @@ TEST_F(FileDialogHooks, ChecksOfTheFlagsAskThroughThePromptService) {
     }
 }
 
+// The default extension is on the name before the overwrite question; "x." keeps no extension.
+TEST_F(FileDialogHooks, DefaultExtensionComesBeforeTheOverwriteQuestion) {
+    folder.write("name.dia", "old");
+    folder.write("x", "old");
+    struct Case {
+        const char* typed;
+        int answer;  // 0: no question
+        const char* saved;
+    } cases[] = {
+        {"name", IDYES, "name.dia"},
+        {"x.", IDYES, "x"},
+        {"fresh", 0, "fresh.dia"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        testkit::ScriptedPrompts prompts;
+        if (c.answer) prompts.answer(c.answer);
+        testkit::ScriptedCommonDialogs dialogs;
+        dialogs.file(folder.file(c.typed));
+        OPENFILENAME o = request(OFN_ENABLEHOOK | OFN_ENABLETEMPLATE | OFN_OVERWRITEPROMPT);
+        o.lpstrDefExt = "dia";
+        ASSERT_TRUE(GetSaveFileName(&o));
+        EXPECT_STREQ(file, folder.file(c.saved).c_str());
+        ASSERT_EQ(prompts.count(), c.answer ? 1u : 0u);
+        if (c.answer) {
+            EXPECT_EQ(prompts.last().text, std::string(c.saved) + " already exists.\nDo you want to replace it?");
+        }
+    }
+}
+
+// lpstrCustomFilter: first in the type list, index 0 in the structure, the pattern in use written back.
+TEST_F(FileDialogHooks, CustomFilterComesFirstAndKeepsThePatternInUse) {
+    char custom[64] = "Eigene\0*.gif\0";
+    OPENFILENAME o = request(OFN_ENABLEHOOK | OFN_ENABLETEMPLATE);
+    {
+        testkit::ScriptedCommonDialogs dialogs;
+        dialogs.file(folder.file("a.gif"));
+        o.lpstrCustomFilter = custom;
+        o.nMaxCustFilter = sizeof custom;
+        o.nFilterIndex = 0;
+        ASSERT_TRUE(GetOpenFileName(&o));
+        EXPECT_EQ(log.heard.front().type, "Eigene") << "the custom filter is chosen";
+        EXPECT_EQ(log.heard.front().files, (std::vector<std::string>{"a.gif", "B.GIF"}));
+        EXPECT_EQ(o.nFilterIndex, 0u);
+        ASSERT_EQ(dialogs.files().size(), 1u);
+        EXPECT_EQ(dialogs.files()[0].custom_filter, (std::pair<std::string, std::string>{"Eigene", "*.gif"}));
+
+        // Another type chosen: its index counts the caller's filters; the custom pattern stays.
+        log.heard.clear();
+        dialogs.file(folder.file("c.txt"), 2);
+        ASSERT_TRUE(GetOpenFileName(&o));
+        EXPECT_EQ(o.nFilterIndex, 2u);
+        EXPECT_STREQ(custom + 7, "*.gif");
+    }
+
+    // A pattern typed as the name becomes the custom filter's pattern.
+    testkit::ScriptedDialogs user;
+    user.then([](HWND dlg) {
+        testkit::set_item_text(dlg, edt1, "*.txt");
+        testkit::press_button(dlg, IDOK);
+        testkit::set_item_text(dlg, edt1, "c.txt");
+        testkit::press_button(dlg, IDOK);
+    });
+    o.nFilterIndex = 0;
+    ASSERT_TRUE(GetOpenFileName(&o));
+    EXPECT_STREQ(file, folder.file("c.txt").c_str());
+    EXPECT_EQ(o.nFilterIndex, 0u);
+    EXPECT_STREQ(custom + 7, "*.txt");
+}
+
 TEST_F(FileDialogHooks, MissingTemplateOrHookFailsAndHeadlessNeverBlocks) {
     OPENFILENAME o = request(OFN_ENABLEHOOK | OFN_ENABLETEMPLATE);
     o.lpTemplateName = MAKEINTRESOURCE(4242);
