@@ -1,7 +1,5 @@
 #include "later.h"
 
-#include <bzlib.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -80,42 +78,3 @@ TLimneryMDIChild::TLimneryMDIChild(TMDIClient& parent, const char* title, TWindo
 
 TLimneryAboutDlg::TLimneryAboutDlg(TWindow* parent, TResId resId, TModule* module) : TDialog(parent, resId, module) {}
 
-// ---- files -----------------------------------------------------------------------------------------
-
-bool bz_uncompress_file(const char* packed, const char* output) {
-    if (!packed || !output) return false;
-    const std::size_t n = std::strlen(packed);
-    if (n < 4 || std::strcmp(packed + n - 4, ".bz2") != 0) return false;
-    struct stat st {};
-    if (::stat(packed, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    FILE* in = std::fopen(packed, "rb");
-    if (!in) return false;
-    FILE* out = std::fopen(output, "wb");
-    if (!out) {
-        std::fclose(in);
-        return false;
-    }
-    int err = BZ_OK;
-    BZFILE* bz = BZ2_bzReadOpen(&err, in, 0, 0, nullptr, 0);
-    bool ok = err == BZ_OK;
-    char buffer[65536];
-    while (ok) {
-        const int got = BZ2_bzRead(&err, bz, buffer, sizeof buffer);
-        if (err != BZ_OK && err != BZ_STREAM_END) {
-            ok = false;
-            break;
-        }
-        if (got > 0 && std::fwrite(buffer, 1, static_cast<std::size_t>(got), out) != static_cast<std::size_t>(got))
-            ok = false;
-        if (err == BZ_STREAM_END) break;
-    }
-    int closeErr = BZ_OK;
-    if (bz) BZ2_bzReadClose(&closeErr, bz);
-    std::fclose(in);
-    if (std::fclose(out) != 0) ok = false;
-    return ok;
-}
-
-void bz_compress_file(const char*) {}
-
-int jpg_speichern(TWindow*, TDib*, const char*, int) { return 0; }

@@ -152,7 +152,9 @@ public:
 // Unpacks the bzip2 file `packed` (its name ending exactly in ".bz2") into
 // `output`, keeping the packed file; false on any failure, with no message.
 bool bz_uncompress_file(const char* packed, const char* output);
-// Packs `path` into path + ".bz2", keeping the input.
-void bz_compress_file(const char* path);
-// Writes the picture to `path` as JPEG of `quality`; 0 on failure.
-int jpg_speichern(TWindow* owner, TDib* picture, const char* path, int quality);
+// Packs `path` into path + ".bz2", keeping the input; false when it
+// refused or failed (then no output is left).
+bool bz_compress_file(const char* path);
+// Writes the picture to `path` as JPEG of `quality`; false on failure, when
+// the file at `path` stays as it was.
+bool jpg_speichern(TWindow* owner, TDib* picture, const char* path, int quality);
