@@ -52,6 +52,7 @@ constexpr int kStrip = 26, kTextBox = 100;
 
 DEFINE_RESPONSE_TABLE1(TBildDialog, TWindow)
     EV_WM_SIZE,
+    EV_COMMAND(CM_FILESAVEAS, CmSpeichernUnter),
     EV_COMMAND_ENABLE(901, CeEditMode),
     EV_COMMAND_ENABLE(902, CeEditMode),
     EV_COMMAND_ENABLE(903, CeEditMode),

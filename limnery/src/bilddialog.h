@@ -88,6 +88,8 @@ public:
     void EvSize(uint sizeType, TSize& size) override;
     // 901 to 908: offered while there is a view.
     void CeEditMode(TCommandEnabler& ce);
+    // "speichern unter": the whole picture as BMP, bzip2-packed BMP or JPEG.
+    void CmSpeichernUnter();
 
     // The hooks the views call, in the view's client coordinates.
     virtual void LButtonDown(uint modKeys, TPoint& point);
