@@ -96,6 +96,8 @@ public:
     virtual void RButtonDown(uint modKeys, TPoint& point);
     virtual void MouseMove(uint modKeys, TPoint& point);
     virtual void LButtonUp(uint modKeys, TPoint& point);
+    virtual void VScroll(uint scrollCode, uint thumbPos, HWND hWndCtl);
+    virtual void HScroll(uint scrollCode, uint thumbPos, HWND hWndCtl);
 
     // Places the view and the text box.
     void Layout();

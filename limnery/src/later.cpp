@@ -9,32 +9,6 @@
 
 // ---- views --------------------------------------------------------------------------------------
 
-TBildBase::TBildBase(TWindow* parent, const char* title, TModule* module) : TWindow(parent, title, module) {}
-
-TBildBase::~TBildBase() {
-    delete UndoDib;
-    UndoDib = nullptr;
-}
-
-bool TBildBase::CanClose() {
-    const bool may = TWindow::CanClose();
-    delete UndoDib;
-    UndoDib = nullptr;
-    return may;
-}
-
-LRESULT TBildBase::EvCommand(uint id, HWND hWndCtl, uint notifyCode) {
-    if (!hWndCtl && (id == CM_VIEW_REBUILD || id == CM_PANEL_REFRESH || id == CM_VIEW_REFRESH)) {
-        Invalidate(false);
-        return 1;
-    }
-    return TWindow::EvCommand(id, hWndCtl, notifyCode);
-}
-
-TStretchBild::TStretchBild(TWindow* parent, const char* title, TModule* module) : TBildBase(parent, title, module) {}
-
-TScrollerBild::TScrollerBild(TWindow* parent, const char* title, TModule* module) : TBildBase(parent, title, module) {}
-
 TBildEdit::TBildEdit(TWindow* parent, int id, const char* text, int x, int y, int w, int h, const char* fileName,
                      TModule* module)
     : TEditFile(parent, id, text, x, y, w, h, fileName, module) {}
