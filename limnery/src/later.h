@@ -63,6 +63,11 @@ public:
 protected:
     void SetChanged();
     int Z() const;
+    // Any other command goes to the parent.
+    void ToParent(uint id, HWND hWndCtl, uint notifyCode);
+
+private:
+    bool Forwarding = false;
 
     DECLARE_RESPONSE_TABLE(TBildBase);
 };

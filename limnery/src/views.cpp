@@ -9,6 +9,7 @@
 #include "mdiclient.h"
 #include "ostrel/ostrel.h"
 #include "owl/clipboar.h"
+#include "owl/framewin.h"
 #include "owl/gdiobjec.h"
 #include "owl/scroller.h"
 
@@ -109,6 +110,20 @@ void TBildBase::EvLButtonUp(uint modKeys, TPoint& point) {
     if (Panel) Panel->LButtonUp(modKeys, point);
 }
 
+void TBildBase::ToParent(uint id, HWND hWndCtl, uint notifyCode) {
+    // A frame hands the commands it does not answer to its client window,
+    // the view: those end here.
+    if (!Parent) return;
+    auto* frame = dynamic_cast<TFrameWindow*>(Parent);
+    if (Forwarding || (frame && frame->GetClientWindow() == this)) {
+        TWindow::EvCommand(id, hWndCtl, notifyCode);  // not answered
+        return;
+    }
+    Forwarding = true;
+    Parent->EvCommand(id, hWndCtl, notifyCode);
+    if (TWindow::IsAlive(this)) Forwarding = false;
+}
+
 TDib* TBildBase::Picture() const { return PicturePtr ? *PicturePtr : nullptr; }
 
 void TBildBase::SetChanged() {
@@ -184,7 +199,7 @@ void TStretchBild::AdjustView() {
 
 LRESULT TStretchBild::EvCommand(uint id, HWND hWndCtl, uint notifyCode) {
     if (hWndCtl) {
-        if (Parent) Parent->EvCommand(id, hWndCtl, notifyCode);
+        ToParent(id, hWndCtl, notifyCode);
         return 1;
     }
     switch (id) {
@@ -205,9 +220,7 @@ LRESULT TStretchBild::EvCommand(uint id, HWND hWndCtl, uint notifyCode) {
             PasteFromClipboard();
             AdjustView();
             break;
-        default:
-            if (Parent) Parent->EvCommand(id, hWndCtl, notifyCode);
-            break;
+        default: ToParent(id, hWndCtl, notifyCode); break;
     }
     return 1;
 }
@@ -401,7 +414,7 @@ void TScrollerBild::Rebuild() {
 
 LRESULT TScrollerBild::EvCommand(uint id, HWND hWndCtl, uint notifyCode) {
     if (hWndCtl) {
-        if (Parent) Parent->EvCommand(id, hWndCtl, notifyCode);
+        ToParent(id, hWndCtl, notifyCode);
         return 1;
     }
     switch (id) {
@@ -428,9 +441,7 @@ LRESULT TScrollerBild::EvCommand(uint id, HWND hWndCtl, uint notifyCode) {
             break;
         }
         case CM_BEFORE_CHANGE: SaveUndo(); break;
-        default:
-            if (Parent) Parent->EvCommand(id, hWndCtl, notifyCode);
-            break;
+        default: ToParent(id, hWndCtl, notifyCode); break;
     }
     return 1;
 }
