@@ -126,6 +126,24 @@ FolderScope::~FolderScope() {
 }
 
 // ---- FakeDrives ----
+FakeFileTimes::FakeFileTimes() { previous_ = win32::set_file_time_service(this); }
+FakeFileTimes::~FakeFileTimes() { win32::set_file_time_service(previous_); }
+void FakeFileTimes::set(const std::string& path, const win32::FileTimes& times) {
+    std::lock_guard lock(mutex_);
+    times_[path] = times;
+}
+bool FakeFileTimes::times(const std::string& path, win32::FileTimes* out) {
+    {
+        std::lock_guard lock(mutex_);
+        auto it = times_.find(path);
+        if (it != times_.end()) {
+            *out = it->second;
+            return true;
+        }
+    }
+    return win32::system_file_times(path, out);
+}
+
 FakeDrives::FakeDrives() { previous_ = win32::set_drive_service(this); }
 FakeDrives::~FakeDrives() { win32::set_drive_service(previous_); }
 void FakeDrives::set(const std::string& prefix, UINT type, const std::string& label) {

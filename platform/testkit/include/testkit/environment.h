@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "win32/files.h"
+#include "win32/filetime.h"
 #include "win32/memory.h"
 #include "win32/services.h"
 
@@ -115,6 +116,23 @@ private:
     std::mutex mutex_;
     std::map<std::string, Drive> drives_;
     win32::DriveService* previous_ = nullptr;
+};
+
+// File times by absolute path (an open file is known by its resolved path);
+// unlisted files keep their real times.
+class FakeFileTimes final : public win32::FileTimeService {
+public:
+    FakeFileTimes();
+    ~FakeFileTimes() override;
+    FakeFileTimes(const FakeFileTimes&) = delete;
+    FakeFileTimes& operator=(const FakeFileTimes&) = delete;
+    void set(const std::string& path, const win32::FileTimes& times);
+    bool times(const std::string& path, win32::FileTimes* out) override;
+
+private:
+    std::mutex mutex_;
+    std::map<std::string, win32::FileTimes> times_;
+    win32::FileTimeService* previous_ = nullptr;
 };
 
 // Installs an allocation fault plan for the scope (see win32/memory.h).

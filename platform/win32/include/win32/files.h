@@ -117,6 +117,7 @@ struct FindEntry {
     std::uint64_t size = 0;
     DWORD attributes = 0;
     std::int64_t mtime = 0;  // seconds since 1970
+    std::int64_t created = 0, accessed = 0;  // from the file-time service (win32/filetime.h)
 };
 // The one search helper behind FindFirstFile and the class libraries' searches.
 std::vector<FindEntry> find_files(std::string_view pattern);
