@@ -118,6 +118,29 @@ private:
     win32::DriveService* previous_ = nullptr;
 };
 
+// A mount table of the test's own: the mountinfo text, device labels (by
+// source) and removable devices ("major:minor").
+class FakeMounts final : public win32::MountService {
+public:
+    explicit FakeMounts(std::string mountinfo = {});
+    ~FakeMounts() override;
+    FakeMounts(const FakeMounts&) = delete;
+    FakeMounts& operator=(const FakeMounts&) = delete;
+    void set_mountinfo(std::string text);
+    void set_label(const std::string& source, const std::string& label);
+    void set_removable(const std::string& device);
+    std::string mountinfo() override;
+    std::string label(const std::string& source) override;
+    bool removable(const std::string& device) override;
+
+private:
+    std::mutex mutex_;
+    std::string mountinfo_;
+    std::map<std::string, std::string> labels_;
+    std::map<std::string, bool> removable_;
+    win32::MountService* previous_ = nullptr;
+};
+
 // File times by absolute path (an open file is known by its resolved path);
 // unlisted files keep their real times.
 class FakeFileTimes final : public win32::FileTimeService {
