@@ -211,7 +211,7 @@ Volume volume_of(std::string_view path);
 // The volumes a drive list offers besides "/": devices and network shares
 // mounted as a whole (no bind mounts of folders), visible (not mounted over),
 // outside the system's own folders (/proc, /sys, /dev, /run except
-// /run/media, /snap, /boot, /var/lib, /tmp).
+// /run/media, /snap, /boot).
 std::vector<Volume> drive_volumes();
 
 // Replaceable drive oracle [tests]. The built-in one takes the type and the

@@ -122,7 +122,7 @@ UINT type_of(const std::string& fs, const std::string& device) {
 
 // Folders of the system's own mounts, never offered as drives.
 bool system_folder(const std::string& mount) {
-    for (const char* f : {"/proc", "/sys", "/dev", "/run", "/snap", "/boot", "/var/lib", "/tmp"})
+    for (const char* f : {"/proc", "/sys", "/dev", "/run", "/snap", "/boot"})
         if (under(mount, f)) return !under(mount, "/run/media");
     return false;
 }
