@@ -67,6 +67,10 @@ constexpr UINT HELP_CONTEXT = 0x0001, HELP_QUIT = 0x0002, HELP_INDEX = 0x0003, H
 // Recorded; an HTML page beside the help file's name ("x.hlp" -> "x.html",
 // anchor "#<context>") is opened with the desktop's opener when it exists.
 // Returns whether it opened (HELP_QUIT always succeeds).
+// The programs call this global WinHelp wherever they open a help file; they
+// keep their own help-open flags and send HELP_QUIT themselves. The tracking
+// of TWindow::WinHelp (help files closed when TApplication agrees to close)
+// is for the class library's own callers.
 BOOL WinHelp(HWND owner, LPCSTR file, UINT cmd, ULONG_PTR data);
 inline BOOL WinHelpA(HWND o, LPCSTR f, UINT c, ULONG_PTR d) { return WinHelp(o, f, c, d); }
 
