@@ -217,11 +217,12 @@ void change_type(FileDlg& d, DWORD type) {
     notify(d, CDN_TYPECHANGE);
 }
 
-std::string list_text(HWND list, int index) {
-    LRESULT n = SendMessage(list, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
+// An entry of a list box (or, with the CB_ messages, of a combo box).
+std::string list_text(HWND list, int index, UINT len_msg = LB_GETTEXTLEN, UINT text_msg = LB_GETTEXT) {
+    LRESULT n = SendMessage(list, len_msg, static_cast<WPARAM>(index), 0);
     if (n < 0) return {};
     std::string t(static_cast<std::size_t>(n) + 1, '\0');
-    SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(t.data()));
+    SendMessage(list, text_msg, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(t.data()));
     t.resize(std::strlen(t.c_str()));
     return t;
 }
@@ -333,15 +334,6 @@ void fill_drives(HWND combo, const std::string& folder) {
     SendMessage(combo, CB_SETCURSEL, current, 0);
 }
 
-std::string combo_text(HWND combo, int index) {
-    LRESULT n = SendMessage(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
-    if (n < 0) return {};
-    std::string t(static_cast<std::size_t>(n) + 1, '\0');
-    SendMessage(combo, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(t.data()));
-    t.resize(std::strlen(t.c_str()));
-    return t;
-}
-
 void init_controls(FileDlg& d) {
     OPENFILENAME* ofn = d.ofn;
     HWND dlg = d.dlg;
@@ -418,7 +410,7 @@ INT_PTR CALLBACK file_dialog_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case cmb2:
         if (code == CBN_SELCHANGE) {
             int index = sel(cmb2, CB_GETCURSEL);
-            std::string drive = index >= 0 ? combo_text(GetDlgItem(h, cmb2), index) : std::string();
+            std::string drive = index >= 0 ? list_text(GetDlgItem(h, cmb2), index, CB_GETLBTEXTLEN, CB_GETLBTEXT) : std::string();
             if (drive.empty() || !QFileInfo(QString::fromStdString(drive)).isDir()) return TRUE;
             navigate(d, drive);
             selection_changed(d, cmb2, index);

@@ -64,13 +64,14 @@ std::string item_text(HWND dlg, int id) {
     return buf;
 }
 
-std::vector<std::string> list_items(HWND dlg, int id) {
+// The entries of a list box (or, with the CB_ messages, of a combo box).
+std::vector<std::string> list_items(HWND dlg, int id, UINT count_msg = LB_GETCOUNT, UINT text_msg = LB_GETTEXT) {
     std::vector<std::string> out;
     HWND l = GetDlgItem(dlg, id);
-    int n = static_cast<int>(SendMessage(l, LB_GETCOUNT, 0, 0));
+    int n = static_cast<int>(SendMessage(l, count_msg, 0, 0));
     for (int i = 0; i < n; ++i) {
-        char buf[256];
-        SendMessage(l, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf));
+        char buf[512];
+        SendMessage(l, text_msg, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf));
         out.push_back(buf);
     }
     return out;
@@ -360,18 +361,6 @@ TEST_F(FileDialogHooks, ChosenFolderBecomesCurrentUnlessNoChangeDir) {
 }  // namespace
 
 namespace {
-std::vector<std::string> combo_items(HWND dlg, int id) {
-    std::vector<std::string> out;
-    HWND c = GetDlgItem(dlg, id);
-    int n = static_cast<int>(SendMessage(c, CB_GETCOUNT, 0, 0));
-    for (int i = 0; i < n; ++i) {
-        char buf[512];
-        SendMessage(c, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf));
-        out.push_back(buf);
-    }
-    return out;
-}
-
 // $HOME for the scope.
 struct HomeScope {
     explicit HomeScope(const std::string& home) {
@@ -394,7 +383,7 @@ TEST_F(FileDialogHooks, DriveListOffersTheRootTheHomeFolderAndMountedVolumes) {
     std::vector<std::string> drives;
     LRESULT selected = -1;
     script.then([&](HWND dlg) {
-        drives = combo_items(dlg, cmb2);
+        drives = list_items(dlg, cmb2, CB_GETCOUNT, CB_GETLBTEXT);
         selected = SendDlgItemMessage(dlg, cmb2, CB_GETCURSEL, 0, 0);
         testkit::choose_item(dlg, cmb2, 1);  // the home folder
         EXPECT_EQ(item_text(dlg, stc1), home);
