@@ -63,7 +63,12 @@ bool removable_device(const std::string& majmin) {
 // udev's names in /dev/disk/by-label escape bytes as \xNN.
 std::string unescape_hex(std::string_view s) {
     std::string out;
-    auto hex = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1; };
+    auto hex = [](char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
     for (std::size_t i = 0; i < s.size(); ++i) {
         if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] == 'x' && hex(s[i + 2]) >= 0 && hex(s[i + 3]) >= 0) {
             out += static_cast<char>(hex(s[i + 2]) * 16 + hex(s[i + 3]));
@@ -113,11 +118,14 @@ MountService& mounts() {
     return m ? *m : g_system_mounts;
 }
 
-UINT type_of(const std::string& fs, const std::string& device) {
-    if (fs == "iso9660" || fs == "udf") return DRIVE_CDROM;
-    if (is_network(fs)) return DRIVE_REMOTE;
-    if (mounts().removable(device)) return DRIVE_REMOVABLE;
-    return DRIVE_FIXED;
+// The drive type and label, which ask the system (only for the mounts wanted).
+Volume completed(Volume v) {
+    if (v.fs_type == "iso9660" || v.fs_type == "udf") v.drive_type = DRIVE_CDROM;
+    else if (is_network(v.fs_type)) v.drive_type = DRIVE_REMOTE;
+    else if (mounts().removable(v.device)) v.drive_type = DRIVE_REMOVABLE;
+    else v.drive_type = DRIVE_FIXED;
+    v.label = mounts().label(v.source);
+    return v;
 }
 
 // Folders of the system's own mounts, never offered as drives.
@@ -166,7 +174,9 @@ DriveService* drive_service() { return g_drive.load(); }
 MountService* set_mount_service(MountService* s) { return g_mounts.exchange(s); }
 MountService* mount_service() { return g_mounts.load(); }
 
-std::vector<Volume> volumes_from_mountinfo(std::string_view mountinfo) {
+namespace {
+// The table's entries without drive types and labels.
+std::vector<Volume> parse_mountinfo(std::string_view mountinfo) {
     std::vector<Volume> out;
     std::size_t pos = 0;
     while (pos < mountinfo.size()) {
@@ -193,20 +203,27 @@ std::vector<Volume> volumes_from_mountinfo(std::string_view mountinfo) {
         v.mount_point = unescape(fields[4]);
         v.fs_type = std::string(fields[dash + 1]);
         v.source = dash + 2 < fields.size() ? unescape(fields[dash + 2]) : std::string();
-        v.drive_type = type_of(v.fs_type, v.device);
-        v.label = mounts().label(v.source);
         out.push_back(std::move(v));
     }
     return out;
 }
 
+Volume holding_volume(std::string_view mountinfo, std::string_view path) {
+    std::vector<Volume> all = parse_mountinfo(mountinfo);
+    const Volume* v = holding(all, path);
+    return v ? completed(*v) : Volume{};
+}
+}  // namespace
+
+std::vector<Volume> volumes_from_mountinfo(std::string_view mountinfo) {
+    std::vector<Volume> out = parse_mountinfo(mountinfo);
+    for (Volume& v : out) v = completed(std::move(v));
+    return out;
+}
+
 std::vector<Volume> mounted_volumes() { return volumes_from_mountinfo(mounts().mountinfo()); }
 
-Volume volume_of(std::string_view path) {
-    std::vector<Volume> all = mounted_volumes();
-    const Volume* v = holding(all, path);
-    return v ? *v : Volume{};
-}
+Volume volume_of(std::string_view path) { return holding_volume(mounts().mountinfo(), path); }
 
 std::vector<Volume> drive_volumes() {
     std::vector<Volume> all = mounted_volumes(), out;
@@ -222,9 +239,7 @@ std::vector<Volume> drive_volumes() {
 }
 
 UINT drive_type_from_mountinfo(std::string_view mountinfo, std::string_view path) {
-    std::vector<Volume> all = volumes_from_mountinfo(mountinfo);
-    const Volume* v = holding(all, path);
-    return v ? v->drive_type : DRIVE_UNKNOWN;
+    return holding_volume(mountinfo, path).drive_type;
 }
 
 }  // namespace win32
