@@ -274,7 +274,9 @@ public:
     HFONT GetWindowFont() { return reinterpret_cast<HFONT>(SendMessage(WM_GETFONT)); }
     int MessageBox(const char* text, const char* caption = nullptr, uint type = MB_OK);
     // WinHelp with this window as owner. Help files opened through these are
-    // closed (HELP_QUIT) when the application agrees to close.
+    // closed (HELP_QUIT) when the application agrees to close. This tracking
+    // serves the library's own callers; programs call the global ::WinHelp
+    // and send HELP_QUIT themselves (see win32/window_shell.h).
     bool WinHelp(const char* helpFile, uint command, ULONG_PTR data) const;
     static bool WinHelp(HWND owner, const char* helpFile, uint command, ULONG_PTR data);
     void DragAcceptFiles(bool accept);

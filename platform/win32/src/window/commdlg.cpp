@@ -11,12 +11,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
 
 #include "gdi/dc_internal.h"
+#include "win32/files.h"
 #include "win32/memory.h"
 #include "window/wm_internal.h"
 
@@ -267,11 +269,12 @@ void change_type(FileDlg& d, DWORD type) {
     notify(d, CDN_TYPECHANGE);
 }
 
-std::string list_text(HWND list, int index) {
-    LRESULT n = SendMessage(list, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
+// An entry of a list box (or, with the CB_ messages, of a combo box).
+std::string list_text(HWND list, int index, UINT len_msg = LB_GETTEXTLEN, UINT text_msg = LB_GETTEXT) {
+    LRESULT n = SendMessage(list, len_msg, static_cast<WPARAM>(index), 0);
     if (n < 0) return {};
     std::string t(static_cast<std::size_t>(n) + 1, '\0');
-    SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(t.data()));
+    SendMessage(list, text_msg, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(t.data()));
     t.resize(std::strlen(t.c_str()));
     return t;
 }
@@ -361,6 +364,25 @@ void on_ok(FileDlg& d) {
     if (wm::live(d.dlg)) EndDialog(d.dlg, IDOK);
 }
 
+// The drive list: "/", the home folder and the mounted volumes, the one
+// holding `folder` selected.
+void fill_drives(HWND combo, const std::string& folder) {
+    std::vector<std::string> entries{"/"};
+    std::string home = QDir::homePath().toStdString();
+    if (home != "/" && !home.empty()) entries.push_back(home);
+    for (const Volume& v : drive_volumes())
+        if (std::find(entries.begin(), entries.end(), v.mount_point) == entries.end()) entries.push_back(v.mount_point);
+    SendMessage(combo, CB_RESETCONTENT, 0, 0);
+    std::size_t current = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entries[i].c_str()));
+        const std::string& e = entries[i];
+        bool holds = e == "/" || folder == e || folder.rfind(e + "/", 0) == 0;
+        if (holds && e.size() >= entries[current].size()) current = i;
+    }
+    SendMessage(combo, CB_SETCURSEL, current, 0);
+}
+
 void init_controls(FileDlg& d) {
     OPENFILENAME* ofn = d.ofn;
     HWND dlg = d.dlg;
@@ -377,11 +399,7 @@ void init_controls(FileDlg& d) {
         for (const auto& f : d.filters) SendMessage(types, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(f.label.c_str()));
         SendMessage(types, CB_SETCURSEL, d.type - 1, 0);
     }
-    if (HWND drives = GetDlgItem(dlg, cmb2)) {
-        SendMessage(drives, CB_RESETCONTENT, 0, 0);
-        SendMessage(drives, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("/"));
-        SendMessage(drives, CB_SETCURSEL, 0, 0);
-    }
+    if (HWND drives = GetDlgItem(dlg, cmb2)) fill_drives(drives, d.folder);
     if (HWND ro = GetDlgItem(dlg, chx1)) {
         if (ofn->Flags & OFN_HIDEREADONLY) ShowWindow(ro, SW_HIDE);
         CheckDlgButton(dlg, chx1, (ofn->Flags & OFN_READONLY) ? BST_CHECKED : BST_UNCHECKED);
@@ -440,8 +458,11 @@ INT_PTR CALLBACK file_dialog_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         return TRUE;
     case cmb2:
         if (code == CBN_SELCHANGE) {
-            navigate(d, "/");
-            selection_changed(d, cmb2, 0);
+            int index = sel(cmb2, CB_GETCURSEL);
+            std::string drive = index >= 0 ? list_text(GetDlgItem(h, cmb2), index, CB_GETLBTEXTLEN, CB_GETLBTEXT) : std::string();
+            if (drive.empty() || !QFileInfo(QString::fromStdString(drive)).isDir()) return TRUE;
+            navigate(d, drive);
+            selection_changed(d, cmb2, index);
         }
         return TRUE;
     default: return FALSE;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -63,13 +64,14 @@ std::string item_text(HWND dlg, int id) {
     return buf;
 }
 
-std::vector<std::string> list_items(HWND dlg, int id) {
+// The entries of a list box (or, with the CB_ messages, of a combo box).
+std::vector<std::string> list_items(HWND dlg, int id, UINT count_msg = LB_GETCOUNT, UINT text_msg = LB_GETTEXT) {
     std::vector<std::string> out;
     HWND l = GetDlgItem(dlg, id);
-    int n = static_cast<int>(SendMessage(l, LB_GETCOUNT, 0, 0));
+    int n = static_cast<int>(SendMessage(l, count_msg, 0, 0));
     for (int i = 0; i < n; ++i) {
-        char buf[256];
-        SendMessage(l, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf));
+        char buf[512];
+        SendMessage(l, text_msg, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf));
         out.push_back(buf);
     }
     return out;
@@ -427,3 +429,45 @@ TEST_F(FileDialogHooks, ChosenFolderBecomesCurrentUnlessNoChangeDir) {
 }
 
 }  // namespace
+
+namespace {
+// $HOME for the scope.
+struct HomeScope {
+    explicit HomeScope(const std::string& home) {
+        if (const char* h = std::getenv("HOME")) old = h;
+        setenv("HOME", home.c_str(), 1);
+    }
+    ~HomeScope() { setenv("HOME", old.c_str(), 1); }
+    std::string old;
+};
+}  // namespace
+
+TEST_F(FileDialogHooks, DriveListOffersTheRootTheHomeFolderAndMountedVolumes) {
+    folder.write("home/h.gif", "GIF89a");
+    const std::string home = root + "/home", stick = root + "/sub";
+    HomeScope home_scope(home);
+    testkit::FakeMounts mounts("22 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+                               "23 22 0:21 / /proc rw - proc proc rw\n"
+                               "30 22 8:17 / " + stick + " rw - vfat /dev/sdb1 rw\n");
+    testkit::ScriptedDialogs script;
+    std::vector<std::string> drives;
+    LRESULT selected = -1;
+    script.then([&](HWND dlg) {
+        drives = list_items(dlg, cmb2, CB_GETCOUNT, CB_GETLBTEXT);
+        selected = SendDlgItemMessage(dlg, cmb2, CB_GETCURSEL, 0, 0);
+        testkit::choose_item(dlg, cmb2, 1);  // the home folder
+        EXPECT_EQ(item_text(dlg, stc1), home);
+        EXPECT_EQ(list_items(dlg, lst1), std::vector<std::string>{"h.gif"});
+        testkit::choose_item(dlg, cmb2, 0);
+        EXPECT_EQ(item_text(dlg, stc1), "/");
+        testkit::press_button(dlg, IDCANCEL);
+    });
+    OPENFILENAME o = request(OFN_ENABLEHOOK | OFN_ENABLETEMPLATE);
+    const std::string start = stick;
+    o.lpstrInitialDir = start.c_str();
+    EXPECT_FALSE(GetOpenFileName(&o));
+    EXPECT_EQ(drives, (std::vector<std::string>{"/", home, stick}));
+    EXPECT_EQ(selected, 2);  // the volume holding the start folder
+    auto kinds = heard_kinds();
+    EXPECT_NE(std::find(kinds.begin(), kinds.end(), "sel 1137"), kinds.end());
+}

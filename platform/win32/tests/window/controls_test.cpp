@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QWidget>
 
 #include <windows.h>
 
@@ -190,6 +191,29 @@ TEST_F(Controls, ComboBoxDropDownListSelection) {
     char t[8];
     GetWindowText(c, t, sizeof t);
     EXPECT_STREQ(t, "Drei");
+}
+
+// The height given to a drop-down combo box includes its list: closed, the
+// box keeps its own height at the top; a simple combo box fills its window.
+TEST_F(Controls, DropDownComboBoxesShowOnlyTheirClosedHeight) {
+    Recorder parent;
+    struct Case {
+        DWORD style;
+        bool fills;
+    } cases[] = {{CBS_DROPDOWNLIST, false}, {CBS_DROPDOWN, false}, {CBS_SIMPLE, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.style);
+        HWND h = child(parent.hwnd, "COMBOBOX", "", c.style, 60, 10, 10, 150, 120);
+        RECT rc{};
+        GetClientRect(h, &rc);
+        EXPECT_EQ(rc.bottom, 120);
+        QWidget* box = win32::testing::control_widget(h);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->y(), 0);
+        if (c.fills) EXPECT_EQ(box->height(), 120);
+        else EXPECT_LT(box->height(), 40);
+        DestroyWindow(h);
+    }
 }
 
 TEST_F(Controls, TrackbarSetPosIsSilentUserStepsNotify) {

@@ -302,6 +302,42 @@ TEST_F(Periphery, ShellNeverStartsAnExecutable) {
     EXPECT_GT(reinterpret_cast<std::intptr_t>(FindExecutable(doc.c_str(), nullptr, exe)), 32);
 }
 
+TEST_F(Periphery, ProgramsScriptsAndDesktopEntriesHaveNoAssociation) {
+    testkit::ShellRecorder shell;
+    testkit::TempFolder tmp;
+    std::string script = tmp.write("start.sh", "#!/bin/sh\necho hallo > " + tmp.path() + "ran\n");
+    ASSERT_EQ(chmod(script.c_str(), 0755), 0);
+    std::string entry = "[Desktop Entry]\nType=Application\nExec=/bin/true\n";
+    struct Case {
+        std::string target;
+    } cases[] = {
+        {script},
+        {tmp.write("plain.sh", "#!/bin/sh\ntrue\n")},        // a script without the executable bit
+        {tmp.write("tool.py", "import os\n")},                // a script by its type
+        {tmp.write("launcher.desktop", entry)},
+        {tmp.write("LAUNCHER.DESKTOP", entry)},
+        {tmp.write("setup.exe", std::string("MZ\x90\0\3\0\0\0", 8))},
+        {"file://" + tmp.path() + "launcher.desktop"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        EXPECT_EQ(reinterpret_cast<std::intptr_t>(ShellExecute(nullptr, "open", c.target.c_str(), nullptr, nullptr,
+                                                               SW_SHOW)),
+                  SE_ERR_NOASSOC);
+        if (c.target.rfind("file://", 0) != 0) {
+            char exe[MAX_PATH] = "x";
+            EXPECT_EQ(reinterpret_cast<std::intptr_t>(FindExecutable(c.target.c_str(), nullptr, exe)), SE_ERR_NOASSOC);
+            EXPECT_STREQ(exe, "");
+        }
+    }
+    // A relative name in a folder is judged the same way.
+    EXPECT_EQ(reinterpret_cast<std::intptr_t>(
+                  ShellExecute(nullptr, nullptr, "start.sh", nullptr, tmp.path().c_str(), SW_SHOW)),
+              SE_ERR_NOASSOC);
+    EXPECT_TRUE(shell.opened().empty());
+    EXPECT_FALSE(tmp.exists("ran"));
+}
+
 TEST_F(Periphery, WinHelpOpensTheHtmlPageAtTheContext) {
     testkit::ShellRecorder shell;
     testkit::TempFolder tmp;
