@@ -911,7 +911,12 @@ void MosaicWndBase::scrollBy(int step) {
     lastVisIdx = nCols * (topRow + nVisRows) - 1;
     loadBitmapBlock(firstVisIdx);
     RECT rc{marginCx, marginCy, clientCx, clientCy};
-    ScrollWindowEx(hwndMosaic, 0, -step * pitchY, &rc, &rc, nullptr, nullptr, SW_INVALIDATE | SW_ERASE);
+    int dy = -step * pitchY;
+    ScrollWindowEx(hwndMosaic, 0, dy, &rc, &rc, nullptr, nullptr, SW_INVALIDATE | SW_ERASE);
+    // The bottom margin moved with the pixels: where it landed, and the margin
+    // itself, are painted again.
+    invalidateRect(0, clientCy - marginCy + dy, clientCx, clientCy + dy, TRUE);
+    invalidateRect(0, clientCy - marginCy, clientCx, clientCy, TRUE);
     HDC dc = GetDC(hwndMosaic);
     HPEN ring = CreatePen(PS_SOLID, 1, colors[C_BACKGROUND]);
     drawFrame(dc, ring, 0, 0, clientCx + 1, clientCy);
