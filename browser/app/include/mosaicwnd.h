@@ -378,6 +378,7 @@ class MosaicWnd : public MosaicWndBase, public MObject {
 public:
     MosaicWnd();
     ~MosaicWnd() override;
+    using MosaicWndBase::setTyp;
     void defTyp() override;
     // A mosaic is not copied: always null.
     MObject* retMemCopyOfMyself() const override { return nullptr; }

@@ -303,6 +303,6 @@ FileStatus MosaicFile::storeToDisk(const char* target) {
     std::string real = canonical(t);
     if (!real.empty() && real == canonical(picturePath.getS())) return FS_WRITEFAILED;
     std::size_t slash = t.find_last_of('/');
-    if (slash != std::string::npos && slash > 0) browser::make_folders(t.substr(0, slash));
+    if (slash != std::string::npos && slash > 0 && !browser::make_folders(t.substr(0, slash))) return FS_WRITEFAILED;
     return BitmapFile::storeToDisk(t.c_str());
 }
