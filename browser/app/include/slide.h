@@ -91,4 +91,7 @@ namespace browser {
 // The time a slide sorts by: the file's birth time where the file system
 // reports it, else its modification time, in seconds; 0 when it cannot be had.
 int slide_file_time(const char* path);
+// Replaces the file-time source (null: the file system's); the previous one.
+using FileTimeSource = int (*)(const char* path);
+FileTimeSource set_slide_file_time_source(FileTimeSource source);
 }  // namespace browser

@@ -9,8 +9,19 @@
 #include "mosaicfile.h"
 
 namespace browser {
+namespace {
+FileTimeSource g_timeSource = nullptr;
+}
+
+FileTimeSource set_slide_file_time_source(FileTimeSource source) {
+    FileTimeSource old = g_timeSource;
+    g_timeSource = source;
+    return old;
+}
+
 int slide_file_time(const char* path) {
     if (!path) return 0;
+    if (g_timeSource) return g_timeSource(path);
     struct statx sx {};
     if (statx(AT_FDCWD, path, 0, STATX_BTIME | STATX_MTIME, &sx) != 0) return 0;
     if (sx.stx_mask & STATX_BTIME) return static_cast<int>(static_cast<std::uint32_t>(sx.stx_btime.tv_sec));
@@ -105,6 +116,7 @@ int SlideFile::isLessThan(Sortable& o) const {
     auto& other = static_cast<SlideFile&>(o);
     int byName = compareBytes(retBaseName(), other.retBaseName());
     int byPath = compareBytes(retPath(), other.retPath());
+    if (byPath == 0) return 0;  // one file: equal in every mode
     switch (sortMode) {
     case SORT_NONE:
     case SORT_NAME:
