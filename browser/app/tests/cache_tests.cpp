@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <ctime>
 
 #include "mosaic_fixture.h"
 #include "testkit/window_input.h"
@@ -271,6 +272,33 @@ TEST_F(Loading, FitRuleInSinglePrecision) {
         EXPECT_EQ(rows[i].cx, m->slideAt(i)->displayCx) << rows[i].name;
         EXPECT_EQ(rows[i].cy, m->slideAt(i)->displayCy) << rows[i].name;
     }
+}
+
+TEST_F(Loading, SecondFillReusesTheCache) {
+    make(600, 300);
+    std::vector<std::string> pics;
+    for (int i = 0; i < 4; ++i) pics.push_back(dir.write("pics/b" + std::to_string(i) + ".bmp", bmpBytes(400, 300, grey)));
+    pics.push_back(dir.write("pics/j.jpg", jpegBytes(640, 480)));
+    for (const std::string& p : pics) setTimes(p, 1000, 1000);
+    auto fillAndLoad = [&] {
+        m->removeAllThumbnail();
+        m->insertThumbnailFile((dir.path() + "pics/*.*").c_str(), "", 1, 0, 1, 1);
+        m->loadBitmapBlock(0);
+        loadAll();
+        std::string from;
+        for (int i = 0; i < m->retNSlides(); ++i)
+            from += static_cast<SlideFile*>(m->slideAt(i))->retThumbnail()->retFromCache() ? 'c' : 'n';
+        return from;
+    };
+    EXPECT_EQ("nnnnn", fillAndLoad());
+    for (const std::string& p : pics) {
+        std::string c = MosaicFile::cachePath(p.c_str(), cache.c_str());
+        ASSERT_TRUE(browser::is_regular_file(c.c_str())) << c;
+    }
+    EXPECT_EQ("ccccc", fillAndLoad());
+    setTimes(pics[2], 1000, static_cast<long>(std::time(nullptr)) + 10);  // touched: newer than its cache file
+    EXPECT_EQ("ccncc", fillAndLoad());
+    EXPECT_EQ("ccccc", fillAndLoad());
 }
 
 TEST_F(Loading, TickSequence) {

@@ -227,8 +227,12 @@ void MosaicTest::SetUp() {
 }
 
 void MosaicTest::TearDown() {
+    HWND mosaic = m ? m->retHwnd() : nullptr;
+    HWND drag = m ? m->retDragHwnd() : nullptr;
     delete m;
     m = nullptr;
+    EXPECT_FALSE(mosaic && IsWindow(mosaic));
+    EXPECT_FALSE(drag && IsWindow(drag));
     if (owner) DestroyWindow(owner);
     owner = nullptr;
     testkit::pump();
