@@ -294,9 +294,10 @@ TEST_F(Loading, SecondFillReusesTheCache) {
     for (const std::string& p : pics) {
         std::string c = MosaicFile::cachePath(p.c_str(), cache.c_str());
         ASSERT_TRUE(browser::is_regular_file(c.c_str())) << c;
+        setTimes(c, 2000, 2000);
     }
     EXPECT_EQ("ccccc", fillAndLoad());
-    setTimes(pics[2], 1000, static_cast<long>(std::time(nullptr)) + 10);  // touched: newer than its cache file
+    setTimes(pics[2], 1000, 3000);  // touched: newer than its cache file
     EXPECT_EQ("ccncc", fillAndLoad());
     EXPECT_EQ("ccccc", fillAndLoad());
 }
