@@ -212,8 +212,9 @@ TEST_F(Cache, IconOnWhiteForOtherFiles) {
     EXPECT_EQ(8, t->retKind());
     const BITMAPINFOHEADER* h = t->retInfoHeader();
     ASSERT_NE(nullptr, h);
-    EXPECT_EQ(80, h->biWidth);
-    EXPECT_EQ(60, h->biHeight);
+    int w = h->biWidth, hh = h->biHeight;
+    EXPECT_EQ(80, w);
+    EXPECT_EQ(60, hh);
     // Row y from the top is row 59 - y of the bottom-up pixels.
     auto px = [&](int x, int y) {
         const BYTE* p = t->retPixels() + (59 - y) * 240 + x * 3;
