@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "mosaic_fixture.h"
+#include "testkit/pictures.h"
 #include "testkit/window_input.h"
 
 using namespace mt;
@@ -150,6 +151,29 @@ TEST_F(Cache, ValidityRules) {
         EXPECT_EQ(r.used, fc) << r.what;
         EXPECT_TRUE(t->hasPicture()) << r.what;
         EXPECT_EQ(r.used != 0, read(tmb) == old) << r.what << ": rewritten when remade";
+        delete t;
+    }
+}
+
+// However a JPEG is decoded, its thumbnail is the shrink of the whole picture.
+TEST_F(Cache, JpegThumbnailIsTheShrinkOfTheWholePicture) {
+    for (auto [w, h] : {std::pair{1900, 1400}, std::pair{4000, 3000}, std::pair{333, 250}, std::pair{161, 3000}}) {
+        std::string jpg = dir.write("photo" + std::to_string(w) + ".jpg", photoJpegBytes(w, h, 4));
+        int fc = -1;
+        MosaicFile* t = thumb(jpg, &fc);
+        CJpegGroup2Bmp full(owner, nullptr, jpg.c_str(), SRCCOPY);
+        ASSERT_TRUE(full.hasPicture());
+        full.reSizeSmaller(80, 60, 0);
+        const BITMAPINFOHEADER* a = t->retInfoHeader();
+        const BITMAPINFOHEADER* b = full.retInfoHeader();
+        int aw = a->biWidth, ah = a->biHeight, bw = b->biWidth, bh = b->biHeight;
+        ASSERT_EQ(bw, aw) << w;
+        ASSERT_EQ(bh, ah) << w;
+        std::string c = read(cacheOf(jpg));
+        EXPECT_EQ(static_cast<std::uint32_t>(w), u32(c, 38));
+        EXPECT_EQ(static_cast<std::uint32_t>(h), u32(c, 42));
+        int row = (aw * 3 + 3) & ~3;
+        EXPECT_EQ(0, std::memcmp(t->retPixels(), full.retPixels(), static_cast<std::size_t>(row) * ah)) << w;
         delete t;
     }
 }

@@ -9,6 +9,7 @@
 
 #include <jpeglib.h>
 
+#include "testkit/pictures.h"
 #include "testkit/window_input.h"
 
 namespace mt {
@@ -127,7 +128,8 @@ std::string bmp8Bytes(int w, int h) {
     return s;
 }
 
-std::string jpegBytes(int w, int h, int quality) {
+namespace {
+std::string encodeJpeg(int w, int h, int quality, unsigned (*rgb)(int x, int y, void*), void* ctx) {
     jpeg_compress_struct c{};
     jpeg_error_mgr err{};
     c.err = jpeg_std_error(&err);
@@ -146,9 +148,10 @@ std::string jpegBytes(int w, int h, int quality) {
     while (c.next_scanline < c.image_height) {
         int y = static_cast<int>(c.next_scanline);
         for (int x = 0; x < w; ++x) {
-            line[x * 3] = static_cast<unsigned char>(x * 255 / (w > 1 ? w - 1 : 1));
-            line[x * 3 + 1] = static_cast<unsigned char>(y * 255 / (h > 1 ? h - 1 : 1));
-            line[x * 3 + 2] = static_cast<unsigned char>((x ^ y) & 0xFF);
+            unsigned v = rgb(x, y, ctx);
+            line[x * 3] = static_cast<unsigned char>((v >> 16) & 0xFF);
+            line[x * 3 + 1] = static_cast<unsigned char>((v >> 8) & 0xFF);
+            line[x * 3 + 2] = static_cast<unsigned char>(v & 0xFF);
         }
         JSAMPROW r = line.data();
         jpeg_write_scanlines(&c, &r, 1);
@@ -158,6 +161,31 @@ std::string jpegBytes(int w, int h, int quality) {
     jpeg_destroy_compress(&c);
     free(out);
     return s;
+}
+}  // namespace
+
+std::string jpegBytes(int w, int h, int quality) {
+    struct Size {
+        int w, h;
+    } size{w, h};
+    return encodeJpeg(w, h, quality, [](int x, int y, void* p) {
+        auto* s = static_cast<Size*>(p);
+        unsigned r = static_cast<unsigned>(x * 255 / (s->w > 1 ? s->w - 1 : 1));
+        unsigned g = static_cast<unsigned>(y * 255 / (s->h > 1 ? s->h - 1 : 1));
+        unsigned b = static_cast<unsigned>((x ^ y) & 0xFF);
+        return (r << 16) | (g << 8) | b;
+    }, &size);
+}
+
+std::string photoJpegBytes(int w, int h, int noise, int quality) {
+    struct Photo {
+        int w;
+        std::vector<std::uint32_t> px;
+    } photo{w, testkit::photo_argb(w, h, noise)};
+    return encodeJpeg(w, h, quality, [](int x, int y, void* p) {
+        auto* ph = static_cast<Photo*>(p);
+        return static_cast<unsigned>(ph->px[static_cast<std::size_t>(y) * ph->w + x] & 0xFFFFFF);
+    }, &photo);
 }
 
 std::string gifBytes(int w, int h) {
