@@ -219,7 +219,12 @@ int MosaicFile::getDataOfBase() {
     case 1: ok = CGif2Bmp::getData(); break;
     case 2: ok = BitmapFile::getData(); break;
     case 3: ok = CParlandoBitmap::getData(); break;
-    case 4: ok = CJpegGroup2Bmp::getData(); break;
+    case 4:
+        // A thumbnail is shrunk while decoding (the same pixels, far fewer rows).
+        if (onDiskCx == -1 && onDiskCy == -1) setShrinkWhileDecoding(0, 0);
+        else setShrinkWhileDecoding(onDiskCx, onDiskCy);
+        ok = CJpegGroup2Bmp::getData();
+        break;
     case 5: ok = CBrennFmt2Bmp::getData(); break;
     case 6: {
         int w = onDiskCx, h = onDiskCy;
@@ -260,13 +265,19 @@ int MosaicFile::createThumbnail() {
         return 1;
     }
     int W = infoHeader->biWidth, H = infoHeader->biHeight < 0 ? -infoHeader->biHeight : infoHeader->biHeight;
+    // A JPEG may have been shrunk while it was decoded.
+    bool shrunk = kind == 4 && retSourceWidth() > 0 && (retSourceWidth() != W || retSourceHeight() != H);
+    if (shrunk) {
+        W = retSourceWidth();
+        H = retSourceHeight();
+    }
     if (onDiskCx < W && onDiskCy < H) {
         infoHeader->biXPelsPerMeter = W;
         infoHeader->biYPelsPerMeter = H;
         struct stat st {};
         if (::stat(picturePath.getS(), &st) == 0)
             infoHeader->biClrImportant = static_cast<DWORD>(static_cast<std::uint64_t>(st.st_atim.tv_sec));
-        reSizeSmaller(onDiskCx, onDiskCy, exactFlag);
+        if (!shrunk) reSizeSmaller(onDiskCx, onDiskCy, exactFlag);
     }
     if (storeFlag) storeToDisk(cacheFile->getS());
     return 1;

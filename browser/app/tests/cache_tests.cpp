@@ -166,6 +166,7 @@ TEST_F(Cache, JpegThumbnailIsTheShrinkOfTheWholePicture) {
         full.reSizeSmaller(80, 60, 0);
         const BITMAPINFOHEADER* a = t->retInfoHeader();
         const BITMAPINFOHEADER* b = full.retInfoHeader();
+        ASSERT_TRUE(a && t->hasPicture()) << w;
         int aw = a->biWidth, ah = a->biHeight, bw = b->biWidth, bh = b->biHeight;
         ASSERT_EQ(bw, aw) << w;
         ASSERT_EQ(bh, ah) << w;
