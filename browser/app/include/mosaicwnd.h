@@ -290,7 +290,7 @@ protected:
     void drawCellFrameAtOnce(int i);
     void invalidateRect(int l, int t, int r, int b, BOOL erase);
     int createWindows(HWND owner, DWORD style, int x, int y, int cx, int cy);
-    void dropFilesMessage(HDROP drop);
+    void dropFilesMessage(HDROP drop, LPARAM lp);
     LRESULT dropThumbnailMessage(LPARAM lp);
     void keyDown(WPARAM vk, LPARAM lp);
     void lButtonDown(WPARAM keys, int x, int y, LPARAM lp);

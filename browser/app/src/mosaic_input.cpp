@@ -500,9 +500,9 @@ LRESULT MosaicWndBase::dropThumbnailMessage(LPARAM lp) {
     return 0;
 }
 
-void MosaicWndBase::dropFilesMessage(HDROP drop) {
+void MosaicWndBase::dropFilesMessage(HDROP drop, LPARAM lp) {
     if (typ == 1) {
-        SendMessage(hwndSendTo, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
+        SendMessage(hwndSendTo, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), lp);
         return;
     }
     if (typ != 0) {
@@ -732,7 +732,7 @@ LRESULT MosaicWndBase::MosaicWndBaseProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM 
         if (wp == static_cast<WPARAM>(VK_CONTROL)) SendMessage(hwnd, WM_RBUTTONUP, wp, pairParam(-1, -1));
         return 0;
     case WM_DROPFILES:
-        dropFilesMessage(reinterpret_cast<HDROP>(wp));
+        dropFilesMessage(reinterpret_cast<HDROP>(wp), lp);
         return 0;
     case WM_QUERYNEWPALETTE:
     case WM_PALETTECHANGED:

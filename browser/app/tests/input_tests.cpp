@@ -186,6 +186,12 @@ TEST_F(Input, ShellDrops) {
 TEST_F(Input, DropsOnOtherKinds) {
     make(800, 300);
     std::string p = dir.write("a.txt", "x");
+    // Kind 1 hands the drop to its owner, which finishes it.
+    m->setTyp(1);
+    ASSERT_TRUE(win32::drop_files(m->retHwnd(), {p}, POINT{20, 20}));
+    testkit::pump();
+    EXPECT_EQ(0, m->retNSlides());
+    ASSERT_EQ(1u, notesOf(WM_DROPFILES).size());
     m->setTyp(2);
     std::size_t blocks = win32::global_blocks_alive();
     ASSERT_TRUE(win32::drop_files(m->retHwnd(), {p}, POINT{20, 20}));

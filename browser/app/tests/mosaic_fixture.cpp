@@ -32,6 +32,11 @@ LRESULT CALLBACK OwnerProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         notes().push_back({msg, wp, lp});
         return 0;
     }
+    if (msg == WM_DROPFILES) {
+        notes().push_back({msg, wp, lp});
+        DragFinish(reinterpret_cast<HDROP>(wp));
+        return 0;
+    }
     return DefWindowProc(hwnd, msg, wp, lp);
 }
 }  // namespace
