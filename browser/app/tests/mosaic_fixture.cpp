@@ -57,18 +57,18 @@ HWND makeOwner(int w, int h) {
 }
 
 Counters Counters::now() {
-    return Counters{GdiLiveObjectCount(OBJ_PEN),     GdiLiveObjectCount(OBJ_BRUSH),  GdiLiveObjectCount(OBJ_REGION),
+    return Counters{win32::windows_alive(),          GdiLiveObjectCount(OBJ_PEN),     GdiLiveObjectCount(OBJ_BRUSH),  GdiLiveObjectCount(OBJ_REGION),
                     GdiLiveObjectCount(OBJ_DC),      GdiLiveObjectCount(OBJ_BITMAP), GdiLiveObjectCount(OBJ_FONT),
                     win32::icons_alive(),            win32::global_blocks_alive(),   win32::open_file_count()};
 }
 
 bool Counters::operator==(const Counters& o) const {
-    return pens == o.pens && brushes == o.brushes && regions == o.regions && dcs == o.dcs && bitmaps == o.bitmaps &&
+    return windows == o.windows && pens == o.pens && brushes == o.brushes && regions == o.regions && dcs == o.dcs && bitmaps == o.bitmaps &&
            fonts == o.fonts && icons == o.icons && blocks == o.blocks && files == o.files;
 }
 
 std::ostream& operator<<(std::ostream& os, const Counters& c) {
-    return os << "pens " << c.pens << " brushes " << c.brushes << " regions " << c.regions << " dcs " << c.dcs
+    return os << "windows " << c.windows << " pens " << c.pens << " brushes " << c.brushes << " regions " << c.regions << " dcs " << c.dcs
               << " bitmaps " << c.bitmaps << " fonts " << c.fonts << " icons " << c.icons << " blocks " << c.blocks
               << " files " << c.files;
 }

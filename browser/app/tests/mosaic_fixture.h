@@ -30,9 +30,9 @@ std::vector<Note> notesOf(UINT msg);
 // A plain visible top-level window of the test.
 HWND makeOwner(int w = 800, int h = 600);
 
-// Live GDI objects, icons, memory blocks and files; equal before and after.
+// Live windows, GDI objects, icons, memory blocks and files; equal before and after.
 struct Counters {
-    int pens, brushes, regions, dcs, bitmaps, fonts, icons;
+    int windows, pens, brushes, regions, dcs, bitmaps, fonts, icons;
     std::size_t blocks, files;
     static Counters now();
     bool operator==(const Counters& o) const;
