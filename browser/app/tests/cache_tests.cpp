@@ -328,6 +328,22 @@ TEST_F(Loading, SecondFillReusesTheCache) {
     EXPECT_EQ("ccccc", fillAndLoad());
 }
 
+TEST_F(Loading, SameNameOtherKindShowsItsOwnPicture) {
+    make(600, 300);
+    dir.write("pics/a.bmp", bmpBytes(160, 120, [](int, int) { return 0xFF0000u; }));
+    dir.write("pics/a.gif", gifBytes(160, 120));
+    for (int pass = 0; pass < 2; ++pass) {
+        m->removeAllThumbnail();
+        m->insertThumbnailFile((dir.path() + "pics/a.*").c_str(), "", 1, 0, 1, 1);
+        m->loadBitmapBlock(0);
+        loadAll();
+        ASSERT_EQ(2, m->retNSlides());
+        m->update();
+        EXPECT_EQ(RGB(255, 0, 0), pixel(cellPoint(0).x, cellPoint(0).y)) << "a.bmp, pass " << pass;
+        EXPECT_EQ(RGB(7, 248, 3), pixel(cellPoint(1).x, cellPoint(1).y)) << "a.gif, pass " << pass;
+    }
+}
+
 TEST_F(Loading, TickSequence) {
     make(600, 300);
     for (const char* n : {"a.bmp", "b.bmp", "c.bmp", "d.bmp", "e.bmp"}) dir.write(n, bmpBytes(160, 120, grey));
