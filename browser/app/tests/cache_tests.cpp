@@ -98,29 +98,27 @@ TEST_F(Cache, LayoutOfA24BitCacheFile) {
 }
 
 TEST_F(Cache, OtherPictureKinds) {
-    std::string gif = dir.write("pal.gif", gifBytes(200, 100));
-    std::string small = dir.write("small.bmp", bmpBytes(60, 40, grey, 3780, 3780));
-    std::string jpg = dir.write("huge.jpg", jpegBytes(4000, 3000, 60));
-    int fc = -1;
-    delete thumb(gif, &fc);
-    std::string g = read(cacheOf(gif));
-    ASSERT_GE(g.size(), 1078u);
-    EXPECT_EQ(8u, u16(g, 28));
-    EXPECT_EQ(1078u, u32(g, 10));
-    delete thumb(small, &fc);
-    std::string s = read(cacheOf(small));
-    ASSERT_GE(s.size(), 54u);
-    EXPECT_EQ(60u, u32(s, 18));
-    EXPECT_EQ(40u, u32(s, 22));
-    EXPECT_EQ(3780u, u32(s, 38));
-    EXPECT_EQ(3780u, u32(s, 42));
-    delete thumb(jpg, &fc);
-    std::string j = read(cacheOf(jpg));
-    ASSERT_GE(j.size(), 54u);
-    EXPECT_EQ(80u, u32(j, 18));
-    EXPECT_EQ(60u, u32(j, 22));
-    EXPECT_EQ(4000u, u32(j, 38));
-    EXPECT_EQ(3000u, u32(j, 42));
+    struct Row {
+        std::string picture;
+        std::uint32_t bits, offBits, w, h, xPels, yPels;
+    };
+    const Row rows[] = {
+        {dir.write("pal.gif", gifBytes(200, 100)), 8, 1078, 80, 40, 200, 100},
+        {dir.write("small.bmp", bmpBytes(60, 40, grey, 3780, 3780)), 24, 54, 60, 40, 3780, 3780},
+        {dir.write("huge.jpg", jpegBytes(4000, 3000, 60)), 24, 54, 80, 60, 4000, 3000},
+    };
+    for (const Row& r : rows) {
+        int fc = -1;
+        delete thumb(r.picture, &fc);
+        std::string c = read(cacheOf(r.picture));
+        ASSERT_GE(c.size(), 54u) << r.picture;
+        EXPECT_EQ(r.bits, u16(c, 28)) << r.picture;
+        EXPECT_EQ(r.offBits, u32(c, 10)) << r.picture;
+        EXPECT_EQ(r.w, u32(c, 18)) << r.picture;
+        EXPECT_EQ(r.h, u32(c, 22)) << r.picture;
+        EXPECT_EQ(r.xPels, u32(c, 38)) << r.picture;
+        EXPECT_EQ(r.yPels, u32(c, 42)) << r.picture;
+    }
 }
 
 TEST_F(Cache, ValidityRules) {
