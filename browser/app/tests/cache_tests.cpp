@@ -8,6 +8,7 @@
 #include "mosaic_fixture.h"
 #include "testkit/pictures.h"
 #include "testkit/window_input.h"
+#include "win32/window_testing.h"
 
 using namespace mt;
 
@@ -340,6 +341,21 @@ TEST_F(Loading, SameNameOtherKindShowsItsOwnPicture) {
         EXPECT_EQ(RGB(255, 0, 0), pixel(cellPoint(0).x, cellPoint(0).y)) << "a.bmp, pass " << pass;
         EXPECT_EQ(RGB(7, 248, 3), pixel(cellPoint(1).x, cellPoint(1).y)) << "a.gif, pass " << pass;
     }
+}
+
+TEST_F(Loading, WindowTimerTwoDrivesTheLoading) {
+    make(600, 300);
+    for (const char* n : {"a.bmp", "b.bmp", "c.bmp"}) dir.write(n, bmpBytes(100, 80, grey));
+    m->insertThumbnailFile((dir.path() + "*.bmp").c_str(), "", 1, 0, 1, 1);
+    m->loadBitmapBlock(0);
+    EXPECT_EQ(1, m->retTimerRunning());
+    notes().clear();
+    testkit::run_timers(clock, 200);
+    for (int i = 0; i < 3; ++i) EXPECT_NE(nullptr, static_cast<SlideFile*>(m->slideAt(i))->retThumbnail()) << i;
+    ASSERT_FALSE(notesOf(UM_LOADSTATE).empty());
+    EXPECT_EQ(0u, notesOf(UM_LOADSTATE).back().wp);
+    EXPECT_EQ(0, m->retTimerRunning());
+    EXPECT_EQ(-1, win32::testing::next_timer_ms());
 }
 
 TEST_F(Loading, TickSequence) {
