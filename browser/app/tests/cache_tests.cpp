@@ -350,6 +350,11 @@ TEST_F(Loading, WindowTimerTwoDrivesTheLoading) {
     m->loadBitmapBlock(0);
     EXPECT_EQ(1, m->retTimerRunning());
     notes().clear();
+    // Elapse 0 is the layer's floor of 10 ms.
+    testkit::run_timers(clock, 9);
+    EXPECT_EQ(nullptr, static_cast<SlideFile*>(m->slideAt(0))->retThumbnail());
+    testkit::run_timers(clock, 1);
+    EXPECT_NE(nullptr, static_cast<SlideFile*>(m->slideAt(0))->retThumbnail());
     testkit::run_timers(clock, 200);
     for (int i = 0; i < 3; ++i) EXPECT_NE(nullptr, static_cast<SlideFile*>(m->slideAt(i))->retThumbnail()) << i;
     ASSERT_FALSE(notesOf(UM_LOADSTATE).empty());
