@@ -113,6 +113,7 @@ public:
     // Hover buttons over the strip.
     void EvMouseMove(uint modKeys, TPoint& point) override;
     bool PreProcessMsg(MSG& msg) override;
+    void EvCommandEnable(TCommandEnabler& ce) override;
 
     // The hooks the views call, in the view's client coordinates.
     virtual void LButtonDown(uint modKeys, TPoint& point);

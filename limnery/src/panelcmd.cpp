@@ -319,6 +319,16 @@ void TBildDialog::CloseFromMenu() {
     if (Parent) Parent->PostMessage(WM_CLOSE);
 }
 
+void TBildDialog::EvCommandEnable(TCommandEnabler& ce) {
+    TWindow::EvCommandEnable(ce);
+    if (!TWindow::IsAlive(this) || ce.GetHandled()) return;
+    // The popup menus' commands that EvCommand answers.
+    const uint id = ce.GetId();
+    if (id >= 800 && id <= 802) ce.Enable(Params && !Params->ViewFlag);
+    else if ((id >= 600 && id <= 603) || (id >= 803 && id <= 807) || id == CM_VIEW_TOGGLE || id == 24339)
+        ce.Enable(View != nullptr);
+}
+
 // ---- the strip ------------------------------------------------------------------------------------
 
 void TBildDialog::EvMouseMove(uint modKeys, TPoint& point) {
