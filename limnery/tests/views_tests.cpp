@@ -95,6 +95,10 @@ protected:
         Start();
     }
     void TearDown() override {
+        {
+            TClipboard c(nullptr);  // what a test left on the clipboard
+            c.EmptyClipboard();
+        }
         Program::TearDown();
         Kit = Saved;
     }
