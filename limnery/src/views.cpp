@@ -583,3 +583,11 @@ void TScrollerBild::FitClipboard() {
     delete fitted;
     delete pasted;
 }
+
+// ---- text object ----------------------------------------------------------------------------------
+
+void TBildEdit::CloseWindow(int retVal) {
+    TWindow* parent = Parent;
+    TEditFile::CloseWindow(retVal);
+    if (parent && TWindow::IsAlive(parent)) parent->EvCommand(CM_TEXT_CLOSED, nullptr, 0);
+}

@@ -549,3 +549,54 @@ TEST_F(Views, OpenEditUndoSaveReopen) {
 }
 
 }  // namespace
+
+namespace {
+
+// A window that counts the commands it gets.
+class CountingParent : public TWindow {
+public:
+    CountingParent() : TWindow(static_cast<TWindow*>(nullptr), "parent") {}
+    LRESULT EvCommand(uint id, HWND ctl, uint code) override {
+        if (id == CM_TEXT_CLOSED) ++TextClosed;
+        return TWindow::EvCommand(id, ctl, code);
+    }
+    int TextClosed = 0;
+};
+
+TEST_F(Views, TextObject) {
+    CountingParent parent;
+    parent.Create();
+    auto* box = new TBildEdit(&parent);
+    box->Create();
+    box->SetText("ab\r\ncd");
+    EXPECT_EQ(box->GetNumLines(), 2);
+    EXPECT_EQ(box->GetLineLength(0), 2);
+    EXPECT_EQ(box->GetLineLength(1), 2);
+    // A changed text asks; Cancel keeps it.
+    box->SetModify(true);
+    Prompts.answer(IDCANCEL);
+    EXPECT_FALSE(box->CanClose());
+    box->SetModify(false);
+    box->CloseWindow(0);
+    EXPECT_EQ(parent.TextClosed, 1);
+    if (TWindow::IsAlive(box)) delete box;
+}
+
+TEST_F(Views, TextSurvivesTheSwitchBetweenTextModes) {
+    TBildDialog* p = Open(Gradient(40, 30));
+    ASSERT_TRUE(p->SwitchMode(4));
+    ASSERT_TRUE(p->TextEdit());
+    p->TextEdit()->SetText("Hallo");
+    TBildEdit* box = p->TextEdit();
+    ASSERT_TRUE(p->SwitchMode(8));
+    EXPECT_EQ(p->TextEdit(), box);
+    char text[20] = {};
+    p->TextEdit()->GetText(text, sizeof text);
+    EXPECT_STREQ(text, "Hallo");
+    // Closing by itself: the panel forgets it.
+    p->TextEdit()->SetModify(false);
+    p->TextEdit()->CloseWindow(0);
+    EXPECT_FALSE(p->TextEdit());
+}
+
+}  // namespace
