@@ -600,3 +600,96 @@ TEST_F(Views, TextSurvivesTheSwitchBetweenTextModes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Views, FitAndStripAndTitle) {
+    TBildDialog* p = Open(new TDib(4000, 3000, 24), 0, 0, 1);
+    p->EvCommand(803, nullptr, 0);
+    EXPECT_EQ(p->GetClientRect().Size(), TSize(500, 378));
+    p->EvCommand(804, nullptr, 0);  // the strip goes
+    p->EvCommand(804, nullptr, 0);
+    p->EvCommand(804, nullptr, 0);
+    p->EvCommand(803, nullptr, 0);
+    EXPECT_EQ(p->GetClientRect().Size(), TSize(500, 375));
+    p->EvCommand(804, nullptr, 0);  // back
+    const TSize before = Window->GetWindowRect().Size();
+    p->EvCommand(804, nullptr, 0);
+    EXPECT_EQ(Window->GetWindowRect().Height(), before.cy - 26);
+    char text[40] = {};
+    p->ViewMenu.GetMenuString(804, text, sizeof text, MF_BYCOMMAND);
+    EXPECT_STREQ(text, "Werkzeuge anfügen");
+    p->EvCommand(804, nullptr, 0);
+    EXPECT_EQ(Window->GetWindowRect().Size(), before);
+    p->ViewMenu.GetMenuString(804, text, sizeof text, MF_BYCOMMAND);
+    EXPECT_STREQ(text, "Werkzeuge entfernen ");
+    const TSize client = Window->GetClientRect().Size();
+    p->EvCommand(805, nullptr, 0);
+    EXPECT_FALSE(Window->GetStyle() & WS_CAPTION);
+    EXPECT_EQ(Window->GetClientRect().Size(), client);
+    p->EvCommand(805, nullptr, 0);
+    EXPECT_TRUE(Window->GetStyle() & WS_CAPTION);
+    EXPECT_EQ(Window->GetClientRect().Size(), client);
+}
+
+TEST_F(Views, ViewOnlyWindows) {
+    ParamInits s;
+    s.ZoomShift = -2;
+    auto* first = dynamic_cast<TPicMdiChild*>(Client().OpenViewWindow(new CountedDib, &s, "/p/a.bmp"));
+    ASSERT_TRUE(first);
+    testkit::pump();
+    ASSERT_TRUE(dynamic_cast<TScrollerBild*>(first->View));
+    CountedDib::Deleted = 0;
+    // Zusatzansicht and Zusatzbearbeitung: the same picture, the name after the colon.
+    first->EvCommand(673, nullptr, 0);
+    testkit::pump();
+    const int kept = first->Params.PanelFlags;
+    first->EvCommand(659, nullptr, 0);
+    testkit::pump();
+    EXPECT_EQ(first->Params.PanelFlags, kept);
+    ASSERT_EQ(Numbers().size(), 3u);
+    for (SWindowEntry* e = Client().WindowList; e; e = e->Next) {
+        EXPECT_EQ(e->Dib, first->Dib);
+        EXPECT_NE(Caption(e->Window).find(": /p/a.bmp"), std::string::npos);
+    }
+    auto* edit = dynamic_cast<TBildMdiChild*>(Client().WindowList->Next->Next->Window);
+    ASSERT_TRUE(edit);
+    EXPECT_EQ(edit->Params.PanelFlags & 1, 1);
+    EXPECT_EQ(edit->Params.ZoomShift, -2);
+    // 780 to a view-only window rebuilds its view; closing frees the picture once.
+    first->EvCommand(CM_PICTURE_REPLACED, nullptr, 0);
+    edit->ShutDownWindow();
+    first->ShutDownWindow();
+    testkit::pump();
+    EXPECT_EQ(CountedDib::Deleted, 0);
+    auto* last = dynamic_cast<TPicMdiChild*>(Client().WindowList->Window);
+    ASSERT_TRUE(last);
+    last->ShutDownWindow();
+    testkit::pump();
+    EXPECT_EQ(CountedDib::Deleted, 1);
+}
+
+TEST_F(Views, ViewOnlyShownCopyAtNegativeZoom) {
+    ParamInits s;
+    s.ZoomShift = -2;
+    s.ViewFlag = 1;
+    auto* w = dynamic_cast<TPicMdiChild*>(Client().OpenViewWindow(Gradient(64, 48), &s, "v"));
+    ASSERT_TRUE(w);
+    testkit::pump();
+    ASSERT_TRUE(w->WorkCopy);
+    EXPECT_EQ(w->WorkCopy->Size(), TSize(16, 12));
+    s.ZoomShift = -2;
+    s.ViewFlag = 0;
+    auto* tiny = dynamic_cast<TPicMdiChild*>(Client().OpenViewWindow(Gradient(3, 3), &s, "t"));
+    ASSERT_TRUE(tiny);
+    testkit::pump();
+    EXPECT_FALSE(tiny->WorkCopy);
+}
+
+TEST(WindowName, FromTheCaption) {
+    EXPECT_EQ(NameFromCaption("3.Bild: /p/a.bmp"), "/p/a.bmp");
+    EXPECT_EQ(NameFromCaption("kein Doppelpunkt"), "kein Doppelpunkt");
+    EXPECT_EQ(NameFromCaption("3.Bild:"), "");
+}
+
+}  // namespace
