@@ -221,6 +221,11 @@ public:
     void GetClientRect(TRect& rect) const { rect = GetClientRect(); }
     TRect GetWindowRect() const;
     void GetWindowRect(TRect& rect) const { rect = GetWindowRect(); }
+    // Printing size: for the length of a printed page the window reads the
+    // page's size as its client area (with WM_SIZE) while its widget and the
+    // screen stay untouched; clearing brings its own size back (WM_SIZE again).
+    bool SetPrintSize(const TSize& page) { return HWindow && win32::set_print_size(HWindow, &page); }
+    bool ClearPrintSize() { return HWindow && win32::set_print_size(HWindow, nullptr); }
     void ClientToScreen(TPoint& point) const { ::ClientToScreen(HWindow, &point); }
     void ScreenToClient(TPoint& point) const { ::ScreenToClient(HWindow, &point); }
     bool MoveWindow(int x, int y, int w, int h, bool repaint = false);

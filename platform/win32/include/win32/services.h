@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "win32/types.h"
 
@@ -105,6 +106,27 @@ ScreenService* screen_service();
 // The screen as the installed service (or QScreen when a QGuiApplication
 // exists, else 1024x768x32) reports it.
 ScreenInfo screen_info();
+
+// ---- screen capture ----------------------------------------------------------
+// What a BitBlt from the screen DC reads. Without a hook the screen is
+// grabbed through Qt under a real display; offscreen the grab is refused.
+class ScreenCaptureService {
+public:
+    virtual ~ScreenCaptureService() = default;
+    // The screen area (device pixels) as top-down rows of 0x00RRGGBB,
+    // (right - left) x (bottom - top) values; false refuses the grab.
+    virtual bool capture(const RECT& area, std::vector<std::uint32_t>& pixels) = 0;
+};
+ScreenCaptureService* set_screen_capture_service(ScreenCaptureService* service);
+
+// ---- beeps -------------------------------------------------------------------
+// MessageBeep's sound. Without a hook a real display gets Qt's beep.
+class BeepService {
+public:
+    virtual ~BeepService() = default;
+    virtual void beep(UINT type) = 0;  // MB_OK, MB_ICONHAND, ..., 0xFFFFFFFF
+};
+BeepService* set_beep_service(BeepService* service);
 
 // ---- folders ---------------------------------------------------------------
 // Each ends with '/'. program: the running executable's folder; start: the

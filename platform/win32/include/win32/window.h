@@ -387,6 +387,15 @@ HWND WindowFromPoint(POINT pt);  // our own visible windows only
 HWND ChildWindowFromPoint(HWND parent, POINT pt);  // client coordinates of parent
 constexpr UINT CWP_ALL = 0, CWP_SKIPINVISIBLE = 1, CWP_SKIPDISABLED = 2, CWP_SKIPTRANSPARENT = 4;
 HWND ChildWindowFromPointEx(HWND parent, POINT pt, UINT flags);
+namespace win32 {
+// Printing size: while a page's size is set, GetClientRect reads the page and
+// GetWindowRect the frame around it at the window's place, and the window gets
+// WM_SIZE with it, so that its Paint can draw a page on a printer DC. The
+// widget, the backing image, the update area and the redraw state stay as
+// they were. NULL clears it: the window's own rectangles come back with a
+// second WM_SIZE.
+BOOL set_print_size(HWND hwnd, const SIZE* page);
+}  // namespace win32
 BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* wp);
 BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* wp);
 
@@ -522,6 +531,8 @@ bool run_on_ui(void (*step)(void*), void* context, bool (*stopped)(void*), void*
 void ensure_application();
 // Whether the calling thread is the UI thread.
 bool on_ui_thread();
+// Windows created and not yet destroyed, for leak tests.
+int windows_alive();
 }  // namespace win32
 
 #include "win32/window_controls.h"

@@ -687,13 +687,20 @@ public:
         if (!def.isNull()) add(def);
         for (const QPrinterInfo& i : QPrinterInfo::availablePrinters())
             if (def.isNull() || i.printerName() != def.printerName()) add(i);
+        if (out.empty()) out.push_back(pdf_printer());
         return out;
     }
 
     bool print_dialog(HWND owner, PrintChoice& c) override {
         ensure_application();
         if (wm::headless()) return false;
+        const bool pdf = is_pdf_printer(c.printer);
         QPrinter printer(QPrinterInfo::printerInfo(QString::fromStdString(c.printer)));
+        if (pdf) {
+            // The dialog shows the file the pages go to and lets the user name it.
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(QString::fromStdString(c.output));
+        }
         printer.setPageSize(qt_page_size(c.paper));
         printer.setPageOrientation(c.orientation == DMORIENT_LANDSCAPE ? QPageLayout::Landscape : QPageLayout::Portrait);
         printer.setCopyCount(c.copies);
@@ -715,7 +722,11 @@ public:
         }
         dlg.setOptions(opts);
         if (dlg.exec() != QDialog::Accepted) return false;
-        c.printer = printer.printerName().toStdString();
+        if (pdf && printer.outputFormat() == QPrinter::PdfFormat) {
+            if (!printer.outputFileName().isEmpty()) c.output = printer.outputFileName().toStdString();
+        } else {
+            c.printer = printer.printerName().toStdString();
+        }
         c.orientation = printer.pageLayout().orientation() == QPageLayout::Landscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
         c.paper = paper_of(printer.pageLayout().pageSize());
         if (!c.setup) {
@@ -791,16 +802,17 @@ std::string read_devmode(HGLOBAL h, PrintChoice& c) {
     return name;
 }
 
-std::string read_devnames(HGLOBAL h) {
+// The device name of a caller's DEVNAMES (or its output name), "" when absent.
+std::string read_devnames(HGLOBAL h, bool output = false) {
     std::size_t size = h ? GlobalSize(h) : 0;
     if (size < sizeof(DEVNAMES)) return {};
     auto* p = static_cast<const char*>(GlobalLock(h));
     if (!p) return {};
     DEVNAMES dn;
     std::memcpy(&dn, p, sizeof dn);
+    const WORD at = output ? dn.wOutputOffset : dn.wDeviceOffset;
     std::string name;
-    if (dn.wDeviceOffset >= sizeof(DEVNAMES) && dn.wDeviceOffset < size)
-        name.assign(p + dn.wDeviceOffset, strnlen(p + dn.wDeviceOffset, size - dn.wDeviceOffset));
+    if (at >= sizeof(DEVNAMES) && at < size) name.assign(p + at, strnlen(p + at, size - at));
     GlobalUnlock(h);
     return name;
 }
@@ -883,6 +895,7 @@ const PrinterInfo* starting_printer(const std::vector<PrinterInfo>& list, HGLOBA
     const PrinterInfo* chosen = find_printer(list, wanted);
     if (!chosen && !list.empty()) chosen = &list.front();
     if (chosen) c.printer = chosen->name;
+    if (chosen && is_pdf_printer(chosen->name)) c.output = read_devnames(devnames, true);
     return chosen;
 }
 
@@ -905,6 +918,13 @@ bool store_blocks(HGLOBAL* devmode, HGLOBAL* devnames, const PrinterInfo& p, boo
 }
 
 }  // namespace
+
+PrinterInfo pdf_printer() {
+    PrinterInfo p;
+    p.name = kPdfDevice;
+    p.driver = "pdf";
+    return p;
+}
 
 PrintDialogService* set_print_dialog_service(PrintDialogService* s) {
     PrintDialogService* old = g_print;
@@ -980,8 +1000,8 @@ BOOL PrintDlg(LPPRINTDLG pd) {
         }
     }
 
-    PrinterInfo none;
-    const PrinterInfo& printer = chosen ? *chosen : none;
+    PrinterInfo printer = chosen ? *chosen : PrinterInfo{};
+    if (is_pdf_printer(printer.name)) printer.port = c.output;  // the PDF file
     bool is_default = chosen && chosen == &list.front();
     if (!(pd->Flags & PD_PRINTSETUP)) {
         pd->Flags &= ~(PD_SELECTION | PD_PAGENUMS | PD_COLLATE | PD_PRINTTOFILE);
@@ -1055,8 +1075,8 @@ BOOL PageSetupDlg(LPPAGESETUPDLG psd) {
             return FALSE;
         }
     }
-    PrinterInfo none;
-    const PrinterInfo& printer = chosen ? *chosen : none;
+    PrinterInfo printer = chosen ? *chosen : PrinterInfo{};
+    if (is_pdf_printer(printer.name)) printer.port = c.output;
     bool is_default = chosen && chosen == &list.front();
     SIZE paper = paper_size_tenth_mm(c.paper);
     if (c.orientation == DMORIENT_LANDSCAPE) std::swap(paper.cx, paper.cy);

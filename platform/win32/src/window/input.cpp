@@ -629,7 +629,19 @@ int ShowCursor(BOOL show) {
 
 BOOL ClipCursor(const RECT*) { return TRUE; }
 UINT GetDoubleClickTime() { return 500; }
-BOOL MessageBeep(UINT) { return TRUE; }
+namespace {
+std::atomic<win32::BeepService*> g_beep{nullptr};
+}
+win32::BeepService* win32::set_beep_service(BeepService* service) { return g_beep.exchange(service); }
+
+BOOL MessageBeep(UINT type) {
+    if (win32::BeepService* s = g_beep.load()) {
+        s->beep(type);
+        return TRUE;
+    }
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) && !headless()) QApplication::beep();
+    return TRUE;
+}
 
 // ---- scroll bars of windows -------------------------------------------------------------------------
 static ScrollState* bar_state(HWND hwnd, int bar) {
