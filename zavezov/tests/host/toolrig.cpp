@@ -82,8 +82,8 @@ void TToolRig::Commit(TMalTool& tool) {
     TDib* full = Host.Panel->Picture;
     if (!full) return;
     TScreenDC screenDc;
-    TMemoryDC ori;
     TBitmap bitmap(screenDc, *full, CBM_INIT);
+    TMemoryDC ori;  // goes before its bitmap
     ori.SelectObject(bitmap);
     State.OriDC = &ori;
     State.OriBitmap = &bitmap;
