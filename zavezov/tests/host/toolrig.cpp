@@ -3,6 +3,7 @@
 #include "owl/dc.h"
 #include "owl/dib.h"
 #include "owl/gdiobjec.h"
+#include "testkit/window_input.h"
 
 namespace dhost {
 
@@ -116,6 +117,18 @@ void TToolRig::Drag(TMalTool& tool, const std::vector<TPoint>& points) {
     for (std::size_t i = 1; i < points.size(); ++i) Move(tool, points[i]);
     Release(tool, points.back());
 }
+
+void view_hover(THost& host, TPoint p) { testkit::mouse_move(host.View->GetHandle(), p.x, p.y); }
+
+void view_drag(THost& host, const std::vector<TPoint>& points) {
+    if (points.empty()) return;
+    HWND view = host.View->GetHandle();
+    testkit::mouse_down(view, points.front().x, points.front().y);
+    for (std::size_t i = 1; i < points.size(); ++i) testkit::mouse_move(view, points[i].x, points[i].y, MK_LBUTTON);
+    testkit::mouse_up(view, points.back().x, points.back().y);
+}
+
+void view_click(THost& host, TPoint p) { view_drag(host, {p}); }
 
 COLORREF top_pixel(const TDib* dib, int x, int y) { return dib_pixel(dib, x, dib->Height() - 1 - y); }
 

@@ -61,6 +61,13 @@ private:
     void Free();
 };
 
+// Mouse input over the view, through the panel's forwarding to its tool
+// window: a move without buttons, and a drag (press at the first point, moves
+// with the button down, release at the last).
+void view_hover(THost& host, TPoint p);
+void view_drag(THost& host, const std::vector<TPoint>& points);
+void view_click(THost& host, TPoint p);
+
 // Pixels (x, y counted from the top) where two pictures differ.
 std::vector<TPoint> changed_pixels(const TDib* before, const TDib* after);
 // Pixel (x, y from the top).

@@ -1,0 +1,50 @@
+// The two painting windows: TMalBase paints with a colour (its target
+// picture combines the shown picture with the chosen colour), TActionBase
+// with a function (its target picture is the function applied).
+#pragma once
+
+#include "dialoge/toolbase.h"
+
+class TFunBase;
+
+class TMalBase : public TToolBase {
+public:
+    TMalBase(TWindow* parent, const char* title = nullptr, TModule* module = nullptr);
+    ~TMalBase() override;
+
+    COLORREF* ColourPtr = nullptr;  // the settings record's colour
+
+    void Hilfe() override;
+    void MouseMove(uint modifiers, TPoint& point) override;
+    bool RButtonDown(uint modifiers, TPoint& point) override;
+    void FinalFill(TDib* filled, TDib* part, char* mask, TRect& region) override;
+
+protected:
+    void SetupWindow() override;
+    // The colour picture of a picture, limited by an open range window.
+    TDib* ColourPicture(TDib* picture);
+};
+
+class TActionBase : public TToolBase {
+public:
+    TActionBase(TWindow* parent, const char* title = nullptr, TModule* module = nullptr);
+    ~TActionBase() override;
+
+    TFunBase* Chooser = nullptr;
+
+    void Hilfe() override;
+    void MouseMove(uint modifiers, TPoint& point) override;
+    bool RButtonDown(uint modifiers, TPoint& point) override;
+    void FinalFill(TDib* filled, TDib* part, char* mask, TRect& region) override;
+
+protected:
+    void SetupWindow() override;
+};
+
+// Limits a picture by the open range window of the record (nothing when none is open).
+void limit_by_range(SBildRecord* record, TDib* picture, TDib* reference);
+// Q's colour bytes take T's wherever the mask byte (one per pixel, no row
+// padding) has bit value 1.
+void fill_masked(TDib* q, const TDib* t, const char* mask);
+// A copy of the picture halved k times (the last copy stays when halving fails).
+TDib* halved_copy(TDib* picture, int k);

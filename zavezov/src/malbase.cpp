@@ -1,0 +1,249 @@
+#include "dialoge/malbase.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "dialoge/cmids.h"
+#include "dialoge/farbbase.h"
+#include "dialoge/funbase.h"
+#include "farben/farben.h"
+#include "ostrel/ostrel.h"
+#include "owl/dc.h"
+#include "owl/dib.h"
+#include "owl/wcursor.h"
+
+void limit_by_range(SBildRecord* record, TDib* picture, TDib* reference) {
+    if (!record || !picture || !record->RangeWindowPtr || !*record->RangeWindowPtr) return;
+    if (!record->RangeSystemPtr || !*record->RangeSystemPtr || !record->RangeMaskPtr || !record->RangeLowPtr ||
+        !record->RangeHighPtr)
+        return;
+    (*record->RangeSystemPtr)
+        ->LimitCut(picture, reference, *record->RangeMaskPtr, *record->RangeLowPtr, *record->RangeHighPtr);
+}
+
+void fill_masked(TDib* q, const TDib* t, const char* mask) {
+    if (!q || !t || !mask || q->BitsPixel() != 24 || t->BitsPixel() != 24) return;
+    const int w = std::min(q->Width(), t->Width()), h = std::min(q->Height(), t->Height());
+    for (int y = 0; y < h; ++y) {
+        BYTE* row = q->GetRow(y);
+        const BYTE* trow = t->GetRow(y);
+        const char* m = mask + static_cast<std::size_t>(y) * q->Width();
+        for (int x = 0; x < w; ++x)
+            if (m[x] & 1) std::memcpy(row + 3 * x, trow + 3 * x, 3);
+    }
+}
+
+TDib* halved_copy(TDib* picture, int k) {
+    if (!picture) return nullptr;
+    TDib* copy = new TDib(*picture);
+    for (; k > 0; --k) {
+        TDib* half = small_dib_mix(copy);
+        if (!half) break;
+        delete copy;
+        copy = half;
+    }
+    return copy;
+}
+
+namespace {
+
+void copy_back_part(TDib* picture, TDib* part, const TRect& region, const ParamInits* params) {
+    if (params && !params->ViewFlag && params->ZoomShift < 0 && part && picture)
+        ausschnitt_copy(picture, part, region.left, region.top, 0, 0, region.Width(), region.Height());
+}
+
+}  // namespace
+
+// ---- TMalBase ----------------------------------------------------------------------
+
+TMalBase::TMalBase(TWindow* parent, const char* title, TModule* module) : TToolBase(parent, title, module) {}
+
+TMalBase::~TMalBase() {
+    if (ColourPanelSlot && *ColourPanelSlot) {
+        TWindow* panel = *ColourPanelSlot;
+        *ColourPanelSlot = nullptr;
+        if (TWindow::IsAlive(panel)) {
+            panel->CloseWindow();
+            delete panel;
+        }
+    }
+    Destroy();
+}
+
+void TMalBase::SetupWindow() {
+    TToolBase::SetupWindow();
+    ColourPtr = Params ? &Params->Colour : nullptr;
+    if (ColourPanelSlot) *ColourPanelSlot = nullptr;
+    auto* panel = new TFarbBase(this);
+    panel->Params = Params;
+    panel->SystemPtr = SystemPtr;
+    panel->PopupSlotPtr = PopupSlotPtr;
+    panel->Create();
+    panel->SetWindowPos(nullptr, 0, 0, 60, 20, SWP_NOZORDER);
+    if (Params) Params->Changed = 1;
+    panel->ShowWindow(SW_SHOW);
+    if (ColourPanelSlot) *ColourPanelSlot = panel;
+}
+
+void TMalBase::Hilfe() { limnery_help(this, Params ? Params->ProgramPath : nullptr, 902); }
+
+TDib* TMalBase::ColourPicture(TDib* picture) {
+    TFarbSystem* system = SystemPtr ? *SystemPtr : nullptr;
+    if (!system || !picture || !ColourPtr || !Params) return nullptr;
+    TColor colour(*ColourPtr);
+    TDib* made = system->SetColor(Params->ComponentMask, Params->LogicMode, &colour, picture);
+    limit_by_range(Record, made, picture);
+    return made;
+}
+
+void TMalBase::MouseMove(uint modifiers, TPoint& point) {
+    TToolBase::MouseMove(modifiers, point);
+    if (!Params || !Params->Changed || Dragging) return;
+    TDib* shown = Shown();
+    if (!shown) {
+        MessageBox("kein Ausschnitt", "TMalBase", MB_OK);
+        return;
+    }
+    Params->Changed = 0;
+    DropTarget();
+    if (!ColourPtr) {
+        MessageBox("kein color", "TMalBase", MB_OK);
+        return;
+    }
+    if (!SystemPtr || !*SystemPtr) {
+        MessageBox("kein FarbBase", "TMalBase", MB_OK);
+        return;
+    }
+    TWaitCursor wait;
+    SetupDC();
+    SetupState();
+    ZielDib = ColourPicture(shown);
+    State.ZielDib = ZielDib;
+    SetupZielDC();
+    State.ZielDC = ZielDC;
+    State.ZielBitmap = ZielBitmap;
+    delete OriZielDib;
+    OriZielDib = nullptr;
+    if (Params->ViewFlag || Params->ZoomShift < 0) OriZielDib = ColourPicture(Picture());
+}
+
+bool TMalBase::RButtonDown(uint, TPoint& point) {
+    if (Dragging) {
+        CancelDrag();
+        return true;
+    }
+    if (!Params || !(Params->PanelFlags & 1)) return false;
+    TPoint q = point;
+    TDib* shown = Shown();
+    TWindow* view = View();
+    if (Params->ViewFlag) {
+        const TRect client = view && TWindow::IsAlive(view) ? view->GetClientRect() : TRect();
+        if (shown && client.Width() > 0 && client.Height() > 0) {
+            q.x = static_cast<int>(static_cast<long long>(q.x) * shown->Width() / client.Width());
+            q.y = static_cast<int>(static_cast<long long>(q.y) * shown->Height() / client.Height());
+        }
+    } else {
+        korrekt_point(q, Params->ZoomShift);
+    }
+    if (!State.DC) return true;
+    const COLORREF colour = State.DC->GetPixel(q);
+    if (colour == CLR_INVALID) return true;  // outside the shown picture: the colour stays
+    if (ColourPtr) *ColourPtr = colour & 0xFFFFFF;
+    Params->Changed = 1;
+    if (ColourPanelSlot && *ColourPanelSlot && TWindow::IsAlive(*ColourPanelSlot))
+        (*ColourPanelSlot)->EvCommand(CM_PARAMS_CHANGED, 0, 0);
+    return true;
+}
+
+void TMalBase::FinalFill(TDib* filled, TDib*, char* mask, TRect& region) {
+    TDib* part = nullptr;
+    TDib* made = nullptr;
+    const bool reduced = Params && (Params->ViewFlag || Params->ZoomShift < 0);
+    if (reduced) made = ColourPicture(filled);
+    fill_masked(filled, reduced ? made : State.ZielDib, mask);
+    if (reduced && Params && !Params->ViewFlag) part = filled;
+    copy_back_part(Picture(), part, region, Params);
+    delete made;
+}
+
+// ---- TActionBase -------------------------------------------------------------------------
+
+TActionBase::TActionBase(TWindow* parent, const char* title, TModule* module) : TToolBase(parent, title, module) {}
+
+TActionBase::~TActionBase() { Destroy(); }
+
+void TActionBase::SetupWindow() {
+    TToolBase::SetupWindow();
+    Chooser = new TFunBase(this);
+    Chooser->Params = Params;
+    Chooser->SystemPtr = SystemPtr;
+    Chooser->PopupSlotPtr = PopupSlotPtr;
+    Chooser->Create();
+    Chooser->SetWindowPos(nullptr, 0, 0, 60, 20, SWP_NOZORDER);
+    if (Params) Params->Changed = 1;
+}
+
+void TActionBase::Hilfe() { limnery_help(this, Params ? Params->ProgramPath : nullptr, 903); }
+
+void TActionBase::MouseMove(uint modifiers, TPoint& point) {
+    TToolBase::MouseMove(modifiers, point);
+    if (!Params || !Params->Changed || Dragging) return;
+    TWaitCursor wait;
+    TDib* shown = Shown();
+    if (!shown) {
+        MessageBox("kein Ausschnitt", "TActionBase", MB_OK);
+        return;
+    }
+    delete OriZielDib;
+    OriZielDib = nullptr;
+    const bool stretched = Params->ViewFlag != 0;
+    const int z = Params->ZoomShift;
+    TDib* f = DoFunction(stretched || z < 0 ? Picture() : shown);
+    if (!f) return;
+    DropTarget();
+    SetupDC();
+    SetupState();
+    if (!stretched && z >= 0) {
+        ZielDib = f;
+    } else if (stretched) {
+        OriZielDib = f;
+        const int c = shown->Width();
+        if (c == 0) return;
+        int k = 0;
+        for (int q = f->Width() / c; q > 1; q >>= 1) ++k;
+        ZielDib = halved_copy(f, k);
+    } else {
+        OriZielDib = f;
+        TRect r;
+        OriView(r);
+        TDib* part = true_color_dib(r.Width(), r.Height());
+        if (part) {
+            ausschnitt_copy(part, f, 0, 0, r.left, r.top, r.Width(), r.Height());
+            TDib* small = halved_copy(part, -z);
+            delete part;
+            ZielDib = new TDib(*shown);
+            if (small) ausschnitt_copy(ZielDib, small, 0, 0, 0, 0, shown->Width(), shown->Height());
+            delete small;
+        }
+    }
+    State.ZielDib = ZielDib;
+    SetupZielDC();
+    State.ZielDC = ZielDC;
+    State.ZielBitmap = ZielBitmap;
+    Params->Changed = 0;
+}
+
+bool TActionBase::RButtonDown(uint, TPoint&) {
+    if (!Dragging) return false;
+    CancelDrag();
+    return true;
+}
+
+void TActionBase::FinalFill(TDib* filled, TDib*, char* mask, TRect& region) {
+    TDib* made = nullptr;
+    const bool reduced = Params && (Params->ViewFlag || Params->ZoomShift < 0);
+    if (reduced) made = DoFunction(filled);
+    fill_masked(filled, reduced ? made : State.ZielDib, mask);
+    copy_back_part(Picture(), reduced && !Params->ViewFlag ? filled : nullptr, region, Params);
+    delete made;
+}
