@@ -97,22 +97,25 @@ Canvas colour_picture() {
     return c;
 }
 
-// A kernel as a grid: positive weights light, negative dark, the centre marked.
+// A kernel as a grid: positive weights light, negative dark, zero mid grey,
+// the centre marked red.
 Canvas kernel_picture(int code) {
     const KernelRow& row = kKernelTable[code];
     const int k = row.K, cell = k == 3 ? 6 : 4, origin = (kSide - k * cell) / 2;
-    Canvas c({150, 150, 150});
+    Canvas c;
+    c.Fill(origin, origin, origin + k * cell + 1, origin + k * cell + 1, {96, 96, 96});  // grid lines
     for (int i = 0; i < k * k; ++i) {
         // Kernel positions start at the lowest picture row: draw it at the bottom.
         const int gx = i % k, gy = k - 1 - i / k;
         const int w = row.Weights[i];
         const int mag = std::abs(w) > 16 ? 16 : std::abs(w);
-        Rgb colour{150, 150, 150};
-        if (w > 0) colour = Rgb{static_cast<BYTE>(200 + 3 * mag), static_cast<BYTE>(200 + 3 * mag), static_cast<BYTE>(200 + 3 * mag)};
-        if (w < 0) colour = Rgb{static_cast<BYTE>(80 - 4 * mag), static_cast<BYTE>(80 - 4 * mag), static_cast<BYTE>(80 - 4 * mag)};
+        BYTE v = 160;
+        if (w > 0) v = static_cast<BYTE>(215 + 2 * mag);
+        if (w < 0) v = static_cast<BYTE>(70 - 4 * mag);
+        Rgb colour{v, v, v};
+        if (i == k * k / 2) colour = {210, 0, 0};
         const int x0 = origin + gx * cell, y0 = origin + gy * cell;
         c.Fill(x0 + 1, y0 + 1, x0 + cell, y0 + cell, colour);
-        if (i == k * k / 2) c.Fill(x0 + 1, y0 + 1, x0 + cell, y0 + cell, {210, 0, 0});
     }
     return c;
 }

@@ -146,6 +146,7 @@ TEST_F(SystemDialog, ExclusiveModeKeepsOneComponent) {
 
 TEST_F(SystemDialog, ChoosingHsvReplacesTheDialogInsideTheCommand) {
     TSystemDialog* old = Dialog();
+    const int windows = win32::windows_alive();
     testkit::mouse_move(old->GetHandle(), 5, 5);
     ASSERT_EQ(host->Panel->PopupSlot, old->SystemButton);
     testkit::ScriptedPopupMenus popups;
@@ -165,6 +166,7 @@ TEST_F(SystemDialog, ChoosingHsvReplacesTheDialogInsideTheCommand) {
     EXPECT_EQ(host->Params.Changed, 1);
     EXPECT_EQ(host->Panel->Log.Ids, (std::vector<uint>{CM_SYSTEM_HSV}));
     EXPECT_FALSE(TWindow::IsAlive(old));
+    EXPECT_EQ(win32::windows_alive(), windows);
     ASSERT_NE(Dialog(), nullptr);
     EXPECT_EQ(typeid(*host->Panel->System), typeid(HSV_Class));
 }

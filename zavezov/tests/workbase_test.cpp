@@ -13,6 +13,7 @@
 #include "testkit/prompts.h"
 #include "testkit/window_input.h"
 #include "testkit/window_scripts.h"
+#include "win32/window.h"
 
 using namespace dhost;
 
@@ -178,6 +179,7 @@ int ReluctantTool::Deleted = 0, ReluctantTool::Asked = 0;
 
 TEST_F(WorkBase, ReplacingAToolEndsItOnceAfterItAgreed) {
     ReluctantTool::Deleted = ReluctantTool::Asked = 0;
+    const int windows = win32::windows_alive();
     auto* reluctant = new ReluctantTool(host->Panel, 2);
     ASSERT_TRUE(host->Panel->ReplaceTool(reluctant));
     EXPECT_EQ(ReluctantTool::Deleted, 0);
@@ -185,6 +187,7 @@ TEST_F(WorkBase, ReplacingAToolEndsItOnceAfterItAgreed) {
     EXPECT_EQ(ReluctantTool::Deleted, 1);
     EXPECT_GE(ReluctantTool::Asked, 3);  // two refusals, then the agreement (CloseWindow asks again)
     EXPECT_FALSE(TWindow::IsAlive(reluctant));
+    EXPECT_EQ(win32::windows_alive(), windows);
 }
 
 TEST(EntryList, PictureWindowsWithClientsOfGivenSizes) {
