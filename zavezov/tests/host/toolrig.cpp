@@ -18,15 +18,40 @@ TToolRig::~TToolRig() {
     Free();
     delete Target;
     delete FullTarget;
+    delete Source;
 }
 
 void TToolRig::Free() {
     delete Screen;
     delete Ziel;
+    delete Scratch;
     delete ScreenBm;
     delete ZielBm;
-    Screen = Ziel = nullptr;
-    ScreenBm = ZielBm = nullptr;
+    delete ScratchBm;
+    Screen = Ziel = Scratch = nullptr;
+    ScreenBm = ZielBm = ScratchBm = nullptr;
+}
+
+void TToolRig::SetSource(TDib* source) {
+    delete Source;
+    Source = source;
+    Trafo.ZielDib = source;
+}
+
+TBaseState& TToolRig::StateOf(TDrawTool& tool) {
+    if (dynamic_cast<TTrafoTool*>(&tool)) return Trafo;
+    return State;
+}
+
+void TToolRig::Fill(TBaseState& s) {
+    TDib* shown = Host.Panel->Shown;
+    s.DC = Screen;
+    s.Bitmap = ScreenBm;
+    s.Dib = shown;
+    s.OriDib = &Host.Panel->Picture;
+    s.BildRect = shown ? TRect(0, 0, shown->Width(), shown->Height()) : TRect();
+    s.ZoomShift = &Host.Params.ZoomShift;
+    s.StretchFlag = &Host.Params.ViewFlag;
 }
 
 void TToolRig::Rebuild() {
@@ -45,74 +70,80 @@ void TToolRig::Rebuild() {
         Ziel = new TMemoryDC;
         ZielBm = new TBitmap(screenDc, *Target, CBM_INIT);
         Ziel->SelectObject(*ZielBm);
+        Scratch = new TMemoryDC;
+        ScratchBm = new TBitmap(screenDc, *shown, CBM_INIT);
+        Scratch->SelectObject(*ScratchBm);
     }
-    State.DC = Screen;
+    Fill(State);
     State.ZielDC = Ziel;
-    State.Bitmap = ScreenBm;
     State.ZielBitmap = ZielBm;
-    State.Dib = shown;
     State.ZielDib = Target;
-    State.OriDib = &Host.Panel->Picture;
-    State.BildRect = shown ? TRect(0, 0, shown->Width(), shown->Height()) : TRect();
-    State.ZoomShift = &Host.Params.ZoomShift;
-    State.StretchFlag = &Host.Params.ViewFlag;
+    Fill(Trafo);
+    Trafo.ZielDC = Scratch;
+    Trafo.ZielBitmap = ScratchBm;
+    Trafo.ZielDib = Source;
+    Trafo.SystemPtr = &Host.Panel->System;
+    Trafo.MaskPtr = &Host.Params.ComponentMask;
+    Trafo.LogicPtr = &Host.Params.LogicMode;
     State.PenWidth = Host.Params.PenWidth;
     State.PointCount = Host.Params.PointCount;
 }
 
-bool TToolRig::Press(TMalTool& tool, TPoint p) {
-    if (Dragging && State.ErsterPunkt) {
+bool TToolRig::Press(TDrawTool& tool, TPoint p) {
+    TBaseState& state = StateOf(tool);
+    if (Dragging && state.ErsterPunkt) {
         Cancel(tool);
         return false;
     }
     if (!Dragging) {
         State.PenWidth = Host.Params.PenWidth;
         State.PointCount = Host.Params.PointCount;
-        State.ErsterPunkt = 1;
+        state.ErsterPunkt = 1;
     }
     tool.Record = &Host.Panel->Record;
-    Dragging = tool.begin(Host.View, p, &State);
+    Dragging = tool.begin(Host.View, p, &state);
     return Dragging;
 }
 
-void TToolRig::Move(TMalTool& tool, TPoint p) {
+void TToolRig::Move(TDrawTool& tool, TPoint p) {
     if (Dragging) tool.move_step(p);
 }
 
-void TToolRig::Commit(TMalTool& tool) {
+void TToolRig::Commit(TDrawTool& tool) {
+    TBaseState& state = StateOf(tool);
     TDib* full = Host.Panel->Picture;
     if (!full) return;
     TScreenDC screenDc;
     TBitmap bitmap(screenDc, *full, CBM_INIT);
     TMemoryDC ori;  // goes before its bitmap
     ori.SelectObject(bitmap);
-    State.OriDC = &ori;
-    State.OriBitmap = &bitmap;
-    State.OriZielDib = FullTarget;
+    state.OriDC = &ori;
+    state.OriBitmap = &bitmap;
+    state.OriZielDib = FullTarget;
     tool.commit();
     ++Commits;
-    State.OriDC = nullptr;
-    State.OriBitmap = nullptr;
-    State.OriZielDib = nullptr;
+    state.OriDC = nullptr;
+    state.OriBitmap = nullptr;
+    state.OriZielDib = nullptr;
 }
 
-void TToolRig::Release(TMalTool& tool, TPoint p) {
-    if (!Dragging || !State.ErsterPunkt) return;
+void TToolRig::Release(TDrawTool& tool, TPoint p) {
+    if (!Dragging || !StateOf(tool).ErsterPunkt) return;
     tool.move_step(p);
     Host.View->EvCommand(CM_BEFORE_CHANGE, nullptr, 0);
     tool.finish_step();
     Dragging = false;
     if (Host.Params.ViewFlag || Host.Params.ZoomShift < 0) Commit(tool);
-    tool.end_shape();
+    if (auto* mal = dynamic_cast<TMalTool*>(&tool)) mal->end_shape();
 }
 
-void TToolRig::Cancel(TMalTool& tool) {
+void TToolRig::Cancel(TDrawTool& tool) {
     if (!Dragging) return;
     tool.cancel();
     Dragging = false;
 }
 
-void TToolRig::Drag(TMalTool& tool, const std::vector<TPoint>& points) {
+void TToolRig::Drag(TDrawTool& tool, const std::vector<TPoint>& points) {
     if (points.empty() || !Press(tool, points.front())) return;
     for (std::size_t i = 1; i < points.size(); ++i) Move(tool, points[i]);
     Release(tool, points.back());

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dialoge/maltool.h"
+#include "dialoge/trafotool.h"
 #include "host.h"
 
 class TBitmap;
@@ -33,20 +34,26 @@ public:
     void Rebuild();
     // A press (begin with the first-point flag set when no drag runs); false
     // when the tool started nothing.
-    bool Press(TMalTool& tool, TPoint p);
-    void Move(TMalTool& tool, TPoint p);
+    bool Press(TDrawTool& tool, TPoint p);
+    void Move(TDrawTool& tool, TPoint p);
     // The release: the move step, the finish step, in reduced views the
     // commit, then the end of the shape. Nothing while the first-point flag
     // is clear (a multi-point shape waits for its next click).
-    void Release(TMalTool& tool, TPoint p);
-    void Cancel(TMalTool& tool);
+    void Release(TDrawTool& tool, TPoint p);
+    void Cancel(TDrawTool& tool);
     // Press at the first point, moves through the others, release at the last.
-    void Drag(TMalTool& tool, const std::vector<TPoint>& points);
+    void Drag(TDrawTool& tool, const std::vector<TPoint>& points);
     // The commit alone, with the full-picture surface made around it.
-    void Commit(TMalTool& tool);
+    void Commit(TDrawTool& tool);
+    // The transfer tools' source (owned; taken over).
+    void SetSource(TDib* source);
+    // The state a tool works with.
+    TBaseState& StateOf(TDrawTool& tool);
 
     THost& Host;
     TMalState State;
+    TTrafoState Trafo;  // its target picture is the source, its target surface a scratch copy
+    TDib* Source = nullptr;
     TDib* Target = nullptr;      // owned; shown size
     TDib* FullTarget = nullptr;  // owned; full size
     bool Dragging = false;
@@ -57,7 +64,10 @@ private:
     TMemoryDC* Ziel = nullptr;
     TBitmap* ScreenBm = nullptr;
     TBitmap* ZielBm = nullptr;
+    TMemoryDC* Scratch = nullptr;
+    TBitmap* ScratchBm = nullptr;
     int R, G, B;
+    void Fill(TBaseState& s);
     void Free();
 };
 
