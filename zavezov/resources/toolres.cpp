@@ -53,6 +53,40 @@ void fill_picture(TDC& dc) {
     dc.Ellipse(14, 12, 18, 18);
 }
 
+// The transfer tools: 117 rotate, 118 shear, 119 flip, 120 flip-flop.
+void rotate_picture(TDC& dc) {
+    dc.Ellipse(4, 4, 16, 16);
+    dc.MoveTo(2, 6);
+    dc.LineTo(5, 2);
+    dc.LineTo(8, 4);
+    dc.MoveTo(18, 14);
+    dc.LineTo(15, 18);
+    dc.LineTo(12, 16);
+}
+void shear_picture(TDC& dc) {
+    TPoint p[] = {TPoint(7, 5), TPoint(16, 5), TPoint(13, 15), TPoint(4, 15)};
+    dc.Polygon(p, 4);
+    dc.MoveTo(1, 2);
+    dc.LineTo(8, 2);
+    dc.MoveTo(12, 18);
+    dc.LineTo(19, 18);
+}
+void flip_picture(TDC& dc) {
+    dc.Rectangle(3, 4, 17, 16);
+    dc.MoveTo(3, 4);
+    dc.LineTo(17, 16);
+    dc.MoveTo(17, 4);
+    dc.LineTo(3, 16);
+}
+void flipflop_picture(TDC& dc) {
+    dc.Rectangle(2, 5, 12, 15);
+    dc.MoveTo(2, 5);
+    dc.LineTo(12, 15);
+    dc.MoveTo(12, 5);
+    dc.LineTo(2, 15);
+    dc.FillRect(TRect(13, 7, 18, 13), TBrush(TColor(0, 0, 160)));
+}
+
 struct ToolPicture {
     Painter paint;
     bool filled;
@@ -118,6 +152,9 @@ HMODULE dialoge_tool_module() {
     HMODULE module = dialoge_module();
     std::call_once(once, [module] {
         for (int i = 1; i <= 12; ++i) win32::register_bitmap(module, tool_picture_id(i), draw_picture(kPictures[i - 1]));
+        const ToolPicture transfers[] = {
+            {rotate_picture, false}, {shear_picture, true}, {flip_picture, false}, {flipflop_picture, false}};
+        for (int i = 0; i < 4; ++i) win32::register_bitmap(module, 117 + i, draw_picture(transfers[i]));
         for (int c = 0; c < 10; ++c) register_cursor(module, kToolCursorFirst + c, c + 1);
     });
     return module;

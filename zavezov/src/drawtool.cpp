@@ -95,6 +95,14 @@ TRect drawing_area(const TRect& client, bool stretched, int z, int shownW, int s
     return area;
 }
 
+void invert_colours(TDib* dib) {
+    if (!dib || dib->BitsPixel() != 24) return;
+    for (int row = 0; row < dib->Height(); ++row) {
+        BYTE* p = dib->GetRow(row);
+        for (int i = 0; i < dib->Width() * 3; ++i) p[i] = static_cast<BYTE>(255 - p[i]);
+    }
+}
+
 // ---- TDrawTool ---------------------------------------------------------------------
 
 TDrawTool::TDrawTool(const char* name) : Name(name) {}

@@ -451,11 +451,4 @@ void TToolBase::HScroll(uint code, uint position, HWND control) {
     if (Shown()) SetupState();
 }
 
-void TToolBase::invert() {
-    TDib* dib = State.ZielDib;
-    if (!dib || dib->BitsPixel() != 24) return;
-    for (int row = 0; row < dib->Height(); ++row) {
-        BYTE* p = dib->GetRow(row);
-        for (int i = 0; i < dib->Width() * 3; ++i) p[i] = static_cast<BYTE>(255 - p[i]);
-    }
-}
+void TToolBase::invert() { invert_colours(State.ZielDib); }

@@ -100,6 +100,9 @@ int commit_pen_width(int w, int z, bool stretched, int fullW, int clientW);
 // The part of the client area the shown picture covers.
 TRect drawing_area(const TRect& client, bool stretched, int z, int shownW, int shownH);
 
+// Every colour byte of a 24-bit picture becomes 255 - value; row padding stays.
+void invert_colours(TDib* dib);
+
 // ---- the root of the tools -------------------------------------------------------
 
 class TDrawTool {
