@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "dialoge/cmids.h"
 #include "dialoge/farbbase.h"
@@ -43,6 +44,40 @@ TDib* halved_copy(TDib* picture, int k) {
         copy = half;
     }
     return copy;
+}
+
+TDib* reduce_to_shown(TDib* f, TDib* shown, const TRect& region, bool stretched, int z) {
+    if (!f || !shown || shown->Width() == 0) return nullptr;
+    if (stretched) {
+        int k = 0;
+        for (int q = f->Width() / shown->Width(); q > 1; q >>= 1) ++k;
+        return halved_copy(f, k);
+    }
+    std::unique_ptr<TDib> part(true_color_dib(region.Width(), region.Height()));
+    if (!part) return nullptr;
+    ausschnitt_copy(part.get(), f, 0, 0, region.left, region.top, region.Width(), region.Height());
+    std::unique_ptr<TDib> small(halved_copy(part.get(), -z));
+    TDib* out = new TDib(*shown);
+    if (small) ausschnitt_copy(out, small.get(), 0, 0, 0, 0, shown->Width(), shown->Height());
+    return out;
+}
+
+bool pick_view_colour(TWindow* view, TDib* shown, TDC* screen, const ParamInits& params, TPoint p, COLORREF& out) {
+    if (params.ViewFlag) {
+        const TRect client = view && TWindow::IsAlive(view) ? view->GetClientRect() : TRect();
+        if (shown && client.Width() > 0 && client.Height() > 0) {
+            p.x = static_cast<int>(static_cast<long long>(p.x) * shown->Width() / client.Width());
+            p.y = static_cast<int>(static_cast<long long>(p.y) * shown->Height() / client.Height());
+        }
+    } else if (params.ZoomShift > 0) {
+        p.x >>= params.ZoomShift;
+        p.y >>= params.ZoomShift;
+    }
+    if (!screen) return false;
+    const COLORREF colour = screen->GetPixel(p);
+    if (colour == CLR_INVALID) return false;  // outside the shown picture
+    out = colour & 0xFFFFFF;
+    return true;
 }
 
 namespace {
@@ -133,22 +168,9 @@ bool TMalBase::RButtonDown(uint, TPoint& point) {
         return true;
     }
     if (!Params || !(Params->PanelFlags & 1)) return false;
-    TPoint q = point;
-    TDib* shown = Shown();
-    TWindow* view = View();
-    if (Params->ViewFlag) {
-        const TRect client = view && TWindow::IsAlive(view) ? view->GetClientRect() : TRect();
-        if (shown && client.Width() > 0 && client.Height() > 0) {
-            q.x = static_cast<int>(static_cast<long long>(q.x) * shown->Width() / client.Width());
-            q.y = static_cast<int>(static_cast<long long>(q.y) * shown->Height() / client.Height());
-        }
-    } else {
-        korrekt_point(q, Params->ZoomShift);
-    }
-    if (!State.DC) return true;
-    const COLORREF colour = State.DC->GetPixel(q);
-    if (colour == CLR_INVALID) return true;  // outside the shown picture: the colour stays
-    if (ColourPtr) *ColourPtr = colour & 0xFFFFFF;
+    COLORREF colour = 0;
+    if (!pick_view_colour(View(), Shown(), State.DC, *Params, point, colour)) return true;  // the colour stays
+    if (ColourPtr) *ColourPtr = colour;
     Params->Changed = 1;
     if (ColourPanelSlot && *ColourPanelSlot && TWindow::IsAlive(*ColourPanelSlot))
         (*ColourPanelSlot)->EvCommand(CM_PARAMS_CHANGED, 0, 0);
@@ -205,26 +227,12 @@ void TActionBase::MouseMove(uint modifiers, TPoint& point) {
     SetupState();
     if (!stretched && z >= 0) {
         ZielDib = f;
-    } else if (stretched) {
-        OriZielDib = f;
-        const int c = shown->Width();
-        if (c == 0) return;
-        int k = 0;
-        for (int q = f->Width() / c; q > 1; q >>= 1) ++k;
-        ZielDib = halved_copy(f, k);
     } else {
         OriZielDib = f;
         TRect r;
         OriView(r);
-        TDib* part = true_color_dib(r.Width(), r.Height());
-        if (part) {
-            ausschnitt_copy(part, f, 0, 0, r.left, r.top, r.Width(), r.Height());
-            TDib* small = halved_copy(part, -z);
-            delete part;
-            ZielDib = new TDib(*shown);
-            if (small) ausschnitt_copy(ZielDib, small, 0, 0, 0, 0, shown->Width(), shown->Height());
-            delete small;
-        }
+        if (shown->Width() == 0) return;
+        ZielDib = reduce_to_shown(f, shown, r, stretched, z);
     }
     State.ZielDib = ZielDib;
     SetupZielDC();

@@ -46,5 +46,12 @@ void limit_by_range(SBildRecord* record, TDib* picture, TDib* reference);
 // Q's colour bytes take T's wherever the mask byte (one per pixel, no row
 // padding) has bit value 1.
 void fill_masked(TDib* q, const TDib* t, const char* mask);
+// A function picture of the full picture brought to the shown picture of a
+// reduced view: stretched, halved log2(F width / shown width) times; zoomed
+// out by z, the region's cut-out halved -z times and laid over a copy of the
+// shown picture. Null for a shown width of 0.
+TDib* reduce_to_shown(TDib* f, TDib* shown, const TRect& region, bool stretched, int z);
+// The colour of the screen surface under a view point; false outside the shown picture.
+bool pick_view_colour(TWindow* view, TDib* shown, TDC* screen, const ParamInits& params, TPoint p, COLORREF& out);
 // A copy of the picture halved k times (the last copy stays when halving fails).
 TDib* halved_copy(TDib* picture, int k);
