@@ -5,16 +5,21 @@
 //             second window showing the full picture
 //   aktionen  the function paint window
 //   mix       the transfer window with a second open picture as source
+//   text      the colour text window with two lines of text in "DejaVu Sans",
+//             turned by 30 degrees
 
 #include <cstring>
 #include <memory>
 
 #include "dialoge/malbase.h"
 #include "dialoge/mixbase.h"
+#include "dialoge/textbase.h"
 #include "host.h"
 #include "owl/applicat.h"
 #include "owl/dc.h"
 #include "owl/dib.h"
+#include "owl/editfile.h"
+#include "owl/gdiobjec.h"
 
 namespace {
 
@@ -50,7 +55,7 @@ public:
         frame->Attr.X = 40;
         frame->Attr.Y = 40;
         frame->Attr.W = 420;
-        frame->Attr.H = 340;
+        frame->Attr.H = std::strcmp(Mode, "text") == 0 ? 400 : 340;
         Panel = new dhost::TPanelStub(Edit);
         ParamInits& p = *Panel->Params;
         p.PanelFlags = 1;
@@ -83,6 +88,21 @@ public:
             Sources->Entries[0]->Dib = new TDib(*Panel->Picture);
             Sources->Bind(*Panel->Params, 1);
             Panel->InstallTool(new TMixBase(Panel));
+        } else if (std::strcmp(Mode, "text") == 0) {
+            ParamInits& p = *Panel->Params;
+            p.TextAngle = 30;
+            LOGFONT lf{};
+            std::strcpy(lf.lfFaceName, "DejaVu Sans");
+            lf.lfHeight = 28;
+            lf.lfWeight = FW_BOLD;
+            lf.lfEscapement = lf.lfOrientation = 300;
+            p.Font = new TFont(&lf);
+            auto* text = new TEditFile(Panel, 88, "", 0, 280, 380, 40);
+            text->Attr.Style |= ES_MULTILINE;
+            text->Create();
+            text->SetText("Hallo\r\nWelt");
+            Panel->Record.TextEdit = text;
+            Panel->InstallTool(new TTextBase(Panel), true);
         } else if (std::strcmp(Mode, "aktionen") == 0) {
             Panel->InstallTool(new TActionBase(Panel));
         } else {
