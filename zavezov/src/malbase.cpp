@@ -22,6 +22,52 @@ void limit_by_range(SBildRecord* record, TDib* picture, TDib* reference) {
         ->LimitCut(picture, reference, *record->RangeMaskPtr, *record->RangeLowPtr, *record->RangeHighPtr);
 }
 
+TDib* colour_picture(TFarbSystem* system, const ParamInits& params, SBildRecord* record, TDib* picture) {
+    if (!system || !picture) return nullptr;
+    TColor colour(params.Colour);
+    TDib* made = system->SetColor(params.ComponentMask, params.LogicMode, &colour, picture);
+    limit_by_range(record, made, picture);
+    return made;
+}
+
+TFarbBase* make_colour_chooser(TWindow* parent, ParamInits* params, TFarbSystem** system, TWindow** popupSlot,
+                               TWindow** panelSlot) {
+    if (panelSlot) *panelSlot = nullptr;
+    auto* panel = new TFarbBase(parent);
+    panel->Params = params;
+    panel->SystemPtr = system;
+    panel->PopupSlotPtr = popupSlot;
+    panel->Create();
+    panel->SetWindowPos(nullptr, 0, 0, 60, 20, SWP_NOZORDER);
+    panel->ShowWindow(SW_SHOW);
+    if (panelSlot) *panelSlot = panel;
+    return panel;
+}
+
+TFunBase* make_function_chooser(TWindow* parent, ParamInits* params, TFarbSystem** system, TWindow** popupSlot) {
+    auto* chooser = new TFunBase(parent);
+    chooser->Params = params;
+    chooser->SystemPtr = system;
+    chooser->PopupSlotPtr = popupSlot;
+    chooser->Create();
+    chooser->SetWindowPos(nullptr, 0, 0, 60, 20, SWP_NOZORDER);
+    return chooser;
+}
+
+void close_panel_slot(TWindow** slot) {
+    if (!slot || !*slot) return;
+    TWindow* panel = *slot;
+    *slot = nullptr;
+    if (TWindow::IsAlive(panel)) {
+        panel->CloseWindow();
+        delete panel;
+    }
+}
+
+void notify_panel_slot(TWindow** slot) {
+    if (slot && *slot && TWindow::IsAlive(*slot)) (*slot)->EvCommand(CM_PARAMS_CHANGED, 0, 0);
+}
+
 void fill_masked(TDib* q, const TDib* t, const char* mask) {
     if (!q || !t || !mask || q->BitsPixel() != 24 || t->BitsPixel() != 24) return;
     const int w = std::min(q->Width(), t->Width()), h = std::min(q->Height(), t->Height());
@@ -94,41 +140,22 @@ void copy_back_part(TDib* picture, TDib* part, const TRect& region, const ParamI
 TMalBase::TMalBase(TWindow* parent, const char* title, TModule* module) : TToolBase(parent, title, module) {}
 
 TMalBase::~TMalBase() {
-    if (ColourPanelSlot && *ColourPanelSlot) {
-        TWindow* panel = *ColourPanelSlot;
-        *ColourPanelSlot = nullptr;
-        if (TWindow::IsAlive(panel)) {
-            panel->CloseWindow();
-            delete panel;
-        }
-    }
+    close_panel_slot(ColourPanelSlot);
     Destroy();
 }
 
 void TMalBase::SetupWindow() {
     TToolBase::SetupWindow();
     ColourPtr = Params ? &Params->Colour : nullptr;
-    if (ColourPanelSlot) *ColourPanelSlot = nullptr;
-    auto* panel = new TFarbBase(this);
-    panel->Params = Params;
-    panel->SystemPtr = SystemPtr;
-    panel->PopupSlotPtr = PopupSlotPtr;
-    panel->Create();
-    panel->SetWindowPos(nullptr, 0, 0, 60, 20, SWP_NOZORDER);
+    make_colour_chooser(this, Params, SystemPtr, PopupSlotPtr, ColourPanelSlot);
     if (Params) Params->Changed = 1;
-    panel->ShowWindow(SW_SHOW);
-    if (ColourPanelSlot) *ColourPanelSlot = panel;
 }
 
 void TMalBase::Hilfe() { limnery_help(this, Params ? Params->ProgramPath : nullptr, 902); }
 
 TDib* TMalBase::ColourPicture(TDib* picture) {
-    TFarbSystem* system = SystemPtr ? *SystemPtr : nullptr;
-    if (!system || !picture || !ColourPtr || !Params) return nullptr;
-    TColor colour(*ColourPtr);
-    TDib* made = system->SetColor(Params->ComponentMask, Params->LogicMode, &colour, picture);
-    limit_by_range(Record, made, picture);
-    return made;
+    if (!ColourPtr || !Params) return nullptr;
+    return colour_picture(SystemPtr ? *SystemPtr : nullptr, *Params, Record, picture);
 }
 
 void TMalBase::MouseMove(uint modifiers, TPoint& point) {
@@ -172,8 +199,7 @@ bool TMalBase::RButtonDown(uint, TPoint& point) {
     if (!pick_view_colour(View(), Shown(), State.DC, *Params, point, colour)) return true;  // the colour stays
     if (ColourPtr) *ColourPtr = colour;
     Params->Changed = 1;
-    if (ColourPanelSlot && *ColourPanelSlot && TWindow::IsAlive(*ColourPanelSlot))
-        (*ColourPanelSlot)->EvCommand(CM_PARAMS_CHANGED, 0, 0);
+    notify_panel_slot(ColourPanelSlot);
     return true;
 }
 
@@ -196,12 +222,7 @@ TActionBase::~TActionBase() { Destroy(); }
 
 void TActionBase::SetupWindow() {
     TToolBase::SetupWindow();
-    Chooser = new TFunBase(this);
-    Chooser->Params = Params;
-    Chooser->SystemPtr = SystemPtr;
-    Chooser->PopupSlotPtr = PopupSlotPtr;
-    Chooser->Create();
-    Chooser->SetWindowPos(nullptr, 0, 0, 60, 20, SWP_NOZORDER);
+    Chooser = make_function_chooser(this, Params, SystemPtr, PopupSlotPtr);
     if (Params) Params->Changed = 1;
 }
 

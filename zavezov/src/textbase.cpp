@@ -276,13 +276,7 @@ void TTextWindow::LButtonUp(uint, TPoint& point) {
         TDib* paint = FullPaint(owned);
         State.OriZielDib = paint;
         if (paint && OriBitmap) Tool->commit();
-        if (OriDC) {
-            OriDC->RestoreObjects();
-            delete OriDC;
-            OriDC = nullptr;
-        }
-        delete OriBitmap;
-        OriBitmap = nullptr;
+        FreeOriSurface();
         State.OriDC = nullptr;
         State.OriBitmap = nullptr;
         State.OriZielDib = nullptr;
@@ -327,38 +321,16 @@ void TTextWindow::HScroll(uint code, uint position, HWND control) {
 TTextBase::TTextBase(TWindow* parent, const char* title, TModule* module) : TTextWindow(parent, title, module) {}
 
 TTextBase::~TTextBase() {
-    if (ColourPanelSlot && *ColourPanelSlot) {
-        TWindow* panel = *ColourPanelSlot;
-        *ColourPanelSlot = nullptr;
-        if (TWindow::IsAlive(panel)) {
-            panel->CloseWindow();
-            delete panel;
-        }
-    }
+    close_panel_slot(ColourPanelSlot);
     Destroy();
 }
 
-void TTextBase::MakeChooser() {
-    if (ColourPanelSlot) *ColourPanelSlot = nullptr;
-    auto* panel = new TFarbBase(this);
-    panel->Params = Params;
-    panel->SystemPtr = SystemPtr;
-    panel->PopupSlotPtr = PopupSlotPtr;
-    panel->Create();
-    panel->SetWindowPos(nullptr, 0, 0, 60, 20, SWP_NOZORDER);
-    panel->ShowWindow(SW_SHOW);
-    if (ColourPanelSlot) *ColourPanelSlot = panel;
-}
+void TTextBase::MakeChooser() { make_colour_chooser(this, Params, SystemPtr, PopupSlotPtr, ColourPanelSlot); }
 
 void TTextBase::Hilfe() { limnery_help(this, Params ? Params->ProgramPath : nullptr, 904); }
 
 TDib* TTextBase::ColourPicture(TDib* picture) {
-    TFarbSystem* system = SystemPtr ? *SystemPtr : nullptr;
-    if (!system || !picture || !Params) return nullptr;
-    TColor colour(Params->Colour);
-    TDib* made = system->SetColor(Params->ComponentMask, Params->LogicMode, &colour, picture);
-    limit_by_range(Record, made, picture);
-    return made;
+    return Params ? colour_picture(SystemPtr ? *SystemPtr : nullptr, *Params, Record, picture) : nullptr;
 }
 
 void TTextBase::Rebuild() {
@@ -395,16 +367,14 @@ bool TTextBase::RButtonDown(uint modifiers, TPoint& point) {
     if (!pick_view_colour(View(), Shown(), State.DC, *Params, point, colour)) return true;  // the colour stays
     Params->Colour = colour;
     Params->Changed = 1;
-    if (ColourPanelSlot && *ColourPanelSlot && TWindow::IsAlive(*ColourPanelSlot))
-        (*ColourPanelSlot)->EvCommand(CM_PARAMS_CHANGED, 0, 0);
+    notify_panel_slot(ColourPanelSlot);
     return true;
 }
 
 void TTextBase::FontChosen(const TColor& colour) {
     Params->Colour = colour;
     Params->Changed = 1;
-    if (ColourPanelSlot && *ColourPanelSlot && TWindow::IsAlive(*ColourPanelSlot))
-        (*ColourPanelSlot)->EvCommand(CM_PARAMS_CHANGED, 0, 0);
+    notify_panel_slot(ColourPanelSlot);
 }
 
 // ---- TSchriftAction ---------------------------------------------------------------------
@@ -424,14 +394,7 @@ void TSchriftAction::SetupWindow() {
     if (TWindow* view = View(); view && TWindow::IsAlive(view)) view->SetCursor(dialoge_tool_tmodule(), 1);
 }
 
-void TSchriftAction::MakeChooser() {
-    auto* chooser = new TFunBase(this);
-    chooser->Params = Params;
-    chooser->SystemPtr = SystemPtr;
-    chooser->PopupSlotPtr = PopupSlotPtr;
-    chooser->Create();
-    chooser->SetWindowPos(nullptr, 0, 0, 60, 20, SWP_NOZORDER);
-}
+void TSchriftAction::MakeChooser() { make_function_chooser(this, Params, SystemPtr, PopupSlotPtr); }
 
 void TSchriftAction::Hilfe() { limnery_help(this, Params ? Params->ProgramPath : nullptr, 908); }
 

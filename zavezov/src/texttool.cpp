@@ -82,12 +82,7 @@ bool TTextTool::begin(TWindow* window, TPoint& point, TBaseState* state) {
     if (!window || !TWindow::IsAlive(window) || !s->Dib || !s->DC || !s->ZielDC) return false;
     const TRect client = window->GetClientRect();
     if (s->Stretched() && (client.Width() == 0 || client.Height() == 0)) return false;
-    window->SetCapture();
-    List = free_list(List);
-    s->ClientW = client.Width();
-    s->ClientH = client.Height();
-    s->DibW = s->Dib->Width();
-    s->DibH = s->Dib->Height();
+    start_drag(window, client);
     drop_window_dc();
     WindowDC = new TClientDC(window->GetHandle());
     if (!WindowDC->IsOK()) {
@@ -96,13 +91,7 @@ bool TTextTool::begin(TWindow* window, TPoint& point, TBaseState* state) {
         return false;
     }
     Area = drawing_area(client, s->Stretched(), s->Zoom(), s->DibW, s->DibH);
-    TRegion picture(s->BildRect);
-    s->DC->SelectClipRgn(picture);
-    s->ZielDC->SelectClipRgn(picture);
-    Last = point;
-    Dirty = TRect(point.x, point.y, point.x, point.y);
-    press(point);
-    return true;
+    return first_press(point);
 }
 
 void TTextTool::commit() {}

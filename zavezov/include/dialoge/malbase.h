@@ -5,6 +5,8 @@
 
 #include "dialoge/toolbase.h"
 
+class TFarbBase;
+class TFarbSystem;
 class TFunBase;
 
 class TMalBase : public TToolBase {
@@ -41,6 +43,18 @@ protected:
     void SetupWindow() override;
 };
 
+// The colour picture of a picture (SetColor with the settings' mask, logic
+// mode and colour), limited by an open range window; null without a system.
+TDib* colour_picture(TFarbSystem* system, const ParamInits& params, SBildRecord* record, TDib* picture);
+// The chooser panels at (0, 0), 60 x 20: the colour chooser shown and put
+// into the panel slot, the function chooser.
+TFarbBase* make_colour_chooser(TWindow* parent, ParamInits* params, TFarbSystem** system, TWindow** popupSlot,
+                               TWindow** panelSlot);
+TFunBase* make_function_chooser(TWindow* parent, ParamInits* params, TFarbSystem** system, TWindow** popupSlot);
+// Closes and deletes the window in a panel slot and empties the slot.
+void close_panel_slot(TWindow** slot);
+// CM_PARAMS_CHANGED to the window in a panel slot, when there is one.
+void notify_panel_slot(TWindow** slot);
 // Limits a picture by the open range window of the record (nothing when none is open).
 void limit_by_range(SBildRecord* record, TDib* picture, TDib* reference);
 // Q's colour bytes take T's wherever the mask byte (one per pixel, no row
