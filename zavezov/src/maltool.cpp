@@ -259,10 +259,14 @@ void TMalTool::paste_region(HRGN region) {
     TDib* picture = s->Picture();
     RECT box{};
     if (::GetRgnBox(region, &box) == NULLREGION) return;
+    // Only the region's box is drawn and read back; the clip keeps the rest.
+    const TRect r = TRect(box.left, box.top, box.right, box.bottom) & dib_rect(*picture) & dib_rect(*s->OriZielDib);
+    if (r.IsEmpty()) return;
     s->OriDC->SelectClipRgn(region);
-    const TRect all = dib_rect(*picture);
-    s->OriDC->StretchDIBits(all, dib_rect(*s->OriZielDib), *s->OriZielDib, SRCCOPY);
-    s->OriDC->GetDIBits(*s->OriBitmap, *picture);
+    s->OriDC->StretchDIBits(r, dib_source(*s->OriZielDib, r), *s->OriZielDib, SRCCOPY);
+    const int first = picture->Height() - r.bottom;
+    ::GetDIBits(*s->OriDC, s->OriBitmap->GetHandle(), static_cast<UINT>(first), static_cast<UINT>(r.Height()),
+                picture->GetRow(first), picture->GetInfo(), DIB_RGB_COLORS);
 }
 
 TRect TMalTool::dot_box(const TPoint& p, int o) const {
