@@ -14,6 +14,7 @@
 #include "owl/printer.h"
 
 class TBildDialog;
+class TClipboard;
 
 // ---- views --------------------------------------------------------------------------------------
 // The zoomed view's cut-out.
@@ -56,6 +57,9 @@ public:
     void CmEditCopy() {}
 
     TDib* Picture() const;
+    // The clipboard picture over the shown part, lower-left corners
+    // together, after an undo copy of that part.
+    void PasteFromClipboard();
     // A w x h block of 24-bit pixels from (sx, sy) of the source to (dx, dy)
     // of the target, rows from the bottom; clipped to both pictures.
     static void CopyRect(TDib* target, TDib* source, int dx, int dy, int sx, int sy, int w, int h);
@@ -65,6 +69,8 @@ protected:
     int Z() const;
     // Any other command goes to the parent.
     void ToParent(uint id, HWND hWndCtl, uint notifyCode);
+    // The clipboard picture to fit: true colour, or none (with its message).
+    TDib* FitSource(TClipboard& clipboard);
 
 private:
     bool Forwarding = false;
@@ -87,7 +93,6 @@ public:
     void FitClipboard() override;
     virtual void RebuildShownCopy();
     void CopyToClipboard();
-    void PasteFromClipboard();
     bool EvEraseBkgnd(HDC dc) override;
     void EvSize(uint sizeType, TSize& size) override;
 
@@ -113,7 +118,6 @@ public:
     TRect CutOutRect();
     void BuildCutOut();
     void CopyToClipboard();
-    void PasteFromClipboard();
     bool EvEraseBkgnd(HDC dc) override;
     void EvSize(uint sizeType, TSize& size) override;
     void EvHScroll(uint scrollCode, uint thumbPos, HWND hWndCtl) override;
