@@ -142,22 +142,64 @@ public:
     void CloseWindow(int retVal = 0) override;
 };
 
-// The range-limit dialog and its frame.
+// The range-limit dialog (resource 1) and its frame.
+class THSlider;
+class TStatic;
+class TFarbWindow;
+class TSystemDialog;
+class TFarbSystem;
 class TRelate : public TDialog {
 public:
     TRelate(TWindow* parent, TResId resId, TModule* module = nullptr);
+    ~TRelate() override;
+    bool CanClose() override;
+    LRESULT EvCommand(uint id, HWND hWndCtl, uint notifyCode) override;
+    void EvHScroll(uint scrollCode, uint thumbPos, HWND hWndCtl) override;
+
+    THSlider* LowSlider = nullptr;
+    THSlider* HighSlider = nullptr;
+    TFarbWindow* LowBar = nullptr;
+    TFarbWindow* HighBar = nullptr;
+    TSystemDialog* SystemDialog = nullptr;
+    TWindow* PanelSlot = nullptr;
+    TBildDialog* Panel = nullptr;
+    TWindow* PopupSlot = nullptr;
+    SBildRecord* Record = nullptr;
+    TRect BarRect;
+    TStatic* NumberField = nullptr;
+    TStatic* LowField = nullptr;
+    TStatic* HighField = nullptr;
+    ParamInits OwnParams;
+    TFarbSystem* RangeSystem = nullptr;
     int ComponentMask = 7;
     int PictureNumber = 0;
-    TBildDialog* Panel = nullptr;
-    char* ProgramPath = nullptr;
-    SBildRecord* Record = nullptr;
+    int Low = 0;
+    int High = 255;
     unsigned char* ChangedPtr = nullptr;
+    char* ProgramPath = nullptr;
+
+    // The bounds from the sliders: fields, bars, changed flag.
+    void BoundChanged();
+    // Slider ranges for the component and system: 0 to 360 for hue.
+    void ApplyRangeRule();
+
+protected:
+    void SetupWindow() override;
+
+private:
+    void MakeSystemDialog();
+    void Help();
+    // Leaves the record and frees the bars and the colour-system dialog.
+    void Release();
 };
 
 class TRelateKind : public TMDIChild {
 public:
     TRelateKind(TMDIClient& parent, const char* title, TWindow* client, bool shrinkToClient = false,
                 TModule* module = nullptr);
+    ~TRelateKind() override;
+    // CM_OWNER_CLOSING: the panel is going; the range commands go on to the dialog.
+    LRESULT EvCommand(uint id, HWND hWndCtl, uint notifyCode) override;
     TWindow* Panel = nullptr;
 };
 

@@ -379,8 +379,6 @@ void TBildDialog::ButtonCommand(uint id) {
     }
 }
 
-void TBildDialog::OpenRangeWindow() {}
-
 void TBildDialog::RButtonDown(uint modKeys, TPoint& point) {
     if (!Tool) return;
     if (Tool->RButtonDown(modKeys, point)) return;

@@ -693,3 +693,50 @@ TEST(WindowName, FromTheCaption) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Views, RangeWindow) {
+    TBildDialog* p = Open(Gradient(40, 30), 0, 0, 1);
+    Window->Params.ComponentMask = 6;
+    const int number = Window->Params.OwnEntry->Number;
+    p->EvCommand(1004, p->Buttons[TBildDialog::BtnRange]->GetHandle(), BN_CLICKED);
+    testkit::pump();
+    auto* frame = dynamic_cast<TRelateKind*>(p->RangeWindow);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(Caption(frame), "Begrenzungen zu " + std::to_string(number));
+    p->EvCommand(CM_OPEN_RANGE_LIMITS, nullptr, 0);  // a second request: the same window
+    EXPECT_EQ(p->RangeWindow, frame);
+    auto* relate = dynamic_cast<TRelate*>(frame->GetClientWindow());
+    ASSERT_TRUE(relate);
+    EXPECT_EQ(relate->Low, 0);
+    EXPECT_EQ(relate->High, 255);
+    EXPECT_EQ(relate->OwnParams.ComponentMask, 2);
+    ASSERT_EQ(p->Record->RangeLowPtr, &relate->Low);
+    EXPECT_EQ(p->Record->RangeHighPtr, &relate->High);
+    EXPECT_EQ(p->Record->RangeMaskPtr, &relate->OwnParams.ComponentMask);
+    EXPECT_EQ(p->Record->RangeSystemPtr, &relate->RangeSystem);
+    // A job sets the bounds through the record and tells the frame.
+    *p->Record->RangeLowPtr = 10;
+    *p->Record->RangeHighPtr = 100;
+    frame->EvCommand(CM_RANGE_SET, nullptr, 0);
+    char text[16] = {};
+    relate->LowField->GetText(text, sizeof text);
+    EXPECT_STREQ(text, "10 ");
+    relate->HighField->GetText(text, sizeof text);
+    EXPECT_STREQ(text, "100 ");
+    // Abbruch closes the whole window; the panel hears it once.
+    relate->EvCommand(IDCANCEL, relate->GetDlgItem(IDCANCEL), BN_CLICKED);
+    testkit::pump();
+    EXPECT_FALSE(TWindow::IsAlive(frame));
+    EXPECT_EQ(p->RangeWindow, nullptr);
+    EXPECT_EQ(p->Record->RangeLowPtr, nullptr);
+    // The next press opens a new one; the panel closing first takes it along.
+    p->EvCommand(1004, p->Buttons[TBildDialog::BtnRange]->GetHandle(), BN_CLICKED);
+    ASSERT_TRUE(p->RangeWindow);
+    TWindow* second = p->RangeWindow;
+    CloseWindow();
+    EXPECT_FALSE(TWindow::IsAlive(second));
+}
+
+}  // namespace
