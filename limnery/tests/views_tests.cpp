@@ -740,3 +740,18 @@ TEST_F(Views, RangeWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Views, CloseAllWithRangeWindows) {
+    for (int i = 0; i < 2; ++i) {
+        TBildDialog* p = Open(Gradient(20, 10), 0, 0, 1, 200, 150);
+        p->EvCommand(CM_OPEN_RANGE_LIMITS, nullptr, 0);
+        ASSERT_TRUE(p->RangeWindow);
+    }
+    EXPECT_TRUE(Client().CloseChildren());
+    testkit::pump();
+    EXPECT_TRUE(Numbers().empty());
+}
+
+}  // namespace
