@@ -211,6 +211,10 @@ public:
     int removeSelectedTmbs(int deleteFiles = 0);
     void removeInternTmb();
     void removeAllThumbnail();
+    // Writes the selected and the focused slides' pictures (thumbnail copies:
+    // their cache files into "THUMBS" beside each) with the extension's
+    // format; 0 when the run was broken off.
+    int saveSelectedPicsAs(const char* folder, const char* extension, int thumbnailCopy);
     // The source-picture view of tile mosaics (nothing yet).
     void showSrcBmMosaic(int, int) {}
     void hideSrcBmMosaic() {}
