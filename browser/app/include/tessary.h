@@ -131,6 +131,8 @@ HWND CreateMainWindow(HINSTANCE instance);
 void StartMainWindow(HWND main, const char* commandLine);
 // The main and text windows gone, the brush and accelerators freed.
 void EndMainWindow();
+// The main loop's accelerators: true when the message became a command.
+bool TranslateMainAccelerator(MSG* m);
 LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 LRESULT CALLBACK TextWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 int ShowOriginal(HWND main, int i);

@@ -731,6 +731,11 @@ void EndMainWindow() {
     a.background = nullptr;
 }
 
+bool TranslateMainAccelerator(MSG* m) {
+    App& a = app();
+    return a.main && a.accel && IsWindow(a.main) && TranslateAccelerator(a.main, a.accel, m);
+}
+
 }  // namespace tessary
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, char* commandLine, int) {
@@ -741,10 +746,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, char* commandLine, int) {
         return 1;
     }
     StartMainWindow(main, commandLine);
-    App& a = app();
     MSG m{};
     while (GetMessage(&m, nullptr, 0, 0) > 0) {
-        if (a.main && a.accel && TranslateAccelerator(a.main, a.accel, &m)) continue;
+        if (TranslateMainAccelerator(&m)) continue;
         TranslateMessage(&m);
         DispatchMessage(&m);
     }
