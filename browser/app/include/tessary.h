@@ -124,6 +124,8 @@ std::string HomeFolder();
 
 // ---- the main window ----
 void RegisterResources(HINSTANCE instance);
+// Icon 130, made once for the program's run.
+HICON ProgramIcon();
 // Registers the classes and makes the main and text windows (steps before
 // the window is shown); null when the main window could not be made.
 HWND CreateMainWindow(HINSTANCE instance);

@@ -21,7 +21,7 @@ std::string itemText(HWND dlg, int id) {
 }
 
 void setIcon(HWND dlg) {
-    HICON icon = LoadIcon(app().instance, MAKEINTRESOURCE(IDI_TESSARY));
+    HICON icon = ProgramIcon();
     if (HWND item = GetDlgItem(dlg, kIconItem)) SendMessage(item, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
 }
 

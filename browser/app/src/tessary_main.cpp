@@ -40,7 +40,7 @@ private:
 
 int colourCheckPasses() {
     HDC dc = GetDC(nullptr);
-    unsigned bits = static_cast<unsigned>(GetDeviceCaps(dc, BITSPIXEL));
+    unsigned bits = static_cast<unsigned>(screen_colour_depth());
     unsigned planes = static_cast<unsigned>(GetDeviceCaps(dc, PLANES));
     ReleaseDC(nullptr, dc);
     std::uint32_t shift = (std::min(bits, 24u) * planes) % 32u;
@@ -127,6 +127,7 @@ void fill(HWND, WPARAM clear, const char* pattern) {
         b->update();
     }
     b->insertThumbnailFile(pattern, pattern, 1, b->retNSlides(), 1, 1);
+    if (b->getFocusIdx() < 0) b->setFocusIdx(0);
     b->update();
     b->setLoadBlockSize(b->retNCols() * b->retNVisRows() * 8);
     b->loadBitmapBlock(0);
@@ -396,6 +397,15 @@ void textScroll(HWND hwnd, int code, int thumb) {
 
 }  // namespace
 
+HICON ProgramIcon() {
+    static HICON icon = nullptr;
+    if (!icon) {
+        RegisterResources(GetModuleHandle(nullptr));
+        icon = LoadIcon(GetModuleHandle(nullptr), MAKEINTRESOURCE(IDI_TESSARY));
+    }
+    return icon;
+}
+
 void SetMenuChecks(HMENU menu) {
     const Settings& s = app().s;
     auto check = [&](UINT id, int on) { CheckMenuItem(menu, id, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED)); };
@@ -487,6 +497,7 @@ void FillStartMosaic(HWND main, const char* argument) {
             b->insertThumbnailFile(entry, caption, 1, b->retNSlides(), i == 0, i == n - 1);
         }
     }
+    if (b->getFocusIdx() < 0) b->setFocusIdx(0);
     b->setLoadBlockSize(b->retNCols() * b->retNVisRows() * 8);
 }
 
@@ -670,7 +681,7 @@ void RegisterClasses(HINSTANCE instance) {
         wc.style = CS_GLOBALCLASS | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
         wc.lpfnWndProc = WndProc;
         wc.hInstance = instance;
-        wc.hIcon = LoadIcon(instance, MAKEINTRESOURCE(IDI_TESSARY));
+        wc.hIcon = ProgramIcon();
         wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
         wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH));
         wc.lpszMenuName = MAKEINTRESOURCE(IDM_MAIN);

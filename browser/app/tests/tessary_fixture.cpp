@@ -24,6 +24,9 @@ void TessaryTest::SetUp() {
     startScope.emplace(testkit::FolderScope::Start, dir.path());
     configScope.emplace(dir.path() + "config");
     prompts.allow_unscripted(false);
+    // Made once for the run by their first users.
+    tessary::ProgramIcon();
+    for (int c : {COLOR_BTNFACE, COLOR_WINDOW, COLOR_WINDOWTEXT, COLOR_HIGHLIGHT}) GetSysColorBrush(c);
     counters = mt::Counters::now();
 }
 
