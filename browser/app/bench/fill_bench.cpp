@@ -6,14 +6,13 @@
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
-
 #include <windows.h>
 
 #include "browser_config.h"
 #include "mosaicfile.h"
 #include "mosaicwnd.h"
 #include "testkit/environment.h"
+#include "testkit/picture_files.h"
 #include "testkit/pictures.h"
 
 namespace {
@@ -25,33 +24,9 @@ LRESULT CALLBACK OwnerProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
 }
 
 std::string writeJpeg(const std::string& path, int w, int h, std::uint32_t seed) {
-    std::vector<std::uint32_t> px = testkit::photo_argb(w, h, 6, seed);
+    std::string bytes = testkit::jpeg_bytes(w, h, 85, testkit::photo_argb(w, h, 6, seed));
     FILE* f = std::fopen(path.c_str(), "wb");
-    jpeg_compress_struct c{};
-    jpeg_error_mgr err{};
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    jpeg_stdio_dest(&c, f);
-    c.image_width = static_cast<JDIMENSION>(w);
-    c.image_height = static_cast<JDIMENSION>(h);
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 85, TRUE);
-    jpeg_start_compress(&c, TRUE);
-    std::vector<unsigned char> row(static_cast<std::size_t>(w) * 3);
-    while (c.next_scanline < c.image_height) {
-        const std::uint32_t* s = px.data() + static_cast<std::size_t>(c.next_scanline) * w;
-        for (int x = 0; x < w; ++x) {
-            row[x * 3] = (s[x] >> 16) & 0xFF;
-            row[x * 3 + 1] = (s[x] >> 8) & 0xFF;
-            row[x * 3 + 2] = s[x] & 0xFF;
-        }
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&c, &r, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
     return path;
 }

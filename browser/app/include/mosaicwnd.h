@@ -151,6 +151,9 @@ public:
     int getThumbXYIdx(int x, int y, POINT* out);
     int isThumbNameTopAlign() const { return thumbNameAlign <= 2; }
     void refreshThumbCxCy();
+    // The display size of a W x H picture fitted into the picture area, in
+    // single precision; 0 x 0 without a picture size.
+    void fitDisplaySize(Slide* s, int W, int H);
 
     // ---- focus and names ----
     int setFocusIdx(int i);

@@ -88,10 +88,8 @@ private:
 };
 
 namespace browser {
-// The time a slide sorts by: the file's birth time where the file system
-// reports it, else its modification time, in seconds; 0 when it cannot be had.
+// The time a slide sorts by, from the layer's file-time source: the birth
+// time where the file system reports it, else the modification time, in
+// seconds as a 32-bit value; 0 when it cannot be had.
 int slide_file_time(const char* path);
-// Replaces the file-time source (null: the file system's); the previous one.
-using FileTimeSource = int (*)(const char* path);
-FileTimeSource set_slide_file_time_source(FileTimeSource source);
 }  // namespace browser

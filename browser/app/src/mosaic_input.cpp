@@ -228,14 +228,7 @@ bool MosaicWndBase::dragOutToDesktop(int, int) {
     bool dropped = win32::drag_files_out(hwndMosaic, paths, image);
     bool shift = GetKeyState(VK_SHIFT) < 0;
     fitInThumbnail(dragCorner.x, dragCorner.y);
-    if (dropped && shift && removeByDropExtern) {
-        if (retSelectedCount() < 2) {
-            homeIdx = -1;
-            removeInternTmb();
-        } else if (removeSelectedTmbs()) {
-            update();
-        }
-    }
+    if (dropped && shift && removeByDropExtern) eatByHwndDesktop();
     SetCursor(cursorDrop);
     dragSlide = nullptr;
     srcIdx = -1;
@@ -317,15 +310,7 @@ int MosaicWndBase::dropThumbnail(int x, int y, int keep) {
                 wmDropFiles(&paths, &pt);
             }
         }
-        if (!keep && removeByDropExtern) {
-            if (retSelectedCount() < 2) {
-                doHideDragWindow();
-                homeIdx = -1;
-                removeInternTmb();
-            } else if (removeSelectedTmbs()) {
-                update();
-            }
-        }
+        if (!keep && removeByDropExtern) eatByHwndDesktop();
     } else {
         doDropThumbnailIntern(x, y, &corner);
     }

@@ -68,19 +68,7 @@ void MosaicWndBase::loadTick() {
         if (mf->hasPicture()) {
             const BITMAPINFOHEADER* h = mf->retInfoHeader();
             int W = h ? h->biWidth : 0, H = h ? std::abs(h->biHeight) : 0;
-            if (W > 0 && H > 0) {
-                float sx = static_cast<float>(thumbCx) / static_cast<float>(W);
-                float sy = static_cast<float>(thumbCy) / static_cast<float>(H);
-                if (sy >= sx) {
-                    sf->displayCx = thumbCx;
-                    sf->displayCy = static_cast<int>(static_cast<float>(H) * sx);
-                } else {
-                    sf->displayCx = static_cast<int>(static_cast<float>(W) * sy);
-                    sf->displayCy = thumbCy;
-                }
-            } else {
-                sf->displayCx = sf->displayCy = 0;
-            }
+            fitDisplaySize(sf, W, H);
             if (!hiColor && (!h || h->biBitCount == 24)) sf->setVisible(0);
             if (!updateThumbWhileLoading || fromCache) fullRepaint = 1;
             else singleRepaint = 1;

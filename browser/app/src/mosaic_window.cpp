@@ -634,16 +634,23 @@ void MosaicWndBase::refreshThumbCxCy() {
         MosaicFile* t = s ? s->retThumbnail() : nullptr;
         if (!t || !t->hasPicture() || !t->retInfoHeader()) continue;
         int W = t->retInfoHeader()->biWidth, H = std::abs(t->retInfoHeader()->biHeight);
-        if (W <= 0 || H <= 0) continue;
-        float sx = static_cast<float>(thumbCx) / static_cast<float>(W);
-        float sy = static_cast<float>(thumbCy) / static_cast<float>(H);
-        if (sy >= sx) {
-            s->displayCx = thumbCx;
-            s->displayCy = static_cast<int>(static_cast<float>(H) * sx);
-        } else {
-            s->displayCx = static_cast<int>(static_cast<float>(W) * sy);
-            s->displayCy = thumbCy;
-        }
+        if (W > 0 && H > 0) fitDisplaySize(s, W, H);
+    }
+}
+
+void MosaicWndBase::fitDisplaySize(Slide* s, int W, int H) {
+    if (W <= 0 || H <= 0) {
+        s->displayCx = s->displayCy = 0;
+        return;
+    }
+    float sx = static_cast<float>(thumbCx) / static_cast<float>(W);
+    float sy = static_cast<float>(thumbCy) / static_cast<float>(H);
+    if (sy >= sx) {
+        s->displayCx = thumbCx;
+        s->displayCy = static_cast<int>(static_cast<float>(H) * sx);
+    } else {
+        s->displayCx = static_cast<int>(static_cast<float>(W) * sy);
+        s->displayCy = thumbCy;
     }
 }
 

@@ -162,7 +162,7 @@ int MosaicFile::getData() {
     struct stat st {};
     if (::stat(cache.c_str(), &st) == 0) {
         fromCache = 1;
-        if (!hiColorFlag && isTmbHiColor()) {
+        if (!hiColorFlag && browser::is_regular_file(cache.c_str()) && isTmbHiColor()) {
             releasePicture();
             picturePresent = 1;
             return picturePresent;

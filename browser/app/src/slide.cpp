@@ -1,31 +1,16 @@
 #include "slide.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <cstring>
 
 #include "file.h"
+#include "win32/filetime.h"
 #include "mosaicfile.h"
 
 namespace browser {
-namespace {
-FileTimeSource g_timeSource = nullptr;
-}
-
-FileTimeSource set_slide_file_time_source(FileTimeSource source) {
-    FileTimeSource old = g_timeSource;
-    g_timeSource = source;
-    return old;
-}
-
 int slide_file_time(const char* path) {
-    if (!path) return 0;
-    if (g_timeSource) return g_timeSource(path);
-    struct statx sx {};
-    if (statx(AT_FDCWD, path, 0, STATX_BTIME | STATX_MTIME, &sx) != 0) return 0;
-    if (sx.stx_mask & STATX_BTIME) return static_cast<int>(static_cast<std::uint32_t>(sx.stx_btime.tv_sec));
-    return static_cast<int>(static_cast<std::uint32_t>(sx.stx_mtime.tv_sec));
+    win32::FileTimes t;
+    if (!path || !win32::file_times(path, &t)) return 0;
+    return static_cast<int>(static_cast<std::uint32_t>(t.creation));
 }
 }  // namespace browser
 
@@ -149,9 +134,9 @@ LRESULT SlideFile::onPaletteChanged(HWND wnd, HWND changer) {
 }
 
 int SlideFile::getTimeOfFile() {
-    struct stat st {};
-    if (::stat(retPath(), &st) != 0) return 0;
-    fileTime = browser::slide_file_time(retPath());
+    win32::FileTimes t;
+    if (!win32::file_times(retPath(), &t)) return 0;
+    fileTime = static_cast<int>(static_cast<std::uint32_t>(t.creation));
     return 1;
 }
 

@@ -8,6 +8,7 @@
 #include "mosaic_fixture.h"
 #include "testkit/pictures.h"
 #include "testkit/window_input.h"
+#include "win32/window_testing.h"
 
 using namespace mt;
 
@@ -98,29 +99,27 @@ TEST_F(Cache, LayoutOfA24BitCacheFile) {
 }
 
 TEST_F(Cache, OtherPictureKinds) {
-    std::string gif = dir.write("pal.gif", gifBytes(200, 100));
-    std::string small = dir.write("small.bmp", bmpBytes(60, 40, grey, 3780, 3780));
-    std::string jpg = dir.write("huge.jpg", jpegBytes(4000, 3000, 60));
-    int fc = -1;
-    delete thumb(gif, &fc);
-    std::string g = read(cacheOf(gif));
-    ASSERT_GE(g.size(), 1078u);
-    EXPECT_EQ(8u, u16(g, 28));
-    EXPECT_EQ(1078u, u32(g, 10));
-    delete thumb(small, &fc);
-    std::string s = read(cacheOf(small));
-    ASSERT_GE(s.size(), 54u);
-    EXPECT_EQ(60u, u32(s, 18));
-    EXPECT_EQ(40u, u32(s, 22));
-    EXPECT_EQ(3780u, u32(s, 38));
-    EXPECT_EQ(3780u, u32(s, 42));
-    delete thumb(jpg, &fc);
-    std::string j = read(cacheOf(jpg));
-    ASSERT_GE(j.size(), 54u);
-    EXPECT_EQ(80u, u32(j, 18));
-    EXPECT_EQ(60u, u32(j, 22));
-    EXPECT_EQ(4000u, u32(j, 38));
-    EXPECT_EQ(3000u, u32(j, 42));
+    struct Row {
+        std::string picture;
+        std::uint32_t bits, offBits, w, h, xPels, yPels;
+    };
+    const Row rows[] = {
+        {dir.write("pal.gif", gifBytes(200, 100)), 8, 1078, 80, 40, 200, 100},
+        {dir.write("small.bmp", bmpBytes(60, 40, grey, 3780, 3780)), 24, 54, 60, 40, 3780, 3780},
+        {dir.write("huge.jpg", jpegBytes(4000, 3000, 60)), 24, 54, 80, 60, 4000, 3000},
+    };
+    for (const Row& r : rows) {
+        int fc = -1;
+        delete thumb(r.picture, &fc);
+        std::string c = read(cacheOf(r.picture));
+        ASSERT_GE(c.size(), 54u) << r.picture;
+        EXPECT_EQ(r.bits, u16(c, 28)) << r.picture;
+        EXPECT_EQ(r.offBits, u32(c, 10)) << r.picture;
+        EXPECT_EQ(r.w, u32(c, 18)) << r.picture;
+        EXPECT_EQ(r.h, u32(c, 22)) << r.picture;
+        EXPECT_EQ(r.xPels, u32(c, 38)) << r.picture;
+        EXPECT_EQ(r.yPels, u32(c, 42)) << r.picture;
+    }
 }
 
 TEST_F(Cache, ValidityRules) {
@@ -342,6 +341,26 @@ TEST_F(Loading, SameNameOtherKindShowsItsOwnPicture) {
         EXPECT_EQ(RGB(255, 0, 0), pixel(cellPoint(0).x, cellPoint(0).y)) << "a.bmp, pass " << pass;
         EXPECT_EQ(RGB(7, 248, 3), pixel(cellPoint(1).x, cellPoint(1).y)) << "a.gif, pass " << pass;
     }
+}
+
+TEST_F(Loading, WindowTimerTwoDrivesTheLoading) {
+    make(600, 300);
+    for (const char* n : {"a.bmp", "b.bmp", "c.bmp"}) dir.write(n, bmpBytes(100, 80, grey));
+    m->insertThumbnailFile((dir.path() + "*.bmp").c_str(), "", 1, 0, 1, 1);
+    m->loadBitmapBlock(0);
+    EXPECT_EQ(1, m->retTimerRunning());
+    notes().clear();
+    // Elapse 0 is the layer's floor of 10 ms.
+    testkit::run_timers(clock, 9);
+    EXPECT_EQ(nullptr, static_cast<SlideFile*>(m->slideAt(0))->retThumbnail());
+    testkit::run_timers(clock, 1);
+    EXPECT_NE(nullptr, static_cast<SlideFile*>(m->slideAt(0))->retThumbnail());
+    testkit::run_timers(clock, 200);
+    for (int i = 0; i < 3; ++i) EXPECT_NE(nullptr, static_cast<SlideFile*>(m->slideAt(i))->retThumbnail()) << i;
+    ASSERT_FALSE(notesOf(UM_LOADSTATE).empty());
+    EXPECT_EQ(0u, notesOf(UM_LOADSTATE).back().wp);
+    EXPECT_EQ(0, m->retTimerRunning());
+    EXPECT_EQ(-1, win32::testing::next_timer_ms());
 }
 
 TEST_F(Loading, TickSequence) {

@@ -282,13 +282,18 @@ LRESULT CALLBACK RecorderProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     return DefWindowProc(hwnd, msg, wp, lp);
 }
 
+// A child of `owner` of its own class with procedure `proc`.
+HWND childOf(HWND owner, const char* cls, WNDPROC proc, int x, int y) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = proc;
+    wc.lpszClassName = cls;
+    RegisterClass(&wc);
+    return CreateWindow(cls, "", WS_CHILD | WS_VISIBLE, x, y, 100, 100, owner, nullptr, nullptr, nullptr);
+}
+
 TEST_F(Input, DropBlockLayout) {
     make(300, 200);
-    WNDCLASS wc{};
-    wc.lpfnWndProc = RecorderProc;
-    wc.lpszClassName = "DropRecorder";
-    RegisterClass(&wc);
-    HWND rec = CreateWindow("DropRecorder", "", WS_CHILD | WS_VISIBLE, 310, 0, 100, 100, owner, nullptr, nullptr, nullptr);
+    HWND rec = childOf(owner, "DropRecorder", RecorderProc, 310, 0);
     POINT pt{20, 20};
     ClientToScreen(rec, &pt);
     MArray paths(5, AT_OWN);
@@ -304,11 +309,7 @@ TEST_F(Input, DropBlockLayout) {
     EXPECT_EQ(0u, words[3]);
     EXPECT_EQ(std::string("a\0bc\0\0", 6), g_block.substr(16));
     // A receiver that leaves the block: it is freed after the dispatch.
-    WNDCLASS pc{};
-    pc.lpfnWndProc = DefWindowProc;
-    pc.lpszClassName = "DropIgnorer";
-    RegisterClass(&pc);
-    HWND plain = CreateWindow("DropIgnorer", "", WS_CHILD | WS_VISIBLE, 310, 110, 50, 50, owner, nullptr, nullptr, nullptr);
+    HWND plain = childOf(owner, "DropIgnorer", DefWindowProc, 310, 110);
     POINT q{5, 5};
     ClientToScreen(plain, &q);
     m->wmDropFile("a", &q);

@@ -350,3 +350,71 @@ TEST_F(Painted, TiledBackgroundCoversTheClient) {
 }
 
 }  // namespace
+
+namespace {
+
+class Notifications : public MosaicTest {};
+
+TEST_F(Notifications, ClicksFocusAndVirtualOperations) {
+    make(400, 300);
+    for (int i = 0; i < 3; ++i) dir.write("n" + std::to_string(i) + ".txt", "x");
+    m->setStopBrowsing(1);
+    m->insertThumbnailFile((dir.path() + "*.txt").c_str(), "", 1, 0, 1, 1);
+    m->update();
+    HWND w = m->retHwnd();
+    POINT c = cellPoint(1);
+    struct Row {
+        UINT msg, note;
+    };
+    for (Row r : {Row{WM_LBUTTONDBLCLK, UM_LDBLCLKTHUMB}, Row{WM_RBUTTONDOWN, UM_RBUTTONTHUMB},
+                  Row{WM_RBUTTONDBLCLK, UM_RDBLCLKTHUMB}}) {
+        notes().clear();
+        SendMessage(w, r.msg, 0, at(c.x, c.y));
+        ASSERT_EQ(1u, notesOf(r.note).size()) << r.msg;
+        EXPECT_EQ(1u, notesOf(r.note)[0].wp);
+        EXPECT_EQ(at(c.x, c.y), notesOf(r.note)[0].lp);
+        notes().clear();
+        SendMessage(w, r.msg, 0, at(1, 1));
+        EXPECT_TRUE(notesOf(r.note).empty()) << "no thumbnail under the point";
+    }
+    notes().clear();
+    SendMessage(w, WM_LBUTTONDOWN, MK_LBUTTON, at(c.x, c.y));
+    SendMessage(w, WM_LBUTTONUP, 0, at(c.x, c.y));
+    ASSERT_EQ(1u, notesOf(UM_FOCUSCHANGE).size());
+    EXPECT_EQ(MAKELONG(static_cast<WORD>(-1), 1), static_cast<LONG>(notesOf(UM_FOCUSCHANGE)[0].lp));
+    ASSERT_EQ(1u, notesOf(UM_LBUTTONTHUMB).size());
+    notes().clear();
+    SendMessage(w, WM_SETFOCUS, 0, 0);
+    ASSERT_EQ(1u, notesOf(UM_MOSAICFOCUS).size());
+    EXPECT_EQ(reinterpret_cast<LPARAM>(static_cast<MosaicWndBase*>(m)), notesOf(UM_MOSAICFOCUS)[0].lp);
+    notes().clear();
+    m->instanceChange(1, 2);
+    m->focusChange(3, 4);
+    m->focusChangePerCheckBoxKlick(5, 6);
+    m->slotChange(7, 8);
+    SendMessage(w, UM_PASSON205, 9, 10);
+    const std::pair<UINT, LONG> expected[] = {{UM_MOSAICFOCUS, MAKELONG(1, 2)}, {UM_FOCUSCHANGE, MAKELONG(3, 4)},
+                                              {UM_CHECKBOXFOCUS, MAKELONG(5, 6)}, {UM_SLOTCHANGE, MAKELONG(7, 8)},
+                                              {UM_PASSON205, 10}};
+    ASSERT_EQ(5u, notes().size());
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(expected[i].first, notes()[i].msg);
+        EXPECT_EQ(expected[i].second, static_cast<LONG>(notes()[i].lp));
+    }
+    EXPECT_EQ(nullptr, m->retMemCopyOfMyself());
+    EXPECT_STREQ("MosaicWnd", m->retTypName());
+}
+
+TEST_F(Notifications, AdoptedWindowOutlivesTheMosaic) {
+    owner = makeOwner();
+    HWND own = CreateWindow("STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 100, owner, nullptr, nullptr, nullptr);
+    auto* adopted = new MosaicWnd;
+    EXPECT_EQ(1, adopted->CreateForVBX(owner, own));
+    HWND drag = adopted->retDragHwnd();
+    EXPECT_TRUE(IsWindow(drag));
+    delete adopted;
+    EXPECT_TRUE(IsWindow(own));
+    EXPECT_FALSE(IsWindow(drag));
+}
+
+}  // namespace

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <ostream>
 
-#include <jpeglib.h>
 
+#include "testkit/picture_files.h"
 #include "testkit/pictures.h"
 #include "testkit/window_input.h"
 
@@ -133,119 +133,21 @@ std::string bmp8Bytes(int w, int h) {
     return s;
 }
 
-namespace {
-std::string encodeJpeg(int w, int h, int quality, unsigned (*rgb)(int x, int y, void*), void* ctx) {
-    jpeg_compress_struct c{};
-    jpeg_error_mgr err{};
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &out, &size);
-    c.image_width = static_cast<JDIMENSION>(w);
-    c.image_height = static_cast<JDIMENSION>(h);
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, quality, TRUE);
-    jpeg_start_compress(&c, TRUE);
-    std::vector<unsigned char> line(static_cast<std::size_t>(w) * 3);
-    while (c.next_scanline < c.image_height) {
-        int y = static_cast<int>(c.next_scanline);
-        for (int x = 0; x < w; ++x) {
-            unsigned v = rgb(x, y, ctx);
-            line[x * 3] = static_cast<unsigned char>((v >> 16) & 0xFF);
-            line[x * 3 + 1] = static_cast<unsigned char>((v >> 8) & 0xFF);
-            line[x * 3 + 2] = static_cast<unsigned char>(v & 0xFF);
-        }
-        JSAMPROW r = line.data();
-        jpeg_write_scanlines(&c, &r, 1);
-    }
-    jpeg_finish_compress(&c);
-    std::string s(reinterpret_cast<char*>(out), size);
-    jpeg_destroy_compress(&c);
-    free(out);
-    return s;
-}
-}  // namespace
-
 std::string jpegBytes(int w, int h, int quality) {
-    struct Size {
-        int w, h;
-    } size{w, h};
-    return encodeJpeg(w, h, quality, [](int x, int y, void* p) {
-        auto* s = static_cast<Size*>(p);
-        unsigned r = static_cast<unsigned>(x * 255 / (s->w > 1 ? s->w - 1 : 1));
-        unsigned g = static_cast<unsigned>(y * 255 / (s->h > 1 ? s->h - 1 : 1));
-        unsigned b = static_cast<unsigned>((x ^ y) & 0xFF);
-        return (r << 16) | (g << 8) | b;
-    }, &size);
+    return testkit::jpeg_bytes(w, h, quality, [w, h](int y, unsigned char* rgb) {
+        for (int x = 0; x < w; ++x) {
+            rgb[x * 3] = static_cast<unsigned char>(x * 255 / (w > 1 ? w - 1 : 1));
+            rgb[x * 3 + 1] = static_cast<unsigned char>(y * 255 / (h > 1 ? h - 1 : 1));
+            rgb[x * 3 + 2] = static_cast<unsigned char>((x ^ y) & 0xFF);
+        }
+    });
 }
 
 std::string photoJpegBytes(int w, int h, int noise, int quality) {
-    struct Photo {
-        int w;
-        std::vector<std::uint32_t> px;
-    } photo{w, testkit::photo_argb(w, h, noise)};
-    return encodeJpeg(w, h, quality, [](int x, int y, void* p) {
-        auto* ph = static_cast<Photo*>(p);
-        return static_cast<unsigned>(ph->px[static_cast<std::size_t>(y) * ph->w + x] & 0xFFFFFF);
-    }, &photo);
+    return testkit::jpeg_bytes(w, h, quality, testkit::photo_argb(w, h, noise));
 }
 
-std::string gifBytes(int w, int h) {
-    std::string s = "GIF89a";
-    put16(s, static_cast<unsigned>(w));
-    put16(s, static_cast<unsigned>(h));
-    s += static_cast<char>(0xF7);  // global table of 256 entries
-    s += '\0';
-    s += '\0';
-    for (int i = 0; i < 256; ++i) {
-        s += static_cast<char>(i);
-        s += static_cast<char>(255 - i);
-        s += static_cast<char>(i / 2);
-    }
-    s += ',';
-    put16(s, 0);
-    put16(s, 0);
-    put16(s, static_cast<unsigned>(w));
-    put16(s, static_cast<unsigned>(h));
-    s += '\0';
-    // LZW, minimum code size 8: clear, then every pixel 7 as a literal code
-    // with a clear before the table would grow past 9 bits, then end.
-    s += static_cast<char>(8);
-    std::string data;
-    unsigned acc = 0;
-    int bits = 0;
-    auto putCode = [&](unsigned code) {
-        acc |= code << bits;
-        bits += 9;
-        while (bits >= 8) {
-            data += static_cast<char>(acc & 0xFF);
-            acc >>= 8;
-            bits -= 8;
-        }
-    };
-    putCode(256);
-    int sinceClear = 0;
-    for (int i = 0; i < w * h; ++i) {
-        putCode(7);
-        if (++sinceClear == 200) {
-            putCode(256);
-            sinceClear = 0;
-        }
-    }
-    putCode(257);
-    if (bits > 0) data += static_cast<char>(acc & 0xFF);
-    for (std::size_t at = 0; at < data.size(); at += 255) {
-        std::size_t n = std::min<std::size_t>(255, data.size() - at);
-        s += static_cast<char>(n);
-        s += data.substr(at, n);
-    }
-    s += '\0';
-    s += ';';
-    return s;
-}
+std::string gifBytes(int w, int h) { return testkit::one_colour_gif(w, h, 7); }
 
 void setTimes(const std::string& path, long atime, long mtime) {
     timespec t[2] = {{atime, 0}, {mtime, 0}};

@@ -4,33 +4,33 @@
 #include <map>
 
 #include "mosaic_fixture.h"
+#include "win32/filetime.h"
 
 using namespace mt;
 
 namespace {
 
-std::map<std::string, int>& times() {
-    static std::map<std::string, int> t;
-    return t;
-}
-HCURSOR g_cursorDuringFill = nullptr;
-int fakeTime(const char* path) {
-    g_cursorDuringFill = GetCursor();
-    auto it = times().find(path);
-    return it == times().end() ? 0 : it->second;
-}
-
-struct TimeScope {
-    TimeScope() {
-        times().clear();
-        old = browser::set_slide_file_time_source(fakeTime);
+// File times by path, and the cursor shown while a time was asked for.
+class Times final : public win32::FileTimeService {
+public:
+    Times() { previous = win32::set_file_time_service(this); }
+    ~Times() override { win32::set_file_time_service(previous); }
+    bool times(const std::string& path, win32::FileTimes* out) override {
+        cursor = GetCursor();
+        auto it = byPath.find(path);
+        if (it == byPath.end()) return win32::system_file_times(path, out);
+        *out = win32::FileTimes{it->second, it->second, it->second};
+        return true;
     }
-    ~TimeScope() { browser::set_slide_file_time_source(old); }
-    browser::FileTimeSource old;
+    std::map<std::string, std::int64_t> byPath;
+    HCURSOR cursor = nullptr;
+
+private:
+    win32::FileTimeService* previous = nullptr;
 };
 
 TEST(SlideOrder, ComparisonTable) {
-    TimeScope scope;
+    Times times;
     struct Row {
         SortMode mode;
         const char *a, *capA;
@@ -53,8 +53,8 @@ TEST(SlideOrder, ComparisonTable) {
         {SORT_CAPTION, "/q/a.bmp", "C", 1, "/p/a.bmp", "C", 1, 0, 0},
     };
     for (const Row& r : rows) {
-        times()[r.a] = r.ta;
-        times()[r.b] = r.tb;
+        times.byPath[r.a] = r.ta;
+        times.byPath[r.b] = r.tb;
         SlideFile a(r.a, r.capA, 1, r.mode), b(r.b, r.capB, 1, r.mode);
         EXPECT_EQ(r.equal, a == b) << r.mode << " " << r.a << " " << r.b;
         EXPECT_EQ(r.less, a < b) << r.mode << " " << r.a << " " << r.b;
@@ -107,9 +107,9 @@ TEST_F(Fill, NamesWithWildcardsAndDuplicates) {
     EXPECT_EQ((std::vector<std::string>{"a*b.jpg"}), order());
     add(dir.path() + "a*.jpg");
     EXPECT_EQ(2, m->retNSlides()) << "by pattern and by path: one slide";
-    TimeScope scope;
+    Times times;
     std::string a = dir.write("a.bmp", "x"), g = dir.write("a.gif", "x");
-    times()[a] = times()[g] = 777;
+    times.byPath[a] = times.byPath[g] = 777;
     m->removeAllThumbnail();
     add(dir.path() + "a.*");
     EXPECT_EQ(2, m->retNSlides()) << "a.bmp and a.gif of one time";
@@ -134,19 +134,19 @@ TEST_F(Fill, PositionsInModeNone) {
 }
 
 TEST_F(Fill, HourglassDuringTheFill) {
-    TimeScope scope;
+    Times times;
     HCURSOR arrow = LoadCursor(nullptr, IDC_ARROW);
     SetCursor(arrow);
     dir.write("a.txt", "x");
     add(dir.path() + "*.txt");
-    EXPECT_EQ(LoadCursor(nullptr, IDC_WAIT), g_cursorDuringFill);
+    EXPECT_EQ(LoadCursor(nullptr, IDC_WAIT), times.cursor);
     EXPECT_EQ(arrow, GetCursor());
 }
 
 TEST_F(Fill, CopyOfASlide) {
-    TimeScope scope;
+    Times times;
     std::string p = dir.write("p.bmp", bmpBytes(160, 120, [](int, int) { return 0x404040u; }));
-    times()[p] = 4242;
+    times.byPath[p] = 4242;
     m->setSortMode(SORT_DATE);
     m->setStopBrowsing(0);
     add(p);
