@@ -270,7 +270,10 @@ int command(HWND main, UINT id) {
     case CM_PATHDLG: toggle(main, id, &s.pathDlgAfterStart); return 1;
     case CM_STRETCH:
         toggle(main, id, &s.showStreched);
-        if (a.picture) InvalidateRect(main, nullptr, TRUE);
+        if (a.picture) {
+            InvalidateRect(main, nullptr, TRUE);
+            UpdateWindow(main);
+        }
         return 1;
     case CM_THUMBSIZE: DialogBox(a.instance, MAKEINTRESOURCE(IDD_SIZE), main, SizeDlgProc); return 1;
     case CM_HELP: {
