@@ -241,6 +241,8 @@ int PlayDiaShow(HWND main) {
     INT_PTR r = DialogBox(a.instance, MAKEINTRESOURCE(IDD_PLAY), main, PlayDlgProc);
     if (r == -1) return 0;
     if (r == 1 && a.dia) {
+        // The keyboard focus too, so that no other mosaic becomes active.
+        SetFocus(a.dia->retHwnd());
         a.active = a.dia;
         ShowOriginal(main, a.dia->getFocusIdx());
         a.shownTick = GetTickCount();

@@ -742,7 +742,8 @@ void EndMainWindow() {
     if (a.accel) DestroyAcceleratorTable(a.accel);
     a.accel = nullptr;
     if (a.background) DeleteObject(a.background);
-    a.background = nullptr;
+    // The program's state ends with its window.
+    a = App{};
 }
 
 bool TranslateMainAccelerator(MSG* m) {

@@ -33,6 +33,10 @@ void TessaryTest::SetUp() {
 void TessaryTest::TearDown() {
     tessary::EndMainWindow();
     win32::testing::set_pump_filter({});
+    // The quit message of the main window's end: no loop of the test takes it.
+    MSG quit;
+    while (PeekMessage(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
     testkit::pump();
     EXPECT_EQ(counters, mt::Counters::now());
     configScope.reset();

@@ -37,7 +37,11 @@ protected:
     void loadAll(MosaicWndBase* m);
     std::vector<std::string> paths(MosaicWndBase* m);
     std::string title();
+
+public:
     tessary::App& a() { return tessary::app(); }
+
+protected:
     // A command through the main window.
     void command(UINT id) { SendMessage(a().main, WM_COMMAND, id, 0); }
     UINT menuState(UINT id) { return GetMenuState(GetMenu(a().main), id, MF_BYCOMMAND); }
