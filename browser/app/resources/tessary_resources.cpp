@@ -174,7 +174,7 @@ DialogItem control(const char* cls, const char* text, int id, int x, int y, int 
 // Choose Path: the open-file dialog's controls and the browser's own.
 DialogTemplate choosePathTemplate() {
     constexpr DWORD list = WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY | LBS_HASSTRINGS;
-    return dialog("Choose Path", 300, 170,
+    return dialog("Choose Path", 300, 176,
                   {
                       label("File &name:", 6, 6, 90, 9),
                       control("EDIT", "", 1152, 6, 16, 90, 12, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL),
@@ -183,14 +183,15 @@ DialogTemplate choosePathTemplate() {
                       control("STATIC", "", 1088, 104, 16, 110, 10, SS_LEFT),
                       control("LISTBOX", "", 1121, 104, 32, 110, 68, list),
                       label("List files of &type:", 6, 104, 90, 9),
-                      control("COMBOBOX", "", 1136, 6, 114, 90, 80,
+                      control("COMBOBOX", "", 1136, 6, 114, 90, 60,
                               WS_BORDER | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWN),
                       label("Dri&ves:", 104, 104, 110, 9),
-                      control("COMBOBOX", "", 1137, 104, 114, 110, 80,
+                      control("COMBOBOX", "", 1137, 104, 114, 110, 60,
                               WS_BORDER | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST),
-                      control("EDIT", "", 1004, 6, 134, 90, 12, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL),
-                      label("Processing:", 104, 134, 60, 9),
-                      control("STATIC", "", kProgressItem, 104, 144, 110, 10, SS_LEFT),
+                      label("Wildcard:", 6, 144, 90, 9),
+                      control("EDIT", "", 1004, 6, 154, 90, 12, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL),
+                      label("Processing:", 104, 144, 60, 9),
+                      control("STATIC", "", kProgressItem, 104, 155, 110, 10, SS_LEFT),
                       button("OK", IDOK, 222, 6, 70, 14, BS_DEFPUSHBUTTON),
                       button("Close", IDCANCEL, 222, 24, 70, 14, BS_PUSHBUTTON),
                       button("&Help", 1038, 222, 46, 70, 14, BS_PUSHBUTTON),

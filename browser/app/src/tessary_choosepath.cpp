@@ -90,6 +90,8 @@ UINT_PTR CALLBACK GetPathHookProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
             SetWindowText(dlg, "Export selected File(s) ...");
         } else {
             ShowWindow(GetDlgItem(dlg, 1047), SW_HIDE);
+            // The dialog opens shown: fill from its first folder now.
+            ApplyPath(dlg, 1);
         }
         return 0;
     }

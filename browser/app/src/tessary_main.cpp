@@ -748,7 +748,10 @@ void EndMainWindow() {
 
 bool TranslateMainAccelerator(MSG* m) {
     App& a = app();
-    return a.main && a.accel && IsWindow(a.main) && TranslateAccelerator(a.main, a.accel, m);
+    // Keys of the main window and its children only: never a dialog's or a box's.
+    if (!a.main || !a.accel || !IsWindow(a.main) || !m) return false;
+    if (m->hwnd != a.main && !IsChild(a.main, m->hwnd)) return false;
+    return TranslateAccelerator(a.main, a.accel, m) != 0;
 }
 
 }  // namespace tessary

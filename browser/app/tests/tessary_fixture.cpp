@@ -45,8 +45,9 @@ void TessaryTest::TearDown() {
 }
 
 HWND TessaryTest::create(const std::vector<std::string>& settings) {
-    std::vector<std::string> s = {"PathDlgAfterStart=0", "ImportantMsg=0"};
-    s.insert(s.end(), settings.begin(), settings.end());
+    // The first key wins: the test's settings before the defaults.
+    std::vector<std::string> s = settings;
+    s.insert(s.end(), {"PathDlgAfterStart=0", "ImportantMsg=0"});
     if (!dir.exists("TESKARD.INI")) dir.write("TESKARD.INI", iniText(s));
     return tessary::CreateMainWindow(GetModuleHandle(nullptr));
 }
