@@ -408,6 +408,7 @@ TEST_F(Notifications, ClicksFocusAndVirtualOperations) {
 TEST_F(Notifications, AdoptedWindowOutlivesTheMosaic) {
     owner = makeOwner();
     HWND own = CreateWindow("STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 100, owner, nullptr, nullptr, nullptr);
+    MosaicWndBase::RegisterMyWindowClass();  // the host registers, as for CreateForDLL
     auto* adopted = new MosaicWnd;
     EXPECT_EQ(1, adopted->CreateForVBX(owner, own));
     HWND drag = adopted->retDragHwnd();
