@@ -141,6 +141,9 @@ int ShowOriginal(HWND main, int i);
 void ReloadFolder();
 void FillStartMosaic(HWND main, const char* argument);
 int CreateBrowserMosaic(HWND main);
+// A mosaic of the main window in the browser's (1) or the slide show's (0)
+// configuration, not yet shown; null when its window could not be made.
+MosaicWnd* MakeMosaic(HWND main, int browserMosaic);
 void LayoutMosaics(HWND main);
 void ShowFileTitle(HWND main, int i);
 void CopyPictureToClipboard(HWND main);

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "browser_config.h"
 #include "tessary.h"
 #include "win32/commdlg.h"
+#include "win32/files.h"
 #include "win32/menu.h"
 
 namespace tessary {
@@ -44,28 +44,10 @@ std::string readFile(const std::string& path, bool* ok) {
     return out;
 }
 
-bool writeAll(int fd, const std::string& bytes) {
-    if (g_writeFault) return false;
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (w <= 0) return false;
-        done += static_cast<std::size_t>(w);
-    }
-    return true;
-}
-
-// The bytes go to a temporary file beside `target`, renamed over it when
-// all were written; nothing of `target` changes otherwise.
+// The list goes to a temporary file beside `target`, renamed over it when
+// complete; nothing of `target` changes otherwise.
 bool replaceFile(const std::string& target, const std::string& bytes) {
-    std::string tmp = target + ".XXXXXX";
-    int fd = ::mkstemp(tmp.data());
-    if (fd < 0) return false;
-    bool ok = writeAll(fd, bytes);
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(tmp.c_str(), target.c_str()) == 0;
-    if (!ok) ::unlink(tmp.c_str());
-    return ok;
+    return !g_writeFault && win32::replace_file(target, bytes);
 }
 
 OPENFILENAME diaDialog(HWND main, char* file, DWORD size, const char* title, DWORD flags) {
@@ -112,18 +94,8 @@ void EnableDiaShowMenu(HMENU menu, int on) {
 
 int CreateDiaShowMosaic(HWND main) {
     App& a = app();
-    auto* m = new MosaicWnd;
-    if (!m->Create(main, WS_CHILD | WS_CLIPSIBLINGS | WS_GROUP, 0, 0, 0, 0)) {
-        delete m;
-        return 0;
-    }
-    browser::BrowserMosaicSettings bs;
-    bs.onDiskCx = a.s.tmbDiscCx;
-    bs.onDiskCy = a.s.tmbDiscCy;
-    bs.namesVisible = a.s.enableFileName;
-    bs.nameFont = a.italicFont;
-    bs.cacheFolder = a.thumbFolder;
-    browser::configureSlideShowMosaic(*m, bs);
+    MosaicWnd* m = MakeMosaic(main, 0);
+    if (!m) return 0;
     SetWindowText(m->retHwnd(), "DiaShow [noname.dia]");
     m->setFocusIdx(0);
     m->show();

@@ -12,6 +12,7 @@
 #include "codecs/pcx_codec.h"
 #include "codecs/tiff_codec.h"
 #include "tessary.h"
+#include "win32/files.h"
 
 namespace {
 
@@ -28,10 +29,8 @@ std::string folderOf(const std::string& path) {
 // Writes the converter to `target` through a temporary file in the target's
 // folder with the same extension; the target is replaced only on success.
 FileStatus storeReplacing(CBrennFmt2Bmp& picture, const std::string& target, const char* extension) {
-    std::string tmp = folderOf(target) + "/.tessary-XXXXXX" + extension;
-    int fd = ::mkstemps(tmp.data(), static_cast<int>(std::strlen(extension)));
-    if (fd < 0) return FS_WRITEFAILED;
-    ::close(fd);
+    std::string tmp = win32::make_temp_file(".tessary", extension, folderOf(target));
+    if (tmp.empty()) return FS_WRITEFAILED;
     FileStatus st = picture.storeToDisk(tmp.c_str());
     if (st == FS_OK && ::rename(tmp.c_str(), target.c_str()) == 0) return FS_OK;
     ::unlink(tmp.c_str());

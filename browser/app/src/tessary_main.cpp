@@ -419,14 +419,14 @@ void SetMenuChecks(HMENU menu) {
     check(CM_SORTNONE, 1);
 }
 
-int CreateBrowserMosaic(HWND main) {
+MosaicWnd* MakeMosaic(HWND main, int browserMosaic) {
     App& a = app();
     if (!a.italicFont) a.italicFont = makeArial(1);
     if (!a.uprightFont) a.uprightFont = makeArial(0);
     auto* m = new MosaicWnd;
     if (!m->Create(main, WS_CHILD | WS_CLIPSIBLINGS | WS_GROUP, 0, 0, 0, 0)) {
         delete m;
-        return 0;
+        return nullptr;
     }
     browser::BrowserMosaicSettings bs;
     bs.thumbCx = a.s.tmbCx;
@@ -436,10 +436,19 @@ int CreateBrowserMosaic(HWND main) {
     bs.namesVisible = a.s.enableFileName;
     bs.nameFont = a.italicFont;
     bs.cacheFolder = a.thumbFolder;
-    browser::configureBrowserMosaic(*m, bs);
+    if (browserMosaic)
+        browser::configureBrowserMosaic(*m, bs);
+    else
+        browser::configureSlideShowMosaic(*m, bs);
+    return m;
+}
+
+int CreateBrowserMosaic(HWND main) {
+    MosaicWnd* m = MakeMosaic(main, 1);
+    if (!m) return 0;
     m->setFocusIdx(0);
     m->show();
-    a.browser = m;
+    app().browser = m;
     return 1;
 }
 

@@ -17,10 +17,6 @@ using namespace tessary;
 class DialogsTest : public TessaryTest {
 protected:
     std::string folder() { return pics.path().substr(0, pics.path().size() - 1); }
-    int typeIndex(HWND dlg, const char* text) {
-        return static_cast<int>(SendDlgItemMessage(dlg, cmb1, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                                                   reinterpret_cast<LPARAM>(text)));
-    }
 };
 
 TEST_F(DialogsTest, ChoosePathFillsTheBrowserWhileOpen) {
@@ -86,9 +82,7 @@ TEST_F(DialogsTest, ExportModeChangesOnlyTheExportSettings) {
         EXPECT_EQ("Export selected File(s) ...", std::string(caption));
         EXPECT_TRUE(IsWindowVisible(GetDlgItem(dlg, 1047)));
         EXPECT_EQ("Export", testkit::item_text(dlg, 1047));
-        int gif = typeIndex(dlg, "*.gif");
-        ASSERT_GE(gif, 0);
-        testkit::choose_item(dlg, cmb1, gif);
+        tt::chooseType(dlg, "*.gif");
         EXPECT_EQ("*.gif", ExportType());
         EXPECT_EQ(outFolder, ExportFolder());
         EXPECT_EQ(outFolder, a().s.currExportPath);

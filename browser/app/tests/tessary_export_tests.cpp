@@ -142,9 +142,7 @@ TEST_F(ExportTest, ExportDialogWritesEachTimeExportIsPressed) {
     std::string folder = out.path().substr(0, out.path().size() - 1);
     a().s.currExportPath = folder;
     dialogs.then([&](HWND dlg) {
-        int gif = static_cast<int>(SendDlgItemMessage(dlg, cmb1, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                                                      reinterpret_cast<LPARAM>("*.gif")));
-        testkit::choose_item(dlg, cmb1, gif);
+        tt::chooseType(dlg, "*.gif");
         testkit::press_button(dlg, 1047);
         EXPECT_TRUE(out.exists("a.gif"));
         ::unlink(out.file("a.gif").c_str());
@@ -159,9 +157,7 @@ TEST_F(ExportTest, ExportDialogWritesEachTimeExportIsPressed) {
     // Cancel in the format dialog writes nothing.
     ::unlink(out.file("a.gif").c_str());
     dialogs.then([&](HWND dlg) {
-        int gif = static_cast<int>(SendDlgItemMessage(dlg, cmb1, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                                                      reinterpret_cast<LPARAM>("*.gif")));
-        testkit::choose_item(dlg, cmb1, gif);
+        tt::chooseType(dlg, "*.gif");
         testkit::press_button(dlg, 1047);
         testkit::press_button(dlg, IDCANCEL);
     });

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "testkit/window_input.h"
+#include "win32/commdlg.h"
 #include "win32/window_testing.h"
 
 namespace tt {
@@ -11,6 +12,12 @@ std::string iniText(const std::vector<std::string>& settings, const std::string&
     std::string t = "[Settings]\r\n";
     for (const std::string& s : settings) t += s + "\r\n";
     return t + more;
+}
+
+void chooseType(HWND dlg, const char* type) {
+    LRESULT i = SendDlgItemMessage(dlg, cmb1, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(type));
+    ASSERT_GE(i, 0) << type;
+    testkit::choose_item(dlg, cmb1, static_cast<int>(i));
 }
 
 TessaryTest::TessaryTest() = default;

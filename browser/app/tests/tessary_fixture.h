@@ -17,6 +17,9 @@
 
 namespace tt {
 
+// Chooses the file type `type` in the type list of an open file dialog.
+void chooseType(HWND dlg, const char* type);
+
 // A settings file: the lines of section "Settings" and other text after it.
 std::string iniText(const std::vector<std::string>& settings, const std::string& more = {});
 

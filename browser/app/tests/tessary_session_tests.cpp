@@ -68,9 +68,7 @@ void SessionTest::run() {
     std::string outFolder = out.path().substr(0, out.path().size() - 1);
     a().s.currExportPath = outFolder;
     dialogs.then([&](HWND dlg) {
-        int gif = static_cast<int>(SendDlgItemMessage(dlg, cmb1, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                                                      reinterpret_cast<LPARAM>("*.gif")));
-        testkit::choose_item(dlg, cmb1, gif);
+        tt::chooseType(dlg, "*.gif");
         testkit::press_button(dlg, 1047);
         testkit::press_button(dlg, IDCANCEL);
     });
