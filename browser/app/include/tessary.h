@@ -119,6 +119,10 @@ int InitIniPath();
 int MakeThumbnailFolder();
 int LoadSettings(HWND main);
 int SaveSettings(HWND main);
+// The same keys in the registry store, each the default string of the key
+// "Tessary\Settings\<name>" of HKEY_CLASSES_ROOT (the program does not use them).
+int LoadSettingsFromRegistry(HWND main);
+int SaveSettingsToRegistry(HWND main);
 // The home folder (the default of the folder settings).
 std::string HomeFolder();
 

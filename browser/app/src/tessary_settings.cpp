@@ -3,11 +3,13 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "tessary.h"
 #include "win32/profile.h"
+#include "win32/registry.h"
 
 namespace tessary {
 
@@ -146,6 +148,76 @@ int SaveSettings(HWND main) {
     const std::string f = app().iniPath;
     writeAll(main, [&](const char* key, const std::string& value) {
         WritePrivateProfileString(kSection, key, value.c_str(), f.c_str());
+    });
+    return 1;
+}
+
+// ---- the registry store ----
+
+namespace {
+
+std::string registryKey(const char* name) { return std::string("Tessary\\Settings\\") + name; }
+
+// The default string of the setting's key; false when missing.
+bool readRegistry(const char* name, std::string* out) {
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(HKEY_CLASSES_ROOT, registryKey(name).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    DWORD type = 0, size = 0;
+    LONG r = RegQueryValueEx(key, "", nullptr, &type, nullptr, &size);
+    std::string value(size, '\0');
+    if (r == ERROR_SUCCESS && size > 0)
+        r = RegQueryValueEx(key, "", nullptr, &type, reinterpret_cast<LPBYTE>(value.data()), &size);
+    RegCloseKey(key);
+    if (r != ERROR_SUCCESS || type != REG_SZ) return false;
+    value.resize(std::strlen(value.c_str()));
+    *out = value;
+    return true;
+}
+
+int leadingNumber(const std::string& text) {
+    long v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9' || v > 100000000) break;
+        v = v * 10 + (c - '0');
+    }
+    return static_cast<int>(v);
+}
+
+const char* const kRegistryWindowNames[] = {"wndLeft", "wndTop", "wndRight", "wndBottom"};
+
+}  // namespace
+
+int LoadSettingsFromRegistry(HWND) {
+    InitIniPath();
+    App& a = app();
+    Settings& s = a.s;
+    auto readInt = [&](const IntKey& k, const char* name) {
+        std::string v;
+        s.*k.field = readRegistry(name, &v) ? fitted(k, leadingNumber(v)) : k.def;
+    };
+    for (int i = 0; i < 4; ++i) readInt(kWindowKeys[i], kRegistryWindowNames[i]);
+    for (const IntKey& k : kIntKeys) readInt(k, k.name);
+    for (const StringKey& k : kStringKeys) {
+        std::string v;
+        std::string def = k.field == &Settings::currPath ? a.currentFolder : windowsDefault(k);
+        s.*k.field = readRegistry(k.name, &v) ? v : def;
+    }
+    readInt(kLastKey, kLastKey.name);
+    return 1;
+}
+
+int SaveSettingsToRegistry(HWND main) {
+    writeAll(main, [&](const char* name, const std::string& value) {
+        std::string key = name;
+        for (int i = 0; i < 4; ++i)
+            if (key == kWindowKeys[i].name) key = kRegistryWindowNames[i];
+        HKEY h = nullptr;
+        if (RegCreateKeyEx(HKEY_CLASSES_ROOT, registryKey(key.c_str()).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &h,
+                           nullptr) != ERROR_SUCCESS)
+            return;
+        RegSetValueEx(h, "", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                      static_cast<DWORD>(value.size() + 1));
+        RegCloseKey(h);
     });
     return 1;
 }

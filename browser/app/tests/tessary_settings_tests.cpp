@@ -4,6 +4,7 @@
 
 #include "tessary_fixture.h"
 #include "win32/profile.h"
+#include "win32/registry.h"
 
 namespace {
 
@@ -119,6 +120,50 @@ TEST_F(SettingsTest, ThumbnailFolderIsMadeOrRefused) {
     ::rmdir((dir.path() + "TEMP").c_str());
     dir.write("TEMP", "a file");
     EXPECT_EQ(0, tessary::MakeThumbnailFolder());
+}
+
+TEST_F(SettingsTest, RegistryStoreRoundTripsEveryKey) {
+    HWND w = CreateWindow("STATIC", "", WS_POPUP, 11, 22, 333, 244, nullptr, nullptr, nullptr, nullptr);
+    tessary::LoadSettingsFromRegistry(w);
+    EXPECT_EQ(a().currentFolder, a().s.currPath);
+    EXPECT_EQ(80, a().s.tmbCx);
+    tessary::Settings& s = a().s;
+    s.alwaysOnTop = 1;
+    s.tmbCx = 120;
+    s.tmbCy = 90;
+    s.tmbDiscCx = 100;
+    s.tmbDiscCy = 75;
+    s.enableFileName = 0;
+    s.pathDlgAfterStart = 0;
+    s.showStreched = 1;
+    s.wildcardSpec = "*.jpeg;*.jpg";
+    s.currPath = "/a b/" + std::string(300, 'c');
+    s.currExportPath = "/e";
+    s.importantMsg = 0;
+    tessary::Settings written = s;
+    tessary::SaveSettingsToRegistry(w);
+    DestroyWindow(w);
+    a().s = tessary::Settings{};
+    tessary::LoadSettingsFromRegistry(nullptr);
+    const tessary::Settings& r = a().s;
+    EXPECT_EQ(11, r.wndLeft);
+    EXPECT_EQ(22, r.wndTop);
+    EXPECT_EQ(344, r.wndRight);
+    EXPECT_EQ(266, r.wndBottom);
+    EXPECT_EQ(written.alwaysOnTop, r.alwaysOnTop);
+    EXPECT_EQ(written.tmbCx, r.tmbCx);
+    EXPECT_EQ(written.tmbCy, r.tmbCy);
+    EXPECT_EQ(written.tmbDiscCx, r.tmbDiscCx);
+    EXPECT_EQ(written.tmbDiscCy, r.tmbDiscCy);
+    EXPECT_EQ(written.enableFileName, r.enableFileName);
+    EXPECT_EQ(written.pathDlgAfterStart, r.pathDlgAfterStart);
+    EXPECT_EQ(written.showStreched, r.showStreched);
+    EXPECT_EQ(written.wildcardSpec, r.wildcardSpec);
+    EXPECT_EQ(written.currPath, r.currPath);
+    EXPECT_EQ(written.currExportPath, r.currExportPath);
+    EXPECT_EQ(written.importantMsg, r.importantMsg);
+    // The window keys are named in lower case first.
+    EXPECT_TRUE(win32::registry::read_string("HKEY_CLASSES_ROOT\\Tessary\\Settings\\wndLeft", ""));
 }
 
 }  // namespace
