@@ -186,6 +186,21 @@ int CreateThumbnails(const char* extension);
 int ShowThumbnailExport(HWND main, const char* extension);
 INT_PTR CALLBACK ThumbnailExportDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp);
 
+// ---- small drawing and waiting routines (no caller in the program) ----
+// A one-pixel outline from (x, y) to (x + w - 1, y + h - 1).
+void DrawRectFrame(HDC dc, HPEN pen, int x, int y, int w, int h);
+// The bitmap in its own size at (x, y), taken as 16-bit values.
+void DrawBitmapAt(HDC dc, int x, int y, HBITMAP bitmap, DWORD rop);
+// Waits until more than `ms` milliseconds have passed; the time waited.
+DWORD WaitMs(unsigned ms);
+// Dialog units to pixels in place (x, y).
+void DlgUnitsToPixels(int* xy);
+// |n| lines from (x + k, y + k) by (dx, dy), each lengthwise 2 shorter (n > 0)
+// or longer (n < 0) than the one before, k counting 0, 1, ... or 0, -1, ...
+void DrawBevelEdge(HDC dc, HPEN pen, int x, int y, int dx, int dy, int n);
+// Dispatches up to 20 waiting messages; 20 when the limit was reached, else 0.
+int PumpMessages();
+
 // ---- slide shows ----
 int NewDiaShow(HWND main);
 int OpenDiaShow(HWND main);
