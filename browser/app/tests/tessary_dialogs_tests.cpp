@@ -28,6 +28,16 @@ TEST_F(DialogsTest, ChoosePathFillsTheBrowserWhileOpen) {
         EXPECT_EQ(254, static_cast<int>(SendDlgItemMessage(dlg, 1004, EM_GETLIMITTEXT, 0, 0)));
         EXPECT_EQ(reinterpret_cast<LRESULT>(a().uprightFont), SendDlgItemMessage(dlg, 1088, WM_GETFONT, 0, 0));
         EXPECT_FALSE(IsWindowVisible(GetDlgItem(dlg, 1047)));
+        // Places in place of drives: the root and the home folder first.
+        std::vector<std::string> places;
+        for (int i = 0; i < SendDlgItemMessage(dlg, cmb2, CB_GETCOUNT, 0, 0); ++i) {
+            char t[1024] = {};
+            SendDlgItemMessage(dlg, cmb2, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(t));
+            places.push_back(t);
+        }
+        ASSERT_GE(places.size(), 2u);
+        EXPECT_EQ("/", places[0]);
+        EXPECT_EQ(home.path().substr(0, home.path().size() - 1), places[1]);
         // Opening filled the browser from the folder.
         EXPECT_EQ(3, a().browser->retNSlides());
         EXPECT_EQ("Tessary32 1.4 - [" + folder() + "/*.bmp]", title());
