@@ -330,7 +330,7 @@ LRESULT create(HWND main) {
     SetMenuChecks(GetMenu(main));
     setTopmost(main, a.s.alwaysOnTop);
     if (!MakeThumbnailFolder()) {
-        std::string text = "Cannot create the thumbnail folder\n" + a.thumbFolder;
+        std::string text = "Cannot create the thumbnail folder\n<" + a.thumbFolder + ">";
         MessageBox(main, text.c_str(), kCaption, MB_OK | MB_ICONERROR);
         return -1;
     }

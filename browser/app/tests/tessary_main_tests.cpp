@@ -210,7 +210,8 @@ TEST_F(MainTest, FileInPlaceOfTheThumbnailFolderEndsTheProgram) {
     char line[] = "";
     EXPECT_EQ(1, WinMain(GetModuleHandle(nullptr), nullptr, line, SW_SHOWNORMAL));
     ASSERT_EQ(1u, prompts.count());
-    EXPECT_EQ("Cannot create the thumbnail folder\n" + dir.path() + "TEMP", prompts.last().text);
+    EXPECT_EQ("Cannot create the thumbnail folder\n<" + dir.path() + "TEMP>", prompts.last().text);
+    EXPECT_EQ(static_cast<UINT>(MB_ICONERROR), prompts.last().flags & MB_ICONMASK);
     EXPECT_EQ("Tessary", prompts.last().caption);
 }
 

@@ -42,7 +42,6 @@ TEST_F(ViewsTest, DeleteTable) {
         if (c.selected >= 0) b->selectSingle(c.selected);
         b->setFocusIdx(c.focused);
         prompts.answer(c.answer);
-        // A load tick while the question is open deletes nothing.
         SendMessage(main, WM_COMMAND, CM_DELETE, 0);
         ASSERT_EQ(1u, prompts.count());
         EXPECT_EQ("Delete selected picturefile(s) on (Hard)disc ?", prompts.last().text);
@@ -59,6 +58,43 @@ TEST_F(ViewsTest, DeleteTable) {
         prompts.clear();
         for (const auto& f : files) ::unlink(f.c_str());
     }
+}
+
+// Answers Yes after a load tick of the mosaic, as a timer inside the box would.
+class TickingYes final : public win32::PromptService {
+public:
+    explicit TickingYes(HWND mosaic) : mosaic_(mosaic), previous_(win32::set_prompt_service(this)) {}
+    ~TickingYes() override { win32::set_prompt_service(previous_); }
+    TickingYes(const TickingYes&) = delete;
+    TickingYes& operator=(const TickingYes&) = delete;
+    int message_box(HWND, const char*, const char*, UINT) override {
+        ++asked;
+        SendMessage(mosaic_, WM_TIMER, kLoadTimerId, 0);
+        return IDYES;
+    }
+    int asked = 0;
+
+private:
+    HWND mosaic_;
+    win32::PromptService* previous_;
+};
+
+TEST_F(ViewsTest, LoadTickDuringTheQuestionDeletesNothingElse) {
+    pictures(3, 40, 30);
+    // b.bmp cannot be read: the tick inside the question removes its slide,
+    // which must not delete its file.
+    pics.write("b.bmp", "not a picture");
+    start(pics.path());
+    MosaicWnd* b = a().browser;
+    b->setFocusIdx(0);
+    {
+        TickingYes yes(b->retHwnd());
+        command(CM_DELETE);
+        EXPECT_EQ(1, yes.asked);
+    }
+    EXPECT_FALSE(exists(pics.path() + "a.bmp"));
+    EXPECT_TRUE(exists(pics.path() + "b.bmp"));
+    EXPECT_TRUE(exists(pics.path() + "c.bmp"));
 }
 
 TEST_F(ViewsTest, DeleteKeepsFoldersAndLinks) {
