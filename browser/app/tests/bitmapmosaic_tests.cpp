@@ -1,0 +1,122 @@
+// Tiles cut from a source picture at 1, 4, 8 and 24 bits per pixel.
+#include <cstring>
+
+#include "bitmapmosaic.h"
+#include "mosaic_fixture.h"
+#include "testkit/environment.h"
+
+namespace {
+
+// A BMP file of w x h at `bits` (a grey table below 24 bits) whose pixel
+// (x, y from the top) has the value v(x, y) (an index, or 0xRRGGBB).
+std::string bmp(int w, int h, int bits, unsigned (*v)(int, int)) {
+    int colours = bits < 24 ? 1 << bits : 0;
+    int stride = ((w * bits + 31) / 32) * 4;
+    int offset = 54 + colours * 4;
+    std::string b(static_cast<std::size_t>(offset + stride * h), '\0');
+    auto put32 = [&](int at, unsigned x) { std::memcpy(&b[static_cast<std::size_t>(at)], &x, 4); };
+    b[0] = 'B';
+    b[1] = 'M';
+    put32(2, static_cast<unsigned>(b.size()));
+    put32(10, static_cast<unsigned>(offset));
+    put32(14, 40);
+    put32(18, static_cast<unsigned>(w));
+    put32(22, static_cast<unsigned>(h));
+    b[26] = 1;
+    b[28] = static_cast<char>(bits);
+    put32(34, static_cast<unsigned>(stride * h));
+    put32(46, static_cast<unsigned>(colours));
+    for (int i = 0; i < colours; ++i) {
+        unsigned g = static_cast<unsigned>(i * 255 / (colours - 1));
+        put32(54 + i * 4, g | g << 8 | g << 16);
+    }
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<unsigned char*>(&b[static_cast<std::size_t>(offset + (h - 1 - y) * stride)]);
+        for (int x = 0; x < w; ++x) {
+            unsigned p = v(x, y);
+            if (bits == 24) {
+                row[x * 3] = static_cast<unsigned char>(p);
+                row[x * 3 + 1] = static_cast<unsigned char>(p >> 8);
+                row[x * 3 + 2] = static_cast<unsigned char>(p >> 16);
+            } else if (bits == 8) {
+                row[x] = static_cast<unsigned char>(p);
+            } else if (bits == 4) {
+                row[x / 2] = static_cast<unsigned char>(row[x / 2] | ((p & 15) << (x % 2 ? 0 : 4)));
+            } else if (p & 1) {
+                row[x / 8] = static_cast<unsigned char>(row[x / 8] | (0x80 >> (x % 8)));
+            }
+        }
+    }
+    return b;
+}
+
+// The value of pixel (x, y from the top) of a bottom-up picture.
+unsigned valueAt(const Bitmap& b, int x, int y) {
+    const BITMAPINFOHEADER* h = b.retInfoHeader();
+    int bits = h->biBitCount, stride = ((h->biWidth * bits + 31) / 32) * 4;
+    const unsigned char* row = b.retPixels() + static_cast<std::size_t>(h->biHeight - 1 - y) * stride;
+    switch (bits) {
+    case 24: return row[x * 3] | row[x * 3 + 1] << 8 | row[x * 3 + 2] << 16;
+    case 8: return row[x];
+    case 4: return (row[x / 2] >> (x % 2 ? 0 : 4)) & 15u;
+    default: return (row[x / 8] >> (7 - x % 8)) & 1u;
+    }
+}
+
+class BitmapMosaicTest : public ::testing::Test {
+protected:
+    testkit::TempFolder dir;
+    mt::Counters start = mt::Counters::now();
+    void TearDown() override { EXPECT_EQ(start, mt::Counters::now()); }
+};
+
+TEST_F(BitmapMosaicTest, TilesHoldTheirSourceRectangles) {
+    struct Case {
+        int bits;
+        unsigned (*v)(int, int);
+    } cases[] = {
+        {1, [](int x, int y) { return static_cast<unsigned>((x * 7 + y * 3) % 5 == 0); }},
+        {4, [](int x, int y) { return static_cast<unsigned>((x + 2 * y) % 16); }},
+        {8, [](int x, int y) { return static_cast<unsigned>((x * 3 + y) % 256); }},
+        {24, [](int x, int y) { return static_cast<unsigned>(x * 0x010203 + y * 0x030100) & 0xFFFFFFu; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bits);
+        std::string path = dir.write("s" + std::to_string(c.bits) + ".bmp", bmp(400, 300, c.bits, c.v));
+        BitmapFile source(nullptr, nullptr, path.c_str(), SRCCOPY);
+        ASSERT_TRUE(source.hasPicture());
+        struct Rect {
+            int x, y, w, h;
+        } rects[] = {{0, 0, 80, 60}, {81, 13, 80, 60}, {3, 240, 77, 60}, {320, 240, 80, 60}};
+        for (const Rect& r : rects) {
+            BitmapMosaic tile(nullptr, &source, r.x, r.y, r.w, r.h, nullptr, nullptr, SRCCOPY);
+            ASSERT_TRUE(tile.hasPicture()) << r.x << "," << r.y;
+            EXPECT_EQ(r.w, tile.retWidth());
+            EXPECT_EQ(r.h, tile.retHeight());
+            int wrong = 0;
+            for (int y = 0; y < r.h; ++y)
+                for (int x = 0; x < r.w; ++x)
+                    if (valueAt(tile, x, y) != c.v(r.x + x, r.y + y)) ++wrong;
+            EXPECT_EQ(0, wrong) << r.x << "," << r.y;
+            BitmapMosaic copy(tile);
+            EXPECT_TRUE(copy.hasPicture());
+            EXPECT_EQ(valueAt(tile, 5, 5), valueAt(copy, 5, 5));
+        }
+    }
+}
+
+TEST_F(BitmapMosaicTest, TilesOutsideTheSourceHaveNoPicture) {
+    std::string path = dir.write("s.bmp", bmp(400, 300, 24, [](int x, int) { return static_cast<unsigned>(x); }));
+    BitmapFile source(nullptr, nullptr, path.c_str(), SRCCOPY);
+    struct Rect {
+        int x, y, w, h;
+    } rects[] = {{-1, 0, 80, 60}, {0, -1, 80, 60}, {321, 0, 80, 60}, {0, 241, 80, 60}, {0, 0, 0, 60}};
+    for (const Rect& r : rects) {
+        BitmapMosaic tile(nullptr, &source, r.x, r.y, r.w, r.h, nullptr, nullptr, SRCCOPY);
+        EXPECT_FALSE(tile.hasPicture()) << r.x << "," << r.y << " " << r.w;
+    }
+    BitmapMosaic none(nullptr, nullptr, 0, 0, 10, 10, nullptr, nullptr, SRCCOPY);
+    EXPECT_FALSE(none.hasPicture());
+}
+
+}  // namespace
