@@ -3,6 +3,7 @@
 // thumbnails on a timer, and reports clicks, keys and drops to its owner.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -222,6 +223,21 @@ public:
     void showSrcBmMosaic(int, int) {}
     void hideSrcBmMosaic() {}
 
+    // ---- tile mosaics and the sliding puzzle ----
+    // The source picture from a file: 0 too many colours, 1 too small, 2 read
+    // and shrunk, 3 too large, 4 unreadable, 5 read, 6 compressed.
+    int loadMosaicSource(const char* path, HWND window, HINSTANCE instance, long maxColours, int minCx, int minCy,
+                         int cx, int cy, int shrink, int halve);
+    // The source cut into tiles of the thumbnail size: MAKELONG(across, down),
+    // 0 without a source or when stopped by a mouse move (no tile left).
+    unsigned long insertThumbnailMosaics(int stopOnMouseMove);
+    // Shuffles by moves + 1 random slides of a tile into the hole, recorded.
+    int permutateRND(int moves, int stopOnMouseMove);
+    // 1 when the tiles are not in their home order (or there are none).
+    int isPermutation();
+    BitmapFile* retSrcBm() const { return srcBm.get(); }
+    MArray* retMoveRecord() const { return moveRecord; }
+
     // ---- slides and the display order ----
     int insertThumbnailFile(const char* pattern, const char* name, int visible, int position, int first, int last);
     SlideFile* insertThumbnailFromDisk(const char* path, const char* caption, int visible, int position,
@@ -314,6 +330,10 @@ protected:
     int wndX = 0, wndY = 0, wndCx = 0, wndCy = 0;
     int adopted = 0;
     UINT umWindowFromPoint = 0, umDropThumbnail = 0, umDropSweep = 0;
+
+    // tile mosaics
+    std::unique_ptr<BitmapFile> srcBm;  // the source picture
+    std::string srcName;
 
     // arrays
     MSortedArray* slides = nullptr;

@@ -3,6 +3,7 @@
 
 #include "bitmapmosaic.h"
 #include "mosaic_fixture.h"
+#include "mints.h"
 #include "testkit/environment.h"
 
 namespace {
@@ -117,6 +118,115 @@ TEST_F(BitmapMosaicTest, TilesOutsideTheSourceHaveNoPicture) {
     }
     BitmapMosaic none(nullptr, nullptr, 0, 0, 10, 10, nullptr, nullptr, SRCCOPY);
     EXPECT_FALSE(none.hasPicture());
+}
+
+}  // namespace
+
+namespace {
+
+class TileMosaicTest : public mt::MosaicTest {
+protected:
+    std::string source(int w, int h, int bits = 24) {
+        return dir.write("src.bmp", bmp(w, h, bits, [](int x, int y) { return static_cast<unsigned>(x + 7 * y) & 0xFFu; }));
+    }
+    // Tiles in home order; the hole at `hole`, puzzle mode `mode`.
+    void puzzle(int hole, int mode) {
+        m->setDropIdx(hole);
+        m->setDragIdx(mode);
+    }
+    std::vector<int> indices() {
+        std::vector<int> out;
+        for (int i = 0; i < m->retNSlides(); ++i)
+            if (auto* s = dynamic_cast<SlideMosaic*>(m->slideAt(i))) out.push_back(s->retIndex());
+        return out;
+    }
+};
+
+TEST_F(TileMosaicTest, SourceCutIntoFiveByFive) {
+    make(600, 500);
+    m->setThumbCxCy(80, 60);
+    EXPECT_EQ(0u, m->insertThumbnailMosaics(0));
+    EXPECT_EQ(5, m->loadMosaicSource(source(400, 300).c_str(), owner, nullptr, 1L << 24, 16, 16, 800, 600, 0, 0));
+    EXPECT_EQ(static_cast<unsigned long>(MAKELONG(5, 5)), m->insertThumbnailMosaics(0));
+    EXPECT_EQ(25, m->retNSlides());
+    EXPECT_EQ(0, m->isPermutation());
+    auto* t = dynamic_cast<SlideMosaic*>(m->slideAt(7));
+    ASSERT_TRUE(t && t->retTile()->hasPicture());
+    EXPECT_EQ(160, t->retTile()->retX());
+    EXPECT_EQ(60, t->retTile()->retY());
+}
+
+TEST_F(TileMosaicTest, LoadMosaicSourceTable) {
+    make();
+    std::string big = source(400, 300);
+    dir.write("rle.bmp", [&] {
+        std::string b = bmp(40, 30, 8, [](int, int) { return 0u; });
+        b[30] = 1;  // BI_RLE8
+        return b;
+    }());
+    dir.write("bad.bmp", "no picture");
+    struct Case {
+        const char* name;
+        std::string path;
+        long colours;
+        int minCx, cx, cy, shrink, halve, result;
+    } cases[] = {
+        {"too many colours", big, 256, 16, 800, 600, 0, 0, 0},
+        {"too small", big, 1L << 24, 500, 800, 600, 0, 0, 1},
+        {"too large", big, 1L << 24, 16, 200, 200, 0, 0, 3},
+        {"shrunk", big, 1L << 24, 16, 200, 200, 1, 0, 2},
+        {"fits", big, 1L << 24, 16, 800, 600, 0, 0, 5},
+        {"unreadable", dir.file("bad.bmp"), 1L << 24, 16, 800, 600, 0, 0, 4},
+        {"compressed", dir.file("rle.bmp"), 1L << 24, 16, 800, 600, 0, 0, 6},
+        {"desktop without capture", "DESKTOP", 1L << 24, 16, 800, 600, 0, 0, 4},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.result, m->loadMosaicSource(c.path.c_str(), owner, nullptr, c.colours, c.minCx, 16, c.cx, c.cy,
+                                                c.shrink, c.halve))
+            << c.name;
+    // Halving: a landscape picture fits cx x cy / 2, a portrait one cx / 2 x cy.
+    EXPECT_EQ(5, m->loadMosaicSource(big.c_str(), owner, nullptr, 1L << 24, 16, 16, 400, 300, 0, 1));
+    EXPECT_LE(m->retSrcBm()->retHeight(), 150);
+    std::string tall = dir.write("tall.bmp", bmp(300, 400, 24, [](int, int) { return 0u; }));
+    EXPECT_EQ(5, m->loadMosaicSource(tall.c_str(), owner, nullptr, 1L << 24, 16, 16, 400, 300, 0, 1));
+    EXPECT_LE(m->retSrcBm()->retWidth(), 200);
+    EXPECT_LE(m->retSrcBm()->retHeight(), 300);
+}
+
+TEST_F(TileMosaicTest, ShuffleNeverCrossesARowEdgeAndTheRecordSolvesIt) {
+    make(600, 500);
+    m->setThumbCxCy(80, 60);
+    m->loadMosaicSource(source(400, 300).c_str(), owner, nullptr, 1L << 24, 16, 16, 800, 600, 0, 0);
+    m->insertThumbnailMosaics(0);
+    for (int w = 600; m->retNCols() > 5 && w > 100; w -= 10) resize(w, 500);
+    ASSERT_EQ(5, m->retNCols());
+    // Without a hole or puzzle mode nothing moves.
+    EXPECT_EQ(0, m->permutateRND(10, 0));
+    EXPECT_EQ(0, m->isPermutation());
+    for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+        testkit::SeededRandom random(seed);
+        puzzle(12, -2);
+        std::vector<int> before = indices();
+        // (0, 0) makes exactly one move.
+        EXPECT_EQ(0, m->permutateRND(seed == 1 ? 0 : 30, 0));
+        MArray* record = m->retMoveRecord();
+        ASSERT_EQ(seed == 1 ? 0 : 30, record->retLastOccupiedSlot()) << seed;
+        // Each move slides a grid neighbour of the hole, never across a row edge.
+        for (int k = 0; k <= record->retLastOccupiedSlot(); ++k) {
+            int a = dynamic_cast<MInts*>(record->retObjAt(k))->value;
+            int b = k < record->retLastOccupiedSlot() ? dynamic_cast<MInts*>(record->retObjAt(k + 1))->value
+                                                      : m->retDropIdx();
+            bool sameRow = a / 5 == b / 5 && std::abs(a - b) == 1;
+            EXPECT_TRUE(sameRow || std::abs(a - b) == 5) << seed << ": " << a << " -> " << b;
+        }
+        // Undo by the record, last first.
+        for (int k = record->retLastOccupiedSlot(); k >= 0; --k) {
+            int p = dynamic_cast<MInts*>(record->retObjAt(k))->value;
+            m->exchangeThumbnails(p, m->retDropIdx());
+        }
+        EXPECT_EQ(before, indices()) << seed;
+        EXPECT_EQ(0, m->isPermutation()) << seed;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,165 @@
+// Tile mosaics: the source picture cut into tiles, and the puzzle's shuffle.
+#include <cstring>
+#include <string>
+
+#include "bitmapmosaic.h"
+#include "codecs/CBrennFmt2Bmp.h"
+#include "codecs/CGif2Bmp.h"
+#include "codecs/CJpegGroup2Bmp.h"
+#include "mints.h"
+#include "mosaicfile.h"
+#include "mosaicwnd.h"
+
+SlideMosaic::SlideMosaic(HWND window, int i, BitmapFile* source, int x, int y, int cx, int cy, int visible, HPEN first,
+                         HPEN second)
+    : Slide(nullptr, visible), index(i), tile(new BitmapMosaic(window, source, x, y, cx, cy, first, second, SRCCOPY)) {}
+
+SlideMosaic::SlideMosaic(const SlideMosaic& other) : Slide(other), index(other.index), tile(new BitmapMosaic(*other.tile)) {}
+
+SlideMosaic::~SlideMosaic() { delete tile; }
+
+MObject* SlideMosaic::retMemCopyOfMyself() const { return new SlideMosaic(*this); }
+
+int SlideMosaic::isEqualTo(Sortable& o) const { return index == static_cast<SlideMosaic&>(o).index; }
+int SlideMosaic::isLessThan(Sortable& o) const { return index < static_cast<SlideMosaic&>(o).index; }
+
+void SlideMosaic::showAt(HDC dc, int x, int y) {
+    if (tile) tile->showAt(dc, x, y);
+}
+
+namespace {
+std::string upperExtension(const char* path) {
+    const char* dot = std::strrchr(path, '.');
+    std::string e = dot ? dot : "";
+    for (char& c : e)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return e;
+}
+}  // namespace
+
+int MosaicWndBase::loadMosaicSource(const char* path, HWND window, HINSTANCE instance, long maxColours, int minCx,
+                                    int minCy, int cx, int cy, int shrink, int halve) {
+    if (!path) return 4;
+    BITMAPINFOHEADER h{};
+    int read = 0;
+    std::string ext = upperExtension(path);
+    if (ext == ".JPG") {
+        read = CJpegGroup2Bmp::RetStatus(path, &h);
+    } else if (ext == ".PCX" || ext == ".PCD" || ext == ".TIF") {
+        srcBm = std::make_unique<CBrennFmt2Bmp>(window, instance, path, SRCCOPY, 1, 0);
+        if (srcBm->hasPicture() && srcBm->retInfoHeader()) {
+            h = *srcBm->retInfoHeader();
+            read = 1;
+        }
+    } else if (ext == ".BMP") {
+        read = BitmapFile::RetStatus(path, &h);
+    } else if (ext == ".GIF") {
+        read = CGif2Bmp::RetStatus(path, &h);
+    } else if (std::strcmp(path, "DESKTOP") == 0) {
+        // The screen's picture comes through the layer's capture, which
+        // refuses on a display without one.
+        return 4;
+    }
+    if (!read) return 4;
+    if (h.biCompression != 0) return 6;
+    unsigned bits = h.biBitCount;
+    double colours = bits >= 32 ? 4294967296.0 : static_cast<double>(1ull << bits);
+    if (maxColours < 32768 && static_cast<double>(maxColours) < colours) return 0;
+    int w = h.biWidth, hh = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+    if (w < minCx || hh < minCy) return 1;
+    auto readWhole = [&] {
+        srcName = path;
+        int fromCache = 0;
+        srcBm = std::make_unique<MosaicFile>(window, path, nullptr, -1, -1, -1, -1, SRCCOPY, 0, 1, 0, 0, &fromCache);
+    };
+    if (halve) {
+        readWhole();
+        if (w < hh) {
+            if (w > cx / 2 || hh > cy) srcBm->reSizeSmaller(cx / 2, cy, 0);
+        } else if (w > cx || hh > cy / 2) {
+            srcBm->reSizeSmaller(cx, cy / 2, 0);
+        }
+        return 5;
+    }
+    if (w > cx || hh > cy) {
+        if (!shrink) return 3;
+        readWhole();
+        srcBm->reSizeSmaller(cx, cy, 0);
+        return 2;
+    }
+    readWhole();
+    return 5;
+}
+
+unsigned long MosaicWndBase::insertThumbnailMosaics(int stopOnMouseMove) {
+    if (!srcBm || !srcBm->hasPicture() || thumbCx <= 0 || thumbCy <= 0) return 0;
+    int tw = thumbCx, th = thumbCy;
+    removeAllThumbnail();
+    int across = srcBm->retWidth() / tw, down = srcBm->retHeight() / th;
+    MArray userOrder(5, AT_REFER);
+    POINT last{};
+    GetCursorPos(&last);
+    for (int j = 0; j < down; ++j) {
+        for (int i = 0; i < across; ++i) {
+            auto* s = new SlideMosaic(hwndMosaic, j * across + i, srcBm.get(), i * tw, j * th, tw, th, 1, gridPen,
+                                      gridShadowPen);
+            if (slides->addObj(s) < 0) {
+                delete s;
+                continue;
+            }
+            userOrder.addObj(s);
+            POINT now{};
+            GetCursorPos(&now);
+            if (stopOnMouseMove && (now.x != last.x || now.y != last.y)) {
+                // No tile stays without a place in the display order.
+                removeAllThumbnail();
+                return 0;
+            }
+            last = now;
+        }
+    }
+    updatePermutationFromDragDropSort(&userOrder);
+    updatePar();
+    return static_cast<unsigned long>(static_cast<DWORD>(MAKELONG(across, down)));
+}
+
+int MosaicWndBase::permutateRND(int moves, int stopOnMouseMove) {
+    if (dropIdx < 0 || (dragIdx != -2 && dragIdx != -3) || nCols <= 0) return 0;
+    moveRecord->flush();
+    int lastDir = -1, made = 0;
+    POINT start{};
+    GetCursorPos(&start);
+    while (made < moves + 1) {
+        int dir = win32_rand() % 4;
+        if (stopOnMouseMove) {
+            POINT now{};
+            GetCursorPos(&now);
+            if (now.x != start.x || now.y != start.y) return 1;
+        }
+        int hole = dropIdx, tile = -1;
+        if (dir == 0 && lastDir != 2) tile = hole - nCols;
+        else if (dir == 2 && lastDir != 0) tile = hole + nCols;
+        else if (dir == 1 && lastDir != 3 && hole % nCols != 0) tile = hole - 1;
+        else if (dir == 3 && lastDir != 1 && (hole + 1) % nCols != 0) tile = hole + 1;
+        if (tile < 0 || tile >= nSlides) continue;
+        exchangeThumbnails(tile, hole);
+        moveRecord->addObj(new MInts(hole));
+        update(tile);
+        update(hole);
+        ++made;
+        lastDir = dir;
+    }
+    return 0;
+}
+
+int MosaicWndBase::isPermutation() {
+    if (!posMap || posMap->retLastOccupiedSlot() < 0) return 1;
+    int previous = -1;
+    for (int i = 0; i <= posMap->retLastOccupiedSlot(); ++i) {
+        auto* m = dynamic_cast<MInts*>(posMap->retObjAt(i));
+        if (!m) continue;
+        if (m->value < previous) return 1;
+        previous = m->value;
+    }
+    return 0;
+}
