@@ -37,22 +37,7 @@ BitmapMosaic::BitmapMosaic(HWND window, BitmapFile* src, int x, int y, int cx, i
     getData();
 }
 
-BitmapMosaic::BitmapMosaic(const BitmapMosaic& other)
-    : BitmapFile(),
-      tileX(other.tileX),
-      tileY(other.tileY),
-      tileCx(other.tileCx),
-      tileCy(other.tileCy),
-      firstPen(other.firstPen),
-      secondPen(other.secondPen),
-      source(other.source) {
-    hWnd = other.hWnd;
-    hInst = other.hInst;
-    rop = other.rop;
-    setFileName(other.retFileName().getS());
-    picturePresent = 1;
-    getData();
-}
+BitmapMosaic::BitmapMosaic(const BitmapMosaic& other) : BitmapFile() { *this = other; }
 
 BitmapMosaic& BitmapMosaic::operator=(const BitmapMosaic& other) {
     if (this == &other) return *this;

@@ -5,15 +5,7 @@
 
 namespace tessary {
 
-void DrawRectFrame(HDC dc, HPEN pen, int x, int y, int w, int h) {
-    HGDIOBJ old = SelectObject(dc, pen);
-    MoveToEx(dc, x, y, nullptr);
-    LineTo(dc, x + w - 1, y);
-    LineTo(dc, x + w - 1, y + h - 1);
-    LineTo(dc, x, y + h - 1);
-    LineTo(dc, x, y);
-    SelectObject(dc, old);
-}
+void DrawRectFrame(HDC dc, HPEN pen, int x, int y, int w, int h) { MosaicWndBase::drawFrame(dc, pen, x, y, w, h); }
 
 void DrawBitmapAt(HDC dc, int x, int y, HBITMAP bitmap, DWORD rop) {
     BITMAP bm{};
