@@ -92,10 +92,8 @@ public:
     void setDragDropMode(DragDropMode m) { dragDropMode = m; }
     void setDropExtern(int v) { dropExtern = v; }
     void setDurationPerStep(UINT v) { durationPerStep = v; }
-    void setAnimationStep(float step, int run) {
-        animationStep = step;
-        animationRun = run;
-    }
+    // The step of the animated moves; with `run` a move there and back.
+    void setAnimationStep(float step, int run);
     void setBackgroundTyp(int v) { backgroundTyp = v; }
     void setCoverTyp(int v) { coverTyp = v; }
     void setCoverBitmap(Bitmap* b) { coverBitmap = b; }
@@ -235,6 +233,12 @@ public:
     int permutateRND(int moves, int stopOnMouseMove);
     // 1 when the tiles are not in their home order (or there are none).
     int isPermutation();
+    // Plays the move record back, last move first: every tile home.
+    int animatePermutation(int stopOnMouseMove);
+    // The dragged tile i slides into the hole and is dropped there.
+    void dropAtNeighbour(int i, int stopOnClick);
+    // A click on tile e of a puzzle (modes -2 and -3); 1 when tiles moved.
+    int puzzleClick(int e, int x, int y);
     BitmapFile* retSrcBm() const { return srcBm.get(); }
     MArray* retMoveRecord() const { return moveRecord; }
 

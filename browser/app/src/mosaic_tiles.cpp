@@ -1,4 +1,5 @@
 // Tile mosaics: the source picture cut into tiles, and the puzzle's shuffle.
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -162,4 +163,91 @@ int MosaicWndBase::isPermutation() {
         previous = m->value;
     }
     return 0;
+}
+
+namespace {
+int sign(int v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
+}  // namespace
+
+// Slides tile i one cell into the hole: drag, animated steps, drop.
+static void slideIntoHole(MosaicWndBase& m, int i, int stopOnClick) {
+    POINT corner{};
+    if (!m.getXY(i, &corner, m.retPicX(), m.retPicY())) return;
+    m.doDrag(i, corner.x, corner.y, &corner, 0);
+    m.dropAtNeighbour(i, stopOnClick);
+}
+
+void MosaicWndBase::dropAtNeighbour(int i, int stopOnClick) {
+    if (!dragSlide || dropIdx < 0) return;
+    POINT target{};
+    if (!getXY(dropIdx, &target, picX, picY)) return;
+    int dx = sign(target.x - dragCorner.x), dy = sign(target.y - dragCorner.y);
+    int distance = std::abs(target.x - dragCorner.x) + std::abs(target.y - dragCorner.y);
+    float step = animationStep > 0 ? animationStep : 1.0f;
+    if (distance > 1) {
+        for (float s = 1; s < static_cast<float>(distance); s += step) {
+            if (stopOnClick && GetAsyncKeyState(VK_LBUTTON) < 0) break;
+            int at = static_cast<int>(s);
+            moveThumbnailIntern(dragCorner.x + at * dx + grabOffset.x, dragCorner.y + at * dy + grabOffset.y);
+        }
+    }
+    int saved = srcIdx;
+    srcIdx = i;
+    dropThumbnail(target.x + grabOffset.x, target.y + grabOffset.y, 1);
+    srcIdx = saved;
+}
+
+int MosaicWndBase::puzzleClick(int e, int, int) {
+    int hole = dropIdx;
+    if (hole < 0 || nCols <= 0 || e == hole) return 0;
+    if (dragIdx == -2) {
+        bool beside = std::abs(e - hole) == 1 && e / nCols == hole / nCols;
+        if (!beside && std::abs(e - hole) != nCols) return 0;
+        moveRecord->addObj(new MInts(hole));
+        slideIntoHole(*this, e, 0);
+        return 1;
+    }
+    int stride = 0;
+    if (getRow(e) == getRow(hole)) stride = e > hole ? 1 : -1;
+    else if (getCol(e) == getCol(hole)) stride = e > hole ? nCols : -nCols;
+    if (!stride) return 0;
+    UINT saved = durationPerStep;
+    int moving = std::abs(e - hole) / std::abs(stride);
+    if (moving > 0) durationPerStep /= static_cast<UINT>(moving);
+    for (int tile = hole + stride; dropIdx != e;) {
+        moveRecord->addObj(new MInts(dropIdx));
+        slideIntoHole(*this, tile, 0);
+        tile = dropIdx + stride;
+        if (tile < 0 || tile >= nSlides) break;
+    }
+    durationPerStep = saved;
+    return 1;
+}
+
+int MosaicWndBase::animatePermutation(int stopOnMouseMove) {
+    POINT start{};
+    GetCursorPos(&start);
+    for (int k = moveRecord ? moveRecord->retLastOccupiedSlot() : -1; k >= 0; --k) {
+        auto* p = dynamic_cast<MInts*>(moveRecord->retObjAt(k));
+        if (!p) continue;
+        if (stopOnMouseMove) {
+            POINT now{};
+            GetCursorPos(&now);
+            if (now.x != start.x || now.y != start.y) return 1;
+        }
+        slideIntoHole(*this, static_cast<int>(p->value), 0);
+    }
+    return 0;
+}
+
+void MosaicWndBase::setAnimationStep(float step, int run) {
+    animationStep = step;
+    animationRun = run;
+    if (!run || dropIdx < 0 || nCols <= 0) return;
+    int hole = dropIdx;
+    int neighbour = hole % nCols == 0 ? hole + 1 : hole - 1;
+    if (neighbour < 0 || neighbour >= nSlides) return;
+    slideIntoHole(*this, neighbour, 1);
+    --dragCount;
+    slideIntoHole(*this, hole, 1);
 }

@@ -229,4 +229,62 @@ TEST_F(TileMosaicTest, ShuffleNeverCrossesARowEdgeAndTheRecordSolvesIt) {
     }
 }
 
+TEST_F(TileMosaicTest, PuzzleClicksAndTheSolve) {
+    make(600, 500);
+    m->setThumbCxCy(80, 60);
+    m->setDragDropMode(2);
+    m->loadMosaicSource(source(400, 300).c_str(), owner, nullptr, 1L << 24, 16, 16, 800, 600, 0, 0);
+    m->insertThumbnailMosaics(0);
+    for (int w = 600; m->retNCols() > 5 && w > 100; w -= 10) resize(w, 500);
+    ASSERT_EQ(5, m->retNCols());
+    ASSERT_EQ(25, m->retNSlides());
+    m->setAnimationStep(8.0f, 0);
+    // Mode -2, the hole at 5 (first column of the second row).
+    struct Case {
+        int click;
+        bool moves;
+    } cases[] = {{4, false}, {7, false}, {6, true}, {0, true}, {10, true}};
+    for (const Case& c : cases) {
+        puzzle(5, -2);
+        m->slideAt(5)->setVisible(0);
+        std::vector<int> before = indices();
+        POINT p = cellPoint(c.click);
+        EXPECT_EQ(c.moves ? 1 : 0, m->dragThumbnail(p.x, p.y, 0)) << c.click;
+        if (c.moves) {
+            EXPECT_EQ(c.click, m->retDropIdx()) << c.click;
+            EXPECT_EQ(before[static_cast<std::size_t>(c.click)], indices()[5]) << c.click;
+        } else {
+            EXPECT_EQ(before, indices()) << c.click;
+        }
+        // Back home for the next case.
+        m->exchangeThumbnails(5, m->retDropIdx());
+        ASSERT_EQ(0, m->isPermutation());
+    }
+    // Mode -3: a click along the hole's row slides every tile between.
+    puzzle(5, -3);
+    POINT p = cellPoint(8);
+    EXPECT_EQ(1, m->dragThumbnail(p.x, p.y, 0));
+    EXPECT_EQ(8, m->retDropIdx());
+    std::vector<int> now = indices();
+    EXPECT_EQ((std::vector<int>{6, 7, 8}), std::vector<int>(now.begin() + 5, now.begin() + 8));
+    p = cellPoint(23);
+    EXPECT_EQ(1, m->dragThumbnail(p.x, p.y, 0));
+    EXPECT_EQ(23, m->retDropIdx());
+    // The record solves it.
+    EXPECT_EQ(0, m->animatePermutation(0));
+    EXPECT_EQ(5, m->retDropIdx());
+    EXPECT_EQ(0, m->isPermutation());
+    // Shuffled, then solved.
+    testkit::SeededRandom random(7);
+    puzzle(12, -2);
+    m->permutateRND(20, 0);
+    EXPECT_EQ(0, m->animatePermutation(0));
+    EXPECT_EQ(12, m->retDropIdx());
+    EXPECT_EQ(0, m->isPermutation());
+    // A move there and back leaves the order as it was.
+    m->setAnimationStep(4.0f, 1);
+    EXPECT_EQ(12, m->retDropIdx());
+    EXPECT_EQ(0, m->isPermutation());
+}
+
 }  // namespace
