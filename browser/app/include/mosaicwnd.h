@@ -175,7 +175,8 @@ public:
     void drawCover(HDC dc);
     void drawThumbName(HDC dc, const char* text);
     void drawGrid(HDC dc);
-    void drawSrcBm(HDC) {}
+    // The source picture over the mosaic, with the grid of the source view.
+    void drawSrcBm(HDC dc);
     static void drawFrame(HDC dc, HPEN pen, int x, int y, int w, int h);
     static void drawFrame(HDC dc, HBRUSH brush, int x, int y, int w, int h, int tx, int ty);
     static void drawBevel(HDC dc, HPEN first, HPEN second, int x, int y, int w, int h, int n);
@@ -217,9 +218,10 @@ public:
     // their cache files into "THUMBS" beside each) with the extension's
     // format; 0 when the run was broken off.
     int saveSelectedPicsAs(const char* folder, const char* extension, int thumbnailCopy);
-    // The source-picture view of tile mosaics (nothing yet).
-    void showSrcBmMosaic(int, int) {}
-    void hideSrcBmMosaic() {}
+    // The source-picture view of tile mosaics (grid -1, -1: none).
+    void showSrcBmMosaic(int gridCx, int gridCy);
+    void hideSrcBmMosaic();
+    int retSrcView() const { return srcView; }
 
     // ---- tile mosaics and the sliding puzzle ----
     // The source picture from a file: 0 too many colours, 1 too small, 2 read
@@ -326,6 +328,7 @@ protected:
     std::vector<std::string> draggedPaths();
     void postDropBlock(HGLOBAL block, POINT* pt);
     void paletteMessage(HWND hwnd, UINT msg, WPARAM wp);
+    bool captureDesktop(HWND window, HINSTANCE instance);
 
     // windows
     HWND hwndOwner = nullptr, hwndMosaic = nullptr, hwndDrag = nullptr, hwndSendTo = nullptr;
@@ -338,6 +341,7 @@ protected:
     // tile mosaics
     std::unique_ptr<BitmapFile> srcBm;  // the source picture
     std::string srcName;
+    int srcView = 0, srcGridCx = -1, srcGridCy = -1;
 
     // arrays
     MSortedArray* slides = nullptr;

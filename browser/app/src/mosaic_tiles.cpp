@@ -38,6 +38,69 @@ std::string upperExtension(const char* path) {
 }
 }  // namespace
 
+// The screen into a 24-bit source through the screen DC; false when the
+// display gives no picture.
+bool MosaicWndBase::captureDesktop(HWND window, HINSTANCE instance) {
+    int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+    auto picture = std::make_unique<BitmapFile>(window, instance, w, h, BT_24, SRCCOPY);
+    if (!picture->hasPicture() || !picture->GetMemHandle()) return false;
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    HBITMAP grab = CreateCompatibleBitmap(screen, w, h);
+    HGDIOBJ old = SelectObject(mem, grab);
+    bool ok = BitBlt(mem, 0, 0, w, h, screen, 0, 0, SRCCOPY) != 0;
+    SelectObject(mem, old);
+    if (ok) {
+        auto* base = static_cast<BYTE*>(GlobalLock(picture->GetMemHandle()));
+        auto* fh = reinterpret_cast<BITMAPFILEHEADER*>(base);
+        auto* info = reinterpret_cast<BITMAPINFO*>(base + 14);
+        BITMAPINFO request = *info;
+        ok = GetDIBits(mem, grab, 0, static_cast<UINT>(h), base + fh->bfOffBits, &request, DIB_RGB_COLORS) == h;
+        GlobalUnlock(picture->GetMemHandle());
+    }
+    DeleteObject(grab);
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+    if (!ok) return false;
+    picture->rebuildDeviceBitmap();
+    srcName = "DESKTOP";
+    srcBm = std::move(picture);
+    return true;
+}
+
+void MosaicWndBase::showSrcBmMosaic(int gridCx, int gridCy) {
+    if (!srcBm) return;
+    srcGridCx = gridCx;
+    srcGridCy = gridCy;
+    srcView = 1;
+    if (hwndMosaic) {
+        InvalidateRect(hwndMosaic, nullptr, FALSE);
+        UpdateWindow(hwndMosaic);
+    }
+}
+
+void MosaicWndBase::hideSrcBmMosaic() {
+    if (!srcView) return;
+    srcView = 0;
+    if (hwndMosaic) {
+        InvalidateRect(hwndMosaic, nullptr, TRUE);
+        UpdateWindow(hwndMosaic);
+    }
+}
+
+void MosaicWndBase::drawSrcBm(HDC dc) {
+    if (!srcBm) return;
+    srcBm->showAt(dc, 0, 0);
+    if (!gridVisible || srcGridCx <= 0 || srcGridCy <= 0) return;
+    int cols = srcBm->retWidth() / srcGridCx, rows = srcBm->retHeight() / srcGridCy;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) {
+            int x = picX + c * srcGridCx, y = picY + r * srcGridCy;
+            if (gridShadowPen) drawFrame(dc, gridShadowPen, x + 1, y + 1, srcGridCx + 1, srcGridCy + 1);
+            if (gridPen) drawFrame(dc, gridPen, x, y, srcGridCx + 1, srcGridCy + 1);
+        }
+}
+
 int MosaicWndBase::loadMosaicSource(const char* path, HWND window, HINSTANCE instance, long maxColours, int minCx,
                                     int minCy, int cx, int cy, int shrink, int halve) {
     if (!path) return 4;
@@ -57,9 +120,7 @@ int MosaicWndBase::loadMosaicSource(const char* path, HWND window, HINSTANCE ins
     } else if (ext == ".GIF") {
         read = CGif2Bmp::RetStatus(path, &h);
     } else if (std::strcmp(path, "DESKTOP") == 0) {
-        // The screen's picture comes through the layer's capture, which
-        // refuses on a display without one.
-        return 4;
+        return captureDesktop(window, instance) ? 5 : 4;
     }
     if (!read) return 4;
     if (h.biCompression != 0) return 6;

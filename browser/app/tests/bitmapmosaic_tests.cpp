@@ -5,6 +5,8 @@
 #include "mosaic_fixture.h"
 #include "mints.h"
 #include "testkit/environment.h"
+#include "testkit/screen_capture.h"
+#include "testkit/window_input.h"
 
 namespace {
 
@@ -285,6 +287,27 @@ TEST_F(TileMosaicTest, PuzzleClicksAndTheSolve) {
     m->setAnimationStep(4.0f, 1);
     EXPECT_EQ(12, m->retDropIdx());
     EXPECT_EQ(0, m->isPermutation());
+}
+
+TEST_F(TileMosaicTest, DesktopAndTheSourceView) {
+    make(400, 300);
+    {
+        testkit::ScriptedScreenCapture refused;
+        EXPECT_EQ(4, m->loadMosaicSource("DESKTOP", owner, nullptr, 1L << 24, 16, 16, 2000, 2000, 0, 0));
+    }
+    testkit::ScriptedScreenCapture capture;
+    int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+    capture.set_picture(w, h, std::vector<std::uint32_t>(static_cast<std::size_t>(w) * h, 0x00336699u));
+    EXPECT_EQ(5, m->loadMosaicSource("DESKTOP", owner, nullptr, 1L << 24, 16, 16, 2000, 2000, 0, 0));
+    ASSERT_TRUE(m->retSrcBm());
+    EXPECT_EQ(w, m->retSrcBm()->retWidth());
+    // The source view paints the source over the tiles while it is on.
+    m->showSrcBmMosaic(-1, -1);
+    EXPECT_EQ(1, m->retSrcView());
+    testkit::pump();
+    EXPECT_EQ(0x996633u, pixel(10, 10) & 0xFFFFFF);
+    m->hideSrcBmMosaic();
+    EXPECT_EQ(0, m->retSrcView());
 }
 
 }  // namespace
