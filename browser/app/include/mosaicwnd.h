@@ -241,6 +241,12 @@ public:
     void dropAtNeighbour(int i, int stopOnClick);
     // A click on tile e of a puzzle (modes -2 and -3); 1 when tiles moved.
     int puzzleClick(int e, int x, int y);
+    // The pattern maker: slide i's thumbnail tiled as mirror images into a
+    // BMP named after the slide in the cache folder (the temporary folder
+    // without one); 1 when written. For every selected slide: the last
+    // one's result, 1 when none is selected.
+    int shrinkThumbnail(int i, float f);
+    int shrinkSelectedTmbs(float f);
     BitmapFile* retSrcBm() const { return srcBm.get(); }
     MArray* retMoveRecord() const { return moveRecord; }
 

@@ -10,6 +10,11 @@
 #include "mints.h"
 #include "mosaicfile.h"
 #include "mosaicwnd.h"
+#include "win32/files.h"
+#include "win32/services.h"
+
+#include <unistd.h>
+#include <cstdio>
 
 SlideMosaic::SlideMosaic(HWND window, int i, BitmapFile* source, int x, int y, int cx, int cy, int visible, HPEN first,
                          HPEN second)
@@ -311,4 +316,45 @@ void MosaicWndBase::setAnimationStep(float step, int run) {
     slideIntoHole(*this, neighbour, 1);
     --dragCount;
     slideIntoHole(*this, hole, 1);
+}
+
+int MosaicWndBase::shrinkThumbnail(int i, float) {
+    auto* f = dynamic_cast<SlideFile*>(slideAt(i));
+    MosaicFile* t = f ? f->retThumbnail() : nullptr;
+    if (!t || !t->hasPicture()) return 0;
+    int w = t->retWidth(), h = t->retHeight();
+    if (w <= 0 || h <= 0) return 0;
+    BitmapFile canvas(hwndMosaic, hInst, 800, 600, t->retBitmapTyp(), SRCCOPY);
+    BitmapFile tile(*t);
+    if (!canvas.hasPicture() || !tile.hasPicture()) return 0;
+    int cols = 0, rows = 0;
+    for (int x = 0; x + w <= 799; x += w) {
+        tile.flip(0);
+        int n = 0;
+        for (int y = 0; y + h <= 599; y += h) {
+            tile.flip(1);
+            canvas.paste(&tile, x, y);
+            ++n;
+        }
+        if (n % 2) tile.flip(1);
+        rows = n;
+        ++cols;
+    }
+    if (cols < 2 || rows < 2) return 0;
+    canvas.cut(0, 0, cols * w - w, rows * h - h);
+    std::string folder = tmbPath && *tmbPath->getS() ? std::string(tmbPath->getS()) : win32::temp_folder();
+    if (folder.back() != '/') folder += "/";
+    std::string target = folder + f->retBaseName() + ".BMP";
+    std::string tmp = win32::make_temp_file(".pattern", ".BMP", folder);
+    if (tmp.empty()) return 0;
+    if (canvas.storeToDisk(tmp.c_str()) == FS_OK && ::rename(tmp.c_str(), target.c_str()) == 0) return 1;
+    ::unlink(tmp.c_str());
+    return 0;
+}
+
+int MosaicWndBase::shrinkSelectedTmbs(float f) {
+    int r = 1;
+    for (int i = 0; i < nSlides; ++i)
+        if (Slide* s = slideAt(i); s && s->isSelected()) r = shrinkThumbnail(i, f);
+    return r;
 }

@@ -310,4 +310,36 @@ TEST_F(TileMosaicTest, DesktopAndTheSourceView) {
     EXPECT_EQ(0, m->retSrcView());
 }
 
+class PatternTest : public mt::MosaicTest {};
+
+TEST_F(PatternTest, NeighbouringTilesMeetAsMirrorImages) {
+    make(400, 300);
+    std::string pic = dir.write("p.bmp", mt::bmpBytes(200, 150, [](int x, int y) {
+        return static_cast<unsigned>(x * 0x010000 + y * 0x000100 + (x * y) % 256);
+    }));
+    m->insertThumbnailFile(pic.c_str(), "p", 1, 0, 1, 1);
+    EXPECT_EQ(1, m->shrinkSelectedTmbs(1.0f));  // nothing selected
+    loadAll();
+    auto* f = dynamic_cast<SlideFile*>(m->slideAt(0));
+    ASSERT_TRUE(f && f->retThumbnail());
+    int w = f->retThumbnail()->retWidth(), h = f->retThumbnail()->retHeight();
+    m->selectSingle(0);
+    EXPECT_EQ(1, m->shrinkSelectedTmbs(1.0f));
+    std::string out = cache + "/p.BMP";
+    BitmapFile pattern(nullptr, nullptr, out.c_str(), SRCCOPY);
+    ASSERT_TRUE(pattern.hasPicture()) << out;
+    int cols = 799 / w, rows = 599 / h;
+    EXPECT_EQ(cols * w - w, pattern.retWidth());
+    EXPECT_EQ(rows * h - h, pattern.retHeight());
+    // At each seam the pixels on both sides are the same.
+    int seamsX = 0, seamsY = 0;
+    for (int y = 0; y < pattern.retHeight(); y += 7) {
+        seamsX += valueAt(pattern, w - 1, y) == valueAt(pattern, w, y);
+        seamsY += valueAt(pattern, y % pattern.retWidth(), h - 1) == valueAt(pattern, y % pattern.retWidth(), h);
+    }
+    int samples = (pattern.retHeight() + 6) / 7;
+    EXPECT_EQ(samples, seamsX);
+    EXPECT_EQ(samples, seamsY);
+}
+
 }  // namespace
