@@ -231,6 +231,8 @@ public:
     // The source cut into tiles of the thumbnail size: MAKELONG(across, down),
     // 0 without a source or when stopped by a mouse move (no tile left).
     unsigned long insertThumbnailMosaics(int stopOnMouseMove);
+    // The source picture from a "ZQB_BITMAP" resource; its validity flag.
+    int loadMosaicZqbRc(const char* name, HWND window, HINSTANCE instance);
     // Shuffles by moves + 1 random slides of a tile into the hole, recorded.
     int permutateRND(int moves, int stopOnMouseMove);
     // 1 when the tiles are not in their home order (or there are none).

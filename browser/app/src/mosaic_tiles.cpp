@@ -7,6 +7,7 @@
 #include "codecs/CBrennFmt2Bmp.h"
 #include "codecs/CGif2Bmp.h"
 #include "codecs/CJpegGroup2Bmp.h"
+#include "codecs/CParlandoBitmap.h"
 #include "mints.h"
 #include "mosaicfile.h"
 #include "mosaicwnd.h"
@@ -156,6 +157,12 @@ int MosaicWndBase::loadMosaicSource(const char* path, HWND window, HINSTANCE ins
     }
     readWhole();
     return 5;
+}
+
+int MosaicWndBase::loadMosaicZqbRc(const char* name, HWND window, HINSTANCE instance) {
+    srcBm = std::make_unique<CParlandoBitmap>(name, window, instance, SRCCOPY);
+    srcName = name ? name : "";
+    return srcBm->hasPicture();
 }
 
 unsigned long MosaicWndBase::insertThumbnailMosaics(int stopOnMouseMove) {

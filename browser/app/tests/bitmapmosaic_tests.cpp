@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "bitmapmosaic.h"
+#include "codecs/CParlandoBitmap.h"
 #include "mosaic_fixture.h"
 #include "mints.h"
 #include "testkit/environment.h"
@@ -340,6 +341,25 @@ TEST_F(PatternTest, NeighbouringTilesMeetAsMirrorImages) {
     int samples = (pattern.retHeight() + 6) / 7;
     EXPECT_EQ(samples, seamsX);
     EXPECT_EQ(samples, seamsY);
+}
+
+TEST_F(TileMosaicTest, SourceFromAZqbResource) {
+    make(400, 300);
+    std::string gif = dir.write("t.gif", mt::gifBytes(160, 120));
+    std::string zqb = dir.file("t.ZQB");
+    {
+        CParlandoBitmap picture(nullptr, nullptr, gif.c_str(), SRCCOPY);
+        ASSERT_TRUE(picture.hasPicture());
+        ASSERT_EQ(FS_OK, picture.storeToDisk(zqb.c_str()));
+    }
+    std::string bytes = dir.read("t.ZQB");
+    ASSERT_FALSE(bytes.empty());
+    HMODULE mod = win32::register_module("tile-mosaic-test");
+    win32::register_raw(mod, "ZQB_BITMAP", "TILES", std::vector<BYTE>(bytes.begin(), bytes.end()));
+    EXPECT_EQ(1, m->loadMosaicZqbRc("TILES", owner, mod));
+    m->setThumbCxCy(40, 30);
+    EXPECT_EQ(static_cast<unsigned long>(MAKELONG(4, 4)), m->insertThumbnailMosaics(0));
+    EXPECT_EQ(0, m->loadMosaicZqbRc("NONE", owner, mod));
 }
 
 }  // namespace
