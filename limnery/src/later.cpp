@@ -46,18 +46,6 @@ TRelate::TRelate(TWindow* parent, TResId resId, TModule* module) : TDialog(paren
 TRelateKind::TRelateKind(TMDIClient& parent, const char* title, TWindow* client, bool shrinkToClient, TModule* module)
     : TMDIChild(parent, title, client, shrinkToClient, module) {}
 
-// ---- printing ------------------------------------------------------------------------------------
-
-TApxPrintout::TApxPrintout(TPrinter* printer, const char* title, TWindow* window, bool scale)
-    : TPrintout(title), Printer(printer), Window(window), Scale(scale) {}
-
-TApxPreviewWin::TApxPreviewWin(TWindow* parent, TPrinter& printer, TWindow* window, const char* title,
-                               TLayoutWindow* layout)
-    : TDecoratedFrame(parent, title, layout), Printer(printer), PrintWindow(window) {}
-
-TDruckChild::TDruckChild(TMDIClient& parent, const char* title, TWindow* client, bool shrinkToClient, TModule* module)
-    : TMDIChild(parent, title, client, shrinkToClient, module) {}
-
 // ---- catalogue, editors, About box -----------------------------------------------------------------
 
 TInhaltDialog::TInhaltDialog(TWindow* parent, const char* title, TModule* module) : TWindow(parent, title, module) {}
