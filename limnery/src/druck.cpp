@@ -73,10 +73,8 @@ TRect PrintPlace(const TRect& window, const TPoint& origin, const ParamInits& pa
 
 TSize PrintPageSize(int cx, int cy, int w, int h) {
     if (cx <= 0 || cy <= 0) return TSize(w, h);
-    const int ratio = cy * 100 / cx;
-    // Filling the width would make the page higher than the room.
-    if (static_cast<long long>(w) * ratio / 100 > h) return TSize(h * (cx * 100 / cy) / 100, h);
-    return TSize(w, w * ratio / 100);
+    if (PageFillsHeight(TSize(cx, cy), TSize(w, h), 0, 100)) return TSize(h * (cx * 100 / cy) / 100, h);
+    return TSize(w, w * (cy * 100 / cx) / 100);
 }
 
 }  // namespace limnery
@@ -106,10 +104,6 @@ void TDruckWind::Paint(TDC& dc, bool, TRect&) {
         if (!source || !source->IsOK()) continue;
         TWindow* view = e->Window->GetClientWindow();
         if (!view || !view->GetHandle()) continue;
-        TRect screen = view->GetClientRect();
-        TPoint corner(0, 0);
-        view->ClientToScreen(corner);
-        screen.Offset(corner.x, corner.y);
         // A gamma pass that gives no picture leaves it uncorrected.
         std::unique_ptr<TDib> corrected(client->ColourManaged ? limnery::GammaCorrected(
                                                                     client->System, client->Settings.ComponentMask,
@@ -159,21 +153,7 @@ void TDruckLayout::SetupWindow() {
     PreviewPage->SetPageNumber(1);
     const int cx = PrintExtent->cx, cy = PrintExtent->cy;
     PageRatio = cx > cy ? cy * 100 / cx : cx * 100 / cy;
-    const TRect client = GetClientRect();
-    PageMetrics = TLayoutMetrics();
-    PageMetrics.SetMeasurementUnits(lmPixels);
-    PageMetrics.X.Set(lmLeft, lmSameAs, lmParent, lmLeft, 0);
-    PageMetrics.Y.Set(lmTop, lmSameAs, lmParent, lmTop, 0);
-    // The whole page shows: it fills the height when filling the width would
-    // make it higher than the room.
-    const int heightPercent = cx > 0 ? cy * 100 / cx : 100, widthPercent = cy > 0 ? cx * 100 / cy : 100;
-    if (static_cast<long long>(client.Width()) * heightPercent / 100 > client.Height()) {
-        PageMetrics.Height.Set(lmBottom, lmSameAs, lmParent, lmBottom, 0);
-        PageMetrics.Width.Set(lmWidth, lmPercentOf, PreviewPage, lmHeight, widthPercent);
-    } else {
-        PageMetrics.Width.Set(lmRight, lmSameAs, lmParent, lmRight, 0);
-        PageMetrics.Height.Set(lmHeight, lmPercentOf, PreviewPage, lmWidth, heightPercent);
-    }
+    PageMetrics = limnery::PageMetrics(PreviewPage, *PrintExtent, GetClientRect().Size(), 0, 100);
     PreviewPage->Create();
     PreviewPage->UpdateWindow();
     if (TLimneryMDIClient* mdi = MdiClient()) mdi->PrintPagePreview = PreviewPage;

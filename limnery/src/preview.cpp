@@ -79,22 +79,26 @@ void RegisterPreviewResources() {
 
 namespace limnery {
 
-TLayoutMetrics PreviewPageMetrics(TWindow* page, const TSize& extent, const TSize& client) {
+TLayoutMetrics PageMetrics(TWindow* page, const TSize& extent, const TSize& room, int margin, int scale) {
     TLayoutMetrics m;
     m.SetMeasurementUnits(lmPixels);
-    m.X.Set(lmLeft, lmRightOf, lmParent, lmLeft, 15);
-    m.Y.Set(lmTop, lmBelow, lmParent, lmTop, 15);
+    m.X.Set(lmLeft, lmRightOf, lmParent, lmLeft, margin);
+    m.Y.Set(lmTop, lmBelow, lmParent, lmTop, margin);
     const int w = extent.cx > 0 ? extent.cx : 1, h = extent.cy > 0 ? extent.cy : 1;
-    const int heightPercent = h * 95 / w, widthPercent = w * 95 / h;
-    // Bound to the right the page would be this high.
-    if (static_cast<long long>(client.cx - 30) * heightPercent / 100 > client.cy - 30) {
-        m.Height.Set(lmBottom, lmAbove, lmParent, lmBottom, 15);
-        m.Width.Set(lmWidth, lmPercentOf, page, lmHeight, widthPercent);
+    if (PageFillsHeight(extent, room, margin, scale)) {
+        m.Height.Set(lmBottom, lmAbove, lmParent, lmBottom, margin);
+        m.Width.Set(lmWidth, lmPercentOf, page, lmHeight, w * scale / h);
     } else {
-        m.Width.Set(lmRight, lmLeftOf, lmParent, lmRight, 15);
-        m.Height.Set(lmHeight, lmPercentOf, page, lmWidth, heightPercent);
+        m.Width.Set(lmRight, lmLeftOf, lmParent, lmRight, margin);
+        m.Height.Set(lmHeight, lmPercentOf, page, lmWidth, h * scale / w);
     }
     return m;
+}
+
+bool PageFillsHeight(const TSize& extent, const TSize& room, int margin, int scale) {
+    const int w = extent.cx > 0 ? extent.cx : 1, h = extent.cy > 0 ? extent.cy : 1;
+    // Bound to the right the page would be higher than the room.
+    return static_cast<long long>(room.cx - 2 * margin) * (h * scale / w) / 100 > room.cy - 2 * margin;
 }
 
 void RunPrintPreview(TWindow* window) {
@@ -188,7 +192,7 @@ void TApxPreviewWin::SetupWindow() {
     Printout->SetPrintParams(PrnDC, *PrintExtent);
     Printout->BeginPrinting();
     Page1->Create();
-    Client->SetChildLayoutMetrics(*Page1, limnery::PreviewPageMetrics(Page1, *PrintExtent, Client->GetClientRect().Size()));
+    Client->SetChildLayoutMetrics(*Page1, limnery::PageMetrics(Page1, *PrintExtent, Client->GetClientRect().Size(), 15, 95));
     Client->Layout();
 }
 

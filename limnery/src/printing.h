@@ -88,9 +88,11 @@ private:
 };
 
 namespace limnery {
-// The first page's metrics in a client area of `client`: bound to the
-// bottom edge when bound to the right it would be higher than the room.
-TLayoutMetrics PreviewPageMetrics(TWindow* page, const TSize& extent, const TSize& client);
+// A page of `extent`'s proportions (`scale` percent of them) at `margin`
+// from the top left of a room: bound to the bottom edge when bound to the
+// right it would be higher than the room, so that the whole page shows.
+TLayoutMetrics PageMetrics(TWindow* page, const TSize& extent, const TSize& room, int margin, int scale);
+bool PageFillsHeight(const TSize& extent, const TSize& room, int margin, int scale);
 // Runs the preview of `window` modally in place of the main window, with
 // the printing counter raised throughout.
 void RunPrintPreview(TWindow* window);

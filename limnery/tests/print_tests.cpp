@@ -204,7 +204,7 @@ TEST(PreviewLayout, TheWholePageFitsTheClient) {
         ASSERT_EQ(client.GetClientRect().Size(), c.client);
         auto* page = new TWindow(&client);
         page->Create();
-        TLayoutMetrics m = PreviewPageMetrics(page, c.extent, c.client);
+        TLayoutMetrics m = PageMetrics(page, c.extent, c.client, 15, 95);
         EXPECT_EQ(m.Height.MyEdge == lmBottom, c.bottom);
         client.SetChildLayoutMetrics(*page, m);
         client.Layout();
