@@ -159,8 +159,18 @@ void TDruckLayout::SetupWindow() {
     if (TLimneryMDIClient* mdi = MdiClient()) mdi->PrintPagePreview = PreviewPage;
     SetChildLayoutMetrics(*PreviewPage, PageMetrics);
     Layout();
+    FitsNow = true;
     if (TWindow* strip = GetParentO())
         if (TWindow* frame = strip->GetParentO()) frame->SetCaption("Druckseite");
+}
+
+void TDruckLayout::EvSize(uint sizeType, TSize& size) {
+    // The whole page keeps showing as the window changes size.
+    if (FitsNow && PreviewPage && PrintExtent && sizeType != SIZE_MINIMIZED) {
+        PageMetrics = limnery::PageMetrics(PreviewPage, *PrintExtent, size, 0, 100);
+        SetChildLayoutMetrics(*PreviewPage, PageMetrics);
+    }
+    TLayoutWindow::EvSize(sizeType, size);
 }
 
 LRESULT TDruckLayout::EvCommand(uint id, HWND hWndCtl, uint notifyCode) {

@@ -109,8 +109,11 @@ void RunPrintPreview(TWindow* window) {
     if (!app->Printer) return;
     ++app->PrintingCount;
     auto* preview = new TApxPreviewWin(main, app->Printer, window, "Print Preview", new TLayoutWindow(nullptr));
+    const TRect place = main->GetWindowRect();
+    preview->Attr.X = place.left, preview->Attr.Y = place.top, preview->Attr.W = place.Width(),
+    preview->Attr.H = place.Height();
     if (preview->Create()) {
-        preview->SetWindowPos(nullptr, main->GetWindowRect(), SWP_NOZORDER);
+        preview->SetWindowPos(nullptr, place, SWP_NOZORDER);
         preview->ShowWindow(SW_SHOW);
         main->ShowWindow(SW_HIDE);
         app->BeginModal(preview);
@@ -192,8 +195,19 @@ void TApxPreviewWin::SetupWindow() {
     Printout->SetPrintParams(PrnDC, *PrintExtent);
     Printout->BeginPrinting();
     Page1->Create();
+    FitPage();
+}
+
+void TApxPreviewWin::FitPage() {
+    if (!Page1 || !Client || !Client->GetHandle()) return;
     Client->SetChildLayoutMetrics(*Page1, limnery::PageMetrics(Page1, *PrintExtent, Client->GetClientRect().Size(), 15, 95));
     Client->Layout();
+}
+
+void TApxPreviewWin::EvSize(uint sizeType, TSize& size) {
+    TDecoratedFrame::EvSize(sizeType, size);
+    // The whole page keeps fitting the client as it changes size.
+    if (sizeType != SIZE_MINIMIZED) FitPage();
 }
 
 void TApxPreviewWin::ShowPageNumbers() {

@@ -78,11 +78,13 @@ public:
     void CmDone();
     void CmPrint();
     void EvClose() override;
+    void EvSize(uint sizeType, TSize& size) override;
 
 protected:
     void SetupWindow() override;
 
 private:
+    void FitPage();
     TPrintDialog::TData& Data() { return Printer->GetSetup(); }
     DECLARE_RESPONSE_TABLE(TApxPreviewWin);
 };
@@ -148,6 +150,7 @@ public:
     TDruckLayout(TWindow* parent, const char* title = nullptr, TModule* module = nullptr);
     ~TDruckLayout() override;
     LRESULT EvCommand(uint id, HWND hWndCtl, uint notifyCode) override;
+    void EvSize(uint sizeType, TSize& size) override;
     void CmPrint();
 
     TPrinter* Printer = nullptr;
@@ -162,6 +165,9 @@ public:
 
 protected:
     void SetupWindow() override;
+
+private:
+    bool FitsNow = false;
 };
 
 // The print page ("Druckseite").

@@ -249,6 +249,15 @@ TEST_F(PrintPage, OpensOnceAndTellsTheClient) {
     TRect r;
     ASSERT_TRUE(strip->Layout->GetLayoutRect(*strip->Layout->PreviewPage, r));
     EXPECT_TRUE(strip->Layout->GetClientRect().Contains(r));
+    // Wider or higher, the whole page still shows.
+    for (TSize size : {TSize(600, 300), TSize(250, 700)}) {
+        page->MoveWindow(0, 0, size.cx, size.cy, true);
+        testkit::pump();
+        ASSERT_TRUE(strip->Layout->GetLayoutRect(*strip->Layout->PreviewPage, r));
+        const TRect room = strip->Layout->GetClientRect();
+        EXPECT_TRUE(room.Contains(r)) << size.cx << "x" << size.cy;
+        EXPECT_TRUE(r.right == room.right || r.bottom == room.bottom) << size.cx << "x" << size.cy;
+    }
     // A cancelled print leaves the counter as it was.
     Dialogs.cancel();
     page->EvCommand(24337, nullptr, 0);
