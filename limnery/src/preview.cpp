@@ -152,6 +152,7 @@ TApxPreviewWin::TApxPreviewWin(TWindow* parent, TPrinter* printer, TWindow* wind
     Printout = new TApxPrintout(Printer, "Print Preview", CurrWindow, true);
     Printout->MapMode = MM_ANISOTROPIC;
     SetBkgndColor(TColor(::GetSysColor(COLOR_APPWORKSPACE)));
+    if (Client) Client->SetBkgndColor(TColor(::GetSysColor(COLOR_APPWORKSPACE)));
     SpeedBar = new TControlBar(this, TGadgetWindow::Horizontal, new TGadgetWindowFont(10, false, false));
     SpeedBar->Insert(*new TButtonGadget(CM_PREVIEW_PREVIOUS, CM_PREVIEW_PREVIOUS, TButtonGadget::Command, true));
     SpeedBar->Insert(*new TButtonGadget(CM_PREVIEW_NEXT, CM_PREVIEW_NEXT, TButtonGadget::Command, true));
