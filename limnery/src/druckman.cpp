@@ -86,10 +86,7 @@ void RegisterDruckManagerDialog() {
 }  // namespace limnery
 
 namespace {
-TLimneryMDIClient* MdiClient() {
-    TLimneryApp* app = LimneryApp();
-    return app ? app->Client : nullptr;
-}
+TLimneryMDIClient* MdiClient() { return limnery::PrintClient(); }
 }  // namespace
 
 // ---- the dialog --------------------------------------------------------------------------------------
@@ -211,15 +208,7 @@ void TDruckManager::CmOk() {
     if (TWindow* frame = GetParentO()) frame->ShowWindow(SW_MINIMIZE);
 }
 
-void TDruckManager::CmHelp() {
-    TLimneryApp* app = LimneryApp();
-    const char* path = app ? app->ProgramPath : "";
-    if (!std::strchr(path, '/')) {
-        MessageBox("Hilfedatei nicht gefunden", "Fehler", MB_OK);
-        return;
-    }
-    ::WinHelp(GetHandle(), limnery::HelpFilePath(path).c_str(), HELP_CONTEXT, 450);
-}
+void TDruckManager::CmHelp() { limnery::ShowProgramHelp(this, 450); }
 
 // ---- the window --------------------------------------------------------------------------------------
 

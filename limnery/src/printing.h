@@ -130,6 +130,11 @@ TRect PrintPlace(const TRect& window, const TPoint& origin, const ParamInits& pa
 // The print page's preview page in a layout window of w x h for a page of
 // cx x cy printer pixels: its size, the whole page inside.
 TSize PrintPageSize(int cx, int cy, int w, int h);
+// The application's MDI client, or null.
+TLimneryMDIClient* PrintClient();
+// Help topic `context` of "Limnery.hlp" in the program folder; says
+// "Hilfedatei nicht gefunden" when the program path names no folder.
+void ShowProgramHelp(TWindow* owner, int context);
 // Writes the print settings over the first 36 bytes of an existing
 // "Limnery.opt" (through a file beside it); false when nothing was written.
 // `atEnd` is set when the old file could not be positioned at its start.

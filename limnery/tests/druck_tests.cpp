@@ -530,3 +530,28 @@ TEST_F(ColourManager, TheCorrectedPageDiffersAndClosingRestoresIt) {
     ASSERT_EQ(Device.Pages.size(), 2u);
     EXPECT_NE(At(*Device.Pages[1], r.left + 2, r.top + 2), plain);
 }
+
+TEST_F(ColourManager, HelpOfTheStripAndOfTheDialog) {
+    testkit::HelpRecorder recorder;
+    PressManager();
+    StripWindow->EvCommand(1002, StripWindow->HelpButton->GetHandle(), BN_CLICKED);
+    Dialog()->EvCommand(IDHELP, nullptr, 0);
+    ASSERT_EQ(recorder.record().size(), 2u);
+    EXPECT_EQ(recorder.record()[0].data, 93u);
+    EXPECT_EQ(recorder.record()[1].data, 450u);
+    for (const auto& r : recorder.record()) {
+        EXPECT_EQ(r.cmd, HELP_CONTEXT);
+        EXPECT_EQ(r.file, Tmp.path() + "bin/Limnery.hlp");
+    }
+    // A program path without a folder: no help file.
+    std::snprintf(App->ProgramPath, sizeof App->ProgramPath, "limnery");
+    Prompts.answer({IDOK, IDOK});
+    StripWindow->CmHelp();
+    Dialog()->CmHelp();
+    EXPECT_EQ(recorder.record().size(), 2u);
+    ASSERT_EQ(Prompts.record().size(), 2u);
+    for (const auto& p : Prompts.record()) {
+        EXPECT_EQ(p.text, "Hilfedatei nicht gefunden");
+        EXPECT_EQ(p.caption, "Fehler");
+    }
+}
