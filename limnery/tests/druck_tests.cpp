@@ -518,6 +518,7 @@ TEST_F(ColourManager, CancelClosesTheWholeWindowAndReopeningKeepsTheValues) {
 
 TEST_F(ColourManager, TheCorrectedPageDiffersAndClosingRestoresIt) {
     Dialogs.ok().ok();
+    Client().ColourManaged = 1;  // no manager: printing turns it off
     StripWindow->EvCommand(24337, nullptr, 0);
     ASSERT_EQ(Device.Pages.size(), 1u);
     const TRect r = Expected(Client().WindowList->Window);
@@ -529,6 +530,14 @@ TEST_F(ColourManager, TheCorrectedPageDiffersAndClosingRestoresIt) {
     StripWindow->EvCommand(24337, nullptr, 0);
     ASSERT_EQ(Device.Pages.size(), 2u);
     EXPECT_NE(At(*Device.Pages[1], r.left + 2, r.top + 2), plain);
+    // A pass that gives no picture: drawn as it is.
+    TFarbSystem* system = Client().System;
+    Client().System = nullptr;
+    Dialogs.ok();
+    StripWindow->Layout->EvCommand(24337, nullptr, 0);
+    Client().System = system;
+    ASSERT_EQ(Device.Pages.size(), 3u);
+    EXPECT_EQ(At(*Device.Pages[2], r.left + 2, r.top + 2), plain);
 }
 
 TEST_F(ColourManager, HelpOfTheStripAndOfTheDialog) {
