@@ -147,10 +147,14 @@ TEST_F(OptWriter, OverAnExistingFileOnly) {
     EXPECT_TRUE(WriteLimneryOpt(Path(), Set, atEnd));
     EXPECT_EQ(Bytes(Path()), forty.substr(0, 12) + kSettings + forty.substr(36));
 
+    ::chmod(Path().c_str(), 0640);
     Tmp.write("Limnery.opt", std::string("\x07\0\0\0\x08\0\0\0", 8));
     EXPECT_TRUE(WriteLimneryOpt(Path(), Set, atEnd));
     EXPECT_EQ(Bytes(Path()), std::string("\x07\0\0\0\x08\0\0\0\0\0\0\0", 12) + kSettings);
     EXPECT_EQ(Files(), 1);
+    struct stat st {};
+    ASSERT_EQ(::stat(Path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
 TEST_F(OptWriter, AFileThatCannotBeWrittenStaysAsItWas) {
@@ -563,4 +567,14 @@ TEST_F(ColourManager, HelpOfTheStripAndOfTheDialog) {
         EXPECT_EQ(p.text, "Hilfedatei nicht gefunden");
         EXPECT_EQ(p.caption, "Fehler");
     }
+}
+
+TEST_F(ColourManager, ClickingOkMinimises) {
+    PressManager();
+    HWND ok = ::GetDlgItem(Dialog()->GetHandle(), IDOK);
+    ASSERT_TRUE(ok);
+    testkit::click(ok);
+    testkit::pump();
+    ASSERT_TRUE(StripWindow->Manager);
+    EXPECT_TRUE(StripWindow->Manager->IsIconic());
 }
