@@ -481,6 +481,12 @@ bool TBildDialog::CanClose() {
     if (RangeWindow && TWindow::IsAlive(RangeWindow)) {
         TWindow* range = RangeWindow;
         RangeWindow = nullptr;
+        if (Record) {
+            Record->RangeSystemPtr = nullptr;
+            Record->RangeMaskPtr = nullptr;
+            Record->RangeLowPtr = nullptr;
+            Record->RangeHighPtr = nullptr;
+        }
         range->EvCommand(CM_OWNER_CLOSING, nullptr, 0);
         if (TWindow::IsAlive(range)) {
             range->Destroy();

@@ -237,7 +237,13 @@ TRelateKind::~TRelateKind() {
 
 LRESULT TRelateKind::EvCommand(uint id, HWND hWndCtl, uint notifyCode) {
     if (!hWndCtl && id == static_cast<uint>(CM_OWNER_CLOSING)) {
+        // The panel and its record may be gone already.
         Panel = nullptr;
+        if (auto* relate = dynamic_cast<TRelate*>(GetClientWindow()); relate && TWindow::IsAlive(relate)) {
+            relate->Panel = nullptr;
+            relate->Record = nullptr;
+            relate->ChangedPtr = nullptr;
+        }
         return 1;
     }
     const bool forRange = id == static_cast<uint>(CM_RANGE_SET) ||

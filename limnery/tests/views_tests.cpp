@@ -740,3 +740,75 @@ TEST_F(Views, RangeWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Views, CloseAllWithRangeWindows) {
+    for (int i = 0; i < 2; ++i) {
+        TBildDialog* p = Open(Gradient(20, 10), 0, 0, 1, 200, 150);
+        p->EvCommand(CM_OPEN_RANGE_LIMITS, nullptr, 0);
+        ASSERT_TRUE(p->RangeWindow);
+    }
+    EXPECT_TRUE(Client().CloseChildren());
+    testkit::pump();
+    EXPECT_TRUE(Numbers().empty());
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> SystemLog;
+
+// A colour-system dialog that logs its making and deletion.
+class LogSystemDialog : public TSystemDialog {
+public:
+    explicit LogSystemDialog(TWindow* parent) : TSystemDialog(parent) { SystemLog.push_back("new"); }
+    ~LogSystemDialog() override { SystemLog.push_back("delete"); }
+};
+TSystemDialog* MakeLogSystemDialog(TWindow* parent, ParamInits* params, TWindow** popup, TWindow** panel,
+                                   TFarbSystem** system) {
+    auto* d = new LogSystemDialog(parent);
+    d->Params = params;
+    d->PopupSlotPtr = popup;
+    d->ColourPanelSlot = panel;
+    d->Create();
+    *system = d->System;
+    return d;
+}
+
+// A colour panel that counts CM_PARAMS_CHANGED.
+class CountingPanel : public TWindow {
+public:
+    explicit CountingPanel(TWindow* parent) : TWindow(parent, "Farbwahl") {}
+    LRESULT EvCommand(uint id, HWND ctl, uint code) override {
+        if (id == CM_PARAMS_CHANGED) ++Changed;
+        return TWindow::EvCommand(id, ctl, code);
+    }
+    int Changed = 0;
+};
+
+TEST_F(Views, ColourSystemAndLogicMode) {
+    Kit.MakeSystemDialog = &MakeLogSystemDialog;
+    TBildDialog* p = Open(Gradient(20, 10), 0, 0, 1);
+    auto* colours = new CountingPanel(p);
+    colours->Create();
+    p->ColourPanel = colours;
+    SystemLog.clear();
+    Calls.clear();
+    p->EvCommand(CM_SYSTEM_HSV, nullptr, 0);
+    EXPECT_EQ(SystemLog, (std::vector<std::string>{"new", "delete"}));
+    EXPECT_EQ(Window->Params.ColourSystem, 1);
+    ASSERT_TRUE(p->SystemDialog);
+    EXPECT_EQ(p->System, p->SystemDialog->System);
+    EXPECT_EQ(colours->Changed, 1);
+    EXPECT_EQ(Calls, std::vector<std::string>{"reset"});
+    for (int mode = 0; mode < 4; ++mode) {
+        p->EvCommand(static_cast<uint>(CM_LOGIC_COPY + mode), nullptr, 0);
+        EXPECT_EQ(Window->Params.LogicMode, mode);
+    }
+    EXPECT_EQ(colours->Changed, 5);
+    p->ColourPanel = nullptr;
+}
+
+}  // namespace
