@@ -13,18 +13,6 @@ TBildEdit::TBildEdit(TWindow* parent, int id, const char* text, int x, int y, in
                      TModule* module)
     : TEditFile(parent, id, text, x, y, w, h, fileName, module) {}
 
-// ---- printing ------------------------------------------------------------------------------------
-
-TApxPrintout::TApxPrintout(TPrinter* printer, const char* title, TWindow* window, bool scale)
-    : TPrintout(title), Printer(printer), Window(window), Scale(scale) {}
-
-TApxPreviewWin::TApxPreviewWin(TWindow* parent, TPrinter& printer, TWindow* window, const char* title,
-                               TLayoutWindow* layout)
-    : TDecoratedFrame(parent, title, layout), Printer(printer), PrintWindow(window) {}
-
-TDruckChild::TDruckChild(TMDIClient& parent, const char* title, TWindow* client, bool shrinkToClient, TModule* module)
-    : TMDIChild(parent, title, client, shrinkToClient, module) {}
-
 // ---- catalogue, editors, About box -----------------------------------------------------------------
 
 TInhaltDialog::TInhaltDialog(TWindow* parent, const char* title, TModule* module) : TWindow(parent, title, module) {}

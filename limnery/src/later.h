@@ -12,6 +12,7 @@
 #include "owl/mdichild.h"
 #include "owl/preview.h"
 #include "owl/printer.h"
+#include "printing.h"
 
 class TBildDialog;
 class TClipboard;
@@ -203,27 +204,7 @@ public:
     TWindow* Panel = nullptr;
 };
 
-// ---- printing ------------------------------------------------------------------------------------
-class TApxPrintout : public TPrintout {
-public:
-    TApxPrintout(TPrinter* printer, const char* title, TWindow* window, bool scale = true);
-    TPrinter* Printer;
-    TWindow* Window;
-    bool Scale;
-};
-
-class TApxPreviewWin : public TDecoratedFrame {
-public:
-    TApxPreviewWin(TWindow* parent, TPrinter& printer, TWindow* window, const char* title, TLayoutWindow* layout);
-    TPrinter& Printer;
-    TWindow* PrintWindow;
-};
-
-class TDruckChild : public TMDIChild {
-public:
-    TDruckChild(TMDIClient& parent, const char* title = nullptr, TWindow* client = nullptr,
-                bool shrinkToClient = false, TModule* module = nullptr);
-};
+// ---- printing: printing.h ----------------------------------------------------------------------
 
 // ---- catalogue, editors, About box -----------------------------------------------------------------
 class TInhaltDialog : public TWindow {
