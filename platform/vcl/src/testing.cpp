@@ -184,7 +184,7 @@ public:
     }
     bool file_dialog(const OPENFILENAME&, bool, std::string*, DWORD*) override { return false; }
     bool choose_color(CHOOSECOLOR&) override { return false; }
-    bool choose_font(CHOOSEFONT&) override { return false; }
+    bool choose_font(CHOOSEFONT&, const std::string&) override { return false; }
     bool print_dialog(PRINTDLG&) override { return false; }
     bool page_setup(PAGESETUPDLG&) override { return false; }
 

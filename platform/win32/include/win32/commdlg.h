@@ -280,11 +280,14 @@ public:
     // `path` and `filter_index` (1-based) are the answer; return false to cancel.
     virtual bool file_dialog(const OPENFILENAME& ofn, bool save, std::string* path, DWORD* filter_index) = 0;
     virtual bool choose_color(CHOOSECOLOR& cc) = 0;
-    virtual bool choose_font(CHOOSEFONT& cf) = 0;
+    // `title`: the dialog's window title, empty for the standard one.
+    virtual bool choose_font(CHOOSEFONT& cf, const std::string& title) = 0;
     virtual bool print_dialog(PRINTDLG& pd) = 0;
     virtual bool page_setup(PAGESETUPDLG& psd) = 0;
 };
 CommonDialogService* set_common_dialog_service(CommonDialogService* service);
+// ChooseFont with a title for the dialog's window (CHOOSEFONT has no field for it).
+BOOL choose_font(LPCHOOSEFONT cf, const char* title);
 
 // ---- printers and the print dialogs -------------------------------------------------------
 struct PrinterInfo {

@@ -8,8 +8,11 @@
 // keeps ownership of what it installs and must keep it alive while installed.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <ctime>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -76,9 +79,18 @@ public:
     // Broken-down local time of `t`; false when it cannot be represented.
     virtual bool local_time(std::int64_t t, std::tm* out) = 0;
     virtual void sleep(DWORD ms) = 0;
+    // Waits on `cv`, whose mutex `lock` holds, until `ready()` (called with
+    // the lock held) is true or `ms` have passed on this clock; returns
+    // ready()'s last answer. The built-in clock measures real time.
+    virtual bool wait(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, DWORD ms,
+                      const std::function<bool()>& ready);
 };
 ClockService* set_clock_service(ClockService* service);
 ClockService* clock_service();
+// A wait of up to `ms` on the installed clock (see ClockService::wait);
+// INFINITE (0xFFFFFFFF) waits for ready() however long it takes.
+bool clock_wait(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, DWORD ms,
+                const std::function<bool()>& ready);
 
 // ---- random numbers ----------------------------------------------------------
 class RandomService {
@@ -145,7 +157,7 @@ void set_temp_folder(const std::string& folder);
 // ---- Win32 and C run-time replacements ----------------------------------------
 DWORD GetTickCount();
 DWORD timeGetTime();  // same clock as GetTickCount
-void Sleep(DWORD ms);
+void Sleep(DWORD ms);  // on the clock service (a virtual clock may hold the thread)
 // time(NULL)/localtime replacements through the clock service.
 std::int64_t win32_time(std::int64_t* out = nullptr);
 // Fills *out and returns out, or returns null when `t` cannot be converted.

@@ -482,10 +482,18 @@ BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show);
 BOOL EnableScrollBar(HWND hwnd, UINT bar, UINT arrows);
 
 // ---- timers -------------------------------------------------------------------------------------------
-// One timer per (window, id); 0 ms means as soon as possible. Without a
-// window the id is chosen (the return value). Ticks come on the layer's clock.
+// One timer per (window, id); less than 10 ms (0 included) means 10 ms, as
+// on Windows. Without a window the id is chosen (the return value). Ticks
+// come on the layer's clock.
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT ms, TIMERPROC proc);
 BOOL KillTimer(HWND hwnd, UINT_PTR id);
+constexpr UINT USER_TIMER_MINIMUM = 10;
+namespace win32 {
+// A window timer that is due at once (and 1 ms after each tick): the class
+// libraries' idle signal (one WM_TIMER whenever the queue is otherwise empty).
+// KillTimer ends it.
+UINT_PTR set_idle_timer(HWND hwnd, UINT_PTR id);
+}  // namespace win32
 
 // ---- keyboard, mouse, cursor -------------------------------------------------------------------------
 SHORT GetKeyState(int vk);       // high bit: down; low bit: toggled
