@@ -87,6 +87,10 @@ void flipflop_picture(TDC& dc) {
     dc.FillRect(TRect(13, 7, 18, 13), TBrush(TColor(0, 0, 160)));
 }
 
+// 23 "Txt" and 24 "Art": the words of the text windows' buttons.
+void txt_picture(TDC& dc) { dc.TextOut(1, 15, "Txt"); }
+void art_picture(TDC& dc) { dc.TextOut(1, 15, "Art"); }
+
 struct ToolPicture {
     Painter paint;
     bool filled;
@@ -111,6 +115,11 @@ std::vector<BYTE> draw_picture(const ToolPicture& tool) {
         dc.SelectObject(pen);
         if (tool.filled) dc.SelectObject(ink);
         else dc.SelectStockObject(HOLLOW_BRUSH);
+        TFont small("Small Font", 13, 0, 0, 0, FW_BOLD);
+        dc.SelectObject(small);
+        dc.SetBkMode(TRANSPARENT);
+        dc.SetTextColor(TColor(0, 0, 0));
+        dc.SetTextAlign(TA_BASELINE | TA_LEFT);
         tool.paint(dc);
         dc.RestoreObjects();
     }
@@ -155,6 +164,8 @@ HMODULE dialoge_tool_module() {
         const ToolPicture transfers[] = {
             {rotate_picture, false}, {shear_picture, true}, {flip_picture, false}, {flipflop_picture, false}};
         for (int i = 0; i < 4; ++i) win32::register_bitmap(module, 117 + i, draw_picture(transfers[i]));
+        win32::register_bitmap(module, 23, draw_picture({txt_picture, false}));
+        win32::register_bitmap(module, 24, draw_picture({art_picture, false}));
         for (int c = 0; c < 10; ++c) register_cursor(module, kToolCursorFirst + c, c + 1);
     });
     return module;

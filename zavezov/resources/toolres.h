@@ -1,5 +1,5 @@
 // The painting tools' bitmaps 10 to 21 (in the order of the tool table), the
-// transfer tools' 117 to 120 and
+// transfer tools' 117 to 120, the text windows' 23 ("Txt") and 24 ("Art"), and
 // cursors 1 to 10, registered with the library's module on first use.
 #pragma once
 

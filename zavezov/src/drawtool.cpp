@@ -5,6 +5,7 @@
 #include "owl/dc.h"
 #include "owl/dib.h"
 #include "owl/scroller.h"
+#include "owl/windc.h"
 #include "owl/window.h"
 #include "win32/services.h"
 
@@ -125,6 +126,27 @@ void TDrawTool::message(const char* text, const char* caption) const {
 void TDrawTool::cancel() {
     if (Window && TWindow::IsAlive(Window) && ::GetCapture() == Window->GetHandle()) Window->ReleaseCapture();
     drop_window_dc();
+}
+
+void TDrawTool::start_drag(TWindow* window, const TRect& client) {
+    window->SetCapture();
+    List = free_list(List);
+    State->ClientW = client.Width();
+    State->ClientH = client.Height();
+    if (State->Dib) {
+        State->DibW = State->Dib->Width();
+        State->DibH = State->Dib->Height();
+    }
+}
+
+bool TDrawTool::first_press(TPoint& point) {
+    TRegion picture(State->BildRect);
+    State->DC->SelectClipRgn(picture);
+    State->ZielDC->SelectClipRgn(picture);
+    Last = point;
+    Dirty = TRect(point.x, point.y, point.x, point.y);
+    press(point);
+    return true;
 }
 
 void TDrawTool::press(TPoint&) {}

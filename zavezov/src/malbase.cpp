@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "dialoge/cmids.h"
 #include "dialoge/farbbase.h"
@@ -19,6 +20,52 @@ void limit_by_range(SBildRecord* record, TDib* picture, TDib* reference) {
         return;
     (*record->RangeSystemPtr)
         ->LimitCut(picture, reference, *record->RangeMaskPtr, *record->RangeLowPtr, *record->RangeHighPtr);
+}
+
+TDib* colour_picture(TFarbSystem* system, const ParamInits& params, SBildRecord* record, TDib* picture) {
+    if (!system || !picture) return nullptr;
+    TColor colour(params.Colour);
+    TDib* made = system->SetColor(params.ComponentMask, params.LogicMode, &colour, picture);
+    limit_by_range(record, made, picture);
+    return made;
+}
+
+TFarbBase* make_colour_chooser(TWindow* parent, ParamInits* params, TFarbSystem** system, TWindow** popupSlot,
+                               TWindow** panelSlot) {
+    if (panelSlot) *panelSlot = nullptr;
+    auto* panel = new TFarbBase(parent);
+    panel->Params = params;
+    panel->SystemPtr = system;
+    panel->PopupSlotPtr = popupSlot;
+    panel->Create();
+    panel->SetWindowPos(nullptr, 0, 0, 60, 20, SWP_NOZORDER);
+    panel->ShowWindow(SW_SHOW);
+    if (panelSlot) *panelSlot = panel;
+    return panel;
+}
+
+TFunBase* make_function_chooser(TWindow* parent, ParamInits* params, TFarbSystem** system, TWindow** popupSlot) {
+    auto* chooser = new TFunBase(parent);
+    chooser->Params = params;
+    chooser->SystemPtr = system;
+    chooser->PopupSlotPtr = popupSlot;
+    chooser->Create();
+    chooser->SetWindowPos(nullptr, 0, 0, 60, 20, SWP_NOZORDER);
+    return chooser;
+}
+
+void close_panel_slot(TWindow** slot) {
+    if (!slot || !*slot) return;
+    TWindow* panel = *slot;
+    *slot = nullptr;
+    if (TWindow::IsAlive(panel)) {
+        panel->CloseWindow();
+        delete panel;
+    }
+}
+
+void notify_panel_slot(TWindow** slot) {
+    if (slot && *slot && TWindow::IsAlive(*slot)) (*slot)->EvCommand(CM_PARAMS_CHANGED, 0, 0);
 }
 
 void fill_masked(TDib* q, const TDib* t, const char* mask) {
@@ -45,6 +92,40 @@ TDib* halved_copy(TDib* picture, int k) {
     return copy;
 }
 
+TDib* reduce_to_shown(TDib* f, TDib* shown, const TRect& region, bool stretched, int z) {
+    if (!f || !shown || shown->Width() == 0) return nullptr;
+    if (stretched) {
+        int k = 0;
+        for (int q = f->Width() / shown->Width(); q > 1; q >>= 1) ++k;
+        return halved_copy(f, k);
+    }
+    std::unique_ptr<TDib> part(true_color_dib(region.Width(), region.Height()));
+    if (!part) return nullptr;
+    ausschnitt_copy(part.get(), f, 0, 0, region.left, region.top, region.Width(), region.Height());
+    std::unique_ptr<TDib> small(halved_copy(part.get(), -z));
+    TDib* out = new TDib(*shown);
+    if (small) ausschnitt_copy(out, small.get(), 0, 0, 0, 0, shown->Width(), shown->Height());
+    return out;
+}
+
+bool pick_view_colour(TWindow* view, TDib* shown, TDC* screen, const ParamInits& params, TPoint p, COLORREF& out) {
+    if (params.ViewFlag) {
+        const TRect client = view && TWindow::IsAlive(view) ? view->GetClientRect() : TRect();
+        if (shown && client.Width() > 0 && client.Height() > 0) {
+            p.x = static_cast<int>(static_cast<long long>(p.x) * shown->Width() / client.Width());
+            p.y = static_cast<int>(static_cast<long long>(p.y) * shown->Height() / client.Height());
+        }
+    } else if (params.ZoomShift > 0) {
+        p.x >>= params.ZoomShift;
+        p.y >>= params.ZoomShift;
+    }
+    if (!screen) return false;
+    const COLORREF colour = screen->GetPixel(p);
+    if (colour == CLR_INVALID) return false;  // outside the shown picture
+    out = colour & 0xFFFFFF;
+    return true;
+}
+
 namespace {
 
 void copy_back_part(TDib* picture, TDib* part, const TRect& region, const ParamInits* params) {
@@ -59,41 +140,22 @@ void copy_back_part(TDib* picture, TDib* part, const TRect& region, const ParamI
 TMalBase::TMalBase(TWindow* parent, const char* title, TModule* module) : TToolBase(parent, title, module) {}
 
 TMalBase::~TMalBase() {
-    if (ColourPanelSlot && *ColourPanelSlot) {
-        TWindow* panel = *ColourPanelSlot;
-        *ColourPanelSlot = nullptr;
-        if (TWindow::IsAlive(panel)) {
-            panel->CloseWindow();
-            delete panel;
-        }
-    }
+    close_panel_slot(ColourPanelSlot);
     Destroy();
 }
 
 void TMalBase::SetupWindow() {
     TToolBase::SetupWindow();
     ColourPtr = Params ? &Params->Colour : nullptr;
-    if (ColourPanelSlot) *ColourPanelSlot = nullptr;
-    auto* panel = new TFarbBase(this);
-    panel->Params = Params;
-    panel->SystemPtr = SystemPtr;
-    panel->PopupSlotPtr = PopupSlotPtr;
-    panel->Create();
-    panel->SetWindowPos(nullptr, 0, 0, 60, 20, SWP_NOZORDER);
+    make_colour_chooser(this, Params, SystemPtr, PopupSlotPtr, ColourPanelSlot);
     if (Params) Params->Changed = 1;
-    panel->ShowWindow(SW_SHOW);
-    if (ColourPanelSlot) *ColourPanelSlot = panel;
 }
 
 void TMalBase::Hilfe() { limnery_help(this, Params ? Params->ProgramPath : nullptr, 902); }
 
 TDib* TMalBase::ColourPicture(TDib* picture) {
-    TFarbSystem* system = SystemPtr ? *SystemPtr : nullptr;
-    if (!system || !picture || !ColourPtr || !Params) return nullptr;
-    TColor colour(*ColourPtr);
-    TDib* made = system->SetColor(Params->ComponentMask, Params->LogicMode, &colour, picture);
-    limit_by_range(Record, made, picture);
-    return made;
+    if (!ColourPtr || !Params) return nullptr;
+    return colour_picture(SystemPtr ? *SystemPtr : nullptr, *Params, Record, picture);
 }
 
 void TMalBase::MouseMove(uint modifiers, TPoint& point) {
@@ -133,25 +195,11 @@ bool TMalBase::RButtonDown(uint, TPoint& point) {
         return true;
     }
     if (!Params || !(Params->PanelFlags & 1)) return false;
-    TPoint q = point;
-    TDib* shown = Shown();
-    TWindow* view = View();
-    if (Params->ViewFlag) {
-        const TRect client = view && TWindow::IsAlive(view) ? view->GetClientRect() : TRect();
-        if (shown && client.Width() > 0 && client.Height() > 0) {
-            q.x = static_cast<int>(static_cast<long long>(q.x) * shown->Width() / client.Width());
-            q.y = static_cast<int>(static_cast<long long>(q.y) * shown->Height() / client.Height());
-        }
-    } else {
-        korrekt_point(q, Params->ZoomShift);
-    }
-    if (!State.DC) return true;
-    const COLORREF colour = State.DC->GetPixel(q);
-    if (colour == CLR_INVALID) return true;  // outside the shown picture: the colour stays
-    if (ColourPtr) *ColourPtr = colour & 0xFFFFFF;
+    COLORREF colour = 0;
+    if (!pick_view_colour(View(), Shown(), State.DC, *Params, point, colour)) return true;  // the colour stays
+    if (ColourPtr) *ColourPtr = colour;
     Params->Changed = 1;
-    if (ColourPanelSlot && *ColourPanelSlot && TWindow::IsAlive(*ColourPanelSlot))
-        (*ColourPanelSlot)->EvCommand(CM_PARAMS_CHANGED, 0, 0);
+    notify_panel_slot(ColourPanelSlot);
     return true;
 }
 
@@ -174,12 +222,7 @@ TActionBase::~TActionBase() { Destroy(); }
 
 void TActionBase::SetupWindow() {
     TToolBase::SetupWindow();
-    Chooser = new TFunBase(this);
-    Chooser->Params = Params;
-    Chooser->SystemPtr = SystemPtr;
-    Chooser->PopupSlotPtr = PopupSlotPtr;
-    Chooser->Create();
-    Chooser->SetWindowPos(nullptr, 0, 0, 60, 20, SWP_NOZORDER);
+    Chooser = make_function_chooser(this, Params, SystemPtr, PopupSlotPtr);
     if (Params) Params->Changed = 1;
 }
 
@@ -205,26 +248,12 @@ void TActionBase::MouseMove(uint modifiers, TPoint& point) {
     SetupState();
     if (!stretched && z >= 0) {
         ZielDib = f;
-    } else if (stretched) {
-        OriZielDib = f;
-        const int c = shown->Width();
-        if (c == 0) return;
-        int k = 0;
-        for (int q = f->Width() / c; q > 1; q >>= 1) ++k;
-        ZielDib = halved_copy(f, k);
     } else {
         OriZielDib = f;
         TRect r;
         OriView(r);
-        TDib* part = true_color_dib(r.Width(), r.Height());
-        if (part) {
-            ausschnitt_copy(part, f, 0, 0, r.left, r.top, r.Width(), r.Height());
-            TDib* small = halved_copy(part, -z);
-            delete part;
-            ZielDib = new TDib(*shown);
-            if (small) ausschnitt_copy(ZielDib, small, 0, 0, 0, 0, shown->Width(), shown->Height());
-            delete small;
-        }
+        if (shown->Width() == 0) return;
+        ZielDib = reduce_to_shown(f, shown, r, stretched, z);
     }
     State.ZielDib = ZielDib;
     SetupZielDC();

@@ -134,13 +134,8 @@ bool TMalTool::begin(TWindow* window, TPoint& point, TBaseState* state) {
     drop_gdi();
     State = MalState = s;
     s->Fertig = 0;
-    window->SetCapture();
     s->FreePoints();
-    List = free_list(List);
-    s->ClientW = client.Width();
-    s->ClientH = client.Height();
-    s->DibW = s->Dib->Width();
-    s->DibH = s->Dib->Height();
+    start_drag(window, client);
     WindowDC = new TClientDC(window->GetHandle());
     const bool stretched = s->Stretched();
     const int z = s->Zoom();
@@ -153,13 +148,7 @@ bool TMalTool::begin(TWindow* window, TPoint& point, TBaseState* state) {
     s->DC->SelectObject(*ShapePen);
     if (Brush) s->DC->SelectObject(*Brush);
     s->DC->SetStretchBltMode(COLORONCOLOR);
-    TRegion picture(s->BildRect);
-    s->DC->SelectClipRgn(picture);
-    s->ZielDC->SelectClipRgn(picture);
-    Last = point;
-    Dirty = TRect(point.x, point.y, point.x, point.y);
-    press(point);
-    return true;
+    return first_press(point);
 }
 
 void TMalTool::commit() {}
@@ -569,12 +558,7 @@ bool TGetPointsTool::begin(TWindow* window, TPoint& point, TBaseState* state) {
         }
         Size = s->PointCount;
         s->Fertig = 0;
-        window->SetCapture();
-        List = free_list(List);
-        s->ClientW = client.Width();
-        s->ClientH = client.Height();
-        s->DibW = s->Dib->Width();
-        s->DibH = s->Dib->Height();
+        start_drag(window, client);
         const bool stretched = s->Stretched();
         const int z = s->Zoom();
         Area = drawing_area(client, stretched, z, s->DibW, s->DibH);

@@ -363,13 +363,7 @@ void TMixBase::LButtonUp(uint, TPoint& point) {
         SetupOriDC();
         SetupOriState();
         if (OriBitmap) tool->commit();
-        if (OriDC) {
-            OriDC->RestoreObjects();
-            delete OriDC;
-            OriDC = nullptr;
-        }
-        delete OriBitmap;
-        OriBitmap = nullptr;
+        FreeOriSurface();
         State.OriDC = nullptr;
         State.OriBitmap = nullptr;
         if (Parent && Parent->Parent) Parent->Parent->EvCommand(CM_PICTURE_REPLACED, 0, 0);

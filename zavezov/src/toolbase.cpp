@@ -345,13 +345,7 @@ void TToolBase::LButtonUp(uint, TPoint& point) {
         State.OriZielDib = OriZielDib;
         if (OriBitmap && OriZielDib) tool->commit();
         else tool->List = TDrawTool::free_list(tool->List);
-        if (OriDC) {
-            OriDC->RestoreObjects();
-            delete OriDC;
-            OriDC = nullptr;
-        }
-        delete OriBitmap;
-        OriBitmap = nullptr;
+        FreeOriSurface();
         State.OriDC = nullptr;
         State.OriBitmap = nullptr;
         State.OriZielDib = nullptr;

@@ -91,13 +91,8 @@ bool TTrafoTool::begin(TWindow* window, TPoint& point, TBaseState* state) {
     if (!window || !TWindow::IsAlive(window)) return false;
     const TRect client = window->GetClientRect();
     if (s->Stretched() && (client.Width() == 0 || client.Height() == 0)) return false;
-    window->SetCapture();
-    List = free_list(List);
-    s->ClientW = client.Width();
-    s->ClientH = client.Height();
+    start_drag(window, client);
     if (!s->Dib) return refuse("State->Dib", "fehlt");
-    s->DibW = s->Dib->Width();
-    s->DibH = s->Dib->Height();
     drop_window_dc();
     WindowDC = new TClientDC(window->GetHandle());
     if (!WindowDC->IsOK()) return refuse("TClientDC", "TMalTool");
@@ -105,13 +100,7 @@ bool TTrafoTool::begin(TWindow* window, TPoint& point, TBaseState* state) {
     if (!s->DC) return refuse("!State->DC", "vor");
     if (!s->ZielDC) return refuse("!State->ZielDC", "vor");
     for (TDC* dc : {WindowDC, s->DC, s->ZielDC}) dc->SetStretchBltMode(COLORONCOLOR);
-    TRegion picture(s->BildRect);
-    s->DC->SelectClipRgn(picture);
-    s->ZielDC->SelectClipRgn(picture);
-    Last = point;
-    Dirty = TRect(point.x, point.y, point.x, point.y);
-    press(point);
-    return true;
+    return first_press(point);
 }
 
 void TTrafoTool::commit() {}

@@ -68,13 +68,31 @@ TEST_F(ColourChooser, ColourDialogOkCancelAndCustomColours) {
     // The effective display took the new colour (copy, all components).
     EXPECT_EQ(dib_pixel(panel->EffWindow->Shown, 0, 0), RGB(10, 20, 30));
 
-    // Black is preselected every time.
-    ASSERT_EQ(dialogs.colors_asked().size(), 2u);
-    EXPECT_EQ(dialogs.colors_asked()[0], 0u);
-    EXPECT_EQ(dialogs.colors_asked()[1], 0u);
-    const TColor* custom = TFarbBase::CustomColours();
-    EXPECT_EQ(custom[0], TColor(1, 1, 1));
-    for (int k = 1; k < 16; ++k) EXPECT_EQ(custom[k], TColor(16 * k, 16 * k, 16 * k));
+    // Black is preselected every time, whatever the colour, with the grey custom colours.
+    ASSERT_EQ(dialogs.color_requests().size(), 2u);
+    for (const testkit::ColorDialogRecord& r : dialogs.color_requests()) {
+        EXPECT_EQ(r.initial, 0u);
+        EXPECT_TRUE(r.flags & CC_RGBINIT);
+        ASSERT_TRUE(r.has_custom);
+        EXPECT_EQ(r.custom[0], RGB(1, 1, 1));
+        for (int k = 1; k < 16; ++k) EXPECT_EQ(r.custom[k], RGB(16 * k, 16 * k, 16 * k)) << k;
+    }
+}
+
+TEST_F(ColourChooser, CustomColoursChangedOnceStayForTheNextRun) {
+    testkit::ScriptedCommonDialogs dialogs;
+    dialogs.color(RGB(5, 5, 5), {{3, RGB(9, 8, 7)}});
+    panel->FarbBNClicked();
+    // Another chooser panel of the process gets them too.
+    auto* other = new TFarbBase(host->Panel);
+    other->Params = &host->Params;
+    other->Create();
+    dialogs.cancel_color();
+    other->FarbBNClicked();
+    ASSERT_EQ(dialogs.color_requests().size(), 2u);
+    EXPECT_EQ(dialogs.color_requests()[1].custom[3], RGB(9, 8, 7));
+    EXPECT_EQ(dialogs.color_requests()[1].custom[4], RGB(64, 64, 64));
+    TFarbBase::CustomColours()[3] = TColor(48, 48, 48);  // as the process began, for the other tests
 }
 
 TEST_F(ColourChooser, EffectiveDisplayInvertsWithWhiteXor) {

@@ -138,6 +138,13 @@ public:
     // Shows a message with the window's handle.
     void message(const char* text, const char* caption) const;
 
+    // Captures the mouse for the window, empties the point list and writes the
+    // client and shown sizes into the state.
+    void start_drag(TWindow* window, const TRect& client);
+    // Clips the screen and target surfaces to the picture rectangle, starts
+    // the dirty rectangle at the point and presses; answers true.
+    bool first_press(TPoint& point);
+
     SBildRecord* Record = nullptr;
     TBaseState* State = nullptr;
     TWindow* Window = nullptr;

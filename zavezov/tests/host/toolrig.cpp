@@ -40,6 +40,7 @@ void TToolRig::SetSource(TDib* source) {
 
 TBaseState& TToolRig::StateOf(TDrawTool& tool) {
     if (dynamic_cast<TTrafoTool*>(&tool)) return Trafo;
+    if (dynamic_cast<TTextTool*>(&tool)) return Text;
     return State;
 }
 
@@ -85,6 +86,12 @@ void TToolRig::Rebuild() {
     Trafo.SystemPtr = &Host.Panel->System;
     Trafo.MaskPtr = &Host.Params.ComponentMask;
     Trafo.LogicPtr = &Host.Params.LogicMode;
+    Fill(Text);
+    Text.ZielDC = Ziel;
+    Text.ZielBitmap = ZielBm;
+    Text.ZielDib = Target;
+    Text.FontPtr = &Host.Params.Font;
+    Text.AnglePtr = &Host.Params.TextAngle;
     State.PenWidth = Host.Params.PenWidth;
     State.PointCount = Host.Params.PointCount;
 }

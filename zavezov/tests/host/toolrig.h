@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dialoge/maltool.h"
+#include "dialoge/texttool.h"
 #include "dialoge/trafotool.h"
 #include "host.h"
 
@@ -54,6 +55,7 @@ public:
     TMalState State;
     TTrafoState Trafo;  // its target picture is the source, its target surface a scratch copy
     TDib* Source = nullptr;
+    TTextState Text;  // its target picture is the paint picture
     TDib* Target = nullptr;      // owned; shown size
     TDib* FullTarget = nullptr;  // owned; full size
     bool Dragging = false;
