@@ -3,6 +3,7 @@
 // surfaces the job commands work on.
 #pragma once
 
+#include <atomic>
 #include <functional>
 
 #include "dialoge/workbase.h"
@@ -52,7 +53,7 @@ public:
     char* NextLine = nullptr;
     int LineCount = 0;
     int TextLength = 0;
-    int ShownHandle = 0;
+    std::atomic<int> ShownHandle{0};  // read by the worker thread of the step windows
     unsigned char WorkerMark = 0;
     int Depth = 0;
     unsigned char Stop = 0;
