@@ -58,8 +58,8 @@ public:
 
 protected:
     void SetupWindow() override;
+    std::atomic<bool> Ready{false};  // set-up has completed: steps may run
 
 private:
-    std::atomic<bool> Ready{false};  // SetupWindow has completed
     DECLARE_RESPONSE_TABLE(TThreadBase);
 };
