@@ -235,7 +235,10 @@ bool TJobBase::run_command(SLine& l) {
             return fail();
         }
         case 'W':
-            if (n == 1) warte(l.V(0) & 127);
+            if (n == 1) {
+                if (WorkerMark) PendingWait = static_cast<unsigned>(l.V(0) & 127) * 1000u;
+                else warte(l.V(0) & 127);
+            }
             return true;
         default:
             return fail();

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "dialoge/cmids.h"
+#include "dialoge/jobdatei.h"
 #include "dialoge/jobtext.h"
 #include "ostrel/ostrel.h"
 #include "owl/dib.h"
@@ -21,6 +22,13 @@ TTestJob::~TTestJob() = default;
 void TTestJob::SetupWindow() {
     TJobBase::SetupWindow();
     WorkDib = nullptr;
+    Datei = new TJobDatei(this);
+    Datei->Params = Params;
+    Datei->PopupSlotPtr = PopupSlotPtr;
+    Datei->TextSlot = &JobText;
+    Datei->LengthSlot = &TextLength;
+    Datei->Create();
+    Datei->SetWindowPos(nullptr, 0, 0, 40, 20, SWP_NOZORDER);
     ShownHandle = 0;
 }
 
@@ -118,10 +126,9 @@ void TTestJob::CopyBNClicked() {
         if (Params->ZoomShift < 0) makeSmallDib();
         delete WorkDib;
         WorkDib = GetWorkDib();
-    } else if (TDib* shown = Shown(); shown && picture) {
-        TRect r;
-        OriView(r);
-        ausschnitt_copy(picture, shown, r.left, r.top, 0, 0, shown->Width(), shown->Height());
+        if (Parent && Parent->Parent) Parent->Parent->EvCommand(CM_PICTURE_REPLACED, nullptr, 0);
+        return;
     }
-    if (Parent && Parent->Parent) Parent->Parent->EvCommand(CM_PICTURE_REPLACED, nullptr, 0);
+    take_over();
 }
+

@@ -58,6 +58,9 @@ public:
     int Depth = 0;
     unsigned char Stop = 0;
     TEdit* TextEdit = nullptr;
+    // On a worker-mark window a W line leaves its wait here (ms) for the
+    // runner instead of waiting.
+    unsigned PendingWait = 0;
 
     // The D command's tool maker; tests put a recording one here.
     TJobToolFactory ToolFactory = job_make_tool;
@@ -88,6 +91,8 @@ public:
 
 protected:
     void SetupWindow() override;
+    // The job's result into the picture at the view's origin, then 780 to the editing window.
+    void take_over();
 
 private:
     struct SLine;
@@ -99,7 +104,6 @@ private:
     bool text_command(SLine& l);
     bool font_command(SLine& l);
     bool nested_job(SLine& l);
-    void take_over();
     void lay_in(TDib* target, TDib* result);
     void make_surface(TMemoryDC*& dc, TBitmap*& bitmap, TDib* picture, const char* noDc, const char* noDcCaption);
     static void free_surface(TMemoryDC*& dc, TBitmap*& bitmap);
