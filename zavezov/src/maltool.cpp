@@ -188,13 +188,27 @@ void TMalTool::read_screen() {
 }
 
 void TMalTool::mask_step(const TShapeDraw& shape) {
+    if (MalState) mask_step(shape, MalState->BildRect);
+}
+
+namespace {
+
+// The part `box` (top-down) of a picture as the source rectangle of a DIB transfer.
+TRect dib_source(const TDib& dib, const TRect& box) {
+    return TRect(box.left, dib.Height() - box.bottom, box.right, dib.Height() - box.top);
+}
+
+}  // namespace
+
+void TMalTool::mask_step(const TShapeDraw& shape, const TRect& box) {
     TMalState* s = MalState;
     if (!s || !s->DC || !s->ZielDC || !s->ZielDib) return;
+    const TRect r = box & s->BildRect;
+    if (r.IsEmpty()) return;
     shape(*s->ZielDC);
-    const TRect all = dib_rect(*s->ZielDib);
-    s->ZielDC->StretchDIBits(s->BildRect, all, *s->ZielDib, SRCERASE);
+    s->ZielDC->StretchDIBits(r, dib_source(*s->ZielDib, r), *s->ZielDib, SRCERASE);
     shape(*s->DC);
-    s->DC->BitBlt(s->BildRect, *s->ZielDC, TPoint(0, 0), SRCPAINT);
+    s->DC->BitBlt(r, *s->ZielDC, r.TopLeft(), SRCPAINT);
 }
 
 void TMalTool::display_step(TDC& dc) {
@@ -245,10 +259,14 @@ void TMalTool::paste_region(HRGN region) {
     TDib* picture = s->Picture();
     RECT box{};
     if (::GetRgnBox(region, &box) == NULLREGION) return;
+    // Only the region's box is drawn and read back; the clip keeps the rest.
+    const TRect r = TRect(box.left, box.top, box.right, box.bottom) & dib_rect(*picture) & dib_rect(*s->OriZielDib);
+    if (r.IsEmpty()) return;
     s->OriDC->SelectClipRgn(region);
-    const TRect all = dib_rect(*picture);
-    s->OriDC->StretchDIBits(all, dib_rect(*s->OriZielDib), *s->OriZielDib, SRCCOPY);
-    s->OriDC->GetDIBits(*s->OriBitmap, *picture);
+    s->OriDC->StretchDIBits(r, dib_source(*s->OriZielDib, r), *s->OriZielDib, SRCCOPY);
+    const int first = picture->Height() - r.bottom;
+    ::GetDIBits(*s->OriDC, s->OriBitmap->GetHandle(), static_cast<UINT>(first), static_cast<UINT>(r.Height()),
+                picture->GetRow(first), picture->GetInfo(), DIB_RGB_COLORS);
 }
 
 TRect TMalTool::dot_box(const TPoint& p, int o) const {
@@ -400,6 +418,7 @@ void TPastePenRect::commit() {
 void TBoxTool::press(TPoint& point) {
     TMalState* s = MalState;
     Start = Current = point;
+    Drawn = TRect();
     WindowDC->SelectObject(*WindowPen);
     s->ZielDC->SelectObject(*ShapePen);
     for (TDC* dc : {WindowDC, s->ZielDC, s->DC}) {
@@ -416,11 +435,22 @@ void TBoxTool::move(TPoint& point) {
 
 void TBoxTool::preview(TDC*) {}
 
-void TBoxTool::preview_shape(TDC* dc, const TShapeDraw& shape) {
-    reset_screen();
-    mask_step(shape);
-    if (dc) display_step(*dc);
-    reset_target();
+void TBoxTool::preview_shape(TDC* dc, const TShapeDraw& shape, const TRect& bounds) {
+    TMalState* s = MalState;
+    if (!s || !s->DC || !s->ZielDC || !s->Dib || !s->ZielDib) return;
+    const int grow = std::max(ShapeWidth, 1) + 2;
+    const TRect box = bounds.InflatedBy(grow, grow) & s->BildRect;
+    const TRect redo = (Drawn.IsEmpty() ? box : box.IsEmpty() ? Drawn : box | Drawn) & s->BildRect;
+    Drawn = box;
+    if (redo.IsEmpty()) return;
+    // The previous frame goes, the new one is drawn, inside the union only.
+    s->DC->StretchDIBits(redo, dib_source(*s->Dib, redo), *s->Dib, SRCCOPY);
+    mask_step(shape, box);
+    if (dc) {
+        if (!s->Stretched() && s->Zoom() <= 0) dc->BitBlt(redo, *s->DC, redo.TopLeft());
+        else display_step(*dc);
+    }
+    s->ZielDC->StretchDIBits(box, dib_source(*s->ZielDib, box), *s->ZielDib, SRCCOPY);
 }
 
 void TBoxTool::corners(TPoint& start, TPoint& current) {
@@ -445,21 +475,21 @@ void TBoxTool::release() {
 void TLineTool::preview(TDC* dc) {
     TPoint a, b;
     corners(a, b);
-    preview_shape(dc, [a, b](TDC& d) { draw_line(d, a, b); });
+    preview_shape(dc, [a, b](TDC& d) { draw_line(d, a, b); }, TRect(a, b).Normalized());
 }
 
 void TRectTool::preview(TDC* dc) {
     TPoint a, b;
     corners(a, b);
     const TRect r = TRect(a, b).Normalized();
-    preview_shape(dc, [r](TDC& d) { d.Rectangle(r); });
+    preview_shape(dc, [r](TDC& d) { d.Rectangle(r); }, r);
 }
 
 void TEllipseTool::preview(TDC* dc) {
     TPoint a, b;
     corners(a, b);
     const TRect r = TRect(a, b).Normalized();
-    preview_shape(dc, [r](TDC& d) { d.Ellipse(r); });
+    preview_shape(dc, [r](TDC& d) { d.Ellipse(r); }, r);
 }
 
 TMalTool::SCommit TBoxTool::box_commit_start() {

@@ -196,12 +196,13 @@ bool TPosTool::commit_points(TPoint& p1, TPoint& p2, TRect& V) {
 
 void TPosTool::lay(TDC& dc, TBitmap& bitmap, TDib* base, TDib* src, const TRect& srcRect, const TRect& dst,
                    const TRect& region, TDib* into) {
-    dc.SetDIBits(bitmap, *base);
+    const TRect r = region & dib_rect(base);
+    // Where the stretch covers the whole region the surface needs no reset first.
+    if (dst.IsEmpty() || srcRect.IsEmpty() || !dst.Contains(r)) dc.SetDIBits(bitmap, *base);
     dc.SetStretchBltMode(COLORONCOLOR);
     if (!dst.IsEmpty() && !srcRect.IsEmpty())
         dc.StretchDIBits(dst, TRect(srcRect.left, src->Height() - srcRect.bottom, srcRect.right, src->Height() - srcRect.top),
                          *src, SRCCOPY);
-    const TRect r = region & dib_rect(base);
     if (r.IsEmpty()) return;
     TDib transformed(*base);
     dc.GetDIBits(bitmap, transformed);

@@ -40,6 +40,8 @@ public:
     TPoint to_shown(const TPoint& p) const;
     // The mask step with a shape drawn on the target and screen surfaces.
     void mask_step(const TShapeDraw& shape);
+    // The same limited to a box of the shown picture that holds the shape.
+    void mask_step(const TShapeDraw& shape, const TRect& box);
     // The screen surface onto a DC as the view shows it.
     void display_step(TDC& dc);
     void reset_target();
@@ -118,7 +120,10 @@ public:
     TPoint Start, Current;
 
 protected:
-    void preview_shape(TDC* dc, const TShapeDraw& shape);
+    // A frame of the shape whose bounding box (shown-picture coordinates) is
+    // given: only the union with the previous frame's box is drawn again.
+    void preview_shape(TDC* dc, const TShapeDraw& shape, const TRect& bounds);
+    TRect Drawn;  // the box the last frame changed
     // Appends the corners and starts the commit.
     SCommit box_commit_start();
     TRect shape_box(const SCommit& c) const;
