@@ -13,6 +13,7 @@
 #include "owl/applicat.h"
 #include "owl/dib.h"
 #include "owl/gadget.h"
+#include "owl/updown.h"
 
 namespace {
 
