@@ -145,6 +145,15 @@ void TJobDatei::CopyBNClicked() {
 
 void TJobDatei::EnableCopy(TCommandEnabler& ce) { ce.Enable(!Params || Params->ZoomShift >= 0); }
 
+void TJobDatei::EvCommandEnable(TCommandEnabler& ce) {
+    const uint id = ce.GetId();
+    if (id == 100 || id == 101 || (Jobs && id >= static_cast<uint>(kFirstJob) && id < static_cast<uint>(kFirstJob + Count))) {
+        ce.Enable(true);
+        return;
+    }
+    TWindow::EvCommandEnable(ce);
+}
+
 void TJobDatei::EvMouseMove(uint modifiers, TPoint& point) {
     TWindow::EvMouseMove(modifiers, point);
     hide_popup_slot(PopupSlotPtr);

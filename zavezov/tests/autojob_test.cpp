@@ -278,6 +278,18 @@ TEST_F(JobPanel, JobsMenuFromTheSampleTree) {
     EXPECT_TRUE(prompts.texts().empty());
 }
 
+TEST_F(JobPanel, PopupItemsAreEnabled) {
+    TJobDatei* d = job->Datei;
+    for (uint id : {100u, 101u, 4000u, static_cast<uint>(4000 + d->Count - 1)}) {
+        TCommandEnabler ce(id, d->GetHandle());
+        d->EvCommandEnable(ce);
+        EXPECT_TRUE(ce.GetHandled() && ce.IsEnabled()) << id;
+    }
+    TCommandEnabler beyond(static_cast<uint>(4000 + d->Count), d->GetHandle());
+    d->EvCommandEnable(beyond);
+    EXPECT_FALSE(beyond.GetHandled() && beyond.IsEnabled());
+}
+
 TEST_F(JobPanel, UnreadableJobRebuildsTheMenu) {
     TJobDatei* d = job->Datei;
     const int blur = IdOf("blur");

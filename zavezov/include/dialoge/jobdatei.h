@@ -40,6 +40,8 @@ public:
     void CopyBNClicked();
     void EnableCopy(TCommandEnabler& ce);
     void EvMouseMove(uint modifiers, TPoint& point) override;
+    // The popup's commands are handled in EvCommand: its items stay enabled.
+    void EvCommandEnable(TCommandEnabler& ce) override;
     bool PreProcessMsg(MSG& msg) override;
 
 protected:
