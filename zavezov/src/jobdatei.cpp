@@ -76,7 +76,9 @@ void TJobDatei::SetupWindow() {
 void TJobDatei::akt_jobs() {
     std::string base = program_folder(Params);
     char sub[] = "/Jobs";
-    Jobs = jobs_laden(Jobs, base.data(), sub, &Popup, kFirstJob, &Count);
+    TJobMenu** old = Jobs;
+    Jobs = jobs_laden(old, base.data(), sub, &Popup, kFirstJob, &Count);
+    if (old != Jobs) delete[] old;  // its records went with the old entries
 }
 
 char* TJobDatei::job_laden(const char* path, int* length) {
