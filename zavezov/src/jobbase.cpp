@@ -461,25 +461,19 @@ void TJobBase::EndDC() {
 // ---- job files ------------------------------------------------------------------------
 
 char* TJobBase::job_laden(const char* path) {
-    FILE* f = path ? std::fopen(path, "rb") : nullptr;
-    if (!f) {
+    bool opened = false;
+    int length = 0;
+    char* text = job_read_file(path, &length, &opened);
+    if (!opened) {
         box("Datei kann nicht gefunden.", path ? path : "", MB_ICONSTOP);
         return nullptr;
     }
-    std::fseek(f, 0, SEEK_END);
-    const long size = std::ftell(f);
-    std::fseek(f, 0, SEEK_SET);
-    char* text = size >= 0 ? new (std::nothrow) char[static_cast<std::size_t>(size) + 1] : nullptr;
     if (!text) {
-        std::fclose(f);
         box("Kein Speicher zu bekommen!", "Fehler");
         return nullptr;
     }
-    const std::size_t got = std::fread(text, 1, static_cast<std::size_t>(size), f);
-    text[got] = '\0';
-    std::fclose(f);
     JobText = text;
-    TextLength = static_cast<int>(got);
+    TextLength = length;
     return text;
 }
 

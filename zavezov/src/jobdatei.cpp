@@ -5,6 +5,7 @@
 #include <string>
 
 #include "dialoge/cmids.h"
+#include "dialoge/jobtext.h"
 #include "dialoge/records.h"
 #include "dialoge/workbase.h"
 #include "hover.h"
@@ -82,25 +83,14 @@ void TJobDatei::akt_jobs() {
 }
 
 char* TJobDatei::job_laden(const char* path, int* length) {
-    FILE* f = path ? std::fopen(path, "rb") : nullptr;
-    if (!f) {
+    bool opened = false;
+    char* text = job_read_file(path, length, &opened);
+    if (!opened) {
         MessageBox("Datei kann nicht geöffnet werden.\nJobs werden aktualisiert.", path ? path : "", MB_ICONSTOP);
         akt_jobs();
         return nullptr;
     }
-    std::fseek(f, 0, SEEK_END);
-    const long size = std::ftell(f);
-    std::fseek(f, 0, SEEK_SET);
-    char* text = size >= 0 ? new (std::nothrow) char[static_cast<std::size_t>(size) + 1] : nullptr;
-    if (!text) {
-        std::fclose(f);
-        MessageBox("Kein Speicher zu bekommen!", "Fehler", MB_OK);
-        return nullptr;
-    }
-    const std::size_t got = std::fread(text, 1, static_cast<std::size_t>(size), f);
-    text[got] = '\0';
-    std::fclose(f);
-    if (length) *length = static_cast<int>(got);
+    if (!text) MessageBox("Kein Speicher zu bekommen!", "Fehler", MB_OK);
     return text;
 }
 

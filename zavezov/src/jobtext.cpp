@@ -1,7 +1,9 @@
 #include "dialoge/jobtext.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <new>
 
 #include "dialoge/cmids.h"
 
@@ -132,4 +134,21 @@ int job_logic_command(char k2) {
         case 'X': return CM_LOGIC_XOR;
         default: return CM_LOGIC_COPY;
     }
+}
+
+char* job_read_file(const char* path, int* length, bool* opened) {
+    FILE* f = path ? std::fopen(path, "rb") : nullptr;
+    *opened = f != nullptr;
+    if (!f) return nullptr;
+    std::fseek(f, 0, SEEK_END);
+    const long size = std::ftell(f);
+    std::fseek(f, 0, SEEK_SET);
+    char* text = size >= 0 ? new (std::nothrow) char[static_cast<std::size_t>(size) + 1] : nullptr;
+    if (text) {
+        const std::size_t got = std::fread(text, 1, static_cast<std::size_t>(size), f);
+        text[got] = '\0';
+        if (length) *length = static_cast<int>(got);
+    }
+    std::fclose(f);
+    return text;
 }

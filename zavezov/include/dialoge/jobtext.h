@@ -28,3 +28,7 @@ bool job_stroke(const int* values, int n, std::vector<TPoint>& points);
 int job_system_command(char k2, char k3);
 // The logic command of key letter 3 (600 copy .. 603 XOR).
 int job_logic_command(char k2);
+
+// Reads a job file whole into a new block of its length + 1 bytes with a NUL
+// after them. Null when it cannot be opened (*opened false) or memory fails.
+char* job_read_file(const char* path, int* length, bool* opened);
