@@ -252,7 +252,9 @@ int WritePcxFile(const char* target, HGLOBAL dib, const PcxExportOptions& option
     put16le(hd + 68, 1);
     out.write(hd, 128);
 
-    const std::size_t H = (std::size_t(h) + 7) / 8 * 8;
+    // Exactly the picture's rows: readers find an 8-bit file's palette right
+    // after the last coded line.
+    const std::size_t H = std::size_t(h);
     const std::size_t scan = std::size_t(planes) * bpl;
     BYTE* lines = win32::try_new_array<BYTE>(H * scan, 1);
     if (!lines) {

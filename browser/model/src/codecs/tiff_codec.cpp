@@ -708,9 +708,9 @@ int WriteTiffFile(const char* target, HGLOBAL dib, TiffExportOptions& options) {
         if (used > v.ncolors) used = v.ncolors;
         std::vector<BYTE> map(std::size_t(entries) * 6, 0);
         for (int i = 0; i < entries && i < used; ++i) {
-            put16le(&map[2 * std::size_t(i)], unsigned(v.colors[i].rgbRed) * 256);
-            put16le(&map[2 * std::size_t(i + entries)], unsigned(v.colors[i].rgbGreen) * 256);
-            put16le(&map[2 * std::size_t(i + 2 * entries)], unsigned(v.colors[i].rgbBlue) * 256);
+            put16le(&map[2 * std::size_t(i)], unsigned(v.colors[i].rgbRed) * 257);
+            put16le(&map[2 * std::size_t(i + entries)], unsigned(v.colors[i].rgbGreen) * 257);
+            put16le(&map[2 * std::size_t(i + 2 * entries)], unsigned(v.colors[i].rgbBlue) * 257);
         }
         mapValue = addValues(map.data(), map.size());
         mapCount = DWORD(entries) * 3;
