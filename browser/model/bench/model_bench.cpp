@@ -364,6 +364,23 @@ void BM_ReduceDib24To8(benchmark::State& state) {
 void BM_PlayMetaFile(benchmark::State& state) {
     MetaFile m(nullptr, nullptr, wmf_file().c_str(), 192, 192, 192);
     if (!m.hasPicture()) state.SkipWithError("metafile not read");
+    {
+        // The shapes cover most of the grey background.
+        std::unique_ptr<BitmapFile> b(m.ConvertToBMP(1000, 1000, BT_24));
+        if (!b) {
+            state.SkipWithError("render failed");
+            return;
+        }
+        const BYTE* p = b->retPixels();
+        const std::size_t stride = 3000;
+        std::size_t grey = 0;
+        for (int y = 0; y < 1000; ++y)
+            for (int x = 0; x < 1000; ++x) {
+                const BYTE* q = p + stride * std::size_t(y) + 3 * std::size_t(x);
+                if (q[0] == 192 && q[1] == 192 && q[2] == 192) ++grey;
+            }
+        state.counters["grey_share"] = double(grey) / 1e6;
+    }
     for (auto _ : state) {
         BitmapFile* b = m.ConvertToBMP(1000, 1000, BT_24);
         if (!b) state.SkipWithError("render failed");

@@ -1,7 +1,8 @@
 // The readers, the shrinking, the colour reduction and metafile rendering
 // give the same pictures as the digests recorded in
 // data/differential/digests.txt, over files made by netpbm, ImageMagick and
-// libtiff. MODEL_DIGEST_RECORD=<file> writes the digests instead.
+// libtiff and over damaged files the fuzzers found (fz-*).
+// MODEL_DIGEST_RECORD=<file> writes the digests instead.
 #include <gtest/gtest.h>
 
 #include <algorithm>
