@@ -137,33 +137,33 @@ const std::string& jpeg_file() {
     return path;
 }
 
+// The file `name` in the folder, written once by `write`.
+template <class Write>
+std::string written(const char* name, Write write) {
+    const std::string p = folder() + name;
+    if (!write(p.c_str())) std::abort();
+    return p;
+}
+
 const std::string& pcx_file() {
-    static const std::string path = [] {
-        const std::string p = folder() + "photo24.pcx";
-        if (!WritePcxFile(p.c_str(), photo24(), PcxExportOptions{})) std::abort();
-        return p;
-    }();
-    return path;
+    static const std::string p =
+        written("photo24.pcx", [](const char* f) { return WritePcxFile(f, photo24(), PcxExportOptions{}); });
+    return p;
 }
 
 const std::string& gif_file() {
-    static const std::string path = [] {
-        const std::string p = folder() + "photo8.gif";
-        if (!WriteGifFile(p.c_str(), photo8(), GifExportOptions{})) std::abort();
-        return p;
-    }();
-    return path;
+    static const std::string p =
+        written("photo8.gif", [](const char* f) { return WriteGifFile(f, photo8(), GifExportOptions{}); });
+    return p;
 }
 
 const std::string& tiff_file() {
-    static const std::string path = [] {
-        const std::string p = folder() + "photo24.tif";
+    static const std::string p = written("photo24.tif", [](const char* f) {
         TiffExportOptions opt;
         opt.compression = 5;
-        if (!WriteTiffFile(p.c_str(), photo24(), opt)) std::abort();
-        return p;
-    }();
-    return path;
+        return WriteTiffFile(f, photo24(), opt);
+    });
+    return p;
 }
 
 const std::string& bmp_file() {
