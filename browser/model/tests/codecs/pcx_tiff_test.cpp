@@ -2,6 +2,7 @@
 // layouts the formats fix, hostile headers, and the netpbm/libtiff tools.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -278,6 +279,51 @@ TEST(Pcx, ReaderRefusalsAndPalettes) {
     GlobalFree(dib);
 }
 
+// The coded data is one stream: a run may cover several lines, and the last
+// line needs its bytes only up to its last plane's pixels.
+TEST(Pcx, RunsCrossLinesAndTheLastLineMayEndEarly) {
+    // 5 x 3 at 24 bits, 6 bytes a plane line: 18 a scan line, 54 in all; the
+    // last line needs 6 + 6 + 5 of its bytes, 53 in all.
+    const struct {
+        int run;
+        bool reads;
+    } cases[] = {{54, true}, {53, true}, {52, false}, {63, true}};
+    for (const auto& c : cases) {
+        Prompts prompts;
+        TempDir dir;
+        auto b = pcx_header(5, 1, 8, 3, 5, 3, 6);
+        b.push_back(BYTE(0xC0 | c.run));
+        b.push_back(0x2A);
+        write_file(dir.path("r.pcx"), b);
+        HGLOBAL dib = ReadPcxFile(dir.path("r.pcx").c_str());
+        EXPECT_EQ(dib != nullptr, c.reads) << c.run << " " << prompts.texts();
+        if (dib) {
+            for (int y = 0; y < 3; ++y)
+                for (int x = 0; x < 5; ++x) EXPECT_EQ(dib_rgb(dib, x, y), 0x2A2A2Au) << x << "," << y;
+            GlobalFree(dib);
+        } else {
+            EXPECT_TRUE(prompts.saw("Error decoding the PCX-File!"));
+        }
+    }
+    // Runs of single lines at 8 bits, a line of 4 bytes: 0xC6 fills a line and
+    // a half, plain bytes go on from there.
+    Prompts prompts;
+    TempDir dir;
+    auto b = pcx_header(5, 1, 8, 1, 4, 2, 4);
+    for (BYTE v : {BYTE(0xC6), BYTE(9), BYTE(1), BYTE(2)}) b.push_back(v);
+    std::vector<std::uint8_t> pal(769, 0);
+    pal[0] = 12;
+    for (int i = 0; i < 256; ++i) pal[1 + 3 * std::size_t(i)] = BYTE(i);
+    b.insert(b.end(), pal.begin(), pal.end());
+    write_file(dir.path("e.pcx"), b);
+    HGLOBAL dib = ReadPcxFile(dir.path("e.pcx").c_str());
+    ASSERT_NE(dib, nullptr) << prompts.texts();
+    const std::uint32_t want[2][4] = {{9, 9, 9, 9}, {9, 9, 1, 2}};
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(dib_pixel(dib, x, y), want[y][x]) << x << "," << y;
+    GlobalFree(dib);
+}
+
 TEST(Pcx, ExportAndRefusedWrites) {
     Prompts prompts;
     TempDir dir;
@@ -342,9 +388,14 @@ TEST(Tiff, LzwCodersAgreeOnLongNoise) {
     ASSERT_EQ(TiffLzwDecode(coded.data(), coded.size(), out.data(), out.size()), long(in.size()));
     out.resize(in.size());
     EXPECT_EQ(out, in);
-    // A decoder's block is never overrun, however much the data holds.
-    std::vector<BYTE> small(100);
-    EXPECT_EQ(TiffLzwDecode(coded.data(), coded.size(), small.data(), small.size()), 100);
+    // A decoder's block is never overrun, however much the data holds, and
+    // what fits is the start of the data.
+    for (std::size_t size : {std::size_t(0), std::size_t(1), std::size_t(15), std::size_t(100), std::size_t(69999)}) {
+        std::vector<BYTE> small(size + 1, 0xEE);
+        EXPECT_EQ(TiffLzwDecode(coded.data(), coded.size(), small.data(), size), long(size));
+        EXPECT_TRUE(std::equal(small.begin(), small.begin() + long(size), in.begin())) << size;
+        EXPECT_EQ(small[size], 0xEE) << size;
+    }
     // Bad codes: a first code that is no root, a code past the next free one.
     const BYTE notRoot[] = {0x80, 0x40, 0x80};  // 256, 258 at 9 bits
     EXPECT_EQ(TiffLzwDecode(notRoot, sizeof notRoot, out.data(), out.size()), -1);
