@@ -1,9 +1,22 @@
-# project_test(NAME SOURCES... LIBS ...): one GoogleTest program whose cases
-# ctest lists one by one, run under the offscreen Qt platform.
+# glibc's heap checks: glibc.malloc.check=3 with its debugging allocator
+# preloaded, for the plain build's tests that ask for them.
+find_file(GLIBC_MALLOC_DEBUG libc_malloc_debug.so.0 PATHS /lib /usr/lib PATH_SUFFIXES ${CMAKE_LIBRARY_ARCHITECTURE})
+set(heap_check_launcher env GLIBC_TUNABLES=glibc.malloc.check=3)
+if(GLIBC_MALLOC_DEBUG)
+  list(APPEND heap_check_launcher LD_PRELOAD=${GLIBC_MALLOC_DEBUG})
+endif()
+
+# project_test(NAME SOURCES... LIBS ... [HEAP_CHECKS]): one GoogleTest program
+# whose cases ctest lists one by one, run under the offscreen Qt platform;
+# HEAP_CHECKS runs it with glibc's heap checks outside the sanitizer build.
 function(project_test name)
-  cmake_parse_arguments(PT "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(PT "HEAP_CHECKS" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${PT_SOURCES})
   target_link_libraries(${name} PRIVATE ${PT_LIBS} GTest::gtest GTest::gtest_main)
+  if(PT_HEAP_CHECKS AND NOT SANITIZE)
+    # gtest_discover_tests starts the program through this, for listing and running.
+    set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${heap_check_launcher})
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
@@ -37,4 +50,25 @@ function(project_fuzz name)
     add_test(NAME ${name}_replay COMMAND ${name} ${PF_CORPUS})
     set_tests_properties(${name}_replay PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   endif()
+endfunction()
+
+# project_display_test(NAME COMMAND program-or-script.sh [args...]): a test on
+# the real X platform, each in an Xvfb display of its own (tools/display/run.sh),
+# labelled "display", with glibc's heap checks on. A script drives its program
+# through tools/display/lib.sh. Plain builds only: the sanitizers do not see
+# into Qt and the X server, and the heap checks need glibc's own allocator.
+# Skipped when Xvfb or xdotool is missing.
+option(DISPLAY_TESTS "Register the tests on a real X display (Xvfb)" ON)
+function(project_display_test name)
+  cmake_parse_arguments(PD "" "" "COMMAND" ${ARGN})
+  if(NOT DISPLAY_TESTS OR SANITIZE)
+    return()
+  endif()
+  add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/tools/display/run.sh ${PD_COMMAND})
+  set_tests_properties(${name} PROPERTIES
+    LABELS display
+    TIMEOUT 180
+    SKIP_RETURN_CODE 77
+    RUN_SERIAL ON
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb;GLIBC_TUNABLES=glibc.malloc.check=3")
 endfunction()

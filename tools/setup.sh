@@ -6,6 +6,7 @@ packages=(
   qt6-base-dev libjpeg62-turbo-dev libbz2-dev libgif-dev libgtest-dev
   fonts-dejavu-core fonts-liberation2
   netpbm giflib-tools libtiff-tools imagemagick
+  xvfb xauth xdotool
 )
 missing=()
 for p in "${packages[@]}"; do

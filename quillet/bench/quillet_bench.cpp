@@ -34,6 +34,8 @@ extern "C" {
 #include <jpeglib.h>
 }
 
+#include "testkit/pictures.h"
+#include "vcl/jpeg.h"
 #include "vcl/registry.h"
 
 namespace fs = std::filesystem;
@@ -160,9 +162,9 @@ struct RunResult {
     int status = -1;
 };
 
-RunResult run(const Options& o, const std::vector<std::string>& files, bool full_decode) {
-    std::vector<std::string> args = {o.quillet};
-    args.insert(args.end(), files.begin(), files.end());
+// Runs `args` (looked up in PATH) pinned to the benchmark's processor, with
+// `env` ("NAME=value") added, and measures it.
+RunResult run_pinned(const Options& o, std::vector<std::string> args, const std::vector<std::string>& env) {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -174,11 +176,8 @@ RunResult run(const Options& o, const std::vector<std::string>& files, bool full
         CPU_ZERO(&set);
         CPU_SET(o.cpu, &set);
         if (sched_setaffinity(0, sizeof set, &set) != 0) _exit(126);
-        if (full_decode)
-            setenv("VCL_JPEG_FULL_DECODE", "1", 1);
-        else
-            unsetenv("VCL_JPEG_FULL_DECODE");
-        execv(argv[0], argv.data());
+        for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
+        execvp(argv[0], argv.data());
         _exit(127);
     }
     int status = 0;
@@ -189,6 +188,79 @@ RunResult run(const Options& o, const std::vector<std::string>& files, bool full
     r.cpu_ms = (use.ru_utime.tv_sec + use.ru_stime.tv_sec) * 1e3 + (use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e3;
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return r;
+}
+
+RunResult run(const Options& o, const std::vector<std::string>& files, bool full_decode) {
+    std::vector<std::string> args = {o.quillet};
+    args.insert(args.end(), files.begin(), files.end());
+    if (!full_decode) unsetenv("VCL_JPEG_FULL_DECODE");
+    return run_pinned(o, args, full_decode ? std::vector<std::string>{"VCL_JPEG_FULL_DECODE=1"} : std::vector<std::string>{});
+}
+
+// ---- the comparison ----------------------------------------------------------------------
+bool on_path(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path ? path : "");
+    for (std::string d; std::getline(dirs, d, ':');)
+        if (!d.empty() && access((d + "/" + program).c_str(), X_OK) == 0) return true;
+    return false;
+}
+
+// The reference: every target pixel the mean of the source area it covers,
+// edge pixels weighted by the part they cover.
+std::vector<std::uint32_t> area_average(const vcl::TPixels& src, int w, int h) {
+    struct Tap {
+        int i;
+        double weight;
+    };
+    auto taps = [](int from, int to) {
+        std::vector<std::vector<Tap>> out(static_cast<std::size_t>(to));
+        const double step = double(from) / to;
+        for (int t = 0; t < to; ++t) {
+            const double a = t * step, b = (t + 1) * step;
+            for (int i = static_cast<int>(a); i < from && i < b; ++i) {
+                const double cover = std::min<double>(i + 1, b) - std::max<double>(i, a);
+                if (cover > 0) out[static_cast<std::size_t>(t)].push_back({i, cover / step});
+            }
+        }
+        return out;
+    };
+    const auto tx = taps(src.Width, w), ty = taps(src.Height, h);
+    std::vector<double> rows(static_cast<std::size_t>(src.Height) * w * 3);
+    for (int y = 0; y < src.Height; ++y)
+        for (int x = 0; x < w; ++x) {
+            double c[3] = {0, 0, 0};
+            for (const Tap& t : tx[static_cast<std::size_t>(x)]) {
+                const std::uint32_t p = src.Argb[static_cast<std::size_t>(y) * src.Width + t.i];
+                c[0] += t.weight * ((p >> 16) & 0xFF);
+                c[1] += t.weight * ((p >> 8) & 0xFF);
+                c[2] += t.weight * (p & 0xFF);
+            }
+            for (int k = 0; k < 3; ++k) rows[(static_cast<std::size_t>(y) * w + x) * 3 + k] = c[k];
+        }
+    std::vector<std::uint32_t> out(static_cast<std::size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            double c[3] = {0, 0, 0};
+            for (const Tap& t : ty[static_cast<std::size_t>(y)])
+                for (int k = 0; k < 3; ++k) c[k] += t.weight * rows[(static_cast<std::size_t>(t.i) * w + x) * 3 + k];
+            std::uint32_t v = 0xFF000000u;
+            for (int k = 0; k < 3; ++k)
+                v |= static_cast<std::uint32_t>(std::clamp(std::lround(c[k]), 0L, 255L)) << (16 - 8 * k);
+            out[static_cast<std::size_t>(y) * w + x] = v;
+        }
+    return out;
+}
+
+// PSNR of a saved picture against the reference; 0 when it cannot be read.
+double psnr_against(const std::string& path, const std::vector<std::uint32_t>& reference) {
+    try {
+        vcl::TJPEGImage saved;
+        saved.LoadFromFile(path);
+        return testkit::psnr_argb(saved.Pixels().Argb, reference);
+    } catch (const std::exception&) {
+        return 0;
+    }
 }
 
 std::string last_line(const std::string& path) {
@@ -290,10 +362,11 @@ int main(int argc, char** argv) {
         reg.WriteString("WidthOn", "True");
         reg.WriteString("HeightOn", "False");
         reg.WriteString("AutoSaveOn", "True");
+        reg.WriteInteger("JPG-Quality", 85);
         reg.CloseKey();
     }
 
-    std::printf("quillet: %s\nprocessor: %d\npictures: %d of %dx%d, quality 90, to width 1024\n", o.quillet.c_str(),
+    std::printf("quillet: %s\nprocessor: %d\npictures: %d of %dx%d, quality 90, to width 1024 at quality 85\n", o.quillet.c_str(),
                 o.cpu, o.count, o.width, o.height);
     std::vector<std::string> sources;
     const auto made = std::chrono::steady_clock::now();
@@ -329,6 +402,39 @@ int main(int argc, char** argv) {
             cpu[mode].push_back(r.cpu_ms);
         }
 
+    // The same files through vipsthumbnail, one thread, in the same run.
+    const bool vips = on_path("vipsthumbnail");
+    std::vector<double> vips_wall, vips_cpu;
+    if (vips) {
+        std::vector<std::string> args = {"vipsthumbnail", "--size", "1024x", "-o", "%s_vips.jpg[Q=85]"};
+        args.insert(args.end(), sources.begin(), sources.end());
+        for (int i = 0; i < o.runs; ++i) {
+            const RunResult r = run_pinned(o, args, {"VIPS_CONCURRENCY=1"});
+            if (r.status != 0) fail("vipsthumbnail ended with status " + std::to_string(r.status));
+            vips_wall.push_back(r.wall_ms);
+            vips_cpu.push_back(r.cpu_ms);
+        }
+    }
+    // Quality: both against a full decode reduced by area averaging.
+    // And the reduced-scale decoding against quillet's own full decoding.
+    double worst_quillet = 99, worst_vips = 99, worst_reduced = 99;
+    const int out_h = static_cast<int>(std::lround(1024.0 * o.height / o.width));
+    const std::string size = "_(1024x" + std::to_string(out_h) + ").jpg";
+    batch(o, sources, prompts, true);
+    for (const auto& s : sources) fs::rename(s.substr(0, s.size() - 4) + size, s.substr(0, s.size() - 4) + "_full.jpg");
+    batch(o, sources, prompts, false);
+    for (const auto& s : sources) {
+        vcl::TJPEGImage source;
+        source.LoadFromFile(s);
+        const auto reference = area_average(source.Pixels(), 1024, out_h);
+        const std::string stem = s.substr(0, s.size() - 4);
+        worst_quillet = std::min(worst_quillet, psnr_against(stem + size, reference));
+        if (vips) worst_vips = std::min(worst_vips, psnr_against(stem + "_vips.jpg", reference));
+        vcl::TJPEGImage full;
+        full.LoadFromFile(stem + "_full.jpg");
+        worst_reduced = std::min(worst_reduced, psnr_against(stem + size, full.Pixels().Argb));
+    }
+
     const double n = o.count;
     std::printf("\nload average %s (%ld processors)\n", load_average().c_str(), sysconf(_SC_NPROCESSORS_ONLN));
     std::printf("start-up (one 64x48 picture): median %.1f ms wall, %.1f ms processor\n", median(startup_wall),
@@ -340,6 +446,18 @@ int main(int argc, char** argv) {
         std::printf("%s (%d runs):\n  batch total %.0f ms wall (best %.0f), %.0f ms processor\n"
                     "  per picture %.1f ms wall (best %.1f), %.1f ms processor; without start-up %.1f ms\n",
                     names[mode], o.runs, mw, bw, mc, mw / n, bw / n, mc / n, (mw - median(startup_wall)) / n);
+    }
+    std::printf("PSNR against a full decode with area averaging: quillet at least %.1f dB", worst_quillet);
+    if (vips) std::printf(", vipsthumbnail at least %.1f dB", worst_vips);
+    std::printf("\nPSNR of the reduced-scale decoding's pictures against the full decoding's: at least %.1f dB\n",
+                worst_reduced);
+    if (vips) {
+        const double vw = median(vips_wall), vc = median(vips_cpu);
+        std::printf("vipsthumbnail --size 1024x, VIPS_CONCURRENCY=1 (%d runs): batch total %.0f ms wall, %.0f ms processor\n"
+                    "quillet / vipsthumbnail: %.2f by wall time, %.2f by processor time (aim: 0.50 or less)\n",
+                    o.runs, vw, vc, median(wall[0]) / vw, median(cpu[0]) / vc);
+    } else {
+        std::printf("vipsthumbnail not found: no comparison\n");
     }
     const double per = median(wall[0]) / n, per_cpu = median(cpu[0]) / n;
     std::printf("\nbudget %.0f ms a picture: %s by wall time (%.1f ms), %s by processor time (%.1f ms)\n", kBudgetMs,

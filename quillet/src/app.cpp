@@ -55,7 +55,7 @@ int RunQuillet(const std::string& channel) {
     Application->CreateForm(Webbuilder);
     Application->CreateForm(JPGQ);
     Application->Run();
-    return 0;
+    return BatchExitStatus();
 }
 
 }  // namespace quillet

@@ -480,6 +480,12 @@ void TFResize::WMDropFiles(TWMDropFiles& Message) {
     }
 }
 
+namespace {
+int batch_exit_status = 0;
+}  // namespace
+
+int BatchExitStatus() { return batch_exit_status; }
+
 void TFResize::RunBatch() {
     std::vector<String> params;
     for (int i = 1; i <= ParamCount(); ++i) params.push_back(ParamStr(i));
@@ -495,6 +501,7 @@ void TFResize::RunBatch() {
     if (CheckBox1->Checked()) {
         Application->BringToFront();
         InfoBox(SummaryText(converted, T, failed));
+        batch_exit_status = failed > 0 ? 1 : 0;
         Application->Terminate();
     } else {
         Show();
@@ -569,7 +576,7 @@ void TFResize::UpdateSendTo() {
     if (write) CreateShellLink(program, "", "Direktaufruf von Quillet", program, link);
 }
 
-void TFResize::ReadSettings(TRegistry& reg, String& storedVersion) {
+void TFResize::ReadSettings(TRegistry& reg) {
     reading_settings_ = true;
     struct Done {
         bool& flag;
@@ -582,7 +589,6 @@ void TFResize::ReadSettings(TRegistry& reg, String& storedVersion) {
     if (reg.ReadString("HeightOn") == "True") CheckBox3->SetChecked(true);
     if (reg.ReadString("WidthOn") == "False") CheckBox2->SetChecked(false);
     if (reg.ReadString("AutoSaveOn") == "False") CheckBox1->SetChecked(false);
-    storedVersion = reg.ReadString("Version");
 }
 
 void TFResize::FormCreate(TObject*) {
@@ -604,7 +610,13 @@ void TFResize::FormCreate(TObject*) {
     bool open = false;
     try {
         open = reg.OpenKey(kSettingsKey, true);
-        if (open) ReadSettings(reg, stored);
+        // The greeted version is read on its own: a user who only ever runs
+        // batches never stores the sizes, and must not be greeted each time.
+        if (open) stored = reg.ReadString("Version");
+    } catch (const std::exception&) {
+    }
+    try {
+        if (open) ReadSettings(reg);
     } catch (const std::exception&) {
         // The first read that fails ends the reading.
     }

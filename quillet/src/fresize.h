@@ -100,7 +100,7 @@ public:
                          const String& iconPath, const String& linkFile);
 
 private:
-    void ReadSettings(vcl::TRegistry& reg, String& storedVersion);
+    void ReadSettings(vcl::TRegistry& reg);  // the sizes and switches, up to the first missing value
     void CentreStartPicture();
     String previous_file_;
     bool reading_settings_ = false;
@@ -108,5 +108,9 @@ private:
 };
 
 extern TFResize* FResize;
+
+// The program's exit status after a batch that ended it: 0 when every file
+// was converted, 1 when any failed.
+int BatchExitStatus();
 
 }  // namespace quillet

@@ -1,5 +1,7 @@
 // Start-up, settings, the desktop entry, small commands, the command-line
 // batch in process and the built program end to end.
+#include <sys/wait.h>
+
 #include <filesystem>
 
 #include "helpers.h"
@@ -278,7 +280,9 @@ TEST_F(Batch, ProgramEndToEnd) {
                       " QUILLET_INSTANCE=e2e timeout 60 " + quoted(binary);
     for (const auto& a : args) cmd += " " + quoted(a);
     cmd += " >/dev/null 2>&1";
-    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    const int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);  // two of the five failed
     EXPECT_EQ(picture_size(pics + "a_(220x165).jpg"), std::make_pair(220, 165));
     EXPECT_EQ(picture_size(pics + "my pic_(220x110).jpg"), std::make_pair(220, 110));
     EXPECT_EQ(picture_size(pics + "Meine Bilder_(220x220).jpg"), std::make_pair(220, 220));

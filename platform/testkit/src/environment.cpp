@@ -126,6 +126,54 @@ FolderScope::~FolderScope() {
 }
 
 // ---- FakeDrives ----
+FakeMounts::FakeMounts(std::string mountinfo) : mountinfo_(std::move(mountinfo)) {
+    previous_ = win32::set_mount_service(this);
+}
+FakeMounts::~FakeMounts() { win32::set_mount_service(previous_); }
+void FakeMounts::set_mountinfo(std::string text) {
+    std::lock_guard lock(mutex_);
+    mountinfo_ = std::move(text);
+}
+void FakeMounts::set_label(const std::string& source, const std::string& label) {
+    std::lock_guard lock(mutex_);
+    labels_[source] = label;
+}
+void FakeMounts::set_removable(const std::string& device) {
+    std::lock_guard lock(mutex_);
+    removable_[device] = true;
+}
+std::string FakeMounts::mountinfo() {
+    std::lock_guard lock(mutex_);
+    return mountinfo_;
+}
+std::string FakeMounts::label(const std::string& source) {
+    std::lock_guard lock(mutex_);
+    auto it = labels_.find(source);
+    return it == labels_.end() ? std::string() : it->second;
+}
+bool FakeMounts::removable(const std::string& device) {
+    std::lock_guard lock(mutex_);
+    return removable_.count(device) != 0;
+}
+
+FakeFileTimes::FakeFileTimes() { previous_ = win32::set_file_time_service(this); }
+FakeFileTimes::~FakeFileTimes() { win32::set_file_time_service(previous_); }
+void FakeFileTimes::set(const std::string& path, const win32::FileTimes& times) {
+    std::lock_guard lock(mutex_);
+    times_[path] = times;
+}
+bool FakeFileTimes::times(const std::string& path, win32::FileTimes* out) {
+    {
+        std::lock_guard lock(mutex_);
+        auto it = times_.find(path);
+        if (it != times_.end()) {
+            *out = it->second;
+            return true;
+        }
+    }
+    return win32::system_file_times(path, out);
+}
+
 FakeDrives::FakeDrives() { previous_ = win32::set_drive_service(this); }
 FakeDrives::~FakeDrives() { win32::set_drive_service(previous_); }
 void FakeDrives::set(const std::string& prefix, UINT type, const std::string& label) {

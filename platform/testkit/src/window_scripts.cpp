@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "testkit/window_input.h"
@@ -276,12 +277,12 @@ ScriptedCommonDialogs& ScriptedCommonDialogs::cancel_file() {
     file_answers_.push_back({false, {}, 0});
     return *this;
 }
-ScriptedCommonDialogs& ScriptedCommonDialogs::color(COLORREF c) {
-    color_answers_.push_back({true, c});
+ScriptedCommonDialogs& ScriptedCommonDialogs::color(COLORREF c, std::map<int, COLORREF> custom) {
+    color_answers_.push_back({true, c, std::move(custom)});
     return *this;
 }
 ScriptedCommonDialogs& ScriptedCommonDialogs::cancel_color() {
-    color_answers_.push_back({false, 0});
+    color_answers_.push_back({false, 0, {}});
     return *this;
 }
 ScriptedCommonDialogs& ScriptedCommonDialogs::font(const LOGFONT& lf, COLORREF color) {
@@ -298,7 +299,7 @@ ScriptedCommonDialogs& ScriptedCommonDialogs::print(bool ok) {
 }
 
 bool ScriptedCommonDialogs::file_dialog(const OPENFILENAME& ofn, bool save, std::string* path, DWORD* index) {
-    FileDialogRecord rec{save, {}, ofn.nFilterIndex, ofn.Flags, {}, {}, {}, {}};
+    FileDialogRecord rec{save, {}, ofn.nFilterIndex, ofn.Flags, {}, {}, {}, {}, {}};
     if (ofn.lpstrFilter)
         for (const char* p = ofn.lpstrFilter; *p;) {
             std::string label = p;
@@ -312,6 +313,13 @@ bool ScriptedCommonDialogs::file_dialog(const OPENFILENAME& ofn, bool save, std:
     if (ofn.lpstrInitialDir) rec.initial_dir = ofn.lpstrInitialDir;
     if (ofn.lpstrDefExt) rec.default_ext = ofn.lpstrDefExt;
     if (ofn.lpstrFile) rec.file = ofn.lpstrFile;
+    if (ofn.lpstrCustomFilter && ofn.nMaxCustFilter) {
+        const std::size_t label = strnlen(ofn.lpstrCustomFilter, ofn.nMaxCustFilter);
+        rec.custom_filter.first.assign(ofn.lpstrCustomFilter, label);
+        if (label + 1 < ofn.nMaxCustFilter)
+            rec.custom_filter.second.assign(ofn.lpstrCustomFilter + label + 1,
+                                            strnlen(ofn.lpstrCustomFilter + label + 1, ofn.nMaxCustFilter - label - 1));
+    }
     files_.push_back(rec);
     if (file_answers_.empty()) {
         ADD_FAILURE() << "unscripted file dialog";
@@ -327,18 +335,27 @@ bool ScriptedCommonDialogs::file_dialog(const OPENFILENAME& ofn, bool save, std:
 
 bool ScriptedCommonDialogs::choose_color(CHOOSECOLOR& cc) {
     colors_.push_back(cc.rgbResult);
+    ColorDialogRecord rec{cc.Flags, cc.rgbResult, cc.lpCustColors != nullptr, {}};
+    if (cc.lpCustColors) std::copy(cc.lpCustColors, cc.lpCustColors + 16, rec.custom.begin());
+    color_records_.push_back(rec);
     if (color_answers_.empty()) {
         ADD_FAILURE() << "unscripted colour dialog";
         return false;
     }
-    auto a = color_answers_.front();
+    ColorAnswer a = color_answers_.front();
     color_answers_.pop_front();
-    if (a.first) cc.rgbResult = a.second;
-    return a.first;
+    if (!a.ok) return false;
+    cc.rgbResult = a.color;
+    for (const auto& [i, c] : a.custom) {
+        if (i < 0 || i >= 16 || !cc.lpCustColors) ADD_FAILURE() << "scripted custom colour " << i << " has no place";
+        else cc.lpCustColors[i] = c;
+    }
+    return true;
 }
 
-bool ScriptedCommonDialogs::choose_font(CHOOSEFONT& cf) {
-    ++fonts_;
+bool ScriptedCommonDialogs::choose_font(CHOOSEFONT& cf, const std::string& title) {
+    font_records_.push_back({cf.Flags, cf.lpLogFont ? *cf.lpLogFont : LOGFONT{}, cf.iPointSize, cf.rgbColors,
+                             cf.nFontType, title});
     if (font_answers_.empty()) {
         ADD_FAILURE() << "unscripted font dialog";
         return false;

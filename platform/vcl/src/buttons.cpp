@@ -52,7 +52,8 @@ TBitBtn::TBitBtn(TComponent* owner) : TWinControl(owner, make<QPushButton>()) {
     width_ = 75;
     height_ = 25;
     b->setGeometry(0, 0, width_, height_);
-    QObject::connect(b, &QPushButton::clicked, b, [this] { Click(); });
+    // Queued, as every click that may open a modal window or free the form.
+    QObject::connect(b, &QPushButton::clicked, b, [this, b] { post_to_loop(b, [this] { Click(); }); });
 }
 
 void TBitBtn::SetCaption(const String& caption) {

@@ -1,5 +1,6 @@
 // The fitter's components: folder tree, multi-line hints, turned label.
 #include <QDir>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QPainter>
@@ -23,8 +24,6 @@ String LongFileName(const String& path) { return ExpandFileName(path); }
 // ---- TRzDirectoryTree ---------------------------------------------------------------------------------
 namespace {
 
-constexpr int kPathRole = Qt::UserRole + 1;
-
 QTreeWidget* tree(QWidget* w) { return static_cast<QTreeWidget*>(w); }
 
 // Adds the sub-folders of `item` once (hidden ones left out), in name order.
@@ -32,16 +31,30 @@ void load_children(QTreeWidgetItem* item) {
     if (item->data(0, Qt::UserRole + 2).toBool()) return;
     item->setData(0, Qt::UserRole + 2, true);
     while (item->childCount() > 0) delete item->takeChild(0);
-    QString path = item->data(0, kPathRole).toString();
+    QString path = item->data(0, kFolderPathRole).toString();
     QDir dir(path);
     QStringList names = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
     for (const QString& n : names) {
         auto* c = new QTreeWidgetItem(item, QStringList(n));
         QString cp = path.endsWith('/') ? path + n : path + "/" + n;
-        c->setData(0, kPathRole, cp);
+        c->setData(0, kFolderPathRole, cp);
         c->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
     }
 }
+
+// Fills the tree the first time its widget is shown, however its form was
+// shown (modally, by a script, or as part of its parent).
+class TreeShowFilter : public QObject {
+public:
+    TreeShowFilter(QObject* parent, std::function<void()> on_show) : QObject(parent), on_show_(std::move(on_show)) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Show) on_show_();
+        return false;
+    }
+
+private:
+    std::function<void()> on_show_;
+};
 
 }  // namespace
 
@@ -52,9 +65,12 @@ TRzDirectoryTree::TRzDirectoryTree(TComponent* owner) : TWinControl(owner, make<
     QObject::connect(t, &QTreeWidget::itemExpanded, t, [](QTreeWidgetItem* item) { load_children(item); });
     QObject::connect(t, &QTreeWidget::currentItemChanged, t, [this](QTreeWidgetItem* cur, QTreeWidgetItem*) {
         if (syncing_ || !cur) return;
-        String folder = ss(cur->data(0, kPathRole).toString());
+        String folder = ss(cur->data(0, kFolderPathRole).toString());
         TControl::guarded_call([this, folder] { choose_from_widget(folder); });
     });
+    t->installEventFilter(new TreeShowFilter(t, [this] {
+        if (!filled_) fill();
+    }));
     width_ = 145;
     height_ = 97;
     t->setGeometry(0, 0, width_, height_);
@@ -65,11 +81,16 @@ TRzDirectoryTree::~TRzDirectoryTree() = default;
 void TRzDirectoryTree::SetDirectory(const String& folder) {
     if (folder == directory_) return;
     directory_ = folder;
-    if (filled_) fill();
+    if (filled_) select_directory();
     if (OnChange) OnChange(this);
 }
 
-void TRzDirectoryTree::choose_from_widget(const String& folder) { SetDirectory(folder); }
+// The user's choice: the tree already shows it.
+void TRzDirectoryTree::choose_from_widget(const String& folder) {
+    if (folder == directory_) return;
+    directory_ = folder;
+    if (OnChange) OnChange(this);
+}
 
 void TRzDirectoryTree::SetHideSelection(bool on) {
     hide_selection_ = on;
@@ -82,22 +103,50 @@ void TRzDirectoryTree::SetIndent(int px) {
 
 void TRzDirectoryTree::SetVisible(bool visible) {
     TWinControl::SetVisible(visible);
-    if (visible && !filled_) {
-        filled_ = true;
-        fill();
-    }
+    if (visible && !filled_) fill();
+}
+
+int TRzDirectoryTree::ItemCount() const {
+    int n = 0;
+    std::function<void(const QTreeWidgetItem*)> count = [&](const QTreeWidgetItem* item) {
+        ++n;
+        for (int i = 0; i < item->childCount(); ++i) count(item->child(i));
+    };
+    auto* t = tree(widget_);
+    for (int i = 0; i < t->topLevelItemCount(); ++i) count(t->topLevelItem(i));
+    return n;
+}
+
+std::vector<String> TRzDirectoryTree::SubFolders(const String& folder) const {
+    std::vector<String> out;
+    auto* t = tree(widget_);
+    QString want = qs(ExcludeTrailingPathDelimiter(folder));
+    if (want.isEmpty()) want = "/";
+    for (QTreeWidgetItem* item : t->findItems("*", Qt::MatchWildcard | Qt::MatchRecursive))
+        if (item->data(0, kFolderPathRole).toString() == want)
+            for (int i = 0; i < item->childCount(); ++i) out.push_back(ss(item->child(i)->text(0)));
+    return out;
 }
 
 void TRzDirectoryTree::fill() {
+    filled_ = true;
     auto* t = tree(widget_);
     syncing_ = true;
     t->clear();
     auto* root = new QTreeWidgetItem(t, QStringList("/"));
-    root->setData(0, kPathRole, QString("/"));
+    root->setData(0, kFolderPathRole, QString("/"));
     load_children(root);
     root->setExpanded(true);
-    // Open the path down to the current folder and select it.
-    QTreeWidgetItem* cur = root;
+    syncing_ = false;
+    select_directory();
+}
+
+// Opens the path down to the current folder, selects it and scrolls it into view.
+void TRzDirectoryTree::select_directory() {
+    auto* t = tree(widget_);
+    if (t->topLevelItemCount() == 0) return;
+    syncing_ = true;
+    QTreeWidgetItem* cur = t->topLevelItem(0);
     String d = ExcludeTrailingPathDelimiter(directory_);
     if (!d.empty() && d[0] == '/') {
         QStringList parts = qs(d).split('/', Qt::SkipEmptyParts);
@@ -111,7 +160,11 @@ void TRzDirectoryTree::fill() {
             cur = next;
         }
     }
+    // The chosen folder shows its sub-folders too.
+    load_children(cur);
+    cur->setExpanded(true);
     t->setCurrentItem(cur);
+    t->scrollToItem(cur);
     syncing_ = false;
 }
 

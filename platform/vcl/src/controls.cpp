@@ -2,6 +2,8 @@
 #include "vcl/controls.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QRadioButton>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -106,6 +108,10 @@ bool ControlFilter::eventFilter(QObject* watched, QEvent* event) {
     }
 }
 
+void post_to_loop(QObject* context, std::function<void()> fn) {
+    QMetaObject::invokeMethod(context, std::move(fn), Qt::QueuedConnection);
+}
+
 void PaintWidget::paintEvent(QPaintEvent*) {
     if (!paint) return;
     QPainter p(this);
@@ -182,7 +188,14 @@ void TControl::SetBounds(int left, int top, int width, int height) {
 
 void TControl::place_widget() {
     int dx = parent_ ? parent_->scroll_x_ : 0, dy = parent_ ? parent_->scroll_y_ : 0;
-    widget_->setGeometry(left_ - dx, top_ - dy, std::max(width_, 0), std::max(height_, 0));
+    int w = std::max(width_, 0);
+    // Check boxes and radio buttons keep their control's size but their
+    // widget grows to the right until the caption fits: this platform's
+    // fonts run wider than the ones the forms were laid out for.
+    if (qobject_cast<QCheckBox*>(widget_) || qobject_cast<QRadioButton*>(widget_))
+        if (!static_cast<QAbstractButton*>(widget_)->text().isEmpty())
+            w = std::max(w, widget_->sizeHint().width());
+    widget_->setGeometry(left_ - dx, top_ - dy, w, std::max(height_, 0));
 }
 
 void TWinControl::scroll_children_to(int x, int y) {
@@ -258,7 +271,9 @@ void TControl::BringToFront() {
 }
 
 void TControl::font_changed() {
-    if (widget_) widget_->setFont(qfont_of(font_));
+    if (!widget_) return;
+    widget_->setFont(qfont_of(font_));
+    if (parent_) place_widget();
 }
 
 void TControl::apply_tooltip() {}

@@ -92,10 +92,17 @@ void TBevel::SetStyle(TBevelStyle s) {
 }
 
 // ---- TImage --------------------------------------------------------------------------------------
+void TBevel::SetParent(TWinControl* parent) {
+    TGraphicControl::SetParent(parent);
+    if (widget_) widget_->lower();
+}
+
 TImage::TImage(TComponent* owner) : TGraphicControl(owner, make<PaintWidget>()) {
     auto* w = static_cast<PaintWidget*>(widget_);
     w->setMouseTracking(true);
     w->paint = [this](QPainter& p) {
+        // Without a picture the control is see-through, like an empty image.
+        if (!picture_.Graphic() || picture_.Graphic()->Empty()) return;
         TPixels px = Render();
         if (!px.Empty()) p.drawImage(0, 0, to_qimage(px));
     };

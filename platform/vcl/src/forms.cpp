@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 
 #include "qtutil.h"
@@ -386,11 +387,13 @@ int TForm::ShowModal() {
         while (modal_result_ == mrNone && visible_ && !Application->Terminated())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         if (modal_result_ == mrNone) modal_result_ = mrCancel;
-        widget_->setWindowModality(Qt::NonModal);
         r = modal_result_;
     }
     modal_ = false;
     SetVisible(false);
+    // Only after hiding: Qt leaves its list of modal windows on the hide of
+    // a window that is still modal, and would keep this one there otherwise.
+    if (!handled) widget_->setWindowModality(Qt::NonModal);
     return r;
 }
 
@@ -492,7 +495,9 @@ void TForm::install_shortcuts() {
         auto* sc = new QShortcut(k, widget_);
         sc->setContext(Qt::WindowShortcut);
         TShortCut code = item->ShortCut();
-        QObject::connect(sc, &QShortcut::activated, widget_, [this, code] { IsShortCut(code); });
+        // Queued: the item may open a modal window or rebuild these shortcuts.
+        QObject::connect(sc, &QShortcut::activated, widget_,
+                         [this, code] { post_to_loop(widget_, [this, code] { IsShortCut(code); }); });
     }
 }
 
@@ -537,6 +542,9 @@ void TApplication::Initialize(int argc, char** argv) {
     if (!args.empty()) SetCommandLine(args);
     ensure_app();
     qApp->setQuitOnLastWindowClosed(false);
+    // A write past the file-size limit fails with EFBIG, like a full disk,
+    // instead of killing the program in the middle of a save.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (const char* f = std::getenv("VCL_TEST_PROMPTS"); f && *f) InstallPromptFile(f);
 }
 

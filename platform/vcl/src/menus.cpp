@@ -2,6 +2,7 @@
 #include "vcl/menus.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QPoint>
 #include <algorithm>
@@ -117,6 +118,15 @@ TPopupMenu::TPopupMenu(TComponent* owner) : TComponent(owner), items_(nullptr) {
 TPopupMenu::~TPopupMenu() = default;
 
 namespace {
+// The click runs once the menu's mouse or key handling has returned: a modal
+// window opened by it must not run its loop inside the menu's event code,
+// which the loop may delete (and which may delete the item's owner).
+void post_click(TMenuItem* item) {
+    post_to_loop(qApp, [item, life = item->Life()] {
+        if (!life.expired()) TControl::guarded_call([item] { item->Click(); });
+    });
+}
+
 void build(QMenu* menu, TMenuItem* item) {
     for (int i = 0; i < item->Count(); ++i) {
         TMenuItem* c = item->Items(i);
@@ -135,7 +145,7 @@ void build(QMenu* menu, TMenuItem* item) {
         a->setChecked(c->Checked());
         if (c->ShortCut()) a->setShortcut(QKeySequence(qs(ShortCutToText(c->ShortCut()))));
         a->setShortcutVisibleInContextMenu(true);
-        QObject::connect(a, &QAction::triggered, menu, [c] { TControl::guarded_call([c] { c->Click(); }); });
+        QObject::connect(a, &QAction::triggered, menu, [c] { post_click(c); });
     }
 }
 }  // namespace

@@ -54,8 +54,10 @@ TSpinEdit::TSpinEdit(TComponent* owner) : TWinControl(owner, make<SpinWidget>())
         TControl::guarded_call([this, t] { text_from_widget(ss(t)); });
     });
     QObject::connect(s->edit, &QLineEdit::editingFinished, s, [this] { TControl::guarded_call([this] { DoExit(); }); });
-    QObject::connect(s->up, &QToolButton::clicked, s, [this] { TControl::guarded_call([this] { Up(); }); });
-    QObject::connect(s->down, &QToolButton::clicked, s, [this] { TControl::guarded_call([this] { Down(); }); });
+    QObject::connect(s->up, &QToolButton::clicked, s,
+                     [this, s] { post_to_loop(s, [this] { TControl::guarded_call([this] { Up(); }); }); });
+    QObject::connect(s->down, &QToolButton::clicked, s,
+                     [this, s] { post_to_loop(s, [this] { TControl::guarded_call([this] { Down(); }); }); });
 }
 
 int TSpinEdit::clamp(int v) const {

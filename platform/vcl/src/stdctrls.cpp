@@ -372,15 +372,16 @@ void TListBox::sync_from_widget() {
 // ---- TCheckBox ----------------------------------------------------------------------------------------
 TCheckBox::TCheckBox(TComponent* owner) : TWinControl(owner, make<QCheckBox>()) {
     auto* c = static_cast<QCheckBox*>(widget_);
-    QObject::connect(c, &QCheckBox::clicked, c, [this](bool checked) {
+    QObject::connect(c, &QCheckBox::clicked, c, [this, c](bool checked) {
         if (syncing_) return;
-        TControl::guarded_call([this, checked] { state_from_widget(checked); });
+        post_to_loop(c, [this, checked] { TControl::guarded_call([this, checked] { state_from_widget(checked); }); });
     });
 }
 
 void TCheckBox::SetCaption(const String& caption) {
     caption_ = caption;
     static_cast<QCheckBox*>(widget_)->setText(mnemonic(caption));
+    place_widget();
 }
 
 void TCheckBox::SetChecked(bool checked) {
@@ -402,15 +403,16 @@ void TCheckBox::state_from_widget(bool checked) { SetChecked(checked); }
 TRadioButton::TRadioButton(TComponent* owner) : TWinControl(owner, make<QRadioButton>()) {
     auto* r = static_cast<QRadioButton*>(widget_);
     r->setAutoExclusive(false);
-    QObject::connect(r, &QRadioButton::clicked, r, [this](bool) {
+    QObject::connect(r, &QRadioButton::clicked, r, [this, r](bool) {
         if (syncing_) return;
-        TControl::guarded_call([this] { state_from_widget(true); });
+        post_to_loop(r, [this] { TControl::guarded_call([this] { state_from_widget(true); }); });
     });
 }
 
 void TRadioButton::SetCaption(const String& caption) {
     caption_ = caption;
     static_cast<QRadioButton*>(widget_)->setText(mnemonic(caption));
+    place_widget();
 }
 
 void TRadioButton::SetChecked(bool checked) {

@@ -1,17 +1,32 @@
 // Seams of the layer: modal forms, popup menus, help, the prompt-file mode.
 #include "vcl/testing.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QShortcut>
+#include <QTreeWidget>
 #include <cstdio>
 #include <memory>
 #include <mutex>
 
 #include "vcl/forms.h"
+#include "qtutil.h"
+#include "raster.h"
+#include "vcl/controls.h"
 #include "vcl/menus.h"
+#include "vcl/rzdirtree.h"
+#include "vcl/sysutils.h"
 #include "widgets.h"
 #include "win32/commdlg.h"
 #include "win32/services.h"
 
 namespace vcl {
+
+using detail::qs;
+using detail::ss;
 
 namespace {
 ModalScript*& modal_top() {
@@ -56,6 +71,69 @@ namespace detail {
 int run_modal_hook(TForm* form, bool* handled) { return vcl::run_modal_hook(form, handled); }
 bool run_popup_hook(TPopupMenu* menu, int x, int y) { return vcl::run_popup_hook(menu, x, y); }
 }  // namespace detail
+
+namespace {
+void send_click(QWidget* w, QPoint at, Qt::MouseButton button) {
+    const QPointF local(at), global(w->mapToGlobal(at));
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, button, button, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, button, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
+}
+}  // namespace
+
+bool MenuOpen() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }
+
+bool ChooseOpenMenuItem(const String& caption) {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return false;
+    QPointer<QMenu> guard(menu);
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator() || !a->isEnabled() || ss(a->text().remove('&')) != caption) continue;
+        QRect r = menu->actionGeometry(a);
+        if (r.isEmpty()) return false;
+        menu->setActiveAction(a);
+        send_click(menu, r.center(), Qt::LeftButton);
+        return true;
+    }
+    return false;
+}
+
+void ClickControl(TControl* control, int x, int y, bool right) {
+    send_click(control->Widget(), QPoint(x, y), right ? Qt::RightButton : Qt::LeftButton);
+}
+
+bool SendShortcut(TForm* form, const String& keys) {
+    const QKeySequence want(qs(keys));
+    for (QShortcut* s : form->Widget()->findChildren<QShortcut*>())
+        if (s->key() == want) {
+            emit s->activated();
+            return true;
+        }
+    return false;
+}
+
+bool ClickTreeFolder(TRzDirectoryTree* tree, const String& folder) {
+    auto* t = static_cast<QTreeWidget*>(tree->Widget());
+    const QString want = qs(ExcludeTrailingPathDelimiter(folder));
+    for (QTreeWidgetItem* item : t->findItems("*", Qt::MatchWildcard | Qt::MatchRecursive)) {
+        if (item->data(0, detail::kFolderPathRole).toString() != want) continue;
+        t->scrollToItem(item);
+        const QRect r = t->visualItemRect(item);
+        if (r.isEmpty()) return false;
+        send_click(t->viewport(), r.center(), Qt::LeftButton);
+        return true;
+    }
+    return false;
+}
+
+TPixels GrabControl(TControl* control) {
+    // Through the window, so that whatever lies over the control shows too.
+    QWidget* w = control->Widget();
+    QWidget* top = w->window();
+    const QRect r(w->mapTo(top, QPoint(0, 0)), w->size());
+    return detail::from_qimage(top->grab(r).toImage());
+}
 
 HelpRecorder::HelpRecorder(bool result) : result_(result), previous_(SetHelpService(this)) {}
 HelpRecorder::~HelpRecorder() { SetHelpService(previous_); }
@@ -106,7 +184,7 @@ public:
     }
     bool file_dialog(const OPENFILENAME&, bool, std::string*, DWORD*) override { return false; }
     bool choose_color(CHOOSECOLOR&) override { return false; }
-    bool choose_font(CHOOSEFONT&) override { return false; }
+    bool choose_font(CHOOSEFONT&, const std::string&) override { return false; }
     bool print_dialog(PRINTDLG&) override { return false; }
     bool page_setup(PAGESETUPDLG&) override { return false; }
 

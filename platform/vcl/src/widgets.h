@@ -61,6 +61,15 @@ W* make(A&&... args) {
 
 Qt::CursorShape cursor_shape(TCursor c);
 
+// The folder tree's items hold their full path in this role.
+constexpr int kFolderPathRole = Qt::UserRole + 1;
+
+// Runs `fn` from the event loop once the current event has been handled;
+// dropped when `context` is destroyed first. Input signals (menu choices,
+// shortcuts, button clicks) reach the program this way: their handlers may
+// open a modal window or delete the signal's sender.
+void post_to_loop(QObject* context, std::function<void()> fn);
+
 // Hooks of vcl/testing.h.
 int run_modal_hook(TForm* form, bool* handled);
 bool run_popup_hook(TPopupMenu* menu, int x, int y);

@@ -8,6 +8,8 @@
 
 class TBtnBitmap : public TBitmap {
 public:
-    TBtnBitmap(TModule* module, TResId resId, const TColor& faceColor = TColor::LtGray);
-    TBtnBitmap(HINSTANCE instance, TResId resId, const TColor& faceColor = TColor::LtGray);
+    // The face colour new button bitmaps are drawn with (light grey unless changed).
+    static TColor DefaultFaceColor;
+    TBtnBitmap(TModule* module, TResId resId, const TColor& faceColor = DefaultFaceColor);
+    TBtnBitmap(HINSTANCE instance, TResId resId, const TColor& faceColor = DefaultFaceColor);
 };

@@ -15,6 +15,8 @@ public:
     TDecoratedFrame(TWindow* parent, const char* title, TWindow* clientWnd, bool trackMenuSelection = false,
                     TModule* module = nullptr);
     virtual void Insert(TWindow& decoration, TLocation location = Top);
+    // Takes a decoration out of the layout (the window stays); the client takes its room.
+    void RemoveDecoration(TWindow& decoration);
     TStatusBar* GetStatusBar() const;
     bool TrackMenuSelection;
 

@@ -1,6 +1,7 @@
 // TEditSearch and TEditFile: a multi-line edit with find and replace, and
 // with a file behind it (new, open, save, save as, the changed-text prompt).
-// File bytes are kept: the line ends and the encoding are written back as read.
+// CR LF, LF and lone CR are read as line ends, CR LF is written; the encoding is written back as read
+// (UTF-8, else Windows-1252 byte for byte).
 #pragma once
 
 #include <string>
@@ -83,7 +84,6 @@ protected:
     void CeFileSave(TCommandEnabler& ce) { ce.Enable(IsModified()); }
 
 private:
-    bool CrLf = true;
     bool Utf8 = true;
 
     DECLARE_RESPONSE_TABLE(TEditFile);

@@ -31,6 +31,7 @@ public:
     TGadget* GadgetWithId(int id) const;
     TGadget* GadgetFromPoint(const TPoint& p) const;
     TTileDirection GetDirection() const { return Direction; }
+    void SetDirection(TTileDirection direction);
     TFont& GetFont() { return *Font; }
     // Height (horizontal) or width (vertical) the bar wants.
     virtual void GetDesiredSize(TSize& size);

@@ -93,4 +93,5 @@ public:
 private:
     TWindow* Parent;
     TData& Data;
+    std::string Title;  // the window title; empty: the standard one
 };

@@ -25,6 +25,13 @@ struct TPrintDeviceInfo {
 // device's resolution, landscape turns the page.
 TPrintDeviceInfo DeviceWithSetup(const TPrintDeviceInfo& device, const DEVMODE* setup);
 
+// The device of a machine without printers ("PDF", A4 at 300 dpi): its
+// pages go to the PDF file named by Output.
+TPrintDeviceInfo PdfPrintDevice();
+// The PDF device's default file: the document's title (its last path part)
+// + ".pdf" in the home folder.
+std::string PdfFileForTitle(const char* title);
+
 // The seam of printing: the device and where the pages go.
 class TPrintService {
 public:

@@ -2,6 +2,7 @@
 // that knows its owner, event semaphores and a wait-any semaphore set.
 // Worker threads never touch windows: their steps run on the UI thread
 // through RunOnUi, which gives up when a stop event is signalled.
+// Time-outs are measured on the layer's clock (a test's virtual clock).
 #pragma once
 
 #include <atomic>

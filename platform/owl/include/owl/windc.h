@@ -35,6 +35,8 @@ class TRegion {
 public:
     TRegion();  // empty
     explicit TRegion(const TRect& rect);
+    enum TEllipse { Ellipse };
+    TRegion(const TRect& bounds, TEllipse);  // the ellipse inscribed in `bounds`
     TRegion(HRGN handle, TAutoDelete autoDelete);
     TRegion(const TRegion& other);
     TRegion& operator=(const TRegion& other);

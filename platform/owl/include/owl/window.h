@@ -8,6 +8,7 @@
 // dispatch path checks that the object still lives after each call.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "owl/color.h"
@@ -75,6 +76,22 @@ public:
 
 private:
     HDROP Handle;
+};
+
+// One file of a drop: its name, the drop point and whether it fell in the client area.
+class TFileDroplet {
+public:
+    TFileDroplet(const char* fileName, const TPoint& point, bool inClientArea);
+    TFileDroplet(const TDropInfo& drop, int index);
+    const char* GetName() const { return FileName.c_str(); }
+    const TPoint& GetPoint() const { return Point; }
+    bool GetInClientArea() const { return InClientArea; }
+    bool operator==(const TFileDroplet& other) const { return FileName == other.FileName; }
+
+private:
+    std::string FileName;
+    TPoint Point;
+    bool InClientArea;
 };
 
 // Window flags.
@@ -221,6 +238,11 @@ public:
     void GetClientRect(TRect& rect) const { rect = GetClientRect(); }
     TRect GetWindowRect() const;
     void GetWindowRect(TRect& rect) const { rect = GetWindowRect(); }
+    // Printing size: for the length of a printed page the window reads the
+    // page's size as its client area (with WM_SIZE) while its widget and the
+    // screen stay untouched; clearing brings its own size back (WM_SIZE again).
+    bool SetPrintSize(const TSize& page) { return HWindow && win32::set_print_size(HWindow, &page); }
+    bool ClearPrintSize() { return HWindow && win32::set_print_size(HWindow, nullptr); }
     void ClientToScreen(TPoint& point) const { ::ClientToScreen(HWindow, &point); }
     void ScreenToClient(TPoint& point) const { ::ScreenToClient(HWindow, &point); }
     bool MoveWindow(int x, int y, int w, int h, bool repaint = false);
@@ -252,7 +274,9 @@ public:
     HFONT GetWindowFont() { return reinterpret_cast<HFONT>(SendMessage(WM_GETFONT)); }
     int MessageBox(const char* text, const char* caption = nullptr, uint type = MB_OK);
     // WinHelp with this window as owner. Help files opened through these are
-    // closed (HELP_QUIT) when the application agrees to close.
+    // closed (HELP_QUIT) when the application agrees to close. This tracking
+    // serves the library's own callers; programs call the global ::WinHelp
+    // and send HELP_QUIT themselves (see win32/window_shell.h).
     bool WinHelp(const char* helpFile, uint command, ULONG_PTR data) const;
     static bool WinHelp(HWND owner, const char* helpFile, uint command, ULONG_PTR data);
     void DragAcceptFiles(bool accept);

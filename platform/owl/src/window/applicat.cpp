@@ -172,7 +172,7 @@ bool TApplication::ProcessAppMsg(MSG& msg) {
 
 void TApplication::ArmIdle() {
     if (IdleArmed || !MainWindow || !MainWindow->GetHandle()) return;
-    IdleArmed = ::SetTimer(MainWindow->GetHandle(), kIdleTimerId, 0, nullptr) != 0;
+    IdleArmed = win32::set_idle_timer(MainWindow->GetHandle(), kIdleTimerId) != 0;
 }
 
 void TApplication::IdleTick() {

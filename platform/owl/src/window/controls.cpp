@@ -426,6 +426,8 @@ HBITMAP face_bitmap(HINSTANCE inst, LPCSTR id, COLORREF from) {
 }
 }  // namespace
 
+TColor TBtnBitmap::DefaultFaceColor = TColor::LtGray;
+
 TBtnBitmap::TBtnBitmap(TModule* module, TResId resId, const TColor& faceColor)
     : TBitmap(face_bitmap(module ? module->GetInstance() : nullptr, resId, faceColor.GetValue()), AutoDelete) {}
 TBtnBitmap::TBtnBitmap(HINSTANCE instance, TResId resId, const TColor& faceColor)

@@ -19,9 +19,11 @@ namespace {
 const char kUntitled[] = "untitled";
 
 // ---- Windows-1252 for files that are not UTF-8 ------------------------------------------------------
-const char16_t kHigh1252[32] = {0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-                                0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-                                0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
+// The five bytes Windows-1252 leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) stand for the C1 code
+// points of the same value, so they come back as the bytes they were.
+const char16_t kHigh1252[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+                                0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+                                0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 bool valid_utf8(const std::string& s) {
     std::size_t i = 0, n = s.size();
@@ -61,7 +63,7 @@ std::string to_1252(const std::string& s) {
     std::string out;
     for (std::size_t i = 0; i < s.size();) {
         const char32_t u = owl_internal::next_utf8(s, i);
-        if (u < 0x80 || (u >= 0xA0 && u < 0x100)) {
+        if (u < 0x80 || (u >= 0xA0 && u < 0x100) || (u < 0xA0 && kHigh1252[u - 0x80] == u)) {
             out += static_cast<char>(u);
             continue;
         }
@@ -69,6 +71,23 @@ std::string to_1252(const std::string& s) {
         for (int k = 0; k < 32; ++k)
             if (kHigh1252[k] == u) r = static_cast<char>(0x80 + k);
         out += r;
+    }
+    return out;
+}
+
+// CR LF, LF and a lone CR each end a line; every line end comes out as CR LF.
+std::string crlf_lines(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') {
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            out += "\r\n";
+        } else if (text[i] == '\n') {
+            out += "\r\n";
+        } else {
+            out += text[i];
+        }
     }
     return out;
 }
@@ -285,18 +304,9 @@ bool TEditFile::Read(const char* fileName) {
                    MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
-    CrLf = bytes.find("\r\n") != std::string::npos || bytes.find('\n') == std::string::npos;
     Utf8 = valid_utf8(bytes);
-    std::string text = Utf8 ? bytes : from_1252(bytes);
     // The control takes CR LF line ends.
-    std::string shown;
-    shown.reserve(text.size() + text.size() / 16);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-        if (text[i] == '\n') shown += "\r\n";
-        else shown += text[i];
-    }
-    ::SetWindowText(HWindow, shown.c_str());
+    ::SetWindowText(HWindow, crlf_lines(Utf8 ? bytes : from_1252(bytes)).c_str());
     ClearModify();
     return true;
 }
@@ -308,13 +318,7 @@ void TEditFile::ReplaceWith(const char* fileName) {
 bool TEditFile::Write(const char* fileName) {
     const char* name = fileName ? fileName : FileName;
     if (!name) return false;
-    std::string text = GetTextString(), out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-        if (text[i] == '\n') out += CrLf ? "\r\n" : "\n";
-        else out += text[i];
-    }
+    std::string out = crlf_lines(GetTextString());
     if (!Utf8) out = to_1252(out);
     // A temporary file beside the target replaces it only when complete.
     std::string tmp = std::string(name) + ".XXXXXX";

@@ -1,5 +1,6 @@
 // Gadgets, gadget windows, control and status bars, docking.
 #include <algorithm>
+#include <cstdlib>
 
 #include "owl/decframe.h"
 #include "owl/docking.h"
@@ -364,7 +365,17 @@ void TGadgetWindow::EvMouseMove(uint modKeys, TPoint& point) {
 
 HWND TGadgetWindow::GetCommandTarget() const {
     if (!HWindow) return nullptr;
-    return ::GetAncestor(HWindow, GA_ROOT);
+    HWND root = ::GetAncestor(HWindow, GA_ROOT);
+    // A floating bar serves the frame that owns its tool window.
+    if (dynamic_cast<TFloatingSlip*>(GetWindowPtr(root)))
+        if (HWND owner = ::GetWindow(root, GW_OWNER)) return owner;
+    return root;
+}
+
+void TGadgetWindow::SetDirection(TTileDirection direction) {
+    if (direction == Direction) return;
+    Direction = direction;
+    if (HWindow) LayoutSession();
 }
 
 void TGadgetWindow::SetHintCommand(int id) {
@@ -408,28 +419,147 @@ void TStatusBar::SetHintText(const char* text) {
 }
 
 // ---- docking ------------------------------------------------------------------------------------------------
+TFloatingSlip::TFloatingSlip(TWindow* parent, const char* title) : TWindow(parent, title) {
+    Attr.Style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+    Attr.ExStyle = WS_EX_TOOLWINDOW;
+}
+
+void TFloatingSlip::EvClose() { ShowWindow(SW_HIDE); }
+
+void TFloatingSlip::EvSize(uint sizeType, TSize& size) {
+    TWindow::EvSize(sizeType, size);
+    ForEach([&](TWindow* c) {
+        if (c->GetHandle()) c->MoveWindow(0, 0, size.cx, size.cy, true);
+    });
+}
+
 TDockableControlBar::TDockableControlBar(TWindow* parent, TTileDirection direction, TFont* font, TModule* module)
     : TControlBar(parent, direction, font, module) {
     SetCaption("Toolbar");
 }
 
+void TDockableControlBar::EvLButtonDown(uint modKeys, TPoint& point) {
+    if (Harbor && !GadgetFromPoint(point)) {
+        Dragging = true;
+        DragStart = point;
+        ::ClientToScreen(HWindow, &DragStart);
+        SetCapture();
+        ::SetCursor(::LoadCursor(nullptr, IDC_SIZEALL));
+        return;
+    }
+    TControlBar::EvLButtonDown(modKeys, point);
+}
+
+void TDockableControlBar::EvMouseMove(uint modKeys, TPoint& point) {
+    if (Dragging) {
+        ::SetCursor(::LoadCursor(nullptr, IDC_SIZEALL));
+        return;
+    }
+    TControlBar::EvMouseMove(modKeys, point);
+}
+
+void TDockableControlBar::EvLButtonUp(uint modKeys, TPoint& point) {
+    if (!Dragging) {
+        TControlBar::EvLButtonUp(modKeys, point);
+        return;
+    }
+    Dragging = false;
+    ReleaseCapture();
+    TPoint screen = point;
+    ::ClientToScreen(HWindow, &screen);
+    // A click without a move is no drag.
+    if (std::abs(screen.x - DragStart.x) <= 3 && std::abs(screen.y - DragStart.y) <= 3) return;
+    if (Harbor) Harbor->Drop(*this, screen);
+}
+
 THarbor::THarbor(TDecoratedFrame& frame) : Frame(frame) {}
 
-bool THarbor::Insert(TDockable& dockable, TAbsLocation location, const TPoint*, TRelPosition, TDockable*) {
+bool THarbor::Insert(TDockable& dockable, TAbsLocation location, const TPoint* where, TRelPosition, TDockable*) {
     auto* w = dynamic_cast<TWindow*>(&dockable);
     if (!w) return false;
+    auto* bar = dynamic_cast<TDockableControlBar*>(w);
+    if (bar) bar->Harbor = this;
+    if (location == alNone) {
+        if (!bar) return false;
+        TPoint at = where ? *where : TPoint(0, 0);
+        Float(*bar, at);
+        return true;
+    }
     TDecoratedFrame::TLocation l = location == alBottom ? TDecoratedFrame::Bottom
                                    : location == alLeft ? TDecoratedFrame::Left
                                    : location == alRight ? TDecoratedFrame::Right
                                                          : TDecoratedFrame::Top;
-    if (auto* bar = dynamic_cast<TGadgetWindow*>(w)) {
-        if (l == TDecoratedFrame::Left || l == TDecoratedFrame::Right) {
-            // Side docks hold vertical bars.
-        }
-        (void)bar;
+    if (auto* g = dynamic_cast<TGadgetWindow*>(w)) {
+        // Side docks hold vertical bars.
+        const bool side = l == TDecoratedFrame::Left || l == TDecoratedFrame::Right;
+        if (g->GetDirection() != TGadgetWindow::Rectangular)
+            g->SetDirection(side ? TGadgetWindow::Vertical : TGadgetWindow::Horizontal);
     }
+    const bool was_floating = bar && bar->Location == alNone && bar->Slip;
     Frame.Insert(*w, l);
+    if (bar) {
+        bar->Location = location;
+        if (was_floating && bar->Slip->GetHandle()) bar->Slip->ShowWindow(SW_HIDE);
+    }
     return true;
+}
+
+void THarbor::Float(TDockableControlBar& bar, const TPoint& screen) {
+    bar.Harbor = this;
+    Frame.RemoveDecoration(bar);
+    if (bar.GetDirection() == TGadgetWindow::Vertical) bar.SetDirection(TGadgetWindow::Horizontal);
+    if (!bar.Slip) bar.Slip = new TFloatingSlip(&Frame, bar.Title ? bar.Title : "");
+    TFloatingSlip& slip = *bar.Slip;
+    if (!slip.GetHandle() && Frame.GetHandle()) slip.Create();
+    bar.SetParent(&slip);
+    bar.Location = alNone;
+    TSize size;
+    bar.GetDesiredSize(size);
+    size.cx += FloatingGrip;  // a free strip after the gadgets to drag the bar by
+    RECT outer{0, 0, size.cx, size.cy};
+    ::AdjustWindowRectEx(&outer, slip.GetStyle(), FALSE, slip.GetExStyle());
+    if (!slip.GetHandle()) return;
+    if (!bar.GetHandle()) bar.Create();
+    slip.MoveWindow(screen.x, screen.y, outer.right - outer.left, outer.bottom - outer.top, true);
+    bar.MoveWindow(0, 0, size.cx, size.cy, true);
+    bar.ShowWindow(SW_SHOWNA);
+    slip.ShowWindow(SW_SHOWNA);
+}
+
+void THarbor::Drop(TDockableControlBar& bar, const TPoint& screen) {
+    HWND frame = Frame.GetHandle();
+    if (!frame) return;
+    TPoint p = screen;
+    ::ScreenToClient(frame, &p);
+    // The frame's client area, and within it the part left for the client window (inside the bars).
+    const TRect outer = Frame.GetClientRect();
+    TRect inner = outer;
+    if (TWindow* c = Frame.GetClientWindow(); c && c->GetHandle()) {
+        TRect r = c->GetWindowRect();
+        TPoint o(r.left, r.top);
+        ::ScreenToClient(frame, &o);
+        inner = TRect(o.x, o.y, o.x + r.Width(), o.y + r.Height());
+    }
+    // Near an edge: within the zone inside the client window's edge, over the bars beyond it, or just
+    // outside the frame's client area. The nearest such edge wins.
+    const int zone = DockZone;
+    const bool across = p.x > outer.left - zone && p.x < outer.right + zone;
+    const bool along = p.y > outer.top - zone && p.y < outer.bottom + zone;
+    struct Edge {
+        TAbsLocation location;
+        int depth;  // how far inside the client window's edge; negative over the bars
+        bool reachable;
+    } edges[] = {
+        {alTop, p.y - inner.top, across && p.y > outer.top - zone},
+        {alBottom, inner.bottom - p.y, across && p.y < outer.bottom + zone},
+        {alLeft, p.x - inner.left, along && p.x > outer.left - zone},
+        {alRight, inner.right - p.x, along && p.x < outer.right + zone},
+    };
+    const Edge* best = nullptr;
+    for (const Edge& e : edges)
+        if (e.reachable && e.depth < zone && (!best || e.depth < best->depth)) best = &e;
+    if (best) Insert(bar, best->location);
+    else Float(bar, screen);
 }
 
 // ---- TDecoratedFrame ------------------------------------------------------------------------------------------
@@ -451,6 +581,14 @@ void TDecoratedFrame::Insert(TWindow& decoration, TLocation location) {
         if (!decoration.GetHandle()) decoration.Create();
         Layout();
     }
+}
+
+void TDecoratedFrame::RemoveDecoration(TWindow& decoration) {
+    auto it = std::find_if(Decorations.begin(), Decorations.end(),
+                           [&](const TDecoration& d) { return d.Window == &decoration; });
+    if (it == Decorations.end()) return;
+    Decorations.erase(it);
+    Layout();
 }
 
 TStatusBar* TDecoratedFrame::GetStatusBar() const {

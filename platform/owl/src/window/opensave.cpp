@@ -94,8 +94,8 @@ int TChooseColorDialog::Execute() {
     return IDOK;
 }
 
-TChooseFontDialog::TChooseFontDialog(TWindow* parent, TData& data, TResId, const char*, TModule*)
-    : Parent(parent), Data(data) {}
+TChooseFontDialog::TChooseFontDialog(TWindow* parent, TData& data, TResId, const char* title, TModule*)
+    : Parent(parent), Data(data), Title(title ? title : "") {}
 
 int TChooseFontDialog::Execute() {
     CHOOSEFONT cf{};
@@ -110,7 +110,7 @@ int TChooseFontDialog::Execute() {
     cf.nFontType = Data.FontType;
     cf.nSizeMin = Data.SizeMin;
     cf.nSizeMax = Data.SizeMax;
-    BOOL ok = ::ChooseFont(&cf);
+    BOOL ok = win32::choose_font(&cf, Title.empty() ? nullptr : Title.c_str());
     Data.Error = ok ? 0 : ::CommDlgExtendedError();
     if (!ok) return IDCANCEL;
     Data.PointSize = cf.iPointSize;

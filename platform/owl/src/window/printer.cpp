@@ -1,6 +1,7 @@
 // Printer, printer DC, printouts and preview pages.
 #include "owl/printer.h"
 
+#include <QDir>
 #include <QImage>
 
 #include <algorithm>
@@ -50,6 +51,27 @@ TPrintDeviceInfo DeviceWithSetup(const TPrintDeviceInfo& device, const DEVMODE* 
     }
     if ((setup->dmFields & DM_COPIES) && setup->dmCopies > 0) d.Copies = setup->dmCopies;
     return d;
+}
+
+TPrintDeviceInfo PdfPrintDevice() {
+    TPrintDeviceInfo d;
+    d.Driver = "pdf";
+    d.Device = win32::kPdfDevice;
+    d.DpiX = d.DpiY = 300;
+    d.Paper = DMPAPER_A4;
+    const SIZE mm10 = win32::paper_size_tenth_mm(DMPAPER_A4);
+    d.PageSize = TSize(::MulDiv(mm10.cx, d.DpiX, 254), ::MulDiv(mm10.cy, d.DpiY, 254));
+    return d;
+}
+
+std::string PdfFileForTitle(const char* title) {
+    std::string name = title ? title : "";
+    // A title that is a path names the file after its last part.
+    if (std::size_t slash = name.find_last_of('/'); slash != std::string::npos) name.erase(0, slash + 1);
+    if (name.empty()) name = "Dokument";
+    std::string home = QDir::homePath().toStdString();
+    if (home.empty() || home.back() != '/') home += '/';
+    return home + name + ".pdf";
 }
 
 // ---- fake device -------------------------------------------------------------------------------
@@ -343,8 +365,11 @@ void TPrinter::Refresh() {
         // The device chosen stays with its set-up.
     } else if (service.DefaultDevice(info)) {
         const bool same = info.Device == Data.Device && Data.HasDevMode;
+        const std::string output = Data.Output;
         Data.UserDevice = false;
         Data.SetDevNames(info.Driver.c_str(), info.Device.c_str(), info.Output.c_str());
+        // The PDF device keeps the file the print dialog named.
+        if (same && win32::is_pdf_printer(info.Device)) Data.Output = output;
         if (!same) {
             const DEVMODE dm = default_setup(info);
             Data.SetDevMode(&dm);
@@ -428,6 +453,8 @@ bool TPrinter::Print(TWindow* parent, TPrintout& printout, bool prompt) {
     }
     int selFrom = 0, selTo = 0;
     printout.GetDialogInfo(Data.MinPage, Data.MaxPage, selFrom, selTo);
+    // Each document starts from its own file name on the PDF device.
+    if (win32::is_pdf_printer(Data.Device)) Data.Output = PdfFileForTitle(printout.GetTitle());
     if (prompt && !RunDialog(parent, Data.Flags & ~(PD_PRINTSETUP | PD_RETURNDC | PD_RETURNIC), selFrom, selTo)) {
         Error = Aborted;
         return false;
@@ -437,7 +464,8 @@ bool TPrinter::Print(TWindow* parent, TPrintout& printout, bool prompt) {
         ReportError(parent, printout);
         return false;
     }
-    const TPrintDeviceInfo device = DeviceWithSetup(Device, Data.GetDevMode());
+    TPrintDeviceInfo device = DeviceWithSetup(Device, Data.GetDevMode());
+    if (win32::is_pdf_printer(device.Device)) device.Output = Data.Output;
     TPrintDC dc(device);
     printout.SetPrintParams(&dc, device.PageSize);
     printout.BeginPrinting();

@@ -1,5 +1,5 @@
 // The built-in print service: Qt's default printer (or a PDF file when the
-// output name ends in ".pdf").
+// output name ends in ".pdf"); the PDF device when the machine has no printer.
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
@@ -16,11 +16,17 @@ namespace {
 
 class QtPrintService : public TPrintService {
 public:
-    bool DefaultDevice(TPrintDeviceInfo& info) override { return Describe(QPrinterInfo::defaultPrinter(), info); }
+    bool DefaultDevice(TPrintDeviceInfo& info) override {
+        if (Describe(QPrinterInfo::defaultPrinter(), info)) return true;
+        return Pdf(info);
+    }
     bool FindDevice(const std::string& name, TPrintDeviceInfo& info) override {
-        return Describe(QPrinterInfo::printerInfo(QString::fromStdString(name)), info);
+        if (Describe(QPrinterInfo::printerInfo(QString::fromStdString(name)), info)) return true;
+        return win32::is_pdf_printer(name) && Pdf(info);
     }
     bool BeginDoc(const TPrintDeviceInfo& info, const char* title) override {
+        win32::ensure_application();  // QPrinter needs it
+        if (win32::is_pdf_printer(info.Device) && info.Driver == "pdf") return BeginPdf(info, title);
         QPrinterInfo pi = QPrinterInfo::printerInfo(QString::fromStdString(info.Device));
         Printer = pi.isNull() ? std::make_unique<QPrinter>(QPrinter::HighResolution)
                               : std::make_unique<QPrinter>(pi, QPrinter::HighResolution);
@@ -67,8 +73,33 @@ public:
     }
 
 private:
+    // The PDF device stands in only where the machine has no printer.
+    static bool Pdf(TPrintDeviceInfo& info) {
+        if (!QPrinterInfo::availablePrinters().isEmpty()) return false;
+        info = PdfPrintDevice();
+        return true;
+    }
+    // The whole page at the device's resolution, so that page pixels are PDF pixels.
+    bool BeginPdf(const TPrintDeviceInfo& info, const char* title) {
+        Printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        Printer->setOutputFormat(QPrinter::PdfFormat);
+        Printer->setResolution(info.DpiX > 0 ? info.DpiX : 300);
+        Printer->setFullPage(true);
+        Printer->setPageMargins(QMarginsF(0, 0, 0, 0));
+        QPageSize size(QPageSize::id(info.Paper > 0 ? info.Paper : DMPAPER_A4));
+        Printer->setPageSize(size.isValid() ? size : QPageSize(QPageSize::A4));
+        Printer->setPageOrientation(info.Orientation == DMORIENT_LANDSCAPE ? QPageLayout::Landscape
+                                                                         : QPageLayout::Portrait);
+        const std::string file = info.Output.empty() ? PdfFileForTitle(title) : info.Output;
+        Printer->setOutputFileName(QString::fromStdString(file));
+        Printer->setDocName(QString::fromUtf8(title ? title : ""));
+        First = true;
+        Painter = std::make_unique<QPainter>();
+        return Painter->begin(Printer.get());
+    }
     static bool Describe(const QPrinterInfo& pi, TPrintDeviceInfo& info) {
         if (pi.isNull()) return false;
+        win32::ensure_application();
         QPrinter p(pi, QPrinter::HighResolution);
         p.setPageOrientation(QPageLayout::Portrait);
         QRect r = p.pageLayout().paintRectPixels(p.resolution());

@@ -1,27 +1,10 @@
 // Threads, mutexes, events and semaphore sets over std threads.
 #include "owl/thread.h"
 
-#include <chrono>
-
 #include "win32/window.h"
 
-namespace {
-using Clock = std::chrono::steady_clock;
-
-// Waits on the shared condition until `ready` holds or the time is up.
-template <class F>
-bool wait_until_ready(std::unique_lock<std::mutex>& l, std::condition_variable& cv, DWORD timeOut, F ready) {
-    if (timeOut == INFINITE) {
-        while (!ready()) cv.wait(l);
-        return true;
-    }
-    auto deadline = Clock::now() + std::chrono::milliseconds(timeOut);
-    while (!ready())
-        if (cv.wait_until(l, deadline) == std::cv_status::timeout) return ready();
-    return true;
-}
-}  // namespace
-
+// Time-outs run on the layer's clock (win32::clock_wait), so a test's
+// virtual clock decides when they expire.
 std::mutex& TSemaphore::Lock() {
     static std::mutex m;
     return m;
@@ -47,7 +30,7 @@ void TSemaphore::Release() {
 bool TSemaphore::Acquire(DWORD timeOut) {
     std::unique_lock<std::mutex> l(Lock());
     AddWaiter(1);
-    bool ok = wait_until_ready(l, Changed(), timeOut, [this] { return TakeLocked(); });
+    bool ok = win32::clock_wait(l, Changed(), timeOut, [this] { return TakeLocked(); });
     AddWaiter(-1);
     return ok;
 }
@@ -140,7 +123,7 @@ TSemaphoreSet::TLock::TLock(TSemaphoreSet& set, TLockType type, DWORD timeOut) :
         if (s) s->AddWaiter(1);
     bool ok;
     if (!All) {
-        ok = wait_until_ready(l, TSemaphore::Changed(), timeOut, [&] {
+        ok = win32::clock_wait(l, TSemaphore::Changed(), timeOut, [&] {
             for (std::size_t i = 0; i < set.Sems.size(); ++i)
                 if (set.Sems[i] && set.Sems[i]->TakeLocked()) {
                     Locked = static_cast<int>(i);
@@ -150,7 +133,7 @@ TSemaphoreSet::TLock::TLock(TSemaphoreSet& set, TLockType type, DWORD timeOut) :
         });
     } else {
         std::vector<bool> taken(set.Sems.size(), false);
-        ok = wait_until_ready(l, TSemaphore::Changed(), timeOut, [&] {
+        ok = win32::clock_wait(l, TSemaphore::Changed(), timeOut, [&] {
             bool all = true;
             for (std::size_t i = 0; i < set.Sems.size(); ++i) {
                 if (!set.Sems[i] || taken[i]) continue;
@@ -222,7 +205,7 @@ bool TThread::WaitForExit(DWORD timeout) {
     {
         std::unique_lock<std::mutex> l(StateLock);
         if (Status == Created) return true;
-        if (!wait_until_ready(l, Ended, timeout, [this] { return Status == Finished; })) return false;
+        if (!win32::clock_wait(l, Ended, timeout, [this] { return Status == Finished; })) return false;
     }
     if (Worker.joinable() && Worker.get_id() != std::this_thread::get_id()) Worker.join();
     return true;

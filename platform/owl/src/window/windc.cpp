@@ -35,6 +35,7 @@ TPaintDC::~TPaintDC() {
 
 TRegion::TRegion() : Handle(::CreateRectRgn(0, 0, 0, 0)) {}
 TRegion::TRegion(const TRect& r) : Handle(::CreateRectRgn(r.left, r.top, r.right, r.bottom)) {}
+TRegion::TRegion(const TRect& r, TEllipse) : Handle(::CreateEllipticRgn(r.left, r.top, r.right, r.bottom)) {}
 TRegion::TRegion(HRGN handle, TAutoDelete autoDelete) : Handle(handle), ShouldDelete(autoDelete == AutoDelete) {}
 TRegion::TRegion(const TRegion& other) : Handle(::CreateRectRgn(0, 0, 0, 0)) {
     ::CombineRgn(Handle, other.Handle, nullptr, RGN_COPY);

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "owl/applicat.h"
 #include "owl/framewin.h"
@@ -110,6 +112,16 @@ uint TDropInfo::DragQueryFile(uint index, char* name, uint nameLen) const {
 }
 bool TDropInfo::DragQueryPoint(TPoint& point) const { return ::DragQueryPoint(Handle, &point) != FALSE; }
 void TDropInfo::DragFinish() const { ::DragFinish(Handle); }
+
+TFileDroplet::TFileDroplet(const char* fileName, const TPoint& point, bool inClientArea)
+    : FileName(fileName ? fileName : ""), Point(point), InClientArea(inClientArea) {}
+
+TFileDroplet::TFileDroplet(const TDropInfo& drop, int index) : InClientArea(drop.DragQueryPoint(Point)) {
+    const auto i = static_cast<uint>(index);
+    std::vector<char> name(drop.DragQueryFile(i, nullptr, 0) + 1, '\0');
+    drop.DragQueryFile(i, name.data(), static_cast<uint>(name.size()));
+    FileName = name.data();
+}
 
 // ---- construction -----------------------------------------------------------------------------
 TWindow::TWindow() { live_set().insert(this); }
@@ -344,7 +356,41 @@ LRESULT TWindow::EvNotify(uint id, TNotify& info) {
 }
 
 bool TWindow::PreProcessMsg(MSG&) { return false; }
+namespace {
+// Greys or enables a child button (and checks a check box or radio button) for its parent's enabler;
+// only a change touches the button, so an idle pass makes no new work.
+class TChildButtonEnabler : public TCommandEnabler {
+public:
+    TChildButtonEnabler(HWND button, uint id, HWND receiver) : TCommandEnabler(id, receiver), Button(button) {}
+    void Apply() override {
+        if (Decided && !::IsWindowEnabled(Button) != !Enabled) ::EnableWindow(Button, Enabled);
+        if (Check >= 0 && ::SendMessage(Button, BM_GETCHECK, 0, 0) != Check)
+            ::SendMessage(Button, BM_SETCHECK, static_cast<WPARAM>(Check), 0);
+    }
+
+private:
+    HWND Button;
+};
+}  // namespace
+
 bool TWindow::IdleAction(long idleCount) {
+    // The child buttons whose ids have an enabler in this window's table.
+    std::vector<std::pair<HWND, uint>> buttons;
+    for (HWND c = ::GetWindow(HWindow, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
+        char cls[16] = {};
+        ::GetClassName(c, cls, sizeof cls);
+        const auto id = static_cast<uint>(::GetDlgCtrlID(c));
+        if (std::strcmp(cls, "BUTTON") == 0 && id && FindEnabler(id)) buttons.emplace_back(c, id);
+    }
+    for (auto [button, id] : buttons) {
+        const TResponseEntry* e = FindEnabler(id);
+        if (!e || !::IsWindow(button)) continue;
+        TChildButtonEnabler ce(button, id, HWindow);
+        TEventArgs a{0, id, 0, 0, &ce};
+        DispatchEntry(*e, a);
+        if (!IsAlive(this)) return false;
+        if (::IsWindow(button)) ce.Apply();
+    }
     bool more = false;
     ForEach([&](TWindow* c) {
         if (c->HWindow && c->IdleAction(idleCount)) more = true;

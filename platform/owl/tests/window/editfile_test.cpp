@@ -75,13 +75,58 @@ TEST_F(EditFiles, LoadsAndWritesBackCrLfAndSingleByteText) {
     EXPECT_FALSE(edit->IsModified());
 }
 
-TEST_F(EditFiles, UnixLineEndsStayUnix) {
-    WriteAll(path, "a\nb\n");
+// LF and lone CR read as line ends; every line end is written as CR LF.
+TEST_F(EditFiles, LineEndsReadInEveryFormAndWrittenAsCrLf) {
+    struct Case {
+        const char* file;
+        int lines;
+        const char* saved;
+    } cases[] = {
+        {"a\nb", 2, "a\r\nb"},
+        {"a\nb\n", 3, "a\r\nb\r\n"},
+        {"a\rb\rc", 3, "a\r\nb\r\nc"},
+        {"a\r\nb\rc\nd", 4, "a\r\nb\r\nc\r\nd"},
+        {"\r\r\n\n", 4, "\r\n\r\n\r\n"},
+    };
+    WriteAll(path, "");
     TEditFile* edit = Open(path);
-    EXPECT_EQ(edit->GetNumLines(), 3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        WriteAll(path, c.file);
+        ASSERT_TRUE(edit->Read());
+        EXPECT_EQ(edit->GetNumLines(), c.lines);
+        edit->SetModify(true);
+        ASSERT_TRUE(edit->Save());
+        EXPECT_EQ(ReadAll(path), c.saved);
+    }
+}
+
+// Every byte but NUL, the five Windows-1252 leaves undefined included, comes back unchanged.
+TEST_F(EditFiles, AllByteValuesRoundTripExactly) {
+    std::string bytes;
+    for (int b = 1; b < 256; ++b)
+        if (b != '\r' && b != '\n') bytes += static_cast<char>(b);
+    bytes += "\r\n";
+    WriteAll(path, bytes);
+    TEditFile* edit = Open(path);
     edit->SetModify(true);
     ASSERT_TRUE(edit->Save());
-    EXPECT_EQ(ReadAll(path), "a\nb\n");
+    EXPECT_EQ(ReadAll(path), bytes);
+    // The undefined bytes are shown as the C1 code points of the same value.
+    const std::string text = edit->GetTextString();
+    EXPECT_NE(text.find("\xC2\x81"), std::string::npos);
+    EXPECT_NE(text.find("\xC2\x9D"), std::string::npos);
+    EXPECT_NE(text.find("\xE2\x82\xAC"), std::string::npos);  // 0x80, the euro sign
+}
+
+// A Windows-1252 text typed over is written back in Windows-1252.
+TEST_F(EditFiles, InsertedCharactersOfTheCodePageAreWrittenAsItsBytes) {
+    WriteAll(path, "x\x81y");
+    TEditFile* edit = Open(path);
+    edit->SetSelection(0, 1);
+    edit->Insert("\xE2\x82\xAC\xC3\xA4");
+    ASSERT_TRUE(edit->Save());
+    EXPECT_EQ(ReadAll(path), "\x80\xE4\x81y");
 }
 
 // Yes saves and closes, No closes without saving, Cancel keeps the window.

@@ -9,6 +9,7 @@
 
 #include "owl/thread.h"
 #include "test_app.h"
+#include "testkit/clock.h"
 #include "testkit/window_input.h"
 
 using namespace owltest;
@@ -100,6 +101,55 @@ TEST(Threads, StatusAndExit) {
     EXPECT_EQ(t.GetExitCode(), 7);
     t.SetPriority(-2);
     EXPECT_EQ(t.GetPriority(), -2);
+}
+
+// A worker that runs until told to stop.
+class TWaiter : public TThread {
+public:
+    TEventSemaphore Stop{true, false};
+    int Run() override {
+        Stop.Acquire();
+        return 3;
+    }
+};
+
+TEST(Threads, WaitForExitTimesOutOnVirtualTime) {
+    testkit::VirtualClock clock;
+    TWaiter t;
+    t.Start();
+    std::atomic<int> result{-1};
+    std::thread waiter([&] { result = t.WaitForExit(4000) ? 1 : 0; });
+    ASSERT_TRUE(clock.wait_for_sleepers(1));
+    clock.advance(3999);
+    EXPECT_EQ(result, -1);
+    clock.advance(1);
+    waiter.join();
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(t.GetStatus(), TThread::Running);
+    t.Stop.Set();
+    EXPECT_TRUE(t.WaitForExit(4000));
+    EXPECT_EQ(t.GetExitCode(), 3);
+}
+
+TEST(Semaphores, TimeOutsRunOnVirtualTime) {
+    testkit::VirtualClock clock;
+    TEventSemaphore never;
+    TSemaphoreSet set(1);
+    set.Add(never);
+    std::atomic<int> single{-1}, any{-1};
+    std::thread a([&] { single = never.Acquire(500) ? 1 : 0; });
+    std::thread b([&] {
+        TSemaphoreSet::TLock lock(set, TSemaphoreSet::WaitAny, 800);
+        any = lock.WasAcquired() ? 1 : 0;
+    });
+    ASSERT_TRUE(clock.wait_for_sleepers(2));
+    clock.advance(500);
+    a.join();
+    EXPECT_EQ(single, 0);
+    EXPECT_EQ(any, -1);
+    clock.advance(300);
+    b.join();
+    EXPECT_EQ(any, 0);
 }
 
 // A window with a worker thread, as the tool windows build one: each step

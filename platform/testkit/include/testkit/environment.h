@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "win32/files.h"
+#include "win32/filetime.h"
 #include "win32/memory.h"
 #include "win32/services.h"
 
@@ -115,6 +116,46 @@ private:
     std::mutex mutex_;
     std::map<std::string, Drive> drives_;
     win32::DriveService* previous_ = nullptr;
+};
+
+// A mount table of the test's own: the mountinfo text, device labels (by
+// source) and removable devices ("major:minor").
+class FakeMounts final : public win32::MountService {
+public:
+    explicit FakeMounts(std::string mountinfo = {});
+    ~FakeMounts() override;
+    FakeMounts(const FakeMounts&) = delete;
+    FakeMounts& operator=(const FakeMounts&) = delete;
+    void set_mountinfo(std::string text);
+    void set_label(const std::string& source, const std::string& label);
+    void set_removable(const std::string& device);
+    std::string mountinfo() override;
+    std::string label(const std::string& source) override;
+    bool removable(const std::string& device) override;
+
+private:
+    std::mutex mutex_;
+    std::string mountinfo_;
+    std::map<std::string, std::string> labels_;
+    std::map<std::string, bool> removable_;
+    win32::MountService* previous_ = nullptr;
+};
+
+// File times by absolute path (an open file is known by its resolved path);
+// unlisted files keep their real times.
+class FakeFileTimes final : public win32::FileTimeService {
+public:
+    FakeFileTimes();
+    ~FakeFileTimes() override;
+    FakeFileTimes(const FakeFileTimes&) = delete;
+    FakeFileTimes& operator=(const FakeFileTimes&) = delete;
+    void set(const std::string& path, const win32::FileTimes& times);
+    bool times(const std::string& path, win32::FileTimes* out) override;
+
+private:
+    std::mutex mutex_;
+    std::map<std::string, win32::FileTimes> times_;
+    win32::FileTimeService* previous_ = nullptr;
 };
 
 // Installs an allocation fault plan for the scope (see win32/memory.h).

@@ -23,6 +23,7 @@ struct PrintAnswer {
     std::optional<DWORD> range;  // PD_ALLPAGES, PD_SELECTION, PD_PAGENUMS
     std::optional<WORD> from_page, to_page;
     std::optional<RECT> margins;  // page set-up, hundredths of a millimetre
+    std::optional<std::string> output;  // the PDF device: the file named
 };
 
 struct PrintDialogRecord {

@@ -4,6 +4,7 @@
 // script, and fails the test (never blocks) when something unscripted comes.
 #pragma once
 
+#include <array>
 #include <deque>
 #include <functional>
 #include <map>
@@ -120,6 +121,22 @@ struct FileDialogRecord {
     DWORD filter_index;
     DWORD flags;
     std::string title, initial_dir, default_ext, file;
+    std::pair<std::string, std::string> custom_filter;  // lpstrCustomFilter's label and pattern
+};
+// The whole request of a colour or font dialog.
+struct ColorDialogRecord {
+    DWORD flags;
+    COLORREF initial;
+    bool has_custom;  // lpCustColors given
+    std::array<COLORREF, 16> custom;
+};
+struct FontDialogRecord {
+    DWORD flags;
+    LOGFONT log_font;
+    INT point_size;
+    COLORREF color;
+    WORD font_type;
+    std::string title;
 };
 class ScriptedCommonDialogs final : public win32::CommonDialogService {
 public:
@@ -130,18 +147,21 @@ public:
 
     ScriptedCommonDialogs& file(std::string path, DWORD filter_index = 0);  // 0: keep the caller's index
     ScriptedCommonDialogs& cancel_file();
-    ScriptedCommonDialogs& color(COLORREF c);
+    // `custom`: custom colours the user changed, by index (0-15).
+    ScriptedCommonDialogs& color(COLORREF c, std::map<int, COLORREF> custom = {});
     ScriptedCommonDialogs& cancel_color();
     ScriptedCommonDialogs& font(const LOGFONT& lf, COLORREF color = 0);
     ScriptedCommonDialogs& cancel_font();
     ScriptedCommonDialogs& print(bool ok);
     std::vector<FileDialogRecord> files() const { return files_; }
     std::vector<COLORREF> colors_asked() const { return colors_; }  // the initial colour of each
-    int fonts_asked() const { return fonts_; }
+    int fonts_asked() const { return static_cast<int>(font_records_.size()); }
+    std::vector<ColorDialogRecord> color_requests() const { return color_records_; }
+    std::vector<FontDialogRecord> font_requests() const { return font_records_; }
 
     bool file_dialog(const OPENFILENAME& ofn, bool save, std::string* path, DWORD* filter_index) override;
     bool choose_color(CHOOSECOLOR& cc) override;
-    bool choose_font(CHOOSEFONT& cf) override;
+    bool choose_font(CHOOSEFONT& cf, const std::string& title) override;
     bool print_dialog(PRINTDLG& pd) override;
     bool page_setup(PAGESETUPDLG& psd) override;
 
@@ -152,7 +172,12 @@ private:
         DWORD index;
     };
     std::deque<FileAnswer> file_answers_;
-    std::deque<std::pair<bool, COLORREF>> color_answers_;
+    struct ColorAnswer {
+        bool ok;
+        COLORREF color;
+        std::map<int, COLORREF> custom;
+    };
+    std::deque<ColorAnswer> color_answers_;
     struct FontAnswer {
         bool ok;
         LOGFONT lf;
@@ -162,7 +187,8 @@ private:
     std::deque<bool> print_answers_;
     std::vector<FileDialogRecord> files_;
     std::vector<COLORREF> colors_;
-    int fonts_ = 0;
+    std::vector<ColorDialogRecord> color_records_;
+    std::vector<FontDialogRecord> font_records_;
     win32::CommonDialogService* previous_ = nullptr;
 };
 

@@ -33,6 +33,8 @@ public:
     void SetShape(TBevelShape s);
     TBevelStyle Style() const { return style_; }
     void SetStyle(TBevelStyle s);
+    // A bevel lies under its siblings: captions beside a frame stay readable.
+    void SetParent(TWinControl* parent) override;
 
 private:
     TBevelShape shape_ = bsBox;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "vcl/classes.h"
@@ -39,8 +40,11 @@ public:
     TMenuItem* FindShortCut(TShortCut s);
     void Click();  // OnClick when enabled
     TNotifyEvent OnClick;
+    // Expires when the item is destroyed: a click queued for later checks it.
+    std::weak_ptr<void> Life() const { return life_; }
 
 private:
+    std::shared_ptr<void> life_ = std::make_shared<char>(0);
     String caption_;
     TShortCut shortcut_ = 0;
     bool enabled_ = true, visible_ = true, checked_ = false;
@@ -54,8 +58,9 @@ public:
     ~TPopupMenu() override;
     TMenuItem* Items() { return &items_; }
     // Shows the menu at screen point x, y through the popup hook
-    // (vcl/testing.h); the built-in one opens a menu and returns at once,
-    // the chosen item's OnClick runs later.
+    // (vcl/testing.h); the built-in one opens a menu and returns at once.
+    // The chosen item's OnClick runs from the event loop after the menu has
+    // closed, never inside the menu's own event handling.
     void Popup(int x, int y);
     bool AutoPopup = true;
     TNotifyEvent OnPopup;

@@ -1,13 +1,17 @@
 // The folder tree and the long-file-name function of the component set.
 #pragma once
 
+#include <vector>
+
 #include "vcl/controls.h"
 
 namespace vcl {
 
-// A tree of folders only. Directory is a plain property: setting it selects
-// that folder (expanding its parents when the tree is shown) and fires
-// OnChange when it differs; a user's choice sets it the same way.
+// A tree of folders only, filled from "/" when it is first shown. Directory
+// is a plain property: setting it selects that folder (expanding its parents
+// once the tree is filled) and fires OnChange when it differs; a user's
+// choice sets it the same way. A folder's sub-folders are read when it is
+// opened.
 class TRzDirectoryTree : public TWinControl {
 public:
     explicit TRzDirectoryTree(TComponent* owner);
@@ -19,11 +23,16 @@ public:
     int Indent() const { return indent_; }
     void SetIndent(int px);
     TNotifyEvent OnChange;
-    void SetVisible(bool visible) override;  // the tree is filled when first shown
+    void SetVisible(bool visible) override;
     void choose_from_widget(const String& folder);
+    // What the tree holds now: all its entries, and the names listed below
+    // `folder` (empty when that folder is not in the tree or not read yet).
+    int ItemCount() const;
+    std::vector<String> SubFolders(const String& folder) const;
 
 private:
     void fill();
+    void select_directory();
     String directory_;
     bool hide_selection_ = true;
     int indent_ = 19;

@@ -45,6 +45,28 @@ private:
     friend bool run_popup_hook(TPopupMenu*, int, int);
 };
 
+// Real input through Qt's own event handling, for tests of what the widgets
+// do with it. ChooseOpenMenuItem clicks (press and release) the entry of the
+// open popup menu whose caption, without "&", is `caption`; false when no
+// menu is open or it has no such enabled entry. MenuOpen tells whether a
+// popup menu is showing. ClickControl presses and releases a mouse button
+// at x, y in the control's client area.
+bool ChooseOpenMenuItem(const String& caption);
+bool MenuOpen();
+// SendShortcut fires the form's shortcut for `keys` ("Ctrl+W") as its key
+// press would; false when the form has none.
+class TControl;
+void ClickControl(TControl* control, int x, int y, bool right = false);
+bool SendShortcut(TForm* form, const String& keys);
+// Clicks the entry of `folder` in a folder tree, as the user would; false
+// when the tree does not show that folder.
+class TRzDirectoryTree;
+bool ClickTreeFolder(TRzDirectoryTree* tree, const String& folder);
+// What the window shows now at the control's place (ARGB, the control's
+// size), siblings above it included.
+struct TPixels;
+TPixels GrabControl(TControl* control);
+
 // Help requests (Application->HelpJump): recorded, answered with `result`.
 struct HelpRequest {
     String file, topic;

@@ -280,11 +280,14 @@ public:
     // `path` and `filter_index` (1-based) are the answer; return false to cancel.
     virtual bool file_dialog(const OPENFILENAME& ofn, bool save, std::string* path, DWORD* filter_index) = 0;
     virtual bool choose_color(CHOOSECOLOR& cc) = 0;
-    virtual bool choose_font(CHOOSEFONT& cf) = 0;
+    // `title`: the dialog's window title, empty for the standard one.
+    virtual bool choose_font(CHOOSEFONT& cf, const std::string& title) = 0;
     virtual bool print_dialog(PRINTDLG& pd) = 0;
     virtual bool page_setup(PAGESETUPDLG& psd) = 0;
 };
 CommonDialogService* set_common_dialog_service(CommonDialogService* service);
+// ChooseFont with a title for the dialog's window (CHOOSEFONT has no field for it).
+BOOL choose_font(LPCHOOSEFONT cf, const char* title);
 
 // ---- printers and the print dialogs -------------------------------------------------------
 struct PrinterInfo {
@@ -293,6 +296,11 @@ struct PrinterInfo {
     std::string port;
     int dpi_x = 300, dpi_y = 300;
 };
+// The one device of a machine without printers: its pages become a PDF file,
+// whose name the print dialog asks for and DEVNAMES carries as the output.
+constexpr const char* kPdfDevice = "PDF";
+PrinterInfo pdf_printer();  // "PDF", driver "pdf", 300 dpi
+inline bool is_pdf_printer(const std::string& name) { return name == kPdfDevice; }
 // What the print dialogs show and the user chooses. On the way in: the
 // caller's values (from its structure and DEVMODE); a confirmed dialog
 // leaves the choice in it.
@@ -309,13 +317,17 @@ struct PrintChoice {
     bool setup = false;  // the set-up dialog (printer, paper, orientation) rather than the print dialog
     // Page set-up only: margins in hundredths of a millimetre.
     RECT margins{};
+    // The PDF device: the file the pages go to (on the way in, the caller's
+    // output name, the default).
+    std::string output;
 };
 // The seam of printers and print dialogs: the built-in one lists the
 // system's printers and shows Qt's print dialogs; testkit scripts it.
 class PrintDialogService {
 public:
     virtual ~PrintDialogService() = default;
-    // The printers, the default first; empty when there is none.
+    // The printers, the default first; the built-in one lists the PDF
+    // device when the machine has no printer.
     virtual std::vector<PrinterInfo> printers() = 0;
     // Shows the print (or set-up) dialog; false when cancelled.
     virtual bool print_dialog(HWND owner, PrintChoice& choice) = 0;

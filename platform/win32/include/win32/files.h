@@ -117,6 +117,7 @@ struct FindEntry {
     std::uint64_t size = 0;
     DWORD attributes = 0;
     std::int64_t mtime = 0;  // seconds since 1970
+    std::int64_t created = 0, accessed = 0;  // from the file-time service (win32/filetime.h)
 };
 // The one search helper behind FindFirstFile and the class libraries' searches.
 std::vector<FindEntry> find_files(std::string_view pattern);
@@ -172,16 +173,50 @@ constexpr UINT DRIVE_UNKNOWN = 0, DRIVE_NO_ROOT_DIR = 1, DRIVE_REMOVABLE = 2, DR
 // through the drive service.
 UINT GetDriveType(LPCSTR root);
 inline UINT GetDriveTypeA(LPCSTR root) { return GetDriveType(root); }
-// The label of the file system holding `root` (empty when it has none); the
-// other outputs may be null. FALSE when `root` does not exist.
+// The label of the file system holding `root` (empty when it has none) and
+// its type (fs_name, e.g. "vfat"); the other outputs may be null. FALSE when
+// `root` does not exist.
 BOOL GetVolumeInformation(LPCSTR root, LPSTR name, DWORD name_size, LPDWORD serial, LPDWORD max_component,
                           LPDWORD flags, LPSTR fs_name, DWORD fs_name_size);
 
 namespace win32 {
-// Replaceable drive oracle [tests]. The built-in one reads /proc/self/mountinfo:
-// iso9660/udf -> CDROM; network file systems -> REMOTE; a removable block
-// device -> REMOVABLE; else FIXED. A path that does not exist is judged by
-// its nearest existing folder. Labels come from the file system (QStorageInfo).
+// A mounted file system as the mount table lists it.
+struct Volume {
+    std::string mount_point;  // "/media/anna/FOTOS"; empty for "no volume"
+    std::string root;         // the folder of the file system mounted there ("/" unless a bind mount)
+    std::string fs_type;      // "ext4", "vfat", "iso9660", "nfs4" ...
+    std::string source;       // "/dev/sdb1", "server:/export"
+    std::string device;       // "major:minor"
+    std::string label;        // empty when it has none
+    UINT drive_type = DRIVE_UNKNOWN;  // iso9660/udf CDROM; network REMOTE; removable medium REMOVABLE; else FIXED
+};
+// Where the mount table comes from [tests replace it]. The built-in one reads
+// /proc/self/mountinfo, labels from /dev/disk/by-label and removability from
+// /sys/dev/block.
+class MountService {
+public:
+    virtual ~MountService() = default;
+    virtual std::string mountinfo() = 0;                         // text in the form of /proc/self/mountinfo
+    virtual std::string label(const std::string& source) = 0;    // the label of a device, empty when none
+    virtual bool removable(const std::string& device) = 0;       // "major:minor" holds a removable medium
+};
+MountService* set_mount_service(MountService* service);
+MountService* mount_service();
+// Every mount in table order (a later mount on the same point hides an earlier one).
+std::vector<Volume> mounted_volumes();
+std::vector<Volume> volumes_from_mountinfo(std::string_view mountinfo);
+// The mount that holds `path` (absolute, taken as it is spelt); a Volume
+// without mount point when none does.
+Volume volume_of(std::string_view path);
+// The volumes a drive list offers besides "/": devices and network shares
+// mounted as a whole (no bind mounts of folders), visible (not mounted over),
+// outside the system's own folders (/proc, /sys, /dev, /run except
+// /run/media, /snap, /boot).
+std::vector<Volume> drive_volumes();
+
+// Replaceable drive oracle [tests]. The built-in one takes the type and the
+// label of volume_of(path). A path that does not exist is judged by its
+// nearest existing folder.
 class DriveService {
 public:
     virtual ~DriveService() = default;
@@ -192,6 +227,7 @@ DriveService* set_drive_service(DriveService* service);
 DriveService* drive_service();
 
 // The built-in rule over a mountinfo text: the drive type of `path` (an
-// absolute, resolved path) given the mount table `mountinfo`.
+// absolute, resolved path) given the mount table `mountinfo` (removability
+// and labels still come from the mount service).
 UINT drive_type_from_mountinfo(std::string_view mountinfo, std::string_view path);
 }  // namespace win32

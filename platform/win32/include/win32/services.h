@@ -8,9 +8,13 @@
 // keeps ownership of what it installs and must keep it alive while installed.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <ctime>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "win32/types.h"
 
@@ -75,9 +79,18 @@ public:
     // Broken-down local time of `t`; false when it cannot be represented.
     virtual bool local_time(std::int64_t t, std::tm* out) = 0;
     virtual void sleep(DWORD ms) = 0;
+    // Waits on `cv`, whose mutex `lock` holds, until `ready()` (called with
+    // the lock held) is true or `ms` have passed on this clock; returns
+    // ready()'s last answer. The built-in clock measures real time.
+    virtual bool wait(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, DWORD ms,
+                      const std::function<bool()>& ready);
 };
 ClockService* set_clock_service(ClockService* service);
 ClockService* clock_service();
+// A wait of up to `ms` on the installed clock (see ClockService::wait);
+// INFINITE (0xFFFFFFFF) waits for ready() however long it takes.
+bool clock_wait(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, DWORD ms,
+                const std::function<bool()>& ready);
 
 // ---- random numbers ----------------------------------------------------------
 class RandomService {
@@ -106,6 +119,27 @@ ScreenService* screen_service();
 // exists, else 1024x768x32) reports it.
 ScreenInfo screen_info();
 
+// ---- screen capture ----------------------------------------------------------
+// What a BitBlt from the screen DC reads. Without a hook the screen is
+// grabbed through Qt under a real display; offscreen the grab is refused.
+class ScreenCaptureService {
+public:
+    virtual ~ScreenCaptureService() = default;
+    // The screen area (device pixels) as top-down rows of 0x00RRGGBB,
+    // (right - left) x (bottom - top) values; false refuses the grab.
+    virtual bool capture(const RECT& area, std::vector<std::uint32_t>& pixels) = 0;
+};
+ScreenCaptureService* set_screen_capture_service(ScreenCaptureService* service);
+
+// ---- beeps -------------------------------------------------------------------
+// MessageBeep's sound. Without a hook a real display gets Qt's beep.
+class BeepService {
+public:
+    virtual ~BeepService() = default;
+    virtual void beep(UINT type) = 0;  // MB_OK, MB_ICONHAND, ..., 0xFFFFFFFF
+};
+BeepService* set_beep_service(BeepService* service);
+
 // ---- folders ---------------------------------------------------------------
 // Each ends with '/'. program: the running executable's folder; start: the
 // current folder when first asked (read once); temp: $TMPDIR or /tmp.
@@ -123,7 +157,7 @@ void set_temp_folder(const std::string& folder);
 // ---- Win32 and C run-time replacements ----------------------------------------
 DWORD GetTickCount();
 DWORD timeGetTime();  // same clock as GetTickCount
-void Sleep(DWORD ms);
+void Sleep(DWORD ms);  // on the clock service (a virtual clock may hold the thread)
 // time(NULL)/localtime replacements through the clock service.
 std::int64_t win32_time(std::int64_t* out = nullptr);
 // Fills *out and returns out, or returns null when `t` cannot be converted.

@@ -387,6 +387,15 @@ HWND WindowFromPoint(POINT pt);  // our own visible windows only
 HWND ChildWindowFromPoint(HWND parent, POINT pt);  // client coordinates of parent
 constexpr UINT CWP_ALL = 0, CWP_SKIPINVISIBLE = 1, CWP_SKIPDISABLED = 2, CWP_SKIPTRANSPARENT = 4;
 HWND ChildWindowFromPointEx(HWND parent, POINT pt, UINT flags);
+namespace win32 {
+// Printing size: while a page's size is set, GetClientRect reads the page and
+// GetWindowRect the frame around it at the window's place, and the window gets
+// WM_SIZE with it, so that its Paint can draw a page on a printer DC. The
+// widget, the backing image, the update area and the redraw state stay as
+// they were. NULL clears it: the window's own rectangles come back with a
+// second WM_SIZE.
+BOOL set_print_size(HWND hwnd, const SIZE* page);
+}  // namespace win32
 BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* wp);
 BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* wp);
 
@@ -473,10 +482,18 @@ BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show);
 BOOL EnableScrollBar(HWND hwnd, UINT bar, UINT arrows);
 
 // ---- timers -------------------------------------------------------------------------------------------
-// One timer per (window, id); 0 ms means as soon as possible. Without a
-// window the id is chosen (the return value). Ticks come on the layer's clock.
+// One timer per (window, id); less than 10 ms (0 included) means 10 ms, as
+// on Windows. Without a window the id is chosen (the return value). Ticks
+// come on the layer's clock.
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT ms, TIMERPROC proc);
 BOOL KillTimer(HWND hwnd, UINT_PTR id);
+constexpr UINT USER_TIMER_MINIMUM = 10;
+namespace win32 {
+// A window timer that is due at once (and 1 ms after each tick): the class
+// libraries' idle signal (one WM_TIMER whenever the queue is otherwise empty).
+// KillTimer ends it.
+UINT_PTR set_idle_timer(HWND hwnd, UINT_PTR id);
+}  // namespace win32
 
 // ---- keyboard, mouse, cursor -------------------------------------------------------------------------
 SHORT GetKeyState(int vk);       // high bit: down; low bit: toggled
@@ -522,6 +539,8 @@ bool run_on_ui(void (*step)(void*), void* context, bool (*stopped)(void*), void*
 void ensure_application();
 // Whether the calling thread is the UI thread.
 bool on_ui_thread();
+// Windows created and not yet destroyed, for leak tests.
+int windows_alive();
 }  // namespace win32
 
 #include "win32/window_controls.h"

@@ -48,7 +48,9 @@ void DragFinish(HDROP drop);                  // frees the block
 constexpr int SW_SHOWDEFAULT_SHELL = 10;
 constexpr int SE_ERR_FNF = 2, SE_ERR_PNF = 3, SE_ERR_ACCESSDENIED = 5, SE_ERR_OOM = 8, SE_ERR_NOASSOC = 31;
 // Opens `file` with the desktop's associated program ("open" or NULL verb);
-// an executable file is never started. > 32 on success.
+// > 32 on success. A program is never started: executables, scripts and
+// ".desktop" files (also as file URLs) give SE_ERR_NOASSOC, as a file without
+// an association does; FindExecutable and the built-in opener refuse them too.
 HINSTANCE ShellExecute(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR params, LPCSTR dir, int show);
 inline HINSTANCE ShellExecuteA(HWND o, LPCSTR v, LPCSTR f, LPCSTR p, LPCSTR d, int s) {
     return ShellExecute(o, v, f, p, d, s);
@@ -65,6 +67,10 @@ constexpr UINT HELP_CONTEXT = 0x0001, HELP_QUIT = 0x0002, HELP_INDEX = 0x0003, H
 // Recorded; an HTML page beside the help file's name ("x.hlp" -> "x.html",
 // anchor "#<context>") is opened with the desktop's opener when it exists.
 // Returns whether it opened (HELP_QUIT always succeeds).
+// The programs call this global WinHelp wherever they open a help file; they
+// keep their own help-open flags and send HELP_QUIT themselves. The tracking
+// of TWindow::WinHelp (help files closed when TApplication agrees to close)
+// is for the class library's own callers.
 BOOL WinHelp(HWND owner, LPCSTR file, UINT cmd, ULONG_PTR data);
 inline BOOL WinHelpA(HWND o, LPCSTR f, UINT c, ULONG_PTR d) { return WinHelp(o, f, c, d); }
 

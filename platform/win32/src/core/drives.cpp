@@ -1,8 +1,9 @@
-// Drive types from the mount table, volume labels from the file system.
+// The mount table: volumes with their types and labels, drive types and
+// volume information from it.
+#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
-#include <QStorageInfo>
 #include <atomic>
 #include <climits>
 #include <cstdlib>
@@ -59,6 +60,89 @@ bool removable_device(const std::string& majmin) {
     return false;
 }
 
+// udev's names in /dev/disk/by-label escape bytes as \xNN.
+std::string unescape_hex(std::string_view s) {
+    std::string out;
+    auto hex = [](char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] == 'x' && hex(s[i + 2]) >= 0 && hex(s[i + 3]) >= 0) {
+            out += static_cast<char>(hex(s[i + 2]) * 16 + hex(s[i + 3]));
+            i += 3;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+class SystemMounts final : public MountService {
+public:
+    std::string mountinfo() override {
+        std::ifstream f("/proc/self/mountinfo");
+        std::stringstream ss;
+        ss << f.rdbuf();
+        return ss.str();
+    }
+    std::string label(const std::string& source) override {
+        if (source.rfind("/dev/", 0) != 0) return {};
+        char want[PATH_MAX];
+        if (!::realpath(source.c_str(), want)) return {};
+        const std::string folder = "/dev/disk/by-label/";
+        std::string found;
+        if (DIR* dir = ::opendir(folder.c_str())) {
+            while (dirent* e = ::readdir(dir)) {
+                char got[PATH_MAX];
+                if (e->d_name[0] != '.' && ::realpath((folder + e->d_name).c_str(), got) && std::strcmp(got, want) == 0) {
+                    found = unescape_hex(e->d_name);
+                    break;
+                }
+            }
+            ::closedir(dir);
+        }
+        return found;
+    }
+    bool removable(const std::string& device) override {
+        return device.rfind("0:", 0) != 0 && removable_device(device);
+    }
+};
+SystemMounts g_system_mounts;
+std::atomic<MountService*> g_mounts{nullptr};
+
+MountService& mounts() {
+    MountService* m = g_mounts.load();
+    return m ? *m : g_system_mounts;
+}
+
+// The drive type and label, which ask the system (only for the mounts wanted).
+Volume completed(Volume v) {
+    if (v.fs_type == "iso9660" || v.fs_type == "udf") v.drive_type = DRIVE_CDROM;
+    else if (is_network(v.fs_type)) v.drive_type = DRIVE_REMOTE;
+    else if (mounts().removable(v.device)) v.drive_type = DRIVE_REMOVABLE;
+    else v.drive_type = DRIVE_FIXED;
+    v.label = mounts().label(v.source);
+    return v;
+}
+
+// Folders of the system's own mounts, never offered as drives.
+bool system_folder(const std::string& mount) {
+    for (const char* f : {"/proc", "/sys", "/dev", "/run", "/snap", "/boot"})
+        if (under(mount, f)) return !under(mount, "/run/media");
+    return false;
+}
+
+const Volume* holding(const std::vector<Volume>& volumes, std::string_view path) {
+    const Volume* best = nullptr;
+    // Later mounts over the same point hide earlier ones, so >= wins.
+    for (const Volume& v : volumes)
+        if (under(path, v.mount_point) && (!best || v.mount_point.size() >= best->mount_point.size())) best = &v;
+    return best;
+}
+
 std::string resolved_existing(const char* root) {
     std::string p = detail::absolute_path(root && *root ? root : ".");
     for (;;) {
@@ -73,16 +157,8 @@ std::string resolved_existing(const char* root) {
 
 class RealDrives final : public DriveService {
 public:
-    UINT drive_type(const std::string& path) override {
-        std::ifstream f("/proc/self/mountinfo");
-        std::stringstream ss;
-        ss << f.rdbuf();
-        return drive_type_from_mountinfo(ss.str(), path);
-    }
-    std::string volume_name(const std::string& path) override {
-        QStorageInfo info(QString::fromStdString(path));
-        return info.isValid() ? info.name().toStdString() : std::string();
-    }
+    UINT drive_type(const std::string& path) override { return volume_of(path).drive_type; }
+    std::string volume_name(const std::string& path) override { return volume_of(path).label; }
 };
 RealDrives g_real_drives;
 
@@ -95,10 +171,13 @@ DriveService& drives() {
 
 DriveService* set_drive_service(DriveService* s) { return g_drive.exchange(s); }
 DriveService* drive_service() { return g_drive.load(); }
+MountService* set_mount_service(MountService* s) { return g_mounts.exchange(s); }
+MountService* mount_service() { return g_mounts.load(); }
 
-UINT drive_type_from_mountinfo(std::string_view mountinfo, std::string_view path) {
-    std::string best_mount, best_fs, best_dev;
-    bool found = false;
+namespace {
+// The table's entries without drive types and labels.
+std::vector<Volume> parse_mountinfo(std::string_view mountinfo) {
+    std::vector<Volume> out;
     std::size_t pos = 0;
     while (pos < mountinfo.size()) {
         auto eol = mountinfo.find('\n', pos);
@@ -118,20 +197,49 @@ UINT drive_type_from_mountinfo(std::string_view mountinfo, std::string_view path
         std::size_t dash = 6;
         while (dash < fields.size() && fields[dash] != "-") ++dash;
         if (dash + 1 >= fields.size()) continue;
-        std::string mount = unescape(fields[4]);
-        // Later mounts over the same point hide earlier ones, so >= wins.
-        if (under(path, mount) && (!found || mount.size() >= best_mount.size())) {
-            found = true;
-            best_mount = mount;
-            best_fs = std::string(fields[dash + 1]);
-            best_dev = std::string(fields[2]);
-        }
+        Volume v;
+        v.device = std::string(fields[2]);
+        v.root = unescape(fields[3]);
+        v.mount_point = unescape(fields[4]);
+        v.fs_type = std::string(fields[dash + 1]);
+        v.source = dash + 2 < fields.size() ? unescape(fields[dash + 2]) : std::string();
+        out.push_back(std::move(v));
     }
-    if (!found) return DRIVE_UNKNOWN;
-    if (best_fs == "iso9660" || best_fs == "udf") return DRIVE_CDROM;
-    if (is_network(best_fs)) return DRIVE_REMOTE;
-    if (best_dev.rfind("0:", 0) != 0 && removable_device(best_dev)) return DRIVE_REMOVABLE;
-    return DRIVE_FIXED;
+    return out;
+}
+
+Volume holding_volume(std::string_view mountinfo, std::string_view path) {
+    std::vector<Volume> all = parse_mountinfo(mountinfo);
+    const Volume* v = holding(all, path);
+    return v ? completed(*v) : Volume{};
+}
+}  // namespace
+
+std::vector<Volume> volumes_from_mountinfo(std::string_view mountinfo) {
+    std::vector<Volume> out = parse_mountinfo(mountinfo);
+    for (Volume& v : out) v = completed(std::move(v));
+    return out;
+}
+
+std::vector<Volume> mounted_volumes() { return volumes_from_mountinfo(mounts().mountinfo()); }
+
+Volume volume_of(std::string_view path) { return holding_volume(mounts().mountinfo(), path); }
+
+std::vector<Volume> drive_volumes() {
+    std::vector<Volume> all = mounted_volumes(), out;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const Volume& v = all[i];
+        bool hidden = false;
+        for (std::size_t j = i + 1; j < all.size() && !hidden; ++j) hidden = all[j].mount_point == v.mount_point;
+        bool real = v.source.rfind("/dev/", 0) == 0 || v.drive_type == DRIVE_REMOTE;
+        if (hidden || !real || v.root != "/" || v.mount_point == "/" || system_folder(v.mount_point)) continue;
+        out.push_back(v);
+    }
+    return out;
+}
+
+UINT drive_type_from_mountinfo(std::string_view mountinfo, std::string_view path) {
+    return holding_volume(mountinfo, path).drive_type;
 }
 
 }  // namespace win32
@@ -146,7 +254,7 @@ BOOL GetVolumeInformation(LPCSTR root, LPSTR name, DWORD name_size, LPDWORD seri
         win32::detail::set_error_from_errno(errno);
         return FALSE;
     }
-    std::string label = win32::drives().volume_name(p);
+    std::string label = win32::drives().volume_name(win32::resolved_existing(p.c_str()));
     if (name && name_size) {
         std::size_t n = std::min<std::size_t>(label.size(), name_size - 1);
         label.copy(name, n);
@@ -156,8 +264,7 @@ BOOL GetVolumeInformation(LPCSTR root, LPSTR name, DWORD name_size, LPDWORD seri
     if (max_component) *max_component = 255;
     if (flags) *flags = 0x3;  // case-sensitive, case-preserving names
     if (fs_name && fs_name_size) {
-        QStorageInfo info(QString::fromStdString(p));
-        std::string fs = info.isValid() ? info.fileSystemType().toStdString() : std::string();
+        std::string fs = win32::volume_of(win32::resolved_existing(p.c_str())).fs_type;
         std::size_t n = std::min<std::size_t>(fs.size(), fs_name_size - 1);
         fs.copy(fs_name, n);
         fs_name[n] = '\0';

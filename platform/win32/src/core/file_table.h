@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "win32/filetime.h"
 #include "win32/types.h"
 
 namespace win32::detail {
@@ -33,6 +34,11 @@ void set_error_from_errno(int err);
 // Opens a regular file only (a FIFO or device is never opened, nor waited
 // on); -1 with errno set otherwise.
 int open_regular(const std::string& path, int flags);
+
+// The times of `name` in the folder `dirfd` (name empty: of `dirfd` itself)
+// through the file-time service, which is given `path`; `out` is left as it
+// was when they cannot be read.
+bool file_times_at(int dirfd, const std::string& name, const std::string& path, win32::FileTimes* out);
 
 // Absolute form of a path ('\' -> '/', relative to the current folder).
 std::string absolute_path(const std::string& path);

@@ -12,6 +12,7 @@
 
 #include "file_table.h"
 #include "win32/files.h"
+#include "win32/filetime.h"
 
 namespace win32 {
 namespace {
@@ -124,7 +125,11 @@ std::vector<FindEntry> find_files(std::string_view pattern_in) {
         f.attributes = attributes_of(name, st, via_link);
         f.is_dir = (f.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
         f.size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
-        f.mtime = st.st_mtime;
+        FileTimes times{st.st_mtime, st.st_atime, st.st_mtime};
+        detail::file_times_at(dfd, name, detail::absolute_path(folder + name), &times);
+        f.mtime = times.write;
+        f.created = times.creation;
+        f.accessed = times.access;
         out.push_back(std::move(f));
     }
     ::closedir(dir);
@@ -146,17 +151,12 @@ struct Search {
 std::mutex g_search_mutex;
 std::unordered_map<std::int32_t, std::unique_ptr<Search>> g_searches;
 
-// 100 ns steps since 1601-01-01.
-FILETIME filetime_of(std::int64_t unix_seconds) {
-    constexpr std::int64_t kEpochDiff = 11644473600LL;
-    std::uint64_t t = static_cast<std::uint64_t>(unix_seconds + kEpochDiff) * 10000000ULL;
-    return FILETIME{static_cast<DWORD>(t & 0xFFFFFFFF), static_cast<DWORD>(t >> 32)};
-}
-
 void fill(WIN32_FIND_DATA* d, const win32::FindEntry& e) {
     std::memset(d, 0, sizeof *d);
     d->dwFileAttributes = e.attributes;
-    d->ftCreationTime = d->ftLastAccessTime = d->ftLastWriteTime = filetime_of(e.mtime);
+    d->ftCreationTime = UnixSecondsToFileTime(e.created);
+    d->ftLastAccessTime = UnixSecondsToFileTime(e.accessed);
+    d->ftLastWriteTime = UnixSecondsToFileTime(e.mtime);
     d->nFileSizeHigh = static_cast<DWORD>(e.size >> 32);
     d->nFileSizeLow = static_cast<DWORD>(e.size & 0xFFFFFFFF);
     std::size_t n = std::min(e.name.size(), sizeof d->cFileName - 1);

@@ -94,17 +94,35 @@ const std::string g_start_real = with_slash(read_cwd());
 
 }  // namespace
 
+static ClockService& clock() {
+    ClockService* c = g_clock.load();
+    return c ? *c : g_system_clock;
+}
+
 PromptService* set_prompt_service(PromptService* s) { return g_prompt.exchange(s); }
 PromptService* prompt_service() { return g_prompt.load(); }
 void set_owner_widget_resolver(OwnerWidgetResolver r) { g_owner_resolver.store(r); }
 OwnerWidgetResolver owner_widget_resolver() { return g_owner_resolver.load(); }
 
+bool ClockService::wait(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, DWORD ms,
+                        const std::function<bool()>& ready) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!ready())
+        if (cv.wait_until(lock, deadline) == std::cv_status::timeout) return ready();
+    return true;
+}
+
+bool clock_wait(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, DWORD ms,
+                const std::function<bool()>& ready) {
+    if (ms == 0xFFFFFFFFu) {
+        while (!ready()) cv.wait(lock);
+        return true;
+    }
+    return clock().wait(lock, cv, ms, ready);
+}
+
 ClockService* set_clock_service(ClockService* s) { return g_clock.exchange(s); }
 ClockService* clock_service() { return g_clock.load(); }
-static ClockService& clock() {
-    ClockService* c = g_clock.load();
-    return c ? *c : g_system_clock;
-}
 
 RandomService* set_random_service(RandomService* s) { return g_random.exchange(s); }
 RandomService* random_service() { return g_random.load(); }

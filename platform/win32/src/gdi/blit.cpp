@@ -712,6 +712,12 @@ static int stretch_dibits(HDC hdc, int xd, int yd, int wd, int hd, int xs, int y
                           std::size_t bits_size, const BITMAPINFO* bmi, UINT usage, DWORD rop) {
     auto dc = find_dc(hdc);
     if (!dc || !bmi) return 0;
+    RecordScope rec(dc.get(), "StretchDIBits");
+    if (rec.on()) {
+        int dx, dy, dw, dh;
+        device_extent(dc->st, xd, yd, wd, hd, &dx, &dy, &dw, &dh);
+        rec.set({xd, yd, wd, hd, xs, ys, ws, hs}, QRect(dx, dy, dw, dh), rop);
+    }
     const unsigned code = rop_code(rop);
     DibImage dib;
     if (!decode_input(dc.get(), bmi, usage, bits, bits_size, 0, &dib)) return 0;
@@ -745,6 +751,10 @@ int SetDIBitsToDevice(HDC hdc, int xd, int yd, DWORD w, DWORD h, int xs, int ys,
     if (!dc || !bmi || lines == 0 || lines > UINT(kMaxPictureSide) || w > DWORD(kMaxPictureSide) ||
         h > DWORD(kMaxPictureSide))
         return 0;
+    RecordScope rec(dc.get(), "SetDIBitsToDevice");
+    if (rec.on())
+        rec.set({xd, yd, int(w), int(h), xs, ys, int(startScan), int(lines)},
+                QRect(to_device(dc->st, xd, yd), QSize(int(w), int(h))), SRCCOPY);
     DibImage dib;
     if (!decode_input(dc.get(), bmi, usage, bits, trusted_bits_size(bmi, int(lines)), int(lines), &dib)) return 0;
     const bool top_down = header_top_down(bmi);
@@ -783,6 +793,8 @@ BOOL StretchBlt(HDC hdst, int x, int y, int w, int h, HDC hsrc, int xs, int ys, 
     const unsigned code = rop_code(rop);
     int dx, dy, dw, dh;
     device_extent(dc->st, x, y, w, h, &dx, &dy, &dw, &dh);
+    RecordScope rec(dc.get(), "StretchBlt");
+    rec.set({x, y, w, h, xs, ys, ws, hs}, QRect(dx, dy, dw, dh), rop);
     BrushSampler br = brush_sampler(*dc, static_cast<HBRUSH>(dc->st.brush), true);
     if (!rop_uses_source(code)) {
         stretch_rop(*dc, dx, dy, dw, dh, nullptr, 0, 0, 0, 0, code, &br);
@@ -809,6 +821,12 @@ BOOL StretchBlt(HDC hdst, int x, int y, int w, int h, HDC hsrc, int xs, int ys, 
 BOOL BitBlt(HDC hdst, int x, int y, int w, int h, HDC hsrc, int xs, int ys, DWORD rop) {
     auto dc = find_dc(hdst);
     if (!dc) return FALSE;
+    RecordScope rec(dc.get(), "BitBlt");
+    if (rec.on()) {
+        int dx, dy, dw, dh;
+        device_extent(dc->st, x, y, w, h, &dx, &dy, &dw, &dh);
+        rec.set({x, y, w, h, xs, ys}, QRect(dx, dy, dw, dh), rop);
+    }
     // The source extent is the destination's, in the source's own units.
     auto sdc = find_dc(hsrc);
     int ws = w, hs = h;
@@ -826,9 +844,11 @@ BOOL PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
     auto dc = find_dc(hdc);
     if (!dc) return FALSE;
     const unsigned code = rop_code(rop);
-    if (rop_uses_source(code)) return FALSE;
     int dx, dy, dw, dh;
     device_extent(dc->st, x, y, w, h, &dx, &dy, &dw, &dh);
+    RecordScope rec(dc.get(), "PatBlt");
+    rec.set({x, y, w, h}, QRect(dx, dy, dw, dh), rop);
+    if (rop_uses_source(code)) return FALSE;
     if (dw == 0 || dh == 0) return TRUE;
     const QRect r(dw < 0 ? dx + dw : dx, dh < 0 ? dy + dh : dy, dw < 0 ? -dw : dw, dh < 0 ? -dh : dh);
     BrushSampler br = brush_sampler(*dc, static_cast<HBRUSH>(dc->st.brush), true);
@@ -843,6 +863,8 @@ BOOL PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
 int FillRect(HDC hdc, const RECT* rc, HBRUSH hb) {
     auto dc = find_dc(hdc);
     if (!dc || !rc) return 0;
+    RecordScope rec(dc.get(), "FillRect", hb);
+    rec.set({rc->left, rc->top, rc->right, rc->bottom}, device_rect(dc->st, rc->left, rc->top, rc->right, rc->bottom));
     if (rc->left >= rc->right || rc->top >= rc->bottom) return 1;
     BrushSampler br = brush_sampler(*dc, hb, true);
     if (br.null()) return br.keep ? 1 : 0;
@@ -853,6 +875,8 @@ int FillRect(HDC hdc, const RECT* rc, HBRUSH hb) {
 int FrameRect(HDC hdc, const RECT* rc, HBRUSH hb) {
     auto dc = find_dc(hdc);
     if (!dc || !rc) return 0;
+    RecordScope rec(dc.get(), "FrameRect", hb);
+    rec.set({rc->left, rc->top, rc->right, rc->bottom}, device_rect(dc->st, rc->left, rc->top, rc->right, rc->bottom));
     if (rc->left >= rc->right || rc->top >= rc->bottom) return 1;
     BrushSampler br = brush_sampler(*dc, hb, true);
     if (br.null()) return br.keep ? 1 : 0;
@@ -867,6 +891,8 @@ int FrameRect(HDC hdc, const RECT* rc, HBRUSH hb) {
 BOOL InvertRect(HDC hdc, const RECT* rc) {
     auto dc = find_dc(hdc);
     if (!dc || !rc) return FALSE;
+    RecordScope rec(dc.get(), "InvertRect");
+    rec.set({rc->left, rc->top, rc->right, rc->bottom}, device_rect(dc->st, rc->left, rc->top, rc->right, rc->bottom));
     if (rc->left >= rc->right || rc->top >= rc->bottom) return TRUE;
     BrushSampler none;
     pat_fill(*dc, device_rect(dc->st, rc->left, rc->top, rc->right, rc->bottom), none, 0x55);

@@ -44,6 +44,7 @@ HDC new_dc(DcKind kind) {
 
 std::mutex g_capture_mu;
 ScreenCapture g_capture;
+ScreenCaptureService* g_capture_service = nullptr;
 
 }  // namespace
 
@@ -173,14 +174,44 @@ void set_screen_capture(ScreenCapture capture) {
     std::lock_guard lock(g_capture_mu);
     g_capture = std::move(capture);
 }
+}  // namespace win32::gdi
+
+win32::ScreenCaptureService* win32::set_screen_capture_service(ScreenCaptureService* service) {
+    std::lock_guard lock(gdi::g_capture_mu);
+    ScreenCaptureService* old = gdi::g_capture_service;
+    gdi::g_capture_service = service;
+    return old;
+}
+
+namespace win32::gdi {
 bool capture_screen(const RECT& area, QImage* out) {
     ScreenCapture cap;
+    ScreenCaptureService* service;
     {
         std::lock_guard lock(g_capture_mu);
         cap = g_capture;
+        service = g_capture_service;
     }
     if (cap) return cap(area, out);
+    const int w = area.right - area.left, h = area.bottom - area.top;
+    if (service) {
+        std::vector<std::uint32_t> pixels;
+        if (w <= 0 || h <= 0 || !service->capture(area, pixels) ||
+            pixels.size() < static_cast<std::size_t>(w) * static_cast<std::size_t>(h))
+            return false;
+        QImage img(w, h, QImage::Format_RGB32);
+        if (img.isNull()) return false;
+        for (int y = 0; y < h; ++y) {
+            auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+            for (int x = 0; x < w; ++x) row[x] = 0xFF000000u | pixels[std::size_t(y) * std::size_t(w) + std::size_t(x)];
+        }
+        *out = std::move(img);
+        return true;
+    }
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return false;
+    // Offscreen there is no screen to read: a grab would give made-up pixels.
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return false;
     QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) return false;
     QPixmap pm = screen->grabWindow(0, area.left, area.top, area.right - area.left, area.bottom - area.top);
@@ -402,7 +433,16 @@ int SetStretchBltMode(HDC hdc, int mode) {
 }
 int GetStretchBltMode(HDC hdc) { return get_field(hdc, &DcState::stretch_mode, 0); }
 BOOL SetBrushOrgEx(HDC hdc, int x, int y, LPPOINT old) { return set_field_ex(hdc, &DcState::brush_org, POINT{x, y}, old); }
-BOOL MoveToEx(HDC hdc, int x, int y, LPPOINT old) { return set_field_ex(hdc, &DcState::cur, POINT{x, y}, old); }
+BOOL MoveToEx(HDC hdc, int x, int y, LPPOINT old) {
+    auto dc = find_dc(hdc);
+    RecordScope rec(dc.get(), "MoveTo");
+    if (rec.on()) {
+        const POINT to{x, y};
+        const QPoint d = to_device(dc->st, x, y);
+        rec.set_points(&to, 1, {d});
+    }
+    return set_field_ex(hdc, &DcState::cur, POINT{x, y}, old);
+}
 BOOL GetCurrentPositionEx(HDC hdc, LPPOINT pt) { return get_field_ex(hdc, &DcState::cur, pt); }
 
 // ---- mapping modes --------------------------------------------------------------

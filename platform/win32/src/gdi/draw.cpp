@@ -264,6 +264,9 @@ BOOL LineTo(HDC hdc, int x, int y) {
     auto dc = find_dc(hdc);
     if (!dc) return FALSE;
     const QPoint a = to_device(dc->st, dc->st.cur.x, dc->st.cur.y), b = to_device(dc->st, x, y);
+    RecordScope rec(dc.get(), "LineTo");
+    const POINT to{x, y};
+    rec.set_points(&to, 1, {a, b});
     draw_polyline(*dc, {a, b}, false);
     dc->st.cur = POINT{x, y};
     return TRUE;
@@ -272,14 +275,19 @@ BOOL LineTo(HDC hdc, int x, int y) {
 BOOL Polyline(HDC hdc, const POINT* pts, int n) {
     auto dc = find_dc(hdc);
     if (!dc || !pts || n < 2) return FALSE;
-    draw_polyline(*dc, device_points(*dc, pts, n), false);
+    RecordScope rec(dc.get(), "Polyline");
+    const auto v = device_points(*dc, pts, n);
+    rec.set_points(pts, n, v);
+    draw_polyline(*dc, v, false);
     return TRUE;
 }
 
 BOOL Polygon(HDC hdc, const POINT* pts, int n) {
     auto dc = find_dc(hdc);
     if (!dc || !pts || n < 2) return FALSE;
+    RecordScope rec(dc.get(), "Polygon");
     const auto v = device_points(*dc, pts, n);
+    rec.set_points(pts, n, v);
     QPainterPath path;
     path.setFillRule(dc->st.fill_mode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
     path.addPolygon(QPolygonF(QPolygon(QList<QPoint>(v.begin(), v.end()))));
@@ -292,7 +300,9 @@ BOOL Polygon(HDC hdc, const POINT* pts, int n) {
 BOOL PolyBezier(HDC hdc, const POINT* pts, DWORD n) {
     auto dc = find_dc(hdc);
     if (!dc || !pts || n < 4 || (n - 1) % 3 != 0) return FALSE;
+    RecordScope rec(dc.get(), "PolyBezier");
     const auto v = device_points(*dc, pts, int(n));
+    rec.set_points(pts, int(n), v);
     PenInfo pen = pen_info(*dc);
     if (pen.null()) return TRUE;
     if (pen.cosmetic()) {
@@ -310,6 +320,8 @@ BOOL Rectangle(HDC hdc, int l, int t, int r, int b) {
     auto dc = find_dc(hdc);
     if (!dc) return FALSE;
     const QRect R = device_rect(dc->st, l, t, r, b);
+    RecordScope rec(dc.get(), "Rectangle");
+    rec.set({l, t, r, b}, R);
     if (R.width() < 1 || R.height() < 1) return TRUE;
     PenInfo pen = pen_info(*dc);
     BrushSampler br = brush_sampler(*dc, static_cast<HBRUSH>(dc->st.brush), dc->st.bk_mode == OPAQUE);
@@ -356,6 +368,11 @@ static BOOL ellipse_like(HDC hdc, int l, int t, int r, int b, int rw, int rh, bo
     auto dc = find_dc(hdc);
     if (!dc) return FALSE;
     const QRect R = device_rect(dc->st, l, t, r, b);
+    RecordScope rec(dc.get(), round_rect ? "RoundRect" : "Ellipse");
+    if (round_rect)
+        rec.set({l, t, r, b, rw, rh}, R);
+    else
+        rec.set({l, t, r, b}, R);
     if (R.width() < 1 || R.height() < 1) return TRUE;
     PenInfo pen = pen_info(*dc);
     const double ex = round_rect ? std::fabs(rw * scale_x(dc->st)) / 2 : 0;

@@ -11,6 +11,7 @@
 
 #include "gdi/dc_internal.h"
 #include "win32/gdi.h"
+#include "win32/gdi_record.h"
 
 namespace win32::gdi {
 
@@ -106,6 +107,26 @@ struct Dc : Object {
     QImage* image = nullptr;  // image DCs
     ImageDcOptions opts;
     std::optional<QRegion> system_clip;
+    std::shared_ptr<std::vector<win32::GdiCall>> recording;  // GdiRecording
+};
+
+// One public drawing call on a DC: when the DC is recording and no other
+// drawing call of this thread is running, the call is recorded (name, the
+// DC's objects and modes at entry); set() adds what the call itself gives.
+class RecordScope {
+public:
+    RecordScope(Dc* dc, const char* name, HBRUSH brush = nullptr);
+    ~RecordScope();
+    RecordScope(const RecordScope&) = delete;
+    RecordScope& operator=(const RecordScope&) = delete;
+    bool on() const { return call_ != nullptr; }
+    void set(std::vector<int> args, const QRect& device, DWORD rop = 0);
+    void set_points(const POINT* pts, int n, const std::vector<QPoint>& device);
+    void text(const char* s, int n);
+
+private:
+    std::shared_ptr<std::vector<win32::GdiCall>> calls_;
+    win32::GdiCall* call_ = nullptr;
 };
 
 // ---- handle table ------------------------------------------------------------

@@ -338,6 +338,14 @@ BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT* rc, LPCSTR s, U
     auto dc = find_dc(hdc);
     if (!dc) return FALSE;
     if (n > 0 && !s) return FALSE;
+    RecordScope rec(dc.get(), "ExtTextOut");
+    if (rec.on()) {
+        const QPoint p = to_device(dc->st, x, y);
+        std::vector<int> args{x, y, int(options)};
+        if (rc) args.insert(args.end(), {rc->left, rc->top, rc->right, rc->bottom});
+        rec.set(std::move(args), QRect(p, QSize(0, 0)));
+        rec.text(s, int(n));
+    }
     QRect drect;
     if (rc) drect = device_rect(dc->st, rc->left, rc->top, rc->right, rc->bottom);
     if (rc && (options & ETO_OPAQUE) && !drect.isEmpty()) {
@@ -365,12 +373,23 @@ BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT* rc, LPCSTR s, U
 
 BOOL TextOut(HDC hdc, int x, int y, LPCSTR s, int n) {
     if (n < 0) return FALSE;
+    auto dc = find_dc(hdc);
+    RecordScope rec(dc.get(), "TextOut");
+    if (rec.on()) {
+        rec.set({x, y}, QRect(to_device(dc->st, x, y), QSize(0, 0)));
+        rec.text(s, n);
+    }
     return ExtTextOut(hdc, x, y, 0, nullptr, s, UINT(n), nullptr);
 }
 
 LONG TabbedTextOut(HDC hdc, int x, int y, LPCSTR s, int n, int nTabs, const INT* tabs, int tabOrigin) {
     auto dc = find_dc(hdc);
     if (!dc || n < 0 || (!s && n > 0)) return 0;
+    RecordScope rec(dc.get(), "TabbedTextOut");
+    if (rec.on()) {
+        rec.set({x, y, nTabs, tabOrigin}, QRect(to_device(dc->st, x, y), QSize(0, 0)));
+        rec.text(s, n);
+    }
     FontCtx fc = font_ctx(*dc);
     TEXTMETRIC tm;
     text_metrics(*dc, &tm);
@@ -487,6 +506,12 @@ int DrawText(HDC hdc, LPCSTR s, int n, LPRECT rc, UINT fmt) {
     auto dc = find_dc(hdc);
     if (!dc || !rc) return 0;
     n = text_len(s, n);
+    RecordScope rec(dc.get(), "DrawText");
+    if (rec.on()) {
+        rec.set({rc->left, rc->top, rc->right, rc->bottom, int(fmt)},
+                device_rect(dc->st, rc->left, rc->top, rc->right, rc->bottom));
+        rec.text(s, n);
+    }
     FontCtx fc = font_ctx(*dc);
     TEXTMETRIC tm;
     text_metrics(*dc, &tm);

@@ -26,15 +26,18 @@ BOOL DosDateTimeToFileTime(WORD dosDate, WORD dosTime, FILETIME* out) {
     tm.tm_isdst = -1;
     std::time_t t = std::mktime(&tm);
     if (t == static_cast<std::time_t>(-1)) return FALSE;
-    std::int64_t v = static_cast<std::int64_t>(t) * 10000000LL + kEpochDelta;
-    out->dwLowDateTime = static_cast<DWORD>(v & 0xFFFFFFFF);
-    out->dwHighDateTime = static_cast<DWORD>(static_cast<std::uint64_t>(v) >> 32);
+    *out = UnixSecondsToFileTime(t);
     return TRUE;
 }
 
 std::int64_t FileTimeToUnixSeconds(const FILETIME& ft) {
     std::int64_t v = static_cast<std::int64_t>((static_cast<std::uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime);
     return (v - kEpochDelta) / 10000000LL;
+}
+
+FILETIME UnixSecondsToFileTime(std::int64_t seconds) {
+    auto v = static_cast<std::uint64_t>(seconds * 10000000LL + kEpochDelta);
+    return FILETIME{static_cast<DWORD>(v & 0xFFFFFFFF), static_cast<DWORD>(v >> 32)};
 }
 
 namespace win32 {

@@ -11,12 +11,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
 
 #include "gdi/dc_internal.h"
+#include "win32/files.h"
 #include "win32/memory.h"
 #include "window/wm_internal.h"
 
@@ -57,11 +59,62 @@ bool has_extension(const std::string& path) {
     return dot > 0 && dot < name.size() - 1 && !name.contains('*');
 }
 
-BOOL finish_file(OPENFILENAME* ofn, std::string path, DWORD index) {
-    if (ofn->lpstrDefExt && *ofn->lpstrDefExt && !has_extension(path)) {
-        if (!path.empty() && path.back() == '.') path.pop_back();
-        path += std::string(".") + ofn->lpstrDefExt;
+// A name without an extension gets the default one; a name ending in "." gets none and loses the dot
+// ("x." is "x"). An open dialog keeps a bare name that exists when `keep_existing` is set.
+std::string with_default_ext(const OPENFILENAME& ofn, std::string path, bool keep_existing = false) {
+    if (!ofn.lpstrDefExt || !*ofn.lpstrDefExt || has_extension(path)) return path;
+    if (!path.empty() && path.back() == '.') {
+        path.pop_back();
+        return path;
     }
+    if (keep_existing && QFileInfo::exists(QString::fromStdString(path))) return path;
+    return path + "." + ofn.lpstrDefExt;
+}
+
+std::string overwrite_question(const std::string& name) {
+    return name + " already exists.\nDo you want to replace it?";
+}
+
+// The overwrite question of a save dialog with OFN_OVERWRITEPROMPT; true when the name may be used.
+bool may_overwrite(const OPENFILENAME& ofn, bool save, const std::string& path) {
+    QFileInfo fi(QString::fromStdString(path));
+    if (!save || !(ofn.Flags & OFN_OVERWRITEPROMPT) || !fi.exists()) return true;
+    const char* caption = ofn.lpstrTitle && *ofn.lpstrTitle ? ofn.lpstrTitle : "Save As";
+    return MessageBox(ofn.hwndOwner, overwrite_question(fi.fileName().toStdString()).c_str(), caption,
+                      MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
+}
+
+// lpstrCustomFilter: "label\0pattern\0" within nMaxCustFilter characters; used when it has a pattern.
+std::optional<Filter> custom_filter(const OPENFILENAME& ofn) {
+    if (!ofn.lpstrCustomFilter || ofn.nMaxCustFilter < 2) return std::nullopt;
+    const std::size_t max = ofn.nMaxCustFilter;
+    const std::size_t label = strnlen(ofn.lpstrCustomFilter, max);
+    if (label + 1 >= max) return std::nullopt;
+    const char* pat = ofn.lpstrCustomFilter + label + 1;
+    const std::size_t pat_len = strnlen(pat, max - label - 1);
+    if (pat_len == 0 || label + 1 + pat_len >= max) return std::nullopt;
+    return Filter{std::string(ofn.lpstrCustomFilter, label), std::string(pat, pat_len)};
+}
+
+// Writes the pattern in use back as the custom filter's pattern, when it fits.
+void write_custom_pattern(OPENFILENAME& ofn, const std::string& pattern) {
+    if (!ofn.lpstrCustomFilter || ofn.nMaxCustFilter < 2) return;
+    const std::size_t label = strnlen(ofn.lpstrCustomFilter, ofn.nMaxCustFilter);
+    if (label + 1 + pattern.size() + 2 > ofn.nMaxCustFilter) return;
+    char* at = ofn.lpstrCustomFilter + label + 1;
+    std::memcpy(at, pattern.c_str(), pattern.size() + 1);
+    at[pattern.size() + 1] = '\0';
+}
+
+// The type list holds the custom filter first when there is one. The structure's index counts the
+// caller's filters from 1 and names the custom filter 0; the list's index counts from 1 as shown.
+DWORD list_index(bool custom, DWORD index) {
+    if (custom) return index + 1;
+    return index ? index : 1;
+}
+DWORD caller_index(bool custom, DWORD index) { return custom ? index - 1 : index; }
+
+BOOL finish_file(OPENFILENAME* ofn, const std::string& path, DWORD index) {
     if (!ofn->lpstrFile || ofn->nMaxFile == 0) return FALSE;
     if (path.size() + 1 > ofn->nMaxFile) {
         g_error = FNERR_BUFFERTOOSMALL;
@@ -95,7 +148,8 @@ struct FileDlg {
     bool save = false;
     bool explorer = false;
     std::vector<Filter> filters;
-    DWORD type = 1;            // 1-based filter in use
+    bool custom = false;       // the first filter is the caller's custom filter
+    DWORD type = 1;            // 1-based filter in use, as the type list shows it
     std::string pattern;       // what the file list shows, patterns split at ';'
     std::string folder;        // absolute
     std::vector<std::string> folder_entries;  // ancestors (the root first), then sub-folders
@@ -215,11 +269,12 @@ void change_type(FileDlg& d, DWORD type) {
     notify(d, CDN_TYPECHANGE);
 }
 
-std::string list_text(HWND list, int index) {
-    LRESULT n = SendMessage(list, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
+// An entry of a list box (or, with the CB_ messages, of a combo box).
+std::string list_text(HWND list, int index, UINT len_msg = LB_GETTEXTLEN, UINT text_msg = LB_GETTEXT) {
+    LRESULT n = SendMessage(list, len_msg, static_cast<WPARAM>(index), 0);
     if (n < 0) return {};
     std::string t(static_cast<std::size_t>(n) + 1, '\0');
-    SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(t.data()));
+    SendMessage(list, text_msg, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(t.data()));
     t.resize(std::strlen(t.c_str()));
     return t;
 }
@@ -277,11 +332,8 @@ void on_ok(FileDlg& d) {
         return;
     }
     const DWORD f = d.ofn->Flags;
-    if (d.ofn->lpstrDefExt && *d.ofn->lpstrDefExt && !has_extension(full) && !fi.exists()) {
-        if (!full.empty() && full.back() == '.') full.pop_back();
-        full += std::string(".") + d.ofn->lpstrDefExt;
-        fi = QFileInfo(QString::fromStdString(full));
-    }
+    full = with_default_ext(*d.ofn, full, !d.save);
+    fi = QFileInfo(QString::fromStdString(full));
     std::string shown = fi.fileName().toStdString();
     if (!fi.dir().exists()) {
         ask(d, shown + "\nPath does not exist.\nPlease verify the correct path was given.", MB_OK | MB_ICONEXCLAMATION);
@@ -295,7 +347,7 @@ void on_ok(FileDlg& d) {
         !ask(d, shown + "\nThis file does not exist.\nDo you want to create it?", MB_YESNO | MB_ICONQUESTION))
         return;
     if (d.save && (f & OFN_OVERWRITEPROMPT) && fi.exists() &&
-        !ask(d, shown + " already exists.\nDo you want to replace it?", MB_YESNO | MB_ICONEXCLAMATION))
+        !ask(d, overwrite_question(shown), MB_YESNO | MB_ICONEXCLAMATION))
         return;
     d.path = full;
     // The hook sees the answer in the structure before it agrees.
@@ -310,6 +362,25 @@ void on_ok(FileDlg& d) {
         return;
     }
     if (wm::live(d.dlg)) EndDialog(d.dlg, IDOK);
+}
+
+// The drive list: "/", the home folder and the mounted volumes, the one
+// holding `folder` selected.
+void fill_drives(HWND combo, const std::string& folder) {
+    std::vector<std::string> entries{"/"};
+    std::string home = QDir::homePath().toStdString();
+    if (home != "/" && !home.empty()) entries.push_back(home);
+    for (const Volume& v : drive_volumes())
+        if (std::find(entries.begin(), entries.end(), v.mount_point) == entries.end()) entries.push_back(v.mount_point);
+    SendMessage(combo, CB_RESETCONTENT, 0, 0);
+    std::size_t current = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entries[i].c_str()));
+        const std::string& e = entries[i];
+        bool holds = e == "/" || folder == e || folder.rfind(e + "/", 0) == 0;
+        if (holds && e.size() >= entries[current].size()) current = i;
+    }
+    SendMessage(combo, CB_SETCURSEL, current, 0);
 }
 
 void init_controls(FileDlg& d) {
@@ -328,11 +399,7 @@ void init_controls(FileDlg& d) {
         for (const auto& f : d.filters) SendMessage(types, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(f.label.c_str()));
         SendMessage(types, CB_SETCURSEL, d.type - 1, 0);
     }
-    if (HWND drives = GetDlgItem(dlg, cmb2)) {
-        SendMessage(drives, CB_RESETCONTENT, 0, 0);
-        SendMessage(drives, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("/"));
-        SendMessage(drives, CB_SETCURSEL, 0, 0);
-    }
+    if (HWND drives = GetDlgItem(dlg, cmb2)) fill_drives(drives, d.folder);
     if (HWND ro = GetDlgItem(dlg, chx1)) {
         if (ofn->Flags & OFN_HIDEREADONLY) ShowWindow(ro, SW_HIDE);
         CheckDlgButton(dlg, chx1, (ofn->Flags & OFN_READONLY) ? BST_CHECKED : BST_UNCHECKED);
@@ -391,8 +458,11 @@ INT_PTR CALLBACK file_dialog_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         return TRUE;
     case cmb2:
         if (code == CBN_SELCHANGE) {
-            navigate(d, "/");
-            selection_changed(d, cmb2, 0);
+            int index = sel(cmb2, CB_GETCURSEL);
+            std::string drive = index >= 0 ? list_text(GetDlgItem(h, cmb2), index, CB_GETLBTEXTLEN, CB_GETLBTEXT) : std::string();
+            if (drive.empty() || !QFileInfo(QString::fromStdString(drive)).isDir()) return TRUE;
+            navigate(d, drive);
+            selection_changed(d, cmb2, index);
         }
         return TRUE;
     default: return FALSE;
@@ -446,11 +516,11 @@ public:
         restore();
         if (dlg != d_.dlg) return previous_ ? previous_->run(dlg) : -1;
         std::string path;
-        DWORD index = d_.type;
+        DWORD index = caller_index(d_.custom, d_.type);
         bool ok = g_service->file_dialog(*d_.ofn, d_.save, &path, &index);
         if (!wm::live(dlg)) return IDCANCEL;
         if (!ok) SendMessage(dlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dlg, IDCANCEL)));
-        else answer(dlg, path, index);
+        else answer(dlg, path, list_index(d_.custom, index));
         if (wm::live(dlg) && !dialog_ended(dlg, nullptr)) EndDialog(dlg, IDCANCEL);
         return IDCANCEL;
     }
@@ -492,7 +562,7 @@ private:
     bool restored_ = false;
 };
 
-BOOL own_file_dialog(OPENFILENAME* ofn, bool save, std::vector<Filter> filters, DWORD index) {
+BOOL own_file_dialog(OPENFILENAME* ofn, bool save, std::vector<Filter> filters, bool custom, DWORD index) {
     DialogTemplate tpl;
     if (ofn->Flags & OFN_ENABLETEMPLATEHANDLE) {
         g_error = CDERR_NOTEMPLATE;
@@ -519,6 +589,7 @@ BOOL own_file_dialog(OPENFILENAME* ofn, bool save, std::vector<Filter> filters, 
     d.save = save;
     d.explorer = (ofn->Flags & OFN_EXPLORER) != 0;
     d.filters = std::move(filters);
+    d.custom = custom;
     d.type = index >= 1 && index <= d.filters.size() ? index : 1;
     d.lbselch = RegisterWindowMessage(LBSELCHSTRING);
     d.fileok = RegisterWindowMessage(FILEOKSTRING);
@@ -529,20 +600,28 @@ BOOL own_file_dialog(OPENFILENAME* ofn, bool save, std::vector<Filter> filters, 
     g_file_dialogs.erase(d.dlg);
     if (r == -1) g_error = CDERR_DIALOGFAILURE;
     if (r != IDOK || d.path.empty()) return FALSE;
-    return finish_file(ofn, d.path, d.type);
+    // A custom filter keeps the pattern in use: the custom one, or one typed as the name.
+    if (d.custom && (d.type == 1 || d.pattern != d.filters[d.type - 1].patterns)) write_custom_pattern(*ofn, d.pattern);
+    return finish_file(ofn, d.path, caller_index(d.custom, d.type));
 }
 
 BOOL file_dialog(OPENFILENAME* ofn, bool save) {
     g_error = 0;
     if (!ofn) return FALSE;
-    std::string path;
     auto filters = parse_filters(ofn->lpstrFilter);
-    DWORD index = ofn->nFilterIndex ? ofn->nFilterIndex : 1;
+    const std::optional<Filter> custom = custom_filter(*ofn);
+    if (custom) filters.insert(filters.begin(), *custom);
     if (ofn->Flags & (OFN_ENABLEHOOK | OFN_ENABLETEMPLATE | OFN_ENABLETEMPLATEHANDLE))
-        return own_file_dialog(ofn, save, filters, index);
+        return own_file_dialog(ofn, save, filters, custom.has_value(), list_index(custom.has_value(), ofn->nFilterIndex));
     if (g_service) {
-        if (!g_service->file_dialog(*ofn, save, &path, &index)) return FALSE;
-        return finish_file(ofn, path, index);
+        // Scripted answers: a refused overwrite asks the script again, as the dialog would stay open.
+        for (;;) {
+            std::string path;
+            DWORD index = custom ? ofn->nFilterIndex : (ofn->nFilterIndex ? ofn->nFilterIndex : 1);
+            if (!g_service->file_dialog(*ofn, save, &path, &index)) return FALSE;
+            path = with_default_ext(*ofn, path);
+            if (may_overwrite(*ofn, save, path)) return finish_file(ofn, path, index);
+        }
     }
     ensure_application();
     if (wm::headless()) return FALSE;
@@ -550,22 +629,28 @@ BOOL file_dialog(OPENFILENAME* ofn, bool save) {
     dlg.setOption(QFileDialog::DontUseNativeDialog);
     dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dlg.setFileMode(save || !(ofn->Flags & OFN_FILEMUSTEXIST) ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    if (!(ofn->Flags & OFN_OVERWRITEPROMPT)) dlg.setOption(QFileDialog::DontConfirmOverwrite);
+    // The overwrite question comes after the default extension is added, below.
+    dlg.setOption(QFileDialog::DontConfirmOverwrite);
     if (ofn->lpstrTitle) dlg.setWindowTitle(QString::fromUtf8(ofn->lpstrTitle));
     if (ofn->lpstrInitialDir && *ofn->lpstrInitialDir) dlg.setDirectory(QString::fromUtf8(ofn->lpstrInitialDir));
     QStringList names;
     for (auto& f : filters) names << QString::fromStdString(qt_filter_from_windows(f.label, f.patterns));
+    DWORD index = list_index(custom.has_value(), ofn->nFilterIndex);
     if (!names.isEmpty()) {
         dlg.setNameFilters(names);
         if (index >= 1 && index <= static_cast<DWORD>(names.size())) dlg.selectNameFilter(names[static_cast<int>(index - 1)]);
     }
     if (ofn->lpstrFile && *ofn->lpstrFile) dlg.selectFile(QString::fromUtf8(ofn->lpstrFile));
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return FALSE;
-    path = dlg.selectedFiles().front().toStdString();
-    // Map by the index of the chosen entry, never by its pattern.
-    int chosen = names.indexOf(dlg.selectedNameFilter());
-    index = chosen >= 0 ? static_cast<DWORD>(chosen + 1) : index;
-    return finish_file(ofn, path, index);
+    for (;;) {
+        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return FALSE;
+        std::string path = with_default_ext(*ofn, dlg.selectedFiles().front().toStdString());
+        if (!may_overwrite(*ofn, save, path)) continue;
+        // Map by the index of the chosen entry, never by its pattern.
+        int chosen = names.indexOf(dlg.selectedNameFilter());
+        if (chosen >= 0) index = static_cast<DWORD>(chosen + 1);
+        if (custom && index == 1) write_custom_pattern(*ofn, custom->patterns);
+        return finish_file(ofn, path, caller_index(custom.has_value(), index));
+    }
 }
 }  // namespace
 
@@ -613,10 +698,12 @@ BOOL ChooseColor(LPCHOOSECOLOR cc) {
     return TRUE;
 }
 
-BOOL ChooseFont(LPCHOOSEFONT cf) {
+BOOL ChooseFont(LPCHOOSEFONT cf) { return win32::choose_font(cf, nullptr); }
+
+BOOL win32::choose_font(LPCHOOSEFONT cf, const char* title) {
     g_error = 0;
     if (!cf || !cf->lpLogFont) return FALSE;
-    if (g_service) return g_service->choose_font(*cf) ? TRUE : FALSE;
+    if (g_service) return g_service->choose_font(*cf, title ? title : "") ? TRUE : FALSE;
     ensure_application();
     if (wm::headless()) return FALSE;
     QFont initial;
@@ -627,7 +714,8 @@ BOOL ChooseFont(LPCHOOSEFONT cf) {
         initial.setItalic(cf->lpLogFont->lfItalic != 0);
     }
     bool ok = false;
-    QFont f = QFontDialog::getFont(&ok, initial, owner_widget(cf->hwndOwner), QString(), QFontDialog::DontUseNativeDialog);
+    QFont f = QFontDialog::getFont(&ok, initial, owner_widget(cf->hwndOwner), title ? QString::fromUtf8(title) : QString(),
+                                   QFontDialog::DontUseNativeDialog);
     if (!ok) return FALSE;
     LOGFONT& lf = *cf->lpLogFont;
     std::string face = f.family().toStdString();
@@ -687,13 +775,20 @@ public:
         if (!def.isNull()) add(def);
         for (const QPrinterInfo& i : QPrinterInfo::availablePrinters())
             if (def.isNull() || i.printerName() != def.printerName()) add(i);
+        if (out.empty()) out.push_back(pdf_printer());
         return out;
     }
 
     bool print_dialog(HWND owner, PrintChoice& c) override {
         ensure_application();
         if (wm::headless()) return false;
+        const bool pdf = is_pdf_printer(c.printer);
         QPrinter printer(QPrinterInfo::printerInfo(QString::fromStdString(c.printer)));
+        if (pdf) {
+            // The dialog shows the file the pages go to and lets the user name it.
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(QString::fromStdString(c.output));
+        }
         printer.setPageSize(qt_page_size(c.paper));
         printer.setPageOrientation(c.orientation == DMORIENT_LANDSCAPE ? QPageLayout::Landscape : QPageLayout::Portrait);
         printer.setCopyCount(c.copies);
@@ -715,7 +810,11 @@ public:
         }
         dlg.setOptions(opts);
         if (dlg.exec() != QDialog::Accepted) return false;
-        c.printer = printer.printerName().toStdString();
+        if (pdf && printer.outputFormat() == QPrinter::PdfFormat) {
+            if (!printer.outputFileName().isEmpty()) c.output = printer.outputFileName().toStdString();
+        } else {
+            c.printer = printer.printerName().toStdString();
+        }
         c.orientation = printer.pageLayout().orientation() == QPageLayout::Landscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
         c.paper = paper_of(printer.pageLayout().pageSize());
         if (!c.setup) {
@@ -791,16 +890,17 @@ std::string read_devmode(HGLOBAL h, PrintChoice& c) {
     return name;
 }
 
-std::string read_devnames(HGLOBAL h) {
+// The device name of a caller's DEVNAMES (or its output name), "" when absent.
+std::string read_devnames(HGLOBAL h, bool output = false) {
     std::size_t size = h ? GlobalSize(h) : 0;
     if (size < sizeof(DEVNAMES)) return {};
     auto* p = static_cast<const char*>(GlobalLock(h));
     if (!p) return {};
     DEVNAMES dn;
     std::memcpy(&dn, p, sizeof dn);
+    const WORD at = output ? dn.wOutputOffset : dn.wDeviceOffset;
     std::string name;
-    if (dn.wDeviceOffset >= sizeof(DEVNAMES) && dn.wDeviceOffset < size)
-        name.assign(p + dn.wDeviceOffset, strnlen(p + dn.wDeviceOffset, size - dn.wDeviceOffset));
+    if (at >= sizeof(DEVNAMES) && at < size) name.assign(p + at, strnlen(p + at, size - at));
     GlobalUnlock(h);
     return name;
 }
@@ -883,6 +983,7 @@ const PrinterInfo* starting_printer(const std::vector<PrinterInfo>& list, HGLOBA
     const PrinterInfo* chosen = find_printer(list, wanted);
     if (!chosen && !list.empty()) chosen = &list.front();
     if (chosen) c.printer = chosen->name;
+    if (chosen && is_pdf_printer(chosen->name)) c.output = read_devnames(devnames, true);
     return chosen;
 }
 
@@ -905,6 +1006,13 @@ bool store_blocks(HGLOBAL* devmode, HGLOBAL* devnames, const PrinterInfo& p, boo
 }
 
 }  // namespace
+
+PrinterInfo pdf_printer() {
+    PrinterInfo p;
+    p.name = kPdfDevice;
+    p.driver = "pdf";
+    return p;
+}
 
 PrintDialogService* set_print_dialog_service(PrintDialogService* s) {
     PrintDialogService* old = g_print;
@@ -980,8 +1088,8 @@ BOOL PrintDlg(LPPRINTDLG pd) {
         }
     }
 
-    PrinterInfo none;
-    const PrinterInfo& printer = chosen ? *chosen : none;
+    PrinterInfo printer = chosen ? *chosen : PrinterInfo{};
+    if (is_pdf_printer(printer.name)) printer.port = c.output;  // the PDF file
     bool is_default = chosen && chosen == &list.front();
     if (!(pd->Flags & PD_PRINTSETUP)) {
         pd->Flags &= ~(PD_SELECTION | PD_PAGENUMS | PD_COLLATE | PD_PRINTTOFILE);
@@ -1055,8 +1163,8 @@ BOOL PageSetupDlg(LPPAGESETUPDLG psd) {
             return FALSE;
         }
     }
-    PrinterInfo none;
-    const PrinterInfo& printer = chosen ? *chosen : none;
+    PrinterInfo printer = chosen ? *chosen : PrinterInfo{};
+    if (is_pdf_printer(printer.name)) printer.port = c.output;
     bool is_default = chosen && chosen == &list.front();
     SIZE paper = paper_size_tenth_mm(c.paper);
     if (c.orientation == DMORIENT_LANDSCAPE) std::swap(paper.cx, paper.cy);

@@ -20,6 +20,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -45,6 +46,7 @@ struct ButtonData : ControlData {
     int check = 0;
     bool down = false;
     HANDLE image = nullptr;
+    UINT image_type = IMAGE_BITMAP;
 };
 struct EditData : ControlData {
     int limit = 0;  // 0: no limit
@@ -86,10 +88,18 @@ QString ctl_text(const Window* w) {
 
 bool is_multiline(Window* w) { return (w->style & ES_MULTILINE) != 0; }
 
+// The document's text as typed: toPlainText would turn no-break spaces into spaces.
+QString plain_text(const QPlainTextEdit* pe) {
+    QString t = pe->document()->toRawText();
+    for (QChar& c : t)
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator) c = u'\n';
+    return t;
+}
+
 QString edit_qtext(Window* w) {
     QWidget* in = w->host ? w->host->inner : nullptr;
     if (auto* le = qobject_cast<QLineEdit*>(in)) return le->text();
-    if (auto* pe = qobject_cast<QPlainTextEdit*>(in)) return pe->toPlainText();
+    if (auto* pe = qobject_cast<QPlainTextEdit*>(in)) return plain_text(pe);
     return qs(w->text);
 }
 
@@ -175,6 +185,19 @@ void button_sync(Window* w) {
     } else if (b->isCheckable()) {
         b->setChecked(d->check != 0);
     }
+}
+
+// A bitmap or icon face (BS_BITMAP, BS_ICON) shows the image set by BM_SETIMAGE, a text face the
+// text; the image is kept for a later switch back.
+void button_face(Window* w) {
+    auto* d = data<ButtonData>(w);
+    auto* b = w->host ? qobject_cast<QAbstractButton*>(w->host->inner) : nullptr;
+    if (!d || !b) return;
+    QPixmap pm;
+    if ((w->style & (BS_BITMAP | BS_ICON)) && d->image) pm = pixmap_of(d->image, d->image_type);
+    b->setIcon(pm.isNull() ? QIcon() : QIcon(pm));
+    if (!pm.isNull()) b->setIconSize(pm.size());
+    b->setText(w->style & (BS_BITMAP | BS_ICON) ? QString() : ctl_text(w));
 }
 
 void button_clicked(HWND h) {
@@ -265,9 +288,10 @@ LRESULT CALLBACK button_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
     case BM_CLICK: button_clicked(h); return 0;
     case BM_SETSTYLE: {
-        DWORD t = static_cast<DWORD>(wp) & BS_TYPEMASK;
-        w->style = (w->style & ~BS_TYPEMASK) | t;
-        if (auto* pb = qobject_cast<QPushButton*>(w->host->inner)) pb->setDefault(t == BS_DEFPUSHBUTTON);
+        // The low word is the button's style: its type and its face (text, BS_BITMAP, BS_ICON).
+        w->style = (w->style & 0xFFFF0000u) | LOWORD(static_cast<DWORD>(wp));
+        if (auto* pb = qobject_cast<QPushButton*>(w->host->inner)) pb->setDefault(type_of(w) == BS_DEFPUSHBUTTON);
+        button_face(w);
         if (LOWORD(static_cast<std::uintptr_t>(lp))) InvalidateRect(h, nullptr, TRUE);
         return 0;
     }
@@ -275,12 +299,8 @@ LRESULT CALLBACK button_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         if (!d) return 0;
         HANDLE old = d->image;
         d->image = reinterpret_cast<HANDLE>(lp);
-        if (auto* b = qobject_cast<QAbstractButton*>(w->host->inner)) {
-            QPixmap pm = pixmap_of(d->image, static_cast<UINT>(wp));
-            b->setIcon(QIcon(pm));
-            b->setIconSize(pm.size());
-            if (w->style & (BS_BITMAP | BS_ICON)) b->setText(QString());
-        }
+        d->image_type = static_cast<UINT>(wp);
+        button_face(w);
         return reinterpret_cast<LRESULT>(old);
     }
     case BM_GETIMAGE: return d ? reinterpret_cast<LRESULT>(d->image) : 0;
@@ -351,7 +371,7 @@ void edit_changed_by_user(HWND h) {
     if (!w) return;
     auto* d = data<EditData>(w);
     if (auto* pe = qobject_cast<QPlainTextEdit*>(w->host->inner); pe && d && d->limit > 0) {
-        QString t = pe->toPlainText();
+        QString t = plain_text(pe);
         if (t.size() > d->limit) {
             QSignalBlocker block(pe);
             pe->setPlainText(t.left(d->limit));

@@ -215,11 +215,13 @@ LRESULT DefDlgProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         if (w->dlg) {
             HWND old = GetDlgItem(h, w->dlg->def_id);
             w->dlg->def_id = static_cast<int>(wp);
-            if (old && (GetWindowLong(old, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
-                SendMessage(old, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
-            HWND nb = GetDlgItem(h, static_cast<int>(wp));
-            if (nb && (GetWindowLong(nb, GWL_STYLE) & BS_TYPEMASK) == BS_PUSHBUTTON)
-                SendMessage(nb, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+            // Only the type changes; the face and the other style bits stay.
+            auto retype = [](HWND b, DWORD from, DWORD to) {
+                const auto style = static_cast<DWORD>(GetWindowLong(b, GWL_STYLE));
+                if ((style & BS_TYPEMASK) == from) SendMessage(b, BM_SETSTYLE, (style & ~BS_TYPEMASK) | to, TRUE);
+            };
+            if (old) retype(old, BS_DEFPUSHBUTTON, BS_PUSHBUTTON);
+            if (HWND nb = GetDlgItem(h, static_cast<int>(wp))) retype(nb, BS_PUSHBUTTON, BS_DEFPUSHBUTTON);
         }
         return TRUE;
     case WM_GETFONT: return w->dlg ? reinterpret_cast<LRESULT>(w->dlg->font) : 0;

@@ -2,6 +2,7 @@
 // Windows arguments; the paint event only shows the backing image. Also key
 // and mouse state, the cursor, and the scroll bars of windows.
 #include <QApplication>
+#include <QComboBox>
 #include <QCursor>
 #include <QDropEvent>
 #include <QHelpEvent>
@@ -491,6 +492,10 @@ void relayout(Window* w) {
     if (!h) return;
     QMargins m = client_margins(w);
     QRect client(m.left(), m.top(), w->image.width(), w->image.height());
+    // A drop-down combo box's height includes its list: closed, it takes
+    // only its own height at the top, as on Windows.
+    if (qobject_cast<QComboBox*>(h->inner) && (w->style & 0x3) != CBS_SIMPLE)
+        client.setHeight(std::min(client.height(), h->inner->sizeHint().height()));
     if (h->inner) h->inner->setGeometry(client);
     if (h->menubar) {
         h->menubar->setGeometry(0, 0, h->width(), GetSystemMetrics(SM_CYMENU));
@@ -629,7 +634,19 @@ int ShowCursor(BOOL show) {
 
 BOOL ClipCursor(const RECT*) { return TRUE; }
 UINT GetDoubleClickTime() { return 500; }
-BOOL MessageBeep(UINT) { return TRUE; }
+namespace {
+std::atomic<win32::BeepService*> g_beep{nullptr};
+}
+win32::BeepService* win32::set_beep_service(BeepService* service) { return g_beep.exchange(service); }
+
+BOOL MessageBeep(UINT type) {
+    if (win32::BeepService* s = g_beep.load()) {
+        s->beep(type);
+        return TRUE;
+    }
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) && !headless()) QApplication::beep();
+    return TRUE;
+}
 
 // ---- scroll bars of windows -------------------------------------------------------------------------
 static ScrollState* bar_state(HWND hwnd, int bar) {

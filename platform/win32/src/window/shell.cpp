@@ -4,8 +4,10 @@
 #include <QDrag>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QFile>
 #include <QImage>
 #include <QMimeData>
+#include <QMimeDatabase>
 #include <QPixmap>
 #include <QUrl>
 
@@ -45,10 +47,26 @@ public:
     }
 };
 
+// Whether opening this local file could start a program: executables,
+// scripts (by their "#!" or their type), desktop entries and Windows programs.
+bool starts_program(const QString& path) {
+    QFileInfo fi(path);
+    if (!fi.isFile()) return false;
+    if (fi.isExecutable() || fi.fileName().endsWith(".desktop", Qt::CaseInsensitive)) return true;
+    QFile f(path);
+    if (f.open(QIODevice::ReadOnly) && f.peek(2) == "#!") return true;
+    QMimeType type = QMimeDatabase().mimeTypeForFile(fi);
+    for (const char* kind : {"application/x-executable", "application/x-desktop", "application/x-ms-dos-executable",
+                             "application/x-msdownload", "application/x-msi", "application/x-bat"})
+        if (type.inherits(kind)) return true;
+    return false;
+}
+
 class DesktopShell final : public ShellService {
 public:
     bool open(const std::string& target) override {
         QUrl u = QUrl::fromUserInput(QString::fromStdString(target), QString(), QUrl::AssumeLocalFile);
+        if (u.isLocalFile() && starts_program(u.toLocalFile())) return false;
         return QDesktopServices::openUrl(u);
     }
     std::string find_opener(const std::string& file) override {
@@ -389,11 +407,6 @@ void DragFinish(HDROP drop) {
 }
 
 // ---- shell ---------------------------------------------------------------------------------
-static bool is_executable(const QString& path) {
-    QFileInfo fi(path);
-    return fi.isFile() && fi.isExecutable();
-}
-
 HINSTANCE ShellExecute(HWND, LPCSTR verb, LPCSTR file, LPCSTR, LPCSTR dir, int) {
     auto code = [](int c) { return reinterpret_cast<HINSTANCE>(static_cast<std::intptr_t>(c)); };
     if (!file || !*file) return code(SE_ERR_FNF);
@@ -402,8 +415,9 @@ HINSTANCE ShellExecute(HWND, LPCSTR verb, LPCSTR file, LPCSTR, LPCSTR dir, int) 
     if (dir && *dir && QFileInfo(f).isRelative() && !f.contains("://")) f = QString::fromUtf8(dir) + "/" + f;
     bool url = f.contains("://");
     if (!url && !QFileInfo::exists(f)) return code(SE_ERR_FNF);
-    // An executable file is never started.
-    if (!url && is_executable(f)) return code(SE_ERR_ACCESSDENIED);
+    // A program is never started: it has no association here.
+    QUrl u = url ? QUrl(f) : QUrl::fromLocalFile(QFileInfo(f).absoluteFilePath());
+    if (u.isLocalFile() && starts_program(u.toLocalFile())) return code(SE_ERR_NOASSOC);
     return shell().open(f.toStdString()) ? code(33) : code(SE_ERR_NOASSOC);
 }
 
@@ -414,6 +428,7 @@ HINSTANCE FindExecutable(LPCSTR file, LPCSTR dir, LPSTR result) {
     QString f = QString::fromUtf8(file);
     if (dir && *dir && QFileInfo(f).isRelative()) f = QString::fromUtf8(dir) + "/" + f;
     if (!QFileInfo::exists(f)) return code(SE_ERR_FNF);
+    if (starts_program(f)) return code(SE_ERR_NOASSOC);
     std::string opener = shell().find_opener(f.toStdString());
     if (opener.empty()) return code(SE_ERR_NOASSOC);
     if (result) wm::copy_out(opener, result, MAX_PATH);

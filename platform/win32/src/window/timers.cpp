@@ -68,10 +68,17 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT ms, TIMERPROC proc) {
         // Thread timers: the id is the layer's; an existing one may be reset.
         if (!id || !timers().count({nullptr, id})) id = ++g_next_thread_id;
     }
-    timers()[{hwnd, id}] = Timer{ms, proc, GetTickCount() + std::max<UINT>(ms, 1)};
-    if (ms == 0) timers()[{hwnd, id}].due = GetTickCount();
+    ms = std::max(ms, USER_TIMER_MINIMUM);
+    timers()[{hwnd, id}] = Timer{ms, proc, GetTickCount() + ms};
     wake();
     return hwnd ? (id ? id : 1) : id;
+}
+
+UINT_PTR win32::set_idle_timer(HWND hwnd, UINT_PTR id) {
+    if (!live(hwnd)) return 0;
+    timers()[{hwnd, id}] = Timer{0, nullptr, GetTickCount()};
+    wake();
+    return id;
 }
 
 BOOL KillTimer(HWND hwnd, UINT_PTR id) { return timers().erase({hwnd, id}) ? TRUE : FALSE; }

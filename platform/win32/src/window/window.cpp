@@ -903,7 +903,10 @@ BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flag
 BOOL GetClientRect(HWND hwnd, LPRECT rc) {
     Window* w = live(hwnd);
     if (!w || !rc) return FALSE;
-    *rc = {0, 0, w->image.width(), w->image.height()};
+    if (w->print_sized)
+        *rc = {0, 0, w->print_size.cx, w->print_size.cy};
+    else
+        *rc = {0, 0, w->image.width(), w->image.height()};
     return TRUE;
 }
 
@@ -911,12 +914,33 @@ BOOL GetWindowRect(HWND hwnd, LPRECT rc) {
     Window* w = live(hwnd);
     if (!w || !rc) return FALSE;
     *rc = w->rect;
+    if (w->print_sized) {
+        // The frame stays around the page, at the window's place.
+        rc->right += w->print_size.cx - w->image.width();
+        rc->bottom += w->print_size.cy - w->image.height();
+    }
     if (w->parent) {
         QPoint o = client_origin_screen(w->parent);
         OffsetRect(rc, o.x(), o.y());
     }
     return TRUE;
 }
+
+namespace win32 {
+BOOL set_print_size(HWND hwnd, const SIZE* page) {
+    Window* w = live(hwnd);
+    if (!w || (page && (page->cx < 0 || page->cy < 0 || page->cx > 0xFFFF || page->cy > 0xFFFF))) return FALSE;
+    if (!page && !w->print_sized) return TRUE;
+    w->print_sized = page != nullptr;
+    if (page) w->print_size = *page;
+    RECT rc;
+    GetClientRect(hwnd, &rc);
+    WPARAM type = w->minimized ? SIZE_MINIMIZED : w->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED;
+    call_proc(w, WM_SIZE, type, MAKELPARAM(static_cast<WORD>(rc.right), static_cast<WORD>(rc.bottom)));
+    return TRUE;
+}
+int windows_alive() { return static_cast<int>(all_windows().size()); }
+}  // namespace win32
 
 BOOL ClientToScreen(HWND hwnd, LPPOINT pt) {
     Window* w = live(hwnd);

@@ -88,6 +88,8 @@ struct Window {
     bool erase = false;         // WM_ERASEBKGND pending
     bool internal_paint = false;
     bool redraw = true;         // WM_SETREDRAW
+    bool print_sized = false;   // a page's size stands in for the client area
+    SIZE print_size{};
     bool alive = true;
     bool destroying = false;
     bool created = false;       // WM_CREATE answered

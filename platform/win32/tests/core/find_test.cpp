@@ -1,9 +1,14 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
+#include <cstdlib>
+
 #include "testkit/environment.h"
 #include "win32/files.h"
+#include "win32/filetime.h"
 
 TEST(Wildcards, MatchTable) {
     struct Case {
@@ -161,4 +166,71 @@ TEST_F(Listing, FileAttributesOfAPath) {
     EXPECT_NE(GetFileAttributes(tmp.file(".versteckt.bmp").c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
     EXPECT_NE(GetFileAttributes(tmp.file("pipe.bmp").c_str()) & FILE_ATTRIBUTE_SYSTEM, 0u);
     EXPECT_NE(GetFileAttributes(tmp.path().c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+}
+
+// ---- file times ----
+
+namespace {
+std::int64_t seconds(const FILETIME& ft) { return FileTimeToUnixSeconds(ft); }
+}  // namespace
+
+TEST(FileTimes, CreationIsTheBirthTimeElseTheModificationTime) {
+    testkit::TempFolder tmp;
+    std::string path = tmp.write("alt.bmp", "BM");
+    const std::int64_t written = 978307200;  // 2001-01-01, long before the file was made
+    FILETIME old = UnixSecondsToFileTime(written);
+    ASSERT_TRUE(win32::set_file_time_path(path.c_str(), nullptr, &old, &old));
+    struct statx sx {};
+    ASSERT_EQ(statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME, &sx), 0);
+    const std::int64_t born = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime.tv_sec : written;
+
+    WIN32_FIND_DATA d{};
+    HANDLE f = FindFirstFile((tmp.path() + "*.bmp").c_str(), &d);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    FindClose(f);
+    EXPECT_EQ(seconds(d.ftLastWriteTime), written);
+    EXPECT_EQ(seconds(d.ftLastAccessTime), written);
+    EXPECT_EQ(seconds(d.ftCreationTime), born);
+
+    HANDLE h = CreateFile(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    FILETIME c{}, a{}, w{};
+    EXPECT_TRUE(GetFileTime(h, &c, &a, &w));
+    EXPECT_EQ(seconds(c), born);
+    EXPECT_EQ(seconds(w), written);
+    EXPECT_TRUE(GetFileTime(h, nullptr, nullptr, nullptr));
+    CloseHandle(h);
+    EXPECT_FALSE(GetFileTime(h, &c, nullptr, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+TEST(FileTimes, TheServiceDecidesForSearchesAndOpenFiles) {
+    testkit::TempFolder tmp;
+    char real[PATH_MAX];
+    ASSERT_TRUE(realpath(tmp.path().c_str(), real));
+    std::string folder = std::string(real) + "/";
+    tmp.write("a.jpg", "x");
+    tmp.write("b.jpg", "y");
+    testkit::FakeFileTimes times;
+    times.set(folder + "a.jpg", {1000000000, 1100000000, 1200000000});
+    std::vector<std::int64_t> created, written;
+    WIN32_FIND_DATA d{};
+    HANDLE f = FindFirstFile((folder + "*.jpg").c_str(), &d);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    do {
+        created.push_back(seconds(d.ftCreationTime));
+        written.push_back(seconds(d.ftLastWriteTime));
+    } while (FindNextFile(f, &d));
+    FindClose(f);
+    ASSERT_EQ(created.size(), 2u);
+    EXPECT_EQ(created[0], 1000000000);
+    EXPECT_EQ(written[0], 1200000000);
+    EXPECT_GT(created[1], 1600000000);  // unlisted: the real times
+    EXPECT_EQ(win32::find_files(folder + "a.jpg").at(0).accessed, 1100000000);
+
+    HANDLE h = CreateFile((folder + "a.jpg").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    FILETIME c{};
+    EXPECT_TRUE(GetFileTime(h, &c, nullptr, nullptr));
+    EXPECT_EQ(seconds(c), 1000000000);
+    CloseHandle(h);
 }

@@ -172,3 +172,86 @@ TEST(Drives, ServiceDecidesTypeAndLabel) {
     EXPECT_FALSE(GetVolumeInformation((tmp.path() + "fehlt").c_str(), name, sizeof name, nullptr, nullptr, nullptr,
                                       nullptr, 0));
 }
+
+// ---- mounted volumes ----
+
+namespace {
+const char* const kSampleMounts =
+    "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+    "23 22 0:21 / /proc rw,nosuid - proc proc rw\n"
+    "24 22 0:22 / /run rw,nosuid - tmpfs tmpfs rw\n"
+    "30 22 8:17 / /media/anna/FOTOS\\040USB rw,nosuid shared:7 - vfat /dev/sdb1 rw,fmask=0022\n"
+    "31 22 11:0 / /media/anna/CD ro,nosuid - iso9660 /dev/sr0 ro\n"
+    "32 22 0:50 / /net/archiv rw - nfs4 server:/export rw,vers=4.2\n"
+    "33 30 8:17 /Bilder /media/anna/FOTOS\\040USB/spiegel rw - vfat /dev/sdb1 rw\n"
+    "34 22 8:1 /srv/daten /home/anna/daten rw - ext4 /dev/sda1 rw\n";
+}  // namespace
+
+TEST(Mounts, SampleTableGivesVolumesMountPointsAndDriveTypes) {
+    testkit::FakeMounts mounts(kSampleMounts);
+    mounts.set_label("/dev/sda1", "System");
+    mounts.set_label("/dev/sdb1", "FOTOS USB");
+    mounts.set_label("/dev/sr0", "URLAUB_2026");
+    mounts.set_removable("8:17");
+
+    std::vector<win32::Volume> all = win32::mounted_volumes();
+    ASSERT_EQ(all.size(), 8u);
+    EXPECT_EQ(all[3].mount_point, "/media/anna/FOTOS USB");
+    EXPECT_EQ(all[3].fs_type, "vfat");
+    EXPECT_EQ(all[3].source, "/dev/sdb1");
+    EXPECT_EQ(all[3].label, "FOTOS USB");
+    EXPECT_EQ(all[3].drive_type, DRIVE_REMOVABLE);
+    EXPECT_EQ(all[6].root, "/Bilder");
+    EXPECT_EQ(all[5].source, "server:/export");
+
+    // What a drive list offers: no root, no system mounts, no bind mounts.
+    std::vector<std::string> offered;
+    for (const auto& v : win32::drive_volumes()) offered.push_back(v.mount_point);
+    EXPECT_EQ(offered, (std::vector<std::string>{"/media/anna/FOTOS USB", "/media/anna/CD", "/net/archiv"}));
+
+    struct Case {
+        const char* path;
+        const char* mount;
+        UINT type;
+        const char* label;
+    } cases[] = {
+        {"/", "/", DRIVE_FIXED, "System"},
+        {"/home/anna/bild.bmp", "/", DRIVE_FIXED, "System"},
+        {"/media/anna/FOTOS USB/a.jpg", "/media/anna/FOTOS USB", DRIVE_REMOVABLE, "FOTOS USB"},
+        {"/media/anna/FOTOS USB/spiegel/b.jpg", "/media/anna/FOTOS USB/spiegel", DRIVE_REMOVABLE, "FOTOS USB"},
+        {"/media/anna/FOTOS", "/", DRIVE_FIXED, "System"},  // a prefix of a mount point is not under it
+        {"/media/anna/CD/x.jpg", "/media/anna/CD", DRIVE_CDROM, "URLAUB_2026"},
+        {"/net/archiv/2026/y.jpg", "/net/archiv", DRIVE_REMOTE, ""},
+        {"/home/anna/daten/z.tif", "/home/anna/daten", DRIVE_FIXED, "System"},
+        {"/proc/self", "/proc", DRIVE_FIXED, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        win32::Volume v = win32::volume_of(c.path);
+        EXPECT_EQ(v.mount_point, c.mount);
+        EXPECT_EQ(v.drive_type, c.type);
+        EXPECT_EQ(v.label, c.label);
+        EXPECT_EQ(win32::drive_type_from_mountinfo(kSampleMounts, c.path), c.type);
+    }
+
+    // The Win32 calls read the same table.
+    EXPECT_EQ(GetDriveType("/"), DRIVE_FIXED);
+    char label[32] = "?", fs[16] = "?";
+    EXPECT_TRUE(GetVolumeInformation("/", label, sizeof label, nullptr, nullptr, nullptr, fs, sizeof fs));
+    EXPECT_STREQ(label, "System");
+    EXPECT_STREQ(fs, "ext4");
+    mounts.set_mountinfo("31 1 11:0 / / ro - iso9660 /dev/sr0 ro\n");
+    EXPECT_EQ(GetDriveType("/"), DRIVE_CDROM);
+    EXPECT_TRUE(GetVolumeInformation("/", label, sizeof label, nullptr, nullptr, nullptr, fs, sizeof fs));
+    EXPECT_STREQ(label, "URLAUB_2026");
+    EXPECT_STREQ(fs, "iso9660");
+    mounts.set_mountinfo("");
+    EXPECT_EQ(GetDriveType("/"), DRIVE_UNKNOWN);
+    EXPECT_TRUE(win32::volume_of("/x").mount_point.empty());
+}
+
+TEST(Mounts, RealTableHoldsTheRoot) {
+    std::vector<win32::Volume> all = win32::mounted_volumes();
+    ASSERT_FALSE(all.empty());
+    EXPECT_EQ(win32::volume_of("/").mount_point, "/");
+}

@@ -3,7 +3,10 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <atomic>
 #include <climits>
+#include <condition_variable>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -144,6 +147,57 @@ TEST(VirtualClock, SleepAdvancesAtOnceAndIsRecorded) {
     EXPECT_EQ(GetTickCount() - before, 3200u);
     EXPECT_EQ(clock.sleeps(), (std::vector<DWORD>{3200, 0}));
     EXPECT_EQ(clock.slept_ms(), 3200u);
+}
+
+TEST(VirtualClock, HeldSleeperWakesOnlyWhenTimeReachesItsWakeUp) {
+    testkit::VirtualClock clock;
+    clock.hold_sleepers();
+    std::atomic<bool> awake{false};
+    std::thread worker([&] {
+        Sleep(5000);
+        awake = true;
+    });
+    ASSERT_TRUE(clock.wait_for_sleepers(1));
+    clock.advance(4000);
+    EXPECT_EQ(clock.sleepers(), 1u);
+    EXPECT_FALSE(awake);
+    clock.advance(1000);
+    worker.join();
+    EXPECT_TRUE(awake);
+    EXPECT_EQ(clock.sleepers(), 0u);
+    EXPECT_EQ(clock.sleeps(), std::vector<DWORD>{5000});
+    Sleep(0);  // nothing to wait for
+}
+
+TEST(VirtualClock, TimedWaitsExpireOnVirtualTime) {
+    testkit::VirtualClock clock;
+    std::mutex m;
+    std::condition_variable cv;
+    bool flag = false;
+    std::atomic<int> result{-1};
+    std::thread waiter([&] {
+        std::unique_lock l(m);
+        result = win32::clock_wait(l, cv, 300, [&] { return flag; }) ? 1 : 0;
+    });
+    ASSERT_TRUE(clock.wait_for_sleepers(1));
+    clock.advance(299);
+    EXPECT_EQ(result, -1);
+    Sleep(1);  // a sleep that returns at once moves the time for the waiters too
+    waiter.join();
+    EXPECT_EQ(result, 0);
+    // Readiness still ends a wait before its time.
+    std::thread second([&] {
+        std::unique_lock l(m);
+        result = win32::clock_wait(l, cv, 300, [&] { return flag; }) ? 1 : 0;
+    });
+    ASSERT_TRUE(clock.wait_for_sleepers(1));
+    {
+        std::lock_guard l(m);
+        flag = true;
+    }
+    cv.notify_all();
+    second.join();
+    EXPECT_EQ(result, 1);
 }
 
 TEST(VirtualClock, TickCountWrapsLikeADword) {

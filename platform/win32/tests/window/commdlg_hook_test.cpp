@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -63,13 +64,14 @@ std::string item_text(HWND dlg, int id) {
     return buf;
 }
 
-std::vector<std::string> list_items(HWND dlg, int id) {
+// The entries of a list box (or, with the CB_ messages, of a combo box).
+std::vector<std::string> list_items(HWND dlg, int id, UINT count_msg = LB_GETCOUNT, UINT text_msg = LB_GETTEXT) {
     std::vector<std::string> out;
     HWND l = GetDlgItem(dlg, id);
-    int n = static_cast<int>(SendMessage(l, LB_GETCOUNT, 0, 0));
+    int n = static_cast<int>(SendMessage(l, count_msg, 0, 0));
     for (int i = 0; i < n; ++i) {
-        char buf[256];
-        SendMessage(l, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf));
+        char buf[512];
+        SendMessage(l, text_msg, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf));
         out.push_back(buf);
     }
     return out;
@@ -276,6 +278,76 @@ TEST_F(FileDialogHooks, ChecksOfTheFlagsAskThroughThePromptService) {
     }
 }
 
+// The default extension is on the name before the overwrite question; "x." keeps no extension.
+TEST_F(FileDialogHooks, DefaultExtensionComesBeforeTheOverwriteQuestion) {
+    folder.write("name.dia", "old");
+    folder.write("x", "old");
+    struct Case {
+        const char* typed;
+        int answer;  // 0: no question
+        const char* saved;
+    } cases[] = {
+        {"name", IDYES, "name.dia"},
+        {"x.", IDYES, "x"},
+        {"fresh", 0, "fresh.dia"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        testkit::ScriptedPrompts prompts;
+        if (c.answer) prompts.answer(c.answer);
+        testkit::ScriptedCommonDialogs dialogs;
+        dialogs.file(folder.file(c.typed));
+        OPENFILENAME o = request(OFN_ENABLEHOOK | OFN_ENABLETEMPLATE | OFN_OVERWRITEPROMPT);
+        o.lpstrDefExt = "dia";
+        ASSERT_TRUE(GetSaveFileName(&o));
+        EXPECT_STREQ(file, folder.file(c.saved).c_str());
+        ASSERT_EQ(prompts.count(), c.answer ? 1u : 0u);
+        if (c.answer) {
+            EXPECT_EQ(prompts.last().text, std::string(c.saved) + " already exists.\nDo you want to replace it?");
+        }
+    }
+}
+
+// lpstrCustomFilter: first in the type list, index 0 in the structure, the pattern in use written back.
+TEST_F(FileDialogHooks, CustomFilterComesFirstAndKeepsThePatternInUse) {
+    char custom[64] = "Eigene\0*.gif\0";
+    OPENFILENAME o = request(OFN_ENABLEHOOK | OFN_ENABLETEMPLATE);
+    {
+        testkit::ScriptedCommonDialogs dialogs;
+        dialogs.file(folder.file("a.gif"));
+        o.lpstrCustomFilter = custom;
+        o.nMaxCustFilter = sizeof custom;
+        o.nFilterIndex = 0;
+        ASSERT_TRUE(GetOpenFileName(&o));
+        EXPECT_EQ(log.heard.front().type, "Eigene") << "the custom filter is chosen";
+        EXPECT_EQ(log.heard.front().files, (std::vector<std::string>{"a.gif", "B.GIF"}));
+        EXPECT_EQ(o.nFilterIndex, 0u);
+        ASSERT_EQ(dialogs.files().size(), 1u);
+        EXPECT_EQ(dialogs.files()[0].custom_filter, (std::pair<std::string, std::string>{"Eigene", "*.gif"}));
+
+        // Another type chosen: its index counts the caller's filters; the custom pattern stays.
+        log.heard.clear();
+        dialogs.file(folder.file("c.txt"), 2);
+        ASSERT_TRUE(GetOpenFileName(&o));
+        EXPECT_EQ(o.nFilterIndex, 2u);
+        EXPECT_STREQ(custom + 7, "*.gif");
+    }
+
+    // A pattern typed as the name becomes the custom filter's pattern.
+    testkit::ScriptedDialogs user;
+    user.then([](HWND dlg) {
+        testkit::set_item_text(dlg, edt1, "*.txt");
+        testkit::press_button(dlg, IDOK);
+        testkit::set_item_text(dlg, edt1, "c.txt");
+        testkit::press_button(dlg, IDOK);
+    });
+    o.nFilterIndex = 0;
+    ASSERT_TRUE(GetOpenFileName(&o));
+    EXPECT_STREQ(file, folder.file("c.txt").c_str());
+    EXPECT_EQ(o.nFilterIndex, 0u);
+    EXPECT_STREQ(custom + 7, "*.txt");
+}
+
 TEST_F(FileDialogHooks, MissingTemplateOrHookFailsAndHeadlessNeverBlocks) {
     OPENFILENAME o = request(OFN_ENABLEHOOK | OFN_ENABLETEMPLATE);
     o.lpTemplateName = MAKEINTRESOURCE(4242);
@@ -357,3 +429,45 @@ TEST_F(FileDialogHooks, ChosenFolderBecomesCurrentUnlessNoChangeDir) {
 }
 
 }  // namespace
+
+namespace {
+// $HOME for the scope.
+struct HomeScope {
+    explicit HomeScope(const std::string& home) {
+        if (const char* h = std::getenv("HOME")) old = h;
+        setenv("HOME", home.c_str(), 1);
+    }
+    ~HomeScope() { setenv("HOME", old.c_str(), 1); }
+    std::string old;
+};
+}  // namespace
+
+TEST_F(FileDialogHooks, DriveListOffersTheRootTheHomeFolderAndMountedVolumes) {
+    folder.write("home/h.gif", "GIF89a");
+    const std::string home = root + "/home", stick = root + "/sub";
+    HomeScope home_scope(home);
+    testkit::FakeMounts mounts("22 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+                               "23 22 0:21 / /proc rw - proc proc rw\n"
+                               "30 22 8:17 / " + stick + " rw - vfat /dev/sdb1 rw\n");
+    testkit::ScriptedDialogs script;
+    std::vector<std::string> drives;
+    LRESULT selected = -1;
+    script.then([&](HWND dlg) {
+        drives = list_items(dlg, cmb2, CB_GETCOUNT, CB_GETLBTEXT);
+        selected = SendDlgItemMessage(dlg, cmb2, CB_GETCURSEL, 0, 0);
+        testkit::choose_item(dlg, cmb2, 1);  // the home folder
+        EXPECT_EQ(item_text(dlg, stc1), home);
+        EXPECT_EQ(list_items(dlg, lst1), std::vector<std::string>{"h.gif"});
+        testkit::choose_item(dlg, cmb2, 0);
+        EXPECT_EQ(item_text(dlg, stc1), "/");
+        testkit::press_button(dlg, IDCANCEL);
+    });
+    OPENFILENAME o = request(OFN_ENABLEHOOK | OFN_ENABLETEMPLATE);
+    const std::string start = stick;
+    o.lpstrInitialDir = start.c_str();
+    EXPECT_FALSE(GetOpenFileName(&o));
+    EXPECT_EQ(drives, (std::vector<std::string>{"/", home, stick}));
+    EXPECT_EQ(selected, 2);  // the volume holding the start folder
+    auto kinds = heard_kinds();
+    EXPECT_NE(std::find(kinds.begin(), kinds.end(), "sel 1137"), kinds.end());
+}

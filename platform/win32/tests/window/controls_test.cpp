@@ -2,6 +2,9 @@
 // from code, and input that goes through the queue.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QWidget>
+
 #include <windows.h>
 
 #include "recorder.h"
@@ -190,6 +193,29 @@ TEST_F(Controls, ComboBoxDropDownListSelection) {
     EXPECT_STREQ(t, "Drei");
 }
 
+// The height given to a drop-down combo box includes its list: closed, the
+// box keeps its own height at the top; a simple combo box fills its window.
+TEST_F(Controls, DropDownComboBoxesShowOnlyTheirClosedHeight) {
+    Recorder parent;
+    struct Case {
+        DWORD style;
+        bool fills;
+    } cases[] = {{CBS_DROPDOWNLIST, false}, {CBS_DROPDOWN, false}, {CBS_SIMPLE, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.style);
+        HWND h = child(parent.hwnd, "COMBOBOX", "", c.style, 60, 10, 10, 150, 120);
+        RECT rc{};
+        GetClientRect(h, &rc);
+        EXPECT_EQ(rc.bottom, 120);
+        QWidget* box = win32::testing::control_widget(h);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->y(), 0);
+        if (c.fills) EXPECT_EQ(box->height(), 120);
+        else EXPECT_LT(box->height(), 40);
+        DestroyWindow(h);
+    }
+}
+
 TEST_F(Controls, TrackbarSetPosIsSilentUserStepsNotify) {
     Recorder parent;
     HWND t = child(parent.hwnd, TRACKBAR_CLASS, "", TBS_AUTOTICKS, 60, 10, 10, 200, 30);
@@ -274,6 +300,57 @@ TEST_F(Controls, TooltipToolsAreReadable) {
     ASSERT_EQ(tools.size(), 1u);
     EXPECT_EQ(tools[0].text, "Hilfe");
     EXPECT_EQ(tools[0].rect.right, 20);
+}
+
+// BM_SETSTYLE with BS_BITMAP flipped turns the text face into the bitmap and back, repainted each time.
+TEST_F(Controls, SetStyleFlipsAButtonBetweenBitmapAndTextFaces) {
+    Recorder parent;
+    HWND b = child(parent.hwnd, "BUTTON", "Hilfe", BS_PUSHBUTTON, 9, 10, 10, 60, 40);
+    HDC screen = GetDC(nullptr);
+    HBITMAP red = CreateCompatibleBitmap(screen, 24, 24);
+    ReleaseDC(nullptr, screen);
+    HDC mem = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(mem, red);
+    RECT all{0, 0, 24, 24};
+    HBRUSH brush = CreateSolidBrush(RGB(255, 0, 0));
+    FillRect(mem, &all, brush);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    SendMessage(b, BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(red));
+    auto* qb = qobject_cast<QAbstractButton*>(win32::testing::control_widget(b));
+    ASSERT_NE(qb, nullptr);
+    auto shows_red = [&] {
+        testkit::pump();
+        return testkit::shown_pixel(parent.hwnd, 40, 30) == RGB(255, 0, 0);
+    };
+    EXPECT_EQ(qb->text().toStdString(), "Hilfe");  // a text face ignores the image
+    EXPECT_FALSE(shows_red());
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        auto style = static_cast<DWORD>(GetWindowLong(b, GWL_STYLE));
+        SendMessage(b, BM_SETSTYLE, style ^ BS_BITMAP, TRUE);
+        style = static_cast<DWORD>(GetWindowLong(b, GWL_STYLE));
+        EXPECT_TRUE(style & BS_BITMAP);
+        EXPECT_TRUE(style & WS_VISIBLE);
+        EXPECT_EQ(style & BS_TYPEMASK, BS_PUSHBUTTON);
+        EXPECT_TRUE(qb->text().isEmpty());
+        EXPECT_TRUE(shows_red());
+
+        SendMessage(b, BM_SETSTYLE, style ^ BS_BITMAP, TRUE);
+        EXPECT_FALSE(GetWindowLong(b, GWL_STYLE) & BS_BITMAP);
+        EXPECT_EQ(qb->text().toStdString(), "Hilfe");
+        EXPECT_FALSE(shows_red());
+    }
+    // A type change (the dialog's default button) keeps the face.
+    SendMessage(b, BM_SETSTYLE, static_cast<DWORD>(GetWindowLong(b, GWL_STYLE)) | BS_BITMAP, TRUE);
+    SendMessage(b, BM_SETSTYLE, (static_cast<DWORD>(GetWindowLong(b, GWL_STYLE)) & ~BS_TYPEMASK) | BS_DEFPUSHBUTTON,
+                TRUE);
+    EXPECT_TRUE(GetWindowLong(b, GWL_STYLE) & BS_BITMAP);
+    EXPECT_TRUE(shows_red());
+    DestroyWindow(b);
+    DeleteObject(red);
+    DeleteObject(brush);
 }
 
 }  // namespace

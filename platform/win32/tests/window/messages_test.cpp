@@ -206,6 +206,28 @@ TEST_F(Messages, TimersTickOnTheVirtualClock) {
     EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "timer 784"), 2);
 }
 
+TEST_F(Messages, TimersBelowTenMillisecondsTickEveryTen) {
+    testkit::VirtualClock clock;
+    HWND h = CreateWindow(register_logging_class(), "w", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    for (UINT ms : {0u, 1u, 9u}) {
+        SCOPED_TRACE(ms);
+        g_log.clear();
+        ASSERT_EQ(SetTimer(h, 5, ms, nullptr), 5u);
+        win32::testing::pump();
+        clock.advance(9);
+        win32::testing::pump();
+        EXPECT_TRUE(g_log.empty());
+        clock.advance(1);
+        win32::testing::pump();
+        EXPECT_EQ(g_log, std::vector<std::string>{"timer 5"});
+        clock.advance(9);
+        win32::testing::pump();
+        EXPECT_EQ(g_log.size(), 1u);  // the next tick is 10 ms later again
+        KillTimer(h, 5);
+    }
+    DestroyWindow(h);
+}
+
 int g_thread_ticks = 0;
 void CALLBACK thread_timer(HWND, UINT, UINT_PTR, DWORD) { ++g_thread_ticks; }
 
@@ -214,6 +236,7 @@ TEST_F(Messages, ThreadTimerCallsItsProcedure) {
     g_thread_ticks = 0;
     UINT_PTR id = SetTimer(nullptr, 0, 0, thread_timer);
     ASSERT_NE(id, 0u);
+    clock.advance(10);  // 0 ms means the 10 ms minimum
     win32::testing::pump();
     EXPECT_GE(g_thread_ticks, 1);
     KillTimer(nullptr, id);

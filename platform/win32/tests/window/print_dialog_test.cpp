@@ -324,6 +324,26 @@ TEST_F(PrintDialogs, PageSetupStartsFromTheGivenMarginsAndOrientation) {
     GlobalFree(psd.hDevNames);
 }
 
+// The PDF device asks for its file; the caller's output name is the default.
+TEST_F(PrintDialogs, PdfDeviceCarriesItsFileAsTheOutputName) {
+    testkit::ScriptedPrintDialogs dialogs({win32::pdf_printer()});
+    testkit::PrintAnswer named;
+    named.output = "/home/anna/Bild.pdf";
+    dialogs.ok(named).ok();
+    PRINTDLG pd = print_request(0);
+    ASSERT_TRUE(PrintDlg(&pd));
+    Names n = devnames_of(pd.hDevNames);
+    EXPECT_EQ(n.device, "PDF");
+    EXPECT_EQ(n.driver, "pdf");
+    EXPECT_EQ(n.output, "/home/anna/Bild.pdf");
+    ASSERT_TRUE(PrintDlg(&pd));
+    ASSERT_EQ(dialogs.record().size(), 2u);
+    EXPECT_EQ(dialogs.record()[0].shown.output, "");
+    EXPECT_EQ(dialogs.record()[1].shown.output, "/home/anna/Bild.pdf");
+    EXPECT_EQ(devnames_of(pd.hDevNames).output, "/home/anna/Bild.pdf");
+    free_blocks(pd);
+}
+
 TEST(PrintDialogsHeadless, NoServiceNeverBlocks) {
     PRINTDLG pd = print_request(0);
     EXPECT_FALSE(PrintDlg(&pd));

@@ -12,6 +12,7 @@
 #include <windows.h>
 
 #include "testkit/environment.h"
+#include "testkit/prompts.h"
 #include "testkit/shell_scripts.h"
 #include "testkit/window_input.h"
 #include "testkit/window_scripts.h"
@@ -34,7 +35,7 @@ TEST_F(Periphery, DefaultExtensionOnlyWhenNoneWasTyped) {
     const FileCase cases[] = {
         {"/tmp/bild", "bmp", "/tmp/bild.bmp"},
         {"/tmp/bild.jpg", "bmp", "/tmp/bild.jpg"},
-        {"/tmp/bild.", "bmp", "/tmp/bild.bmp"},
+        {"/tmp/bild.", "bmp", "/tmp/bild"},  // a final dot means no extension
         {"/tmp/bild", nullptr, "/tmp/bild"},
         {"/tmp/*.bmp", "bmp", "/tmp/*.bmp.bmp"},
     };
@@ -54,6 +55,39 @@ TEST_F(Periphery, DefaultExtensionOnlyWhenNoneWasTyped) {
         EXPECT_EQ(ofn.nFilterIndex, 2u);  // the index, never the pattern
         EXPECT_EQ(std::string(buf + ofn.nFileOffset), std::string(c.expect).substr(5));
     }
+}
+
+// Scripted answers meet the overwrite question as the dialog would: after the default extension, and a
+// refusal goes back to the dialog (the next answer).
+TEST_F(Periphery, OverwriteQuestionNamesTheFileWithItsDefaultExtension) {
+    testkit::TempFolder tmp;
+    tmp.write("name.dia", "old");
+    testkit::ScriptedPrompts prompts;
+    prompts.answer({IDNO, IDYES});
+    testkit::ScriptedCommonDialogs dialogs;
+    dialogs.file(tmp.file("name")).file(tmp.file("name"));
+    char buf[MAX_PATH] = "";
+    OPENFILENAME ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.lpstrFile = buf;
+    ofn.nMaxFile = sizeof buf;
+    ofn.lpstrDefExt = "dia";
+    ofn.lpstrTitle = "Speichern unter";
+    ofn.Flags = OFN_NOCHANGEDIR | OFN_OVERWRITEPROMPT;
+    ASSERT_TRUE(GetSaveFileName(&ofn));
+    EXPECT_EQ(std::string(buf), tmp.file("name.dia"));
+    EXPECT_EQ(dialogs.files().size(), 2u);
+    ASSERT_EQ(prompts.count(), 2u);
+    EXPECT_EQ(prompts.last().text, "name.dia already exists.\nDo you want to replace it?");
+    EXPECT_EQ(prompts.last().caption, "Speichern unter");
+    // Without the flag, or opening, nothing is asked.
+    dialogs.file(tmp.file("name"));
+    ofn.Flags = OFN_NOCHANGEDIR;
+    ASSERT_TRUE(GetSaveFileName(&ofn));
+    dialogs.file(tmp.file("name"));
+    ofn.Flags = OFN_NOCHANGEDIR | OFN_OVERWRITEPROMPT;
+    ASSERT_TRUE(GetOpenFileName(&ofn));
+    EXPECT_EQ(prompts.count(), 2u);
 }
 
 TEST_F(Periphery, ChosenFolderBecomesCurrentUnlessNoChangeDir) {
@@ -127,6 +161,51 @@ TEST_F(Periphery, ColourAndFontDialogsAreScripted) {
     EXPECT_STREQ(got.lfFaceName, "Arial");
     EXPECT_EQ(cf.rgbColors, RGB(255, 0, 0));
     EXPECT_EQ(cf.iPointSize, 120);
+}
+
+// The scripted colour and font dialogs keep the whole request; a colour answer can change custom colours.
+TEST_F(Periphery, ColourAndFontRequestsAreRecordedWhole) {
+    testkit::ScriptedCommonDialogs dialogs;
+    dialogs.color(RGB(10, 20, 30), {{0, RGB(1, 1, 1)}, {15, RGB(2, 2, 2)}});
+    COLORREF cust[16];
+    for (int i = 0; i < 16; ++i) cust[i] = RGB(i, 100, 200);
+    CHOOSECOLOR cc{};
+    cc.lStructSize = sizeof cc;
+    cc.rgbResult = RGB(0, 0, 0);
+    cc.lpCustColors = cust;
+    cc.Flags = CC_RGBINIT | CC_FULLOPEN;
+    ASSERT_TRUE(ChooseColor(&cc));
+    ASSERT_EQ(dialogs.color_requests().size(), 1u);
+    const testkit::ColorDialogRecord rec = dialogs.color_requests()[0];
+    EXPECT_EQ(rec.flags, CC_RGBINIT | CC_FULLOPEN);
+    EXPECT_EQ(rec.initial, RGB(0, 0, 0));
+    EXPECT_TRUE(rec.has_custom);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(rec.custom[static_cast<std::size_t>(i)], RGB(i, 100, 200)) << i;
+    EXPECT_EQ(cc.rgbResult, RGB(10, 20, 30));
+    EXPECT_EQ(cust[0], RGB(1, 1, 1));
+    EXPECT_EQ(cust[1], RGB(1, 100, 200));
+    EXPECT_EQ(cust[15], RGB(2, 2, 2));
+
+    LOGFONT lf{};
+    lf.lfHeight = -13;
+    std::strcpy(lf.lfFaceName, "Courier New");
+    dialogs.font(lf).cancel_font();
+    LOGFONT io = lf;
+    CHOOSEFONT cf{};
+    cf.lStructSize = sizeof cf;
+    cf.lpLogFont = &io;
+    cf.Flags = 0x10541;
+    cf.nFontType = SCREEN_FONTTYPE;
+    ASSERT_TRUE(win32::choose_font(&cf, "Schriftart"));
+    EXPECT_FALSE(ChooseFont(&cf));
+    ASSERT_EQ(dialogs.font_requests().size(), 2u);
+    const testkit::FontDialogRecord font = dialogs.font_requests()[0];
+    EXPECT_EQ(font.title, "Schriftart");
+    EXPECT_EQ(font.flags, 0x10541u);
+    EXPECT_EQ(font.font_type, SCREEN_FONTTYPE);
+    EXPECT_STREQ(font.log_font.lfFaceName, "Courier New");
+    EXPECT_EQ(font.log_font.lfHeight, -13);
+    EXPECT_EQ(dialogs.font_requests()[1].title, "");
 }
 
 TEST_F(Periphery, ClipboardTextAndPictures) {
@@ -221,6 +300,42 @@ TEST_F(Periphery, ShellNeverStartsAnExecutable) {
     EXPECT_EQ(shell.opened(), std::vector<std::string>{doc});
     char exe[MAX_PATH];
     EXPECT_GT(reinterpret_cast<std::intptr_t>(FindExecutable(doc.c_str(), nullptr, exe)), 32);
+}
+
+TEST_F(Periphery, ProgramsScriptsAndDesktopEntriesHaveNoAssociation) {
+    testkit::ShellRecorder shell;
+    testkit::TempFolder tmp;
+    std::string script = tmp.write("start.sh", "#!/bin/sh\necho hallo > " + tmp.path() + "ran\n");
+    ASSERT_EQ(chmod(script.c_str(), 0755), 0);
+    std::string entry = "[Desktop Entry]\nType=Application\nExec=/bin/true\n";
+    struct Case {
+        std::string target;
+    } cases[] = {
+        {script},
+        {tmp.write("plain.sh", "#!/bin/sh\ntrue\n")},        // a script without the executable bit
+        {tmp.write("tool.py", "import os\n")},                // a script by its type
+        {tmp.write("launcher.desktop", entry)},
+        {tmp.write("LAUNCHER.DESKTOP", entry)},
+        {tmp.write("setup.exe", std::string("MZ\x90\0\3\0\0\0", 8))},
+        {"file://" + tmp.path() + "launcher.desktop"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        EXPECT_EQ(reinterpret_cast<std::intptr_t>(ShellExecute(nullptr, "open", c.target.c_str(), nullptr, nullptr,
+                                                               SW_SHOW)),
+                  SE_ERR_NOASSOC);
+        if (c.target.rfind("file://", 0) != 0) {
+            char exe[MAX_PATH] = "x";
+            EXPECT_EQ(reinterpret_cast<std::intptr_t>(FindExecutable(c.target.c_str(), nullptr, exe)), SE_ERR_NOASSOC);
+            EXPECT_STREQ(exe, "");
+        }
+    }
+    // A relative name in a folder is judged the same way.
+    EXPECT_EQ(reinterpret_cast<std::intptr_t>(
+                  ShellExecute(nullptr, nullptr, "start.sh", nullptr, tmp.path().c_str(), SW_SHOW)),
+              SE_ERR_NOASSOC);
+    EXPECT_TRUE(shell.opened().empty());
+    EXPECT_FALSE(tmp.exists("ran"));
 }
 
 TEST_F(Periphery, WinHelpOpensTheHtmlPageAtTheContext) {
