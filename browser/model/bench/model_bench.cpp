@@ -23,6 +23,7 @@
 #include "metafile.h"
 #include "modellimits.h"
 #include "nviewlib.h"
+#include "testkit/picture_files.h"
 #include "testkit/pictures.h"
 #include "win32/gdi.h"
 #include "win32/memory.h"
@@ -100,38 +101,9 @@ HGLOBAL photo8() {
 
 const std::string& jpeg_file() {
     static const std::string path = [] {
-        const int w = 4000, h = 3000;
-        const auto px = testkit::photo_argb(w, h, 6);
-        jpeg_compress_struct c{};
-        jpeg_error_mgr e{};
-        c.err = jpeg_std_error(&e);
-        jpeg_create_compress(&c);
-        unsigned char* out = nullptr;
-        unsigned long size = 0;
-        jpeg_mem_dest(&c, &out, &size);
-        c.image_width = w;
-        c.image_height = h;
-        c.input_components = 3;
-        c.in_color_space = JCS_RGB;
-        jpeg_set_defaults(&c);
-        jpeg_set_quality(&c, 90, TRUE);
-        jpeg_start_compress(&c, TRUE);
-        Bytes row(std::size_t(w) * 3);
-        while (c.next_scanline < c.image_height) {
-            for (int x = 0; x < w; ++x) {
-                const std::uint32_t v = px[std::size_t(c.next_scanline) * w + x];
-                row[3 * x] = BYTE(v >> 16);
-                row[3 * x + 1] = BYTE(v >> 8);
-                row[3 * x + 2] = BYTE(v);
-            }
-            JSAMPROW r = row.data();
-            jpeg_write_scanlines(&c, &r, 1);
-        }
-        jpeg_finish_compress(&c);
-        jpeg_destroy_compress(&c);
+        const std::string bytes = testkit::jpeg_bytes(4000, 3000, 90, testkit::photo_argb(4000, 3000, 6));
         const std::string p = folder() + "photo.jpg";
-        write(p, Bytes(out, out + size));
-        std::free(out);
+        write(p, Bytes(bytes.begin(), bytes.end()));
         return p;
     }();
     return path;
