@@ -12,7 +12,11 @@ TMenuDescr::TMenuDescr(TResId id, TModule* module) : TMenu(module, id), Id(id), 
     if (!Handle) return;
     int group = 0;
     for (int i = 0; i < ::GetMenuItemCount(Handle);) {
-        if (::GetMenuState(Handle, static_cast<UINT>(i), MF_BYPOSITION) & MF_SEPARATOR) {
+        // A popup's state carries its item count in the high byte, so only
+        // a plain item can be a separator.
+        const bool separator = !::GetSubMenu(Handle, i) &&
+                               (::GetMenuState(Handle, static_cast<UINT>(i), MF_BYPOSITION) & MF_SEPARATOR);
+        if (separator) {
             ::DeleteMenu(Handle, static_cast<UINT>(i), MF_BYPOSITION);
             if (group < NumGroups - 1) ++group;
             continue;

@@ -1,0 +1,37 @@
+#include "later.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+
+#include "dialoge/cmids.h"
+
+// ---- views --------------------------------------------------------------------------------------
+
+TBildEdit::TBildEdit(TWindow* parent, int id, const char* text, int x, int y, int w, int h, const char* fileName,
+                     TModule* module)
+    : TEditFile(parent, id, text, x, y, w, h, fileName, module) {}
+
+// ---- catalogue, editors, About box -----------------------------------------------------------------
+
+TInhaltDialog::TInhaltDialog(TWindow* parent, const char* title, TModule* module) : TWindow(parent, title, module) {}
+
+TInhaltsKind::TInhaltsKind(TMDIClient& parent, const char* title, TWindow* client, bool shrinkToClient,
+                           TModule* module)
+    : TMDIChild(parent, title, client, shrinkToClient, module) {}
+
+TEditMdiChild::TEditMdiChild(TMDIClient& parent, const char* title, TWindow* client, bool shrinkToClient,
+                             TModule* module)
+    : TMDIChild(parent, title, client, shrinkToClient, module) {}
+
+TLimneryEditFile::TLimneryEditFile(TWindow* parent, int id, const char* text, int x, int y, int w, int h,
+                                   const char* fileName, TModule* module)
+    : TEditFile(parent, id, text, x, y, w, h, fileName, module) {}
+
+TLimneryMDIChild::TLimneryMDIChild(TMDIClient& parent, const char* title, TWindow* client, bool shrinkToClient,
+                                   TModule* module)
+    : TMDIChild(parent, title, client, shrinkToClient, module) {}
+
+TLimneryAboutDlg::TLimneryAboutDlg(TWindow* parent, TResId resId, TModule* module) : TDialog(parent, resId, module) {}
+

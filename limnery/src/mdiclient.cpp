@@ -1,0 +1,710 @@
+#include "mdiclient.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "app.h"
+#include "bildmdichild.h"
+#include "dialoge/cmids.h"
+#include "filesearch.h"
+#include "later.h"
+#include "limnery_resources.h"
+#include "nviewlib.h"
+#include "ostrel/ostrel.h"
+#include "owl/clipboar.h"
+#include "owl/dc.h"
+#include "owl/gdiobjec.h"
+#include "owl/opensave.h"
+#include "owl/wcursor.h"
+#include "picmdichild.h"
+#include "registry.h"
+
+namespace limnery {
+
+ToTrueColorFn ToTrueColor = &to_true_color;
+HPALETTE HalftonePalette = nullptr;
+
+const char* const kOpenFilter =
+    "Alles (*.jpg;*.jif;*.bmp;*.bz2;*.rle;*.dib;*.tga;*.cts;*.job;*.txt;*.pcx"
+    "|*.jpg;*.jif;*.bmp;*.bz2;*.rle;*.dib;*.tga;*.cts;*.job;*.txt;*.pcx;"
+    "|Bitmap (*.bmp; *.dib)|*.bmp; *.dib"
+    "|BZ2 (*.bz2)|*.bz2"
+    "|JPEG, JIF (*.jpg; *.jif)|*.jpg; *.jif"
+    "|Jobs, Text (*.job; *.txt)|*.job; *.txt"
+    "|Vorschau (*.cts)|*.cts"
+    "|PCX (*.pcx)|*.pcx"
+    "|RLE, TGA (*.rle; *.tga)|*.rle; *.tga";
+
+int ShiftByZoom(int length, int z) {
+    if (z > 0) return length << (z > 30 ? 30 : z);
+    if (z < 0) return length >> (-z > 30 ? 30 : -z);
+    return length;
+}
+
+TSize FitToScreen(int w, int h, int sw, int sh) {
+    while (w > sw - 16 && w > 8) w >>= 1, h >>= 1;
+    while (h > sh - 36 && h > 8) w >>= 1, h >>= 1;
+    return TSize(w < 8 ? 8 : w, h < 8 ? 8 : h);
+}
+
+TFont* NewSystemFont() { return new TFont("System", 20, 8, 0, 0, 400, DEFAULT_PITCH | FF_DONTCARE, 0, 0, 0, 1); }
+
+void FreshSettings(ParamInits& p, bool editWindow, bool batchOpen) {
+    p.EditMode = 1;
+    p.ViewFlag = editWindow ? 0 : (batchOpen ? 1 : 0);
+    p.ColourSystem = 0;
+    p.ComponentMask = 7;
+    p.PanelFlags = editWindow ? 1 : 0;
+    p.ToolIndex = 1;
+    p.PenWidth = 1;
+    p.PointCount = 4;
+    p.ZoomShift = 0;
+    p.Colour = 0;
+    p.TextAngle = 0;
+    p.LogicMode = 0;
+    p.Changed = 1;
+    p.FunctionStrength = 20;
+    p.FunctionNumber = 70;
+    p.TransferTool = 1;
+    delete p.Font;
+    p.Font = NewSystemFont();
+}
+
+void CopySettings(ParamInits& p, const ParamInits& s, bool editWindow) {
+    p.EditMode = s.EditMode;
+    p.ViewFlag = s.ViewFlag;
+    p.ColourSystem = s.ColourSystem;
+    p.ComponentMask = s.ComponentMask;
+    p.PanelFlags = editWindow ? (s.PanelFlags & ~2) : 0;
+    p.ToolIndex = s.ToolIndex;
+    p.PenWidth = s.PenWidth;
+    p.PointCount = s.PointCount;
+    p.ZoomShift = s.ZoomShift;
+    p.Colour = s.Colour;
+    p.TextAngle = s.TextAngle;
+    p.LogicMode = s.LogicMode;
+    p.Changed = s.Changed;
+    p.FunctionStrength = s.FunctionStrength;
+    p.FunctionNumber = s.FunctionNumber;
+    p.TransferTool = s.TransferTool;
+    delete p.Font;
+    p.Font = nullptr;
+    LOGFONT lf{};
+    if (s.Font && s.Font->GetObject(lf)) p.Font = new TFont(&lf);
+    else p.Font = NewSystemFont();
+}
+
+bool ReadLimneryOpt(const std::string& bytes, SDruckSet& set) {
+    if (bytes.size() < 36) return false;
+    int v[9];
+    for (int i = 0; i < 9; ++i) {
+        std::uint32_t x = 0;
+        for (int b = 0; b < 4; ++b)
+            x |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[static_cast<std::size_t>(i * 4 + b)]))
+                 << (8 * b);
+        v[i] = static_cast<int>(x);
+    }
+    auto clamp = [](int x) { return x < 0 ? 0 : (x > 99 ? 99 : x); };
+    set.ColourManaged = 0;
+    set.Settings.ComponentMask = v[4] & 7;
+    set.Settings.ColourSystem = (v[5] < 0 || v[5] > 5) ? 1 : v[5];
+    for (int i = 0; i < 3; ++i) set.Value[i] = clamp(v[6 + i]);
+    return true;
+}
+
+std::string ClosedStatusText(const char* caption) {
+    std::string text(caption ? caption : "");
+    if (text.size() > 9) text.resize(9);
+    const auto colon = text.rfind(':');
+    if (colon != std::string::npos) text.resize(colon);
+    return text + " geschlossen";
+}
+
+}  // namespace limnery
+
+using namespace limnery;
+
+namespace {
+
+TLimneryApp* App() { return LimneryApp(); }
+
+// The application's shared file-name buffer.
+void SetSharedPath(const std::string& path) {
+    TLimneryApp* app = App();
+    if (!app) return;
+    TOpenSaveDialog::TData& d = app->FileData;
+    if (static_cast<int>(path.size()) + 1 > d.MaxPath) {
+        // The buffer grows so that no path is cut.
+        char* bigger = new char[path.size() + 1];
+        delete[] d.FileName;
+        d.FileName = bigger;
+        d.MaxPath = static_cast<int>(path.size()) + 1;
+    }
+    std::memcpy(d.FileName, path.c_str(), path.size() + 1);
+}
+
+std::string SharedPath() {
+    TLimneryApp* app = App();
+    return app && app->FileData.FileName ? std::string(app->FileData.FileName) : std::string();
+}
+
+// The list keeps absolute paths.
+void AddRecent(const std::string& path) {
+    TLimneryApp* app = App();
+    if (!app) return;
+    std::string absolute = path;
+    if (absolute.empty() || absolute[0] != '/') {
+        char cwd[_MAX_PATH];
+        if (!::getcwd(cwd, sizeof cwd)) return;
+        std::string rest = absolute;
+        while (rest.rfind("./", 0) == 0) rest.erase(0, 2);
+        absolute = std::string(cwd) + (std::string(cwd) == "/" ? "" : "/") + rest;
+    }
+    app->SaveMenuChoice(absolute.c_str());
+}
+
+bool ActiveChildMaximised(TMDIClient* client) {
+    TMDIChild* active = client->GetActiveMDIChild();
+    return active && active->IsZoomed();
+}
+
+std::string ReadFileBytes(const std::string& path, std::size_t max) {
+    std::string bytes;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return bytes;
+    bytes.resize(max);
+    bytes.resize(std::fread(bytes.data(), 1, max, f));
+    std::fclose(f);
+    return bytes;
+}
+
+// A fresh private folder for the unpacked picture, removed with its file.
+class TempUnpack {
+public:
+    TempUnpack() {
+        std::string tmpl = win32::temp_folder() + "limnery-XXXXXX";
+        if (::mkdtemp(tmpl.data())) Folder = tmpl;
+    }
+    ~TempUnpack() {
+        if (Folder.empty()) return;
+        ::unlink(File().c_str());
+        ::rmdir(Folder.c_str());
+    }
+    TempUnpack(const TempUnpack&) = delete;
+    TempUnpack& operator=(const TempUnpack&) = delete;
+    bool Ok() const { return !Folder.empty(); }
+    std::string File() const { return Folder + "/zwischen.bmp"; }
+
+private:
+    std::string Folder;
+};
+
+// The picture of a bitmap handle as a new true-colour picture; none when the
+// handle gives no description.
+TDib* PictureFromBitmap(HBITMAP bitmap) {
+    BITMAP bm{};
+    if (!bitmap || !::GetObject(bitmap, sizeof bm, &bm)) return nullptr;
+    TDib* dib = true_color_dib(bm.bmWidth, bm.bmHeight);
+    if (!dib) return nullptr;
+    HDC screen = ::GetDC(nullptr);
+    HDC mem = ::CreateCompatibleDC(screen);
+    HGDIOBJ old = ::SelectObject(mem, bitmap);
+    ::GetDIBits(mem, bitmap, 0, static_cast<UINT>(bm.bmHeight), dib->GetBits(), dib->GetInfo(), DIB_RGB_COLORS);
+    ::SelectObject(mem, old);
+    ::DeleteDC(mem);
+    ::ReleaseDC(nullptr, screen);
+    return dib;
+}
+
+}  // namespace
+
+// ---- construction and set-up ----------------------------------------------------------------------
+
+DEFINE_RESPONSE_TABLE1(TLimneryMDIClient, TMDIClient)
+    EV_COMMAND(24331, CmFileNew),
+    EV_COMMAND(24332, CmFileOpen),
+    EV_COMMAND(24339, CmFileClose),
+    EV_COMMAND(24337, CmFilePrint),
+    EV_COMMAND(24338, CmFilePrintSetup),
+    EV_COMMAND(24340, CmFilePrintPreview),
+    EV_COMMAND(5, CmVorschau),
+    EV_COMMAND(93, CmDruckseite),
+    EV_COMMAND(909, CmBildschirm),
+    EV_COMMAND(672, CmKlemmbrett),
+    EV_COMMAND(16, CmFensternrAbsteigend),
+    EV_COMMAND(17, CmFensternrAufsteigend),
+    EV_COMMAND(14, CmBildnrAbsteigend),
+    EV_COMMAND(15, CmBildnrAufsteigend),
+    EV_COMMAND(13, CmAlleSymbole),
+    EV_COMMAND(12, CmAlleWiederherstellen),
+    EV_COMMAND_ENABLE(24337, CePrint),
+    EV_COMMAND_ENABLE(24338, CePrint),
+    EV_COMMAND_ENABLE(24340, CePrint),
+    EV_COMMAND_ENABLE(16, CeActiveChild),
+    EV_COMMAND_ENABLE(17, CeActiveChild),
+    EV_COMMAND_ENABLE(12, CeActiveChild),
+    EV_COMMAND_ENABLE(13, CeActiveChild),
+    EV_COMMAND_ENABLE(14, CePictureWindow),
+    EV_COMMAND_ENABLE(15, CePictureWindow),
+    EV_COMMAND_ENABLE(93, CeDruckseite),
+    EV_COMMAND_ENABLE(672, CeKlemmbrett),
+    EV_WM_DROPFILES,
+END_RESPONSE_TABLE;
+
+TLimneryMDIClient::TLimneryMDIClient(TModule* module) : TMDIClient(module) {}
+
+TLimneryMDIClient::~TLimneryMDIClient() {
+    // The children leave the registry while it still exists.
+    for (TWindow* child : std::vector<TWindow*>(GetChildren()))
+        if (TWindow::IsAlive(child)) delete child;
+}
+
+void TLimneryMDIClient::SetOpenFilter() {
+    TLimneryApp* app = App();
+    if (!app) return;
+    app->FileData.Flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_FILEMUSTEXIST;
+    app->FileData.SetFilter(kOpenFilter);
+    app->FileData.SetDefExt("*.bmp");
+}
+
+void TLimneryMDIClient::SetupWindow() {
+    TMDIClient::SetupWindow();
+    PrintPagePreview = nullptr;
+    // The display never works with a palette here: no halftone palette.
+    HalftonePalette = nullptr;
+    SetOpenFilter();
+    DragAcceptFiles(true);
+    if (win32::screen_info().depth < 24)
+        MessageBox("Dieses Programm erfordert True-Color.\n Bitte mit 'Start / Systemsteuerung / Anzeige / "
+                   "Einstellungen'\n Ihre Graphikkarte auf 'TrueColor (24 Bit oder 32 Bit)' stellen.",
+                   "besser neu starten", MB_OK | MB_ICONSTOP);
+    if (!FreeEntries()) FreeEntries() = NewEntryBlock();
+    WindowList = nullptr;
+    CommandLineOpen = true;
+    if (TLimneryApp* app = App()) {
+        while (app->ArgCount > 1) {
+            --app->ArgCount;
+            OpenFile(app->ArgVector[app->ArgCount]);
+        }
+        app->ArgCount = 0;
+    }
+    CommandLineOpen = false;
+    ReadOptFile();
+}
+
+void TLimneryMDIClient::ReadOptFile() {
+    const std::string path = win32::program_folder() + "Limnery.opt";
+    ReadLimneryOpt(ReadFileBytes(path, 36), *this);
+}
+
+void TLimneryMDIClient::EvDropFiles(TDropInfo dropInfo) {
+    if (TLimneryApp* app = App()) app->DropFiles(dropInfo);
+    else dropInfo.DragFinish();
+}
+
+// ---- opening by extension ----------------------------------------------------------------------------
+
+TWindow* TLimneryMDIClient::OpenFile(const char* given) {
+    TWaitCursor wait;
+    if (given) SetSharedPath(win32::native_path(given));
+    const std::string path = SharedPath();
+    if (path.empty()) return nullptr;
+
+    const FoundPath found = LookUpPath(path);
+    if (found.Kind == FoundPath::Missing) return nullptr;
+    if (found.Kind == FoundPath::Pattern) {
+        for (const std::string& match : found.Matches) OpenFile(match.c_str());
+        return nullptr;
+    }
+    if (found.Kind == FoundPath::Folder) {
+        for (const std::string& entry : found.Matches) OpenFile(entry.c_str());
+        return nullptr;
+    }
+
+    const std::string ext = ExtensionOf(path);
+    if (ext.empty()) return nullptr;
+    if (ext == "cts") {
+        const std::string head = ReadFileBytes(path, 2);
+        if (head.empty() && ::access(path.c_str(), R_OK) != 0) return nullptr;
+        if (head.size() < 2 || static_cast<unsigned char>(head[0]) != 0xFB || static_cast<unsigned char>(head[1]) != 0x02) {
+            MessageBox("ungültige Kennung", "Fehler", MB_OK);
+            return nullptr;
+        }
+        auto* strip = new TInhaltDialog(nullptr, path.c_str());
+        auto* window = new TInhaltsKind(*this, path.c_str(), strip);
+        FinishWindow(window, IDI_LIMNERY);
+        AddRecent(path);
+        return window;
+    }
+    if (ext == "txt" || ext == "job") {
+        TMDIChild* window;
+        if (CommandLineOpen) {
+            auto* editor = new TLimneryEditFile(nullptr, 0, nullptr, 0, 0, 0, 0, path.c_str());
+            window = new TLimneryMDIChild(*this, "", editor);
+        } else {
+            window = new TEditMdiChild(*this, path.c_str());
+        }
+        FinishWindow(window, IDI_TEXT);
+        AddRecent(path);
+        return window;
+    }
+    static const char* const pictures[] = {"bmp", "bz2", "jpg", "jif", "rle", "dib", "tga", "pcx"};
+    for (const char* p : pictures)
+        if (ext == p) return OpenPicture(path, ext);
+    return nullptr;
+}
+
+TWindow* TLimneryMDIClient::OpenPicture(const std::string& given, const std::string& ext) {
+    const std::string path = given.find('/') == std::string::npos ? "./" + given : given;
+    {
+        FILE* f = std::fopen(path.c_str(), "rb");
+        if (!f) return nullptr;
+        std::fclose(f);
+    }
+    TDib* picture = nullptr;
+    bool unreadable = false;
+    if (ext == "bz2") {
+        TempUnpack temp;
+        if (temp.Ok() && bz_uncompress_file(path.c_str(), temp.File().c_str())) {
+            picture = new TDib(temp.File().c_str());
+        }
+        if (!picture || !picture->IsOK()) unreadable = true;
+    } else if (ext == "bmp") {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0 || st.st_size < 49) return nullptr;
+        picture = new TDib(path.c_str());
+        if (!picture->IsOK()) unreadable = true;
+    } else {
+        HBITMAP bitmap = NViewLibLoad(path.c_str(), 0);
+        picture = PictureFromBitmap(bitmap);
+        if (bitmap) ::DeleteObject(bitmap);
+        if (!picture) unreadable = true;
+    }
+    if (unreadable) {
+        delete picture;
+        MessageBox("Bild kann nicht gelesen werden!", "Limnery", MB_OK);
+        return nullptr;
+    }
+    if (!picture) return nullptr;
+    picture = ToTrueColor(picture);
+    if (!picture) {
+        MessageBox("Umwandlung in TrueColor gescheitert.", "Kein Bild", MB_OK);
+        return nullptr;
+    }
+    TWindow* window = (CommandLineOpen || BatchOpen) ? OpenViewWindow(picture, nullptr, path.c_str())
+                                                     : OpenEditWindow(picture, nullptr, path.c_str());
+    AddRecent(path);
+    return window;
+}
+
+void TLimneryMDIClient::FinishWindow(TMDIChild* window, int icon) {
+    window->SetIcon(GetApplication(), icon);
+    window->SetIconSm(GetApplication(), icon);
+    if (ActiveChildMaximised(this)) window->Attr.Style |= WS_MAXIMIZE;
+    window->Create();
+}
+
+// ---- picture windows ---------------------------------------------------------------------------------
+
+SWindowEntry* TLimneryMDIClient::EntryFor(TDib* picture) {
+    SWindowEntry* entry = TakeFreeEntry(FreeEntries());
+    // No window can be made: the picture goes unless a window shows it.
+    if (!entry && !PictureShownElsewhere(WindowList, nullptr, picture)) delete picture;
+    return entry;
+}
+
+TWindow* TLimneryMDIClient::OpenEditWindow(TDib* picture, const ParamInits* settings, const char* name) {
+    SWindowEntry* entry = EntryFor(picture);
+    if (!entry) return nullptr;
+    auto* window = new TBildMdiChild(*this, "");
+    window->Dib = picture;
+    return FinishPictureWindow(window, picture, window->Params, entry, settings, name, true);
+}
+
+TWindow* TLimneryMDIClient::OpenViewWindow(TDib* picture, const ParamInits* settings, const char* name) {
+    SWindowEntry* entry = EntryFor(picture);
+    if (!entry) return nullptr;
+    auto* window = new TPicMdiChild(*this, "");
+    window->Dib = picture;
+    return FinishPictureWindow(window, picture, window->Params, entry, settings, name, false);
+}
+
+TWindow* TLimneryMDIClient::FinishPictureWindow(TMDIChild* window, TDib* picture, ParamInits& p, SWindowEntry* entry,
+                                                const ParamInits* settings, const char* name, bool editWindow) {
+    p.WindowList = &WindowList;
+    p.OwnEntry = entry;
+    if (settings) CopySettings(p, *settings, editWindow);
+    else FreshSettings(p, editWindow, BatchOpen);
+    TLimneryApp* app = App();
+    p.ProgramPath = app ? app->ProgramPath : nullptr;
+    p.StatusText = app ? app->StatusText : nullptr;
+    p.MainWindow = app ? app->GetMainWindow() : nullptr;
+    if (editWindow) p.PanelFlags &= ~2;
+    else p.PanelFlags = 0;
+    window->SetIcon(GetApplication(), IDI_LIMNERY);
+    window->SetIconSm(GetApplication(), IDI_LIMNERY);
+
+    // The entry is filled before the window is made: the panel writes its
+    // shown-picture pointer into it while it sets up.
+    entry->Number = FirstFreeNumber(WindowList);
+    entry->Window = window;
+    entry->Dib = picture;
+    entry->Params = &p;
+    entry->ShownPtr = nullptr;
+
+    const bool maximised = ActiveChildMaximised(this);
+    if (!editWindow && BatchOpen) window->Attr.Style &= ~WS_VISIBLE;
+    if (maximised && !(!editWindow && BatchOpen)) {
+        window->Attr.Style |= WS_MAXIMIZE;
+        window->Create();
+    } else {
+        window->Create();
+        if (!editWindow && BatchOpen) window->ShowWindow(SW_HIDE);
+        const int w = ShiftByZoom(picture->Width(), p.ZoomShift);
+        int h = ShiftByZoom(picture->Height(), p.ZoomShift);
+        if (editWindow) {
+            if (p.PanelFlags & 1) h += 26;
+            if (p.EditMode == 4 || p.EditMode == 8) h += 100;
+        }
+        FitWindowToPicture(TSize(w, h), window);
+    }
+    WindowList = InsertEntrySorted(WindowList, entry);
+    char caption[32];
+    std::snprintf(caption, sizeof caption, "%d", entry->Number);
+    const std::string title = std::string(caption) + ".Bild: " + (name ? name : "");
+    window->SetCaption(title.c_str());
+    if (editWindow) {
+        ++EditWindowCount;
+        if (EditWindowCount > 8) {
+            char text[300];
+            std::snprintf(text, sizeof text,
+                          "Es sind schon %d Bearbeitungsfenster offen.\nBitte überprüfen Sie Ihre Systemressourcen "
+                          "und\nschließen Sie andere Programme oder Bearbeitungsfenster!",
+                          EditWindowCount);
+            MessageBox(text, "Absturzgefahr", MB_OK | MB_ICONSTOP);
+        }
+    }
+    return window;
+}
+
+void TLimneryMDIClient::FitWindowToPicture(TSize size, TWindow* window) {
+    if (!window || !window->GetHandle()) return;
+    const win32::ScreenInfo screen = win32::screen_info();
+    const TSize fit = FitToScreen(size.cx, size.cy, screen.width, screen.height);
+    const TRect outer = window->GetWindowRect();
+    const TRect inner = window->GetClientRect();
+    TPoint origin(outer.left, outer.top);
+    ScreenToClient(origin);
+    window->SetWindowPos(nullptr, origin.x, origin.y, fit.cx + outer.Width() - inner.Width(),
+                         fit.cy + outer.Height() - inner.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TLimneryMDIClient::ReleasePictureWindow(TWindow& window, ParamInits& params, TDib*& picture, bool editWindow) {
+    // The caption as last set (the native window may be gone already).
+    char shown[300] = {};
+    if (window.GetHandle()) window.GetWindowText(shown, sizeof shown);
+    const char* caption = window.GetHandle() ? shown : (window.Title ? window.Title : "");
+    if (params.StatusText) params.StatusText->SetText(ClosedStatusText(caption).c_str());
+    if (editWindow) --EditWindowCount;
+    SWindowEntry* entry = params.OwnEntry;
+    bool registered = false;
+    for (SWindowEntry* e = WindowList; e; e = e->Next)
+        if (e == entry) registered = true;
+    if (!registered) return;
+    WindowList = RemoveEntry(WindowList, entry);
+    FreeEntries() = AppendEntry(FreeEntries(), entry);
+    params.OwnEntry = nullptr;
+    if (!PictureShownElsewhere(WindowList, nullptr, picture)) {
+        delete picture;
+        picture = nullptr;
+    }
+    entry->Dib = nullptr;
+    entry->Window = nullptr;
+    entry->Params = nullptr;
+    entry->ShownPtr = nullptr;
+}
+
+// ---- commands ----------------------------------------------------------------------------------------
+
+void TLimneryMDIClient::CmFileNew() {
+    ++NewTextCount;
+    char title[32];
+    std::snprintf(title, sizeof title, "%d", NewTextCount);
+    FinishWindow(new TEditMdiChild(*this, title), IDI_TEXT);
+}
+
+void TLimneryMDIClient::CmFileOpen() {
+    TLimneryApp* app = App();
+    if (!app) return;
+    SetOpenFilter();
+    app->FileData.FileName[0] = '\0';
+    if (TFileOpenDialog(this, app->FileData).Execute() == IDOK) OpenFile(nullptr);
+}
+
+void TLimneryMDIClient::CmFileClose() {
+    if (TMDIChild* active = GetActiveMDIChild()) active->CloseWindow();
+}
+
+void TLimneryMDIClient::CmFilePrint() {
+    TLimneryApp* app = App();
+    TMDIChild* active = GetActiveMDIChild();
+    if (!app || !active) return;
+    app->CheckPrinter();
+    char title[260] = {};
+    active->GetWindowText(title, sizeof title);
+    TApxPrintout printout(app->Printer, title, active->GetClientWindow(), true);
+    ++app->PrintingCount;
+    TWindow* owner = TWindow::GetWindowPtr(::GetActiveWindow());
+    app->Printer->Print(owner ? owner : this, printout, true);
+    --app->PrintingCount;
+}
+
+void TLimneryMDIClient::CmFilePrintSetup() {
+    TLimneryApp* app = App();
+    if (!app) return;
+    app->CheckPrinter();
+    app->Printer->Setup(this);
+}
+
+void TLimneryMDIClient::CmFilePrintPreview() {
+    if (TMDIChild* active = GetActiveMDIChild()) limnery::RunPrintPreview(active->GetClientWindow());
+}
+
+void TLimneryMDIClient::CmVorschau() {
+    TLimneryApp* app = App();
+    if (!app) return;
+    if (app->StatusText) app->StatusText->SetText("Verzeichnisse werden geladen");
+    if (app->GetMainWindow()) app->GetMainWindow()->UpdateWindow();
+    TOpenSaveDialog::TData& d = app->FileData;
+    d.SetFilter("*.*|*.*");
+    d.Flags |= OFN_NOVALIDATE | OFN_NOTESTFILECREATE;
+    d.Flags &= ~(OFN_EXPLORER | OFN_FILEMUSTEXIST);
+    d.FilterIndex = 0;
+    const int answer = TFileOpenDialog(this, d, TResId(), "Verzeichnis wählen").Execute();
+    d.Flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_FILEMUSTEXIST;
+    if (answer != IDOK) return;
+    char folder[_MAX_PATH];
+    if (!::GetCurrentDirectory(sizeof folder, folder)) return;
+    TWaitCursor wait;
+    FinishWindow(new TInhaltsKind(*this, folder), IDI_LIMNERY);
+}
+
+void TLimneryMDIClient::CmDruckseite() {
+    if (TLimneryApp* app = App()) app->CheckPrinter();
+    auto* page = new TDruckChild(*this);
+    page->Create();
+    FitWindowToPicture(TSize(200, 400), page);
+}
+
+void TLimneryMDIClient::CmBildschirm() {
+    const win32::ScreenInfo screen = win32::screen_info();
+    TScreenDC screenDC;
+    TMemoryDC mem(screenDC);
+    TBitmap bitmap(screenDC, screen.width, screen.height);
+    mem.SelectObject(bitmap);
+    const bool grabbed = mem.BitBlt(0, 0, screen.width, screen.height, screenDC, 0, 0, SRCCOPY);
+    mem.RestoreBitmap();
+    if (!grabbed) return;
+    TDib* picture = new TDib(bitmap);
+    if (!picture->IsOK()) {
+        delete picture;
+        return;
+    }
+    picture = ToTrueColor(picture);
+    if (!picture) return;
+    OpenEditWindow(picture, nullptr, "Bildschirm");
+}
+
+void TLimneryMDIClient::CmKlemmbrett() {
+    TClipboard clipboard(GetHandle());
+    if (!clipboard.IsOpen()) return;
+    if (!clipboard.IsClipboardFormatAvailable(CF_DIB)) return;
+    TDib* picture = new TDib(clipboard);
+    if (!picture->IsOK()) {
+        delete picture;
+        MessageBox("Kein Bild verfügbar", "Clipboard", MB_OK);
+        return;
+    }
+    picture = ToTrueColor(picture);
+    if (!picture) return;
+    OpenEditWindow(picture, nullptr, "Klemmbrett");
+}
+
+namespace {
+void Restore(TMDIChild* child) {
+    child->BringWindowToTop();
+    child->ShowWindow(SW_RESTORE);
+}
+}  // namespace
+
+void TLimneryMDIClient::CmFensternrAbsteigend() {
+    const auto children = GetMDIChildren();
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+        if (TWindow::IsAlive(*it)) Restore(*it);
+}
+
+void TLimneryMDIClient::CmFensternrAufsteigend() {
+    for (TMDIChild* child : GetMDIChildren())
+        if (TWindow::IsAlive(child)) Restore(child);
+}
+
+void TLimneryMDIClient::CmBildnrAbsteigend() {
+    std::vector<TMDIChild*> windows;
+    for (SWindowEntry* e = WindowList; e; e = e->Next) windows.push_back(e->Window);
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+        if (TWindow::IsAlive(*it)) Restore(*it);
+}
+
+void TLimneryMDIClient::CmBildnrAufsteigend() {
+    std::vector<TMDIChild*> windows;
+    for (SWindowEntry* e = WindowList; e; e = e->Next) windows.push_back(e->Window);
+    for (TMDIChild* w : windows)
+        if (TWindow::IsAlive(w)) Restore(w);
+}
+
+void TLimneryMDIClient::CmAlleSymbole() {
+    for (TMDIChild* child : GetMDIChildren())
+        if (TWindow::IsAlive(child)) child->ShowWindow(SW_SHOWMINIMIZED);
+}
+
+void TLimneryMDIClient::CmAlleWiederherstellen() {
+    TMDIChild* active = GetActiveMDIChild();
+    if (!active) return;
+    for (TMDIChild* child : GetMDIChildren()) {
+        if (!TWindow::IsAlive(child)) continue;
+        child->ShowWindow(SW_HIDE);
+        child->ShowWindow(SW_RESTORE);
+    }
+    if (TWindow::IsAlive(active)) active->BringWindowToTop();
+}
+
+// ---- enablers ----------------------------------------------------------------------------------------
+
+void TLimneryMDIClient::CePrint(TCommandEnabler& ce) {
+    if (!GetActiveMDIChild()) {
+        ce.Enable(false);
+        return;
+    }
+    if (PrintPagePreview) return;
+    TLimneryApp* app = App();
+    if (!app) return;
+    app->CheckPrinter();
+    ce.Enable(app->Printer->GetSetup().Error == 0);
+}
+
+void TLimneryMDIClient::CeActiveChild(TCommandEnabler& ce) { ce.Enable(GetActiveMDIChild() != nullptr); }
+
+void TLimneryMDIClient::CePictureWindow(TCommandEnabler& ce) { ce.Enable(WindowList != nullptr); }
+
+void TLimneryMDIClient::CeDruckseite(TCommandEnabler& ce) { ce.Enable(!PrintPagePreview && WindowList != nullptr); }
+
+void TLimneryMDIClient::CeKlemmbrett(TCommandEnabler& ce) {
+    TClipboard clipboard(GetHandle());
+    ce.Enable(clipboard.IsOpen() && clipboard.IsClipboardFormatAvailable(CF_DIB));
+}

@@ -1,0 +1,56 @@
+# Limnery on a real display: opens a BMP with the Open command, switches the
+# edit mode through the menu and ends with the exit command.
+# Run by tools/display/run.sh: display_smoke.sh LIMNERY
+source "$DISPLAY_TEST_LIB"
+limnery=$1
+home=$DISPLAY_TEST_DIR
+mkdir -p "$home/run" "$home/pics"
+chmod 700 "$home/run"
+export HOME=$home XDG_CONFIG_HOME=$home/config XDG_RUNTIME_DIR=$home/run
+picture=$home/pics/bild.bmp
+convert -size 160x120 gradient:red-blue -type TrueColor "BMP3:$picture"
+shots=${DISPLAY_TEST_SHOTS:-$home}
+cd "$home"
+
+step "start"
+display_start "$limnery"
+main=$(display_window "^Limnery$")
+sleep 0.5
+display_shot "$shots/limnery-main.png"
+# Menu, tool bar and status bar with the clock.
+display_geometry "$main"
+display_expect_content "$shots/limnery-main.png" 4 "300x50+$X+$Y"
+
+step "ö&ffnen... a BMP"
+xdotool windowactivate --sync "$main" >/dev/null 2>&1 || true
+xdotool key alt+d
+sleep 0.5
+xdotool key f
+sleep 1
+xdotool type --delay 10 "$picture"
+xdotool key Return
+display_window "^Limnery$" >/dev/null
+sleep 1
+display_shot "$shots/limnery-picture.png"
+[ -f "$home/Limnery.ini" ] || fail "the recent-files list was not written"
+grep -q "$picture" "$home/Limnery.ini" || fail "the picture is not on the recent-files list"
+
+step "&bearbeiten > &Bearbeitungsart > &malen"
+xdotool mousemove 600 500
+sleep 0.3
+display_click "$main" 100 10
+xdotool key b
+sleep 0.3
+xdotool key m
+sleep 1
+display_alive
+display_shot "$shots/limnery-malen.png"
+
+step "&Beenden"
+xdotool key alt+d
+sleep 0.5
+xdotool key Up Return
+status=0
+display_wait_exit 20 || status=$?
+[ "$status" -eq 0 ] || fail "Limnery ended with status $status"
+echo "passed"

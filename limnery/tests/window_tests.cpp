@@ -1,0 +1,146 @@
+// The editing window: refreshing the other windows of a picture, closing,
+// and the pictures shared between windows.
+#include "helpers.h"
+
+#include "dialoge/cmids.h"
+
+using namespace limnery;
+using namespace limnery_test;
+
+namespace {
+
+// A client window that records the commands it gets and may refuse to close.
+class Recorder : public TWindow {
+public:
+    Recorder(std::vector<std::string>& log, std::string name) : TWindow(static_cast<TWindow*>(nullptr)), Log(log), Name(std::move(name)) {}
+    LRESULT EvCommand(uint id, HWND, uint) override {
+        Log.push_back(Name + ":" + std::to_string(id));
+        return 1;
+    }
+    bool CanClose() override { return !Refuse; }
+    bool Refuse = false;
+
+private:
+    std::vector<std::string>& Log;
+    std::string Name;
+};
+
+Recorder* Record(TWindow* window, std::vector<std::string>& log, const std::string& name) {
+    auto* frame = dynamic_cast<TFrameWindow*>(window);
+    auto* r = new Recorder(log, name);
+    TWindow* old = frame->SetClientWindow(r);
+    // An editing window deletes its panel itself; a placeholder is ours.
+    if (!dynamic_cast<TBildMdiChild*>(window)) delete old;
+    return r;
+}
+
+
+}  // namespace
+
+TEST_F(Program, ReplacedPictureRefreshesTheOtherWindowsOfIt) {
+    Start();
+    TDib* shared = Picture(8, 8);
+    auto* a = dynamic_cast<TBildMdiChild*>(Client().OpenEditWindow(shared, nullptr, "a"));
+    TWindow* b = Client().OpenEditWindow(shared, nullptr, "b");
+    TWindow* c = Client().OpenViewWindow(shared, nullptr, "c");
+    TWindow* d = Client().OpenEditWindow(Picture(8, 8), nullptr, "d");
+    ASSERT_TRUE(a && b && c && d);
+    std::vector<std::string> log;
+    Record(b, log, "B");
+    Record(c, log, "C");
+    Record(d, log, "D");
+    EXPECT_EQ(a->EvCommand(CM_PICTURE_REPLACED, nullptr, 0), 1);
+    EXPECT_EQ(log, (std::vector<std::string>{"B:778", "C:778"}));
+}
+
+TEST(ClosedStatus, FromTheCaption) {
+    const struct {
+        const char* caption;
+        const char* expected;
+    } cases[] = {
+        {"3.Bild: x", "3.Bild geschlossen"},
+        {"12.Bild: x", "12.Bild geschlossen"},
+        {"100.Bild: x", "100.Bild geschlossen"},
+        {"1000.Bild: x", "1000.Bild geschlossen"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ClosedStatusText(c.caption), c.expected);
+}
+
+TEST_F(Program, LastWindowOfAPictureDeletesIt) {
+    Start();
+    auto* shared = new CountedDib;
+    CountedDib::Deleted = 0;
+    TWindow* first = Client().OpenEditWindow(shared, nullptr, "x");
+    TWindow* second = Client().OpenEditWindow(shared, nullptr, "x");
+    TWindow* view = Client().OpenViewWindow(shared, nullptr, "x");
+    EXPECT_EQ(Client().EditWindowCount, 2);
+    first->CloseWindow();
+    testkit::pump();
+    EXPECT_EQ(CountedDib::Deleted, 0);
+    EXPECT_EQ(Client().EditWindowCount, 1);
+    EXPECT_STREQ(App->StatusText->GetText(), "1.Bild geschlossen");
+    view->CloseWindow();
+    testkit::pump();
+    EXPECT_EQ(CountedDib::Deleted, 0);
+    EXPECT_EQ(Client().EditWindowCount, 1);
+    EXPECT_STREQ(App->StatusText->GetText(), "3.Bild geschlossen");
+    second->CloseWindow();
+    testkit::pump();
+    EXPECT_EQ(CountedDib::Deleted, 1);
+    EXPECT_EQ(Client().EditWindowCount, 0);
+    EXPECT_TRUE(Client().WindowList == nullptr);
+}
+
+TEST_F(Program, AbandonedCloseAllLeavesEveryWindowWhole) {
+    Start();
+    auto* picture = new CountedDib;
+    CountedDib::Deleted = 0;
+    auto* one = dynamic_cast<TBildMdiChild*>(Client().OpenEditWindow(picture, nullptr, "eins"));
+    TWindow* two = Client().OpenEditWindow(Picture(4, 4), nullptr, "zwei");
+    std::vector<std::string> log;
+    Record(two, log, "2")->Refuse = true;
+    Client().EvCommand(CM_CLOSECHILDREN, nullptr, 0);
+    testkit::pump();
+    ASSERT_TRUE(TWindow::IsAlive(one));
+    EXPECT_EQ(one->Dib, picture);
+    EXPECT_EQ(Numbers(), (std::vector<int>{1, 2}));
+    EXPECT_EQ(Client().EditWindowCount, 2);
+    EXPECT_EQ(CountedDib::Deleted, 0);
+    one->CloseWindow();
+    testkit::pump();
+    EXPECT_EQ(CountedDib::Deleted, 1);
+    EXPECT_EQ(Numbers(), (std::vector<int>{2}));
+}
+
+TEST_F(Program, PrintIsGreyWhileAnEditingWindowIsActive) {
+    Start();
+    TWindow* w = Client().OpenEditWindow(Picture(4, 4), nullptr, "x");
+    testkit::pump();
+    ASSERT_EQ(Client().GetActiveMDIChild(), w);
+    TCommandEnabler ce(24337);
+    App->GetMainWindow()->RouteCommandEnable(ce);
+    EXPECT_TRUE(ce.GetHandled());
+    EXPECT_FALSE(ce.IsEnabled());
+}
+
+TEST_F(Program, EveryEditModeWithDialogesWindows) {
+    Start();
+    auto* w = dynamic_cast<TBildMdiChild*>(Client().OpenEditWindow(Picture(60, 40), nullptr, "x"));
+    ASSERT_TRUE(w && w->Panel);
+    const struct {
+        uint id;
+        const char* status;
+    } modes[] = {{902, "Malen"},    {903, "Aktionen"},       {904, "Text einfügen"}, {908, "Scriftaktionen"},
+                 {905, "Mischen"},  {907, "Jobs ausführen"}, {906, "Werte rotieren"}, {901, "Funktionen ausführen"}};
+    for (const auto& m : modes) {
+        EXPECT_EQ(w->Panel->EvCommand(m.id, nullptr, 0), 1) << m.id;
+        testkit::pump();
+        EXPECT_STREQ(App->StatusText->GetText(), m.status);
+        EXPECT_EQ(w->Params.EditMode, static_cast<int>(m.id) - 900);
+        ASSERT_TRUE(w->Panel->Tool);
+        EXPECT_EQ(w->Panel->Record->ShownPtr, w->Panel->Tool->ShownPtr);
+    }
+    w->CloseWindow();
+    testkit::pump();
+    EXPECT_TRUE(Client().WindowList == nullptr);
+}
