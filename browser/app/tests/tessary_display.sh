@@ -59,7 +59,8 @@ display_alive
 display_shot "$shots/tessary-dia.png"
 
 step "quit by Ctrl+Q"
-xdotool key --window "$main" ctrl+q
+# The window may be gone before the key's release is sent to it.
+xdotool key --window "$main" ctrl+q 2>/dev/null || true
 display_wait_exit 10 || fail "exit status $?"
 grep -q "^TmbCx=80" "$home/start/TESKARD.INI" || fail "the settings were not written"
 grep -q "^WndRight=" "$home/start/TESKARD.INI" || fail "the window's place was not written"
