@@ -19,6 +19,7 @@
 #include "quillet_resources.h"
 #include "testkit/clock.h"
 #include "testkit/environment.h"
+#include "testkit/picture_files.h"
 #include "testkit/prompts.h"
 #include "testkit/window_scripts.h"
 #include "vcl/testing.h"
@@ -67,56 +68,8 @@ inline void le32(std::string& s, std::uint32_t v) {
     le16(s, v >> 16);
 }
 
-// A GIF of one colour: 8-bit codes with a clear code often enough that the
-// code width stays 9 bits.
-inline void write_gif(const std::string& path, int w, int h) {
-    std::string s = "GIF89a";
-    le16(s, static_cast<unsigned>(w));
-    le16(s, static_cast<unsigned>(h));
-    s += static_cast<char>(0xF7);  // global table of 256 entries
-    s += '\0';
-    s += '\0';
-    for (int i = 0; i < 256; ++i) {
-        s += static_cast<char>(i);
-        s += static_cast<char>(255 - i);
-        s += static_cast<char>(i / 2);
-    }
-    s += ',';
-    le16(s, 0);
-    le16(s, 0);
-    le16(s, static_cast<unsigned>(w));
-    le16(s, static_cast<unsigned>(h));
-    s += '\0';
-    s += static_cast<char>(8);  // minimum code size
-    std::vector<unsigned> codes;
-    const long total = static_cast<long>(w) * h;
-    for (long i = 0; i < total; ++i) {
-        if (i % 250 == 0) codes.push_back(256);
-        codes.push_back(40);
-    }
-    codes.push_back(257);
-    std::string data;
-    std::uint32_t acc = 0;
-    int bits = 0;
-    for (unsigned c : codes) {
-        acc |= c << bits;
-        bits += 9;
-        while (bits >= 8) {
-            data += static_cast<char>(acc & 0xFF);
-            acc >>= 8;
-            bits -= 8;
-        }
-    }
-    if (bits) data += static_cast<char>(acc & 0xFF);
-    for (std::size_t i = 0; i < data.size(); i += 255) {
-        const std::size_t n = std::min<std::size_t>(255, data.size() - i);
-        s += static_cast<char>(n);
-        s += data.substr(i, n);
-    }
-    s += '\0';
-    s += ';';
-    write_bytes(path, s);
-}
+// A GIF of one colour (entry 40 of its table).
+inline void write_gif(const std::string& path, int w, int h) { write_bytes(path, testkit::one_colour_gif(w, h, 40)); }
 
 // A 32 x 32 icon: a red square in the middle, the rest transparent.
 inline void write_ico(const std::string& path) {

@@ -33,6 +33,16 @@ public:
 
     // The JPEG's header: size 40, width, height, 1 plane, 24 bits; 1 or 0.
     static int RetStatus(const char* path, BITMAPINFOHEADER* info);
+    // With w x h set, getData gives at once what reSizeSmaller (w, h, 0) would
+    // make of a picture larger in both directions, decoding only the rows it
+    // picks; 0 x 0 (the default) decodes the whole picture.
+    void setShrinkWhileDecoding(int w, int h) {
+        shrinkWidth = w;
+        shrinkHeight = h;
+    }
+    // The size in the file of the JPEG last read (0 x 0 before).
+    int retSourceWidth() const { return sourceWidth; }
+    int retSourceHeight() const { return sourceHeight; }
 
 protected:
     // The decoder's hooks into the picture (called between libjpeg calls).
@@ -41,6 +51,8 @@ protected:
     static void jpegDrop(CJpegGroup2Bmp* self);
 
     jpeg_decompress_struct* decompressor = nullptr;  // owned
+    int shrinkWidth = 0, shrinkHeight = 0;
+    int sourceWidth = 0, sourceHeight = 0;
 };
 
 // Runs dialog 128; the result (1..100 for OK, 0 for Cancel) becomes the quality.

@@ -48,7 +48,32 @@ struct JpegTarget {
     int (*make)(CJpegGroup2Bmp* self, int w, int h, int grey);
     BYTE* (*row)(CJpegGroup2Bmp* self, int y);  // y from the top
     void (*drop)(CJpegGroup2Bmp* self);
+    int shrinkWidth = 0, shrinkHeight = 0;  // 0 x 0: the whole picture
+    int sourceWidth = 0, sourceHeight = 0;  // out: the size in the file
 };
+
+// The size reSizeSmaller (w, h, 0) gives a W x H picture, or false when it
+// leaves the picture as it is (it makes nothing below 8 x 8).
+bool shrunk_size(int W, int H, int w, int h, int* outW, int* outH) {
+    if (w <= 0 || h <= 0 || W < 8 || H < 8 || w >= W || h >= H) return false;
+    float rw = static_cast<float>(w) / static_cast<float>(W);
+    float rh = static_cast<float>(h) / static_cast<float>(H);
+    if (rh < rw) {
+        *outW = static_cast<int>(static_cast<float>(W) * rh);
+        *outH = h;
+    } else {
+        *outW = w;
+        *outH = static_cast<int>(static_cast<float>(H) * rw);
+    }
+    return *outW >= 8 && *outH >= 8;
+}
+
+// The source index of each of n target pixels, as the shrink picks them.
+void shrink_picks(JDIMENSION* out, int n, int source) {
+    double s = 0, step = static_cast<double>(source) / n;
+    for (int i = 0; i < n; ++i, s += step)
+        out[i] = static_cast<JDIMENSION>(static_cast<int>(s) < source ? static_cast<int>(s) : source - 1);
+}
 
 // All libjpeg calls of getData; the locals here are trivially destructible.
 int decode_file(jpeg_decompress_struct* d, std::FILE* f, JpegTarget* t) {
@@ -70,16 +95,48 @@ int decode_file(jpeg_decompress_struct* d, std::FILE* f, JpegTarget* t) {
         jpeg_destroy_decompress(d);
         return 0;
     }
+    t->sourceWidth = int(d->image_width);
+    t->sourceHeight = int(d->image_height);
+    int tw = 0, th = 0;
+    const bool shrink = shrunk_size(int(d->image_width), int(d->image_height), t->shrinkWidth, t->shrinkHeight, &tw, &th);
     jpeg_start_decompress(d);
     const int grey = d->out_color_space != JCS_RGB;
     if ((grey && d->output_components != 1) || (!grey && d->output_components != 3) ||
-        !t->make(t->self, int(d->output_width), int(d->output_height), grey)) {
+        !t->make(t->self, shrink ? tw : int(d->output_width), shrink ? th : int(d->output_height), grey)) {
         jpeg_destroy_decompress(d);
         t->drop(t->self);
         return 0;
     }
     JSAMPARRAY buf = (*d->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(d), JPOOL_IMAGE,
                                              d->output_width * JDIMENSION(d->output_components), 1);
+    if (shrink) {
+        // Only the rows the shrink picks are decoded; the others are skipped.
+        auto* cols = static_cast<JDIMENSION*>((*d->mem->alloc_small)(reinterpret_cast<j_common_ptr>(d), JPOOL_IMAGE,
+                                                                     sizeof(JDIMENSION) * std::size_t(tw)));
+        auto* rows = static_cast<JDIMENSION*>((*d->mem->alloc_small)(reinterpret_cast<j_common_ptr>(d), JPOOL_IMAGE,
+                                                                     sizeof(JDIMENSION) * std::size_t(th)));
+        shrink_picks(cols, tw, int(d->output_width));
+        shrink_picks(rows, th, int(d->output_height));  // counted from the bottom, as the rows are stored
+        const int n = d->output_components;
+        for (int j = 0; j < th; ++j) {
+            JDIMENSION want = d->output_height - 1 - rows[th - 1 - j];  // top-down
+            if (want > d->output_scanline) jpeg_skip_scanlines(d, want - d->output_scanline);
+            if (want == d->output_scanline && jpeg_read_scanlines(d, buf, 1) != 1) break;
+            BYTE* out = t->row(t->self, j);
+            for (int i = 0; i < tw; ++i) {
+                const JSAMPLE* p = buf[0] + std::size_t(cols[i]) * n;
+                if (grey) {
+                    out[i] = p[0];
+                } else {
+                    out[3 * i] = p[2];
+                    out[3 * i + 1] = p[1];
+                    out[3 * i + 2] = p[0];
+                }
+            }
+        }
+        jpeg_destroy_decompress(d);
+        return 1;
+    }
     while (d->output_scanline < d->output_height) {
         JDIMENSION y = d->output_scanline;
         if (jpeg_read_scanlines(d, buf, 1) != 1) break;
@@ -176,8 +233,10 @@ int CJpegGroup2Bmp::getData() {
     std::FILE* f = std::fopen(fileName.getS(), "rb");
     if (!f) return 0;
     freePicture();
-    JpegTarget t{this, &jpegMake, &jpegRow, &jpegDrop};
+    JpegTarget t{this, &jpegMake, &jpegRow, &jpegDrop, shrinkWidth, shrinkHeight};
     int ok = decode_file(decompressor, f, &t);
+    sourceWidth = t.sourceWidth;
+    sourceHeight = t.sourceHeight;
     std::fclose(f);
     return completePicture(ok);
 }

@@ -1,0 +1,319 @@
+#include "mosaicfile.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "codecs/pcd_icon.h"
+
+namespace browser {
+
+bool is_regular_file(const char* path) {
+    struct stat st {};
+    return path && ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool make_folders(const std::string& folder) {
+    std::string built;
+    std::size_t at = 0;
+    while (at < folder.size()) {
+        std::size_t slash = folder.find('/', at);
+        std::string part = folder.substr(at, slash == std::string::npos ? std::string::npos : slash - at);
+        at = slash == std::string::npos ? folder.size() : slash + 1;
+        if (part.empty()) continue;
+        built += "/" + part;
+        struct stat st {};
+        if (::stat(built.c_str(), &st) == 0) {
+            if (!S_ISDIR(st.st_mode)) return false;
+            continue;
+        }
+        if (_mkdir(built.c_str()) != 0) return false;
+    }
+    return true;
+}
+
+}  // namespace browser
+
+namespace {
+
+std::string canonical(const std::string& path) {
+    char buf[PATH_MAX];
+    return ::realpath(path.c_str(), buf) ? std::string(buf) : std::string();
+}
+
+// Whether `a` was modified before `b`.
+bool modifiedBefore(const char* a, const char* b) {
+    struct stat sa {}, sb {};
+    if (::stat(a, &sa) != 0 || ::stat(b, &sb) != 0) return false;
+    if (sa.st_mtim.tv_sec != sb.st_mtim.tv_sec) return sa.st_mtim.tv_sec < sb.st_mtim.tv_sec;
+    return sa.st_mtim.tv_nsec < sb.st_mtim.tv_nsec;
+}
+
+}  // namespace
+
+int MosaicFile::kindOf(const char* path) {
+    win32::SplitPath parts = win32::split_path(path ? path : "");
+    const std::string& e = parts.ext;
+    if (e == ".GIF" || e == ".gif") return 1;
+    if (e == ".BMP" || e == ".bmp") return 2;
+    if (e == ".ZQB" || e == ".zqb") return 3;
+    if (e == ".JPG" || e == ".jpg") return 4;
+    if (e == ".PCX" || e == ".pcx" || e == ".PCD" || e == ".pcd" || e == ".TIF" || e == ".tif") return 5;
+    if (e == ".WMF" || e == ".wmf") return 6;
+    if (e == ".ICO" || e == ".ico") return 7;
+    return 8;
+}
+
+std::string MosaicFile::cachePath(const char* picture, const char* folder) {
+    win32::SplitPath parts = win32::split_path(picture ? picture : "");
+    std::string dir = parts.dir;
+    std::string name = parts.fname + parts.ext + ".TMB";
+    if (!folder || !*folder) return dir + name;
+    std::string f = win32::native_path(folder);
+    while (f.size() > 1 && f.back() == '/') f.pop_back();
+    if (dir.empty() || dir.front() != '/') dir = "/" + dir;
+    if (dir.back() != '/') dir += "/";
+    if (f == "/") f.clear();
+    return f + dir + name;
+}
+
+MosaicFile::MosaicFile(HWND window, const char* path, const char* folder, int odCx, int odCy, int tCx, int tCy,
+                       DWORD rop, int store, int hi, int reduce, int exact, int* fromCacheOut) {
+    clear();
+    defTyp();
+    setOwner(window, window ? GetWindowInstance(window) : nullptr, rop);
+    onDiskCx = odCx;
+    onDiskCy = odCy;
+    thumbCx = tCx;
+    thumbCy = tCy;
+    storeFlag = store;
+    hiColorFlag = hi;
+    reduceFlag = reduce;
+    exactFlag = exact;
+    if (folder) cacheFolder = new MString(folder);
+    picturePath.replace(path ? path : "");
+    setFileName(path);
+    picturePresent = 1;
+    picturePresent = getData();
+    if (fromCacheOut) *fromCacheOut = fromCache;
+}
+
+MosaicFile::MosaicFile(const MosaicFile& other) : CBrennFmt2Bmp() {
+    clear();
+    defTyp();
+    setOwner(other.hWnd, other.hInst, other.rop);
+    onDiskCx = other.onDiskCx;
+    onDiskCy = other.onDiskCy;
+    thumbCx = other.thumbCx;
+    thumbCy = other.thumbCy;
+    storeFlag = other.storeFlag;
+    hiColorFlag = other.hiColorFlag;
+    reduceFlag = other.reduceFlag;
+    exactFlag = other.exactFlag;
+    kind = other.kind;
+    if (other.cacheFolder) cacheFolder = new MString(*other.cacheFolder);
+    picturePath.replace(other.picturePath.getS());
+    setFileName(other.picturePath.getS());
+    picturePresent = 1;
+    picturePresent = getData();
+}
+
+MosaicFile::~MosaicFile() {
+    delete cacheFile;
+    delete cacheFolder;
+}
+
+void MosaicFile::defTyp() { setTyp("MosaicFile"); }
+
+MObject* MosaicFile::retMemCopyOfMyself() const { return new MosaicFile(*this); }
+
+void MosaicFile::clear() {
+    thumbCx = thumbCy = onDiskCx = onDiskCy = 0;
+    storeFlag = exactFlag = hiColorFlag = reduceFlag = 0;
+    kind = 0;
+    fromCache = 0;
+    cacheFolder = nullptr;
+    cacheFile = nullptr;
+    CBrennFmt2Bmp::clear();
+}
+
+void MosaicFile::releasePicture() {
+    freePicture();
+    releaseCodecDib();
+}
+
+int MosaicFile::getData() {
+    const char* picture = picturePath.getS();
+    std::string cache = cachePath(picture, cacheFolder ? cacheFolder->getS() : nullptr);
+    delete cacheFile;
+    cacheFile = new MString(cache.c_str());
+    std::size_t slash = cache.find_last_of('/');
+    cacheSubFolder.replace(slash == std::string::npos ? "" : cache.substr(0, slash + 1).c_str());
+    kind = kindOf(picture);
+
+    if (onDiskCx == -1 && onDiskCy == -1) {
+        picturePresent = getDataOfBase();
+        return picturePresent;
+    }
+    struct stat st {};
+    if (::stat(cache.c_str(), &st) == 0) {
+        fromCache = 1;
+        if (!hiColorFlag && browser::is_regular_file(cache.c_str()) && isTmbHiColor()) {
+            releasePicture();
+            picturePresent = 1;
+            return picturePresent;
+        }
+        if (cacheFits()) return picturePresent;
+        fromCache = 0;
+        releasePicture();
+        setFileName(picture);
+        picturePresent = createThumbnail() && hasPicture();
+        return picturePresent;
+    }
+    fromCache = 0;
+    picturePresent = createThumbnail() && hasPicture();
+    return picturePresent;
+}
+
+// Reads the cache file and tells whether it may stand for the picture.
+int MosaicFile::cacheFits() {
+    const char* cache = cacheFile->getS();
+    if (!browser::is_regular_file(cache)) return 0;
+    if (modifiedBefore(cache, picturePath.getS())) return 0;
+    setFileName(cache);
+    if (!BitmapFile::getData() || !infoHeader) {
+        picturePresent = 0;
+        return 0;
+    }
+    picturePresent = 1;
+    const BITMAPINFOHEADER& h = *infoHeader;
+    int w = h.biWidth, hh = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+    if (exactFlag) return w == onDiskCx && hh == onDiskCy;
+    double stored = h.biYPelsPerMeter == 0 ? 0.0
+                                          : static_cast<double>(h.biXPelsPerMeter) / static_cast<double>(h.biYPelsPerMeter);
+    double ratio = hh == 0 ? 0.0 : static_cast<double>(w) / static_cast<double>(hh);
+    return (w == onDiskCx || hh == onDiskCy) && ratio + 0.05 >= stored && ratio - 0.05 <= stored;
+}
+
+int MosaicFile::isTmbHiColor() {
+    BITMAPINFOHEADER h{};
+    if (!BitmapFile::RetStatus(cacheFile->getS(), &h)) return 0;
+    std::uint32_t bits = static_cast<std::uint32_t>(h.biBitCount) * static_cast<std::uint32_t>(h.biPlanes);
+    std::uint32_t power = bits >= 32 ? 0u : (1u << bits);
+    return static_cast<std::int32_t>(power) > 256;
+}
+
+int MosaicFile::getDataOfBase() {
+    const char* picture = picturePath.getS();
+    setFileName(picture);
+    if (kind == 8 || !browser::is_regular_file(picture)) {
+        releasePicture();
+        return 0;
+    }
+    int ok = 0;
+    switch (kind) {
+    case 1: ok = CGif2Bmp::getData(); break;
+    case 2: ok = BitmapFile::getData(); break;
+    case 3: ok = CParlandoBitmap::getData(); break;
+    case 4:
+        // A thumbnail is shrunk while decoding (the same pixels, far fewer rows).
+        if (onDiskCx == -1 && onDiskCy == -1) setShrinkWhileDecoding(0, 0);
+        else setShrinkWhileDecoding(onDiskCx, onDiskCy);
+        ok = CJpegGroup2Bmp::getData();
+        break;
+    case 5: ok = CBrennFmt2Bmp::getData(); break;
+    case 6: {
+        int w = onDiskCx, h = onDiskCy;
+        if (w == -1 && h == -1 && hWnd) {
+            RECT rc{};
+            GetClientRect(hWnd, &rc);
+            w = rc.right;
+            h = rc.bottom;
+        }
+        setBmpSizeAndTyp(w, h, BT_24, 0xC0C0C0);
+        ok = CMeta2Bmp::getData();
+        break;
+    }
+    case 7: {
+        HICON icon = LoadIconFile(picture, hInst);
+        if (icon) {
+            createBitmapFromIcon(icon);
+            ok = hasPicture() && memHandle != nullptr;
+        }
+        break;
+    }
+    default: break;
+    }
+    if (!ok) releasePicture();
+    picturePresent = ok;
+    return ok;
+}
+
+int MosaicFile::createThumbnail() {
+    if (kind == 8) {
+        createBitmapFromIcon(LoadIcon(nullptr, IDI_QUESTION));
+    } else {
+        picturePresent = getDataOfBase();
+    }
+    if (!picturePresent || !infoHeader) return 1;
+    if (!hiColorFlag && infoHeader->biBitCount == 24) {
+        picturePresent = 1;
+        return 1;
+    }
+    int W = infoHeader->biWidth, H = infoHeader->biHeight < 0 ? -infoHeader->biHeight : infoHeader->biHeight;
+    // A JPEG may have been shrunk while it was decoded.
+    bool shrunk = kind == 4 && retSourceWidth() > 0 && (retSourceWidth() != W || retSourceHeight() != H);
+    if (shrunk) {
+        W = retSourceWidth();
+        H = retSourceHeight();
+    }
+    if (onDiskCx < W && onDiskCy < H) {
+        infoHeader->biXPelsPerMeter = W;
+        infoHeader->biYPelsPerMeter = H;
+        struct stat st {};
+        if (::stat(picturePath.getS(), &st) == 0)
+            infoHeader->biClrImportant = static_cast<DWORD>(static_cast<std::uint64_t>(st.st_atim.tv_sec));
+        if (!shrunk) reSizeSmaller(onDiskCx, onDiskCy, exactFlag);
+    }
+    if (storeFlag) storeToDisk(cacheFile->getS());
+    return 1;
+}
+
+void MosaicFile::createBitmapFromIcon(HICON icon) {
+    int w = thumbCx == -1 ? 32 : thumbCx;
+    int h = thumbCy == -1 ? 32 : thumbCy;
+    releasePicture();
+    picturePresent = CreateDataBlank(w, h, BT_24, 0);
+    if (picturePresent && infoHeader && pixels) {
+        HDC screen = GetDC(nullptr);
+        HDC mem = CreateCompatibleDC(screen);
+        HBITMAP bm = CreateCompatibleBitmap(screen, w, h);
+        HGDIOBJ old = SelectObject(mem, bm);
+        RECT rc{0, 0, w, h};
+        FillRect(mem, &rc, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        if (icon) DrawIcon(mem, w / 2 - 16, h / 2 - 16, icon);
+        SelectObject(mem, old);
+        GetDIBits(mem, bm, 0, static_cast<UINT>(h), pixels, reinterpret_cast<BITMAPINFO*>(infoHeader),
+                  DIB_RGB_COLORS);
+        DeleteObject(bm);
+        DeleteDC(mem);
+        ReleaseDC(nullptr, screen);
+        rebuildDeviceBitmap();
+    }
+    if (icon) DestroyIcon(icon);
+}
+
+FileStatus MosaicFile::storeToDisk(const char* target) {
+    if (!target) return FS_WRITEFAILED;
+    std::string t = win32::native_path(target);
+    // Never over the picture itself.
+    std::string real = canonical(t);
+    if (!real.empty() && real == canonical(picturePath.getS())) return FS_WRITEFAILED;
+    std::size_t slash = t.find_last_of('/');
+    if (slash != std::string::npos && slash > 0 && !browser::make_folders(t.substr(0, slash))) return FS_WRITEFAILED;
+    return BitmapFile::storeToDisk(t.c_str());
+}
