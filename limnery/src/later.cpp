@@ -78,8 +78,6 @@ TLimneryMDIChild::TLimneryMDIChild(TMDIClient& parent, const char* title, TWindo
                                    TModule* module)
     : TMDIChild(parent, title, client, shrinkToClient, module) {}
 
-TLimneryAboutDlg::TLimneryAboutDlg(TWindow* parent, TResId resId, TModule* module) : TDialog(parent, resId, module) {}
-
 // ---- files -----------------------------------------------------------------------------------------
 
 bool bz_uncompress_file(const char* packed, const char* output) {

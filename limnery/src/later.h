@@ -142,11 +142,7 @@ public:
                      TModule* module = nullptr);
 };
 
-class TLimneryAboutDlg : public TDialog {
-public:
-    TLimneryAboutDlg(TWindow* parent, TResId resId = 22000, TModule* module = nullptr);
-    int Execute() override { return IDCANCEL; }
-};
+#include "about.h"
 
 // ---- files -----------------------------------------------------------------------------------------
 // Unpacks the bzip2 file `packed` (its name ending exactly in ".bz2") into
