@@ -421,3 +421,34 @@ TEST_F(Panel, ClosingPanelClosesItsRangeWindow) {
     EXPECT_EQ(log, (std::vector<std::string>{"owner closing", "range deleted"}));
     EXPECT_TRUE(Client().GetMDIChildren().empty());
 }
+
+namespace {
+// A view that counts the rebuilds it is asked for.
+struct RebuildCounter : TBildBase {
+    explicit RebuildCounter(TWindow* parent) : TBildBase(parent) {}
+    void AdjustView() override {}
+    LRESULT EvCommand(uint id, HWND, uint) override {
+        if (id == CM_VIEW_REBUILD) ++Rebuilds;
+        return 1;
+    }
+    int Rebuilds = 0;
+};
+}  // namespace
+
+TEST_F(Panel, OverviewAsksForItsCopyOnlyWhenThereIsNone) {
+    TBildDialog* p = Open(1, 1, 1);
+    auto* counter = new RebuildCounter(p);
+    counter->Create();
+    TBildBase* view = p->View;
+    p->View = counter;
+    delete p->WorkCopy;
+    p->WorkCopy = nullptr;
+    p->ChooseShown();
+    EXPECT_EQ(counter->Rebuilds, 1);
+    p->WorkCopy = Picture(2, 2);
+    p->ChooseShown();
+    EXPECT_EQ(counter->Rebuilds, 1);
+    EXPECT_EQ(Tool()->ShownPtr, &p->WorkCopy);
+    p->View = view;
+    delete counter;
+}
