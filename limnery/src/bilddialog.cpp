@@ -52,6 +52,21 @@ constexpr int kStrip = 26, kTextBox = 100;
 
 DEFINE_RESPONSE_TABLE1(TBildDialog, TWindow)
     EV_WM_SIZE,
+    EV_COMMAND(CM_FILESAVEAS, CmSpeichernUnter),
+    EV_COMMAND(CM_EDITCOPY, CmEditCopy),
+    EV_COMMAND(CM_EDITPASTE, CmEditPaste),
+    EV_COMMAND_ENABLE(CM_EDITPASTE, CePaste),
+    EV_COMMAND_ENABLE(4, CePaste),
+    EV_COMMAND(4, CmPasteFit),
+    EV_COMMAND(673, CmZusatzansicht),
+    EV_COMMAND(659, CmZusatzbearbeitung),
+    EV_COMMAND(6, CmVergroessern),
+    EV_COMMAND(7, CmVerkleinern),
+    EV_COMMAND_ENABLE(CM_EDITUNDO, CeUndo),
+    EV_COMMAND(CM_EDITUNDO, CmUndo),
+    EV_COMMAND(93, CmDruckseite),
+    EV_COMMAND_ENABLE(93, CeDruckseite),
+    EV_WM_MOUSEMOVE,
     EV_COMMAND_ENABLE(901, CeEditMode),
     EV_COMMAND_ENABLE(902, CeEditMode),
     EV_COMMAND_ENABLE(903, CeEditMode),
@@ -337,19 +352,9 @@ void TBildDialog::FitEditWindow(int w, int h) {
         client->FitWindowToPicture(TSize(w, h), Parent);
 }
 
-LRESULT TBildDialog::EvCommand(uint id, HWND hWndCtl, uint notifyCode) {
-    if (!hWndCtl && id >= 901 && id <= 908) {
-        if (PopupSlot) {
-            PopupSlot->ShowWindow(SW_HIDE);
-            PopupSlot = nullptr;
-        }
-        if (!View) return 0;
-        return SwitchMode(static_cast<int>(id) - 900) ? 1 : 0;
-    }
-    return TWindow::EvCommand(id, hWndCtl, notifyCode);
+void TBildDialog::CeEditMode(TCommandEnabler& ce) {
+    ce.Enable(View != nullptr && !(Params && Params->EditMode == static_cast<int>(ce.GetId()) - 900));
 }
-
-void TBildDialog::CeEditMode(TCommandEnabler& ce) { ce.Enable(View != nullptr); }
 
 void TBildDialog::Layout() {
     if (!View) {
@@ -416,9 +421,6 @@ void TBildDialog::Paint(TDC& dc, bool erase, TRect& rect) {
 
 void TBildDialog::LButtonDown(uint modKeys, TPoint& point) {
     if (Tool) Tool->LButtonDown(modKeys, point);
-}
-void TBildDialog::RButtonDown(uint modKeys, TPoint& point) {
-    if (Tool) Tool->RButtonDown(modKeys, point);
 }
 void TBildDialog::MouseMove(uint modKeys, TPoint& point) {
     if (Tool) Tool->MouseMove(modKeys, point);

@@ -6,6 +6,8 @@
 // record through which the tool windows reach all of them.
 #pragma once
 
+#include <string>
+
 #include "dialoge/records.h"
 #include "dialoge/sysdlg.h"
 #include "dialoge/workbase.h"
@@ -47,6 +49,9 @@ struct ModeInfo {
     const char* Status;
 };
 const ModeInfo& ModeOf(int mode);
+// The window's name in its caption: after the first ":" and one blank; the
+// whole caption without ":".
+std::string NameFromCaption(const std::string& caption);
 
 }  // namespace limnery
 
@@ -88,12 +93,35 @@ public:
     void EvSize(uint sizeType, TSize& size) override;
     // 901 to 908: offered while there is a view.
     void CeEditMode(TCommandEnabler& ce);
+    // "speichern unter": the whole picture as BMP, bzip2-packed BMP or JPEG.
+    void CmSpeichernUnter();
+    // The menu commands of the active editing window.
+    void CePaste(TCommandEnabler& ce);
+    void CmEditCopy();
+    void CmEditPaste();
+    void CmPasteFit();
+    void CmZusatzansicht();
+    void CmZusatzbearbeitung();
+    void CmVergroessern();
+    void CmVerkleinern();
+    void CeUndo(TCommandEnabler& ce);
+    void CmUndo();
+    void CmDruckseite();
+    void CeDruckseite(TCommandEnabler& ce);
+    // Asks the window; then closes the range window whatever the answer.
+    bool CanClose() override;
+    // Hover buttons over the strip.
+    void EvMouseMove(uint modKeys, TPoint& point) override;
+    bool PreProcessMsg(MSG& msg) override;
+    void EvCommandEnable(TCommandEnabler& ce) override;
 
     // The hooks the views call, in the view's client coordinates.
     virtual void LButtonDown(uint modKeys, TPoint& point);
     virtual void RButtonDown(uint modKeys, TPoint& point);
     virtual void MouseMove(uint modKeys, TPoint& point);
     virtual void LButtonUp(uint modKeys, TPoint& point);
+    virtual void VScroll(uint scrollCode, uint thumbPos, HWND hWndCtl);
+    virtual void HScroll(uint scrollCode, uint thumbPos, HWND hWndCtl);
 
     // Places the view and the text box.
     void Layout();
@@ -123,6 +151,27 @@ private:
     bool ReplaceOld();
     void BindFirstTool();
     void ShowLogicPicture(bool show);
+    // Commands.
+    void SetChangedFlag();
+    int ZoomShiftValue() const;
+    // The name of the editing window's caption after "N.Bild: ".
+    std::string WindowName() const;
+    void HidePopup();
+    void TellWindowReplaced();
+    void DropWorkCopy();
+    void PictureChanged();
+    void ChangeSystem(int system);
+    void ChangeLogic(int mode);
+    LRESULT ToggleView();
+    void ViewCommand(uint id);
+    void CloseFromMenu();
+    void PopupAt(TPopupMenu& menu, int dx);
+    void ButtonCommand(uint id);
+    void OpenRangeWindow();
+    // The picture the tool window works on, or the picture in the overview.
+    TDib* ToolPicture() const;
+    // A new editing window of the picture at zoom shift 0.
+    void OpenAtZoomZero(TDib* picture);
 
     DECLARE_RESPONSE_TABLE(TBildDialog);
 };

@@ -12,6 +12,7 @@
 #include "owl/mdichild.h"
 #include "owl/preview.h"
 #include "owl/printer.h"
+#include "printing.h"
 
 class TBildDialog;
 
@@ -24,14 +25,14 @@ struct SZoomRecord {
     int Y = 0;
 };
 
-// The base of the two picture views; it never owns the picture.
+// The base of the two picture views; it never owns the picture. Its links
+// lead into the owner, so every use reads the owner's current values.
 class TBildBase : public TWindow {
 public:
     TBildBase(TWindow* parent, const char* title = nullptr, TModule* module = nullptr);
     ~TBildBase() override;
+    // Asks the window; frees the undo copy whatever the answer.
     bool CanClose() override;
-    // Rebuild and refresh requests redraw the view.
-    LRESULT EvCommand(uint id, HWND hWndCtl, uint notifyCode) override;
 
     TBildDialog* Panel = nullptr;
     TDib** PicturePtr = nullptr;
@@ -47,21 +48,86 @@ public:
     virtual bool SaveUndo() { return true; }
     virtual void Undo() {}
     virtual void FitClipboard() {}
+
+    // The mouse goes to the panel's hooks, in the view's client coordinates.
+    void EvRButtonDown(uint modKeys, TPoint& point) override;
+    void EvLButtonDown(uint modKeys, TPoint& point) override;
+    void EvMouseMove(uint modKeys, TPoint& point) override;
+    void EvLButtonUp(uint modKeys, TPoint& point) override;
+    void CmEditCopy() {}
+
+    TDib* Picture() const;
+    // A w x h block of 24-bit pixels from (sx, sy) of the source to (dx, dy)
+    // of the target, rows from the bottom; clipped to both pictures.
+    static void CopyRect(TDib* target, TDib* source, int dx, int dy, int sx, int sy, int w, int h);
+
+protected:
+    void SetChanged();
+    int Z() const;
+    // Any other command goes to the parent.
+    void ToParent(uint id, HWND hWndCtl, uint notifyCode);
+
+private:
+    bool Forwarding = false;
+
+    DECLARE_RESPONSE_TABLE(TBildBase);
 };
 
-// The stretched view: the whole picture over the client area.
+// The stretched view: the whole picture over the client area, painted from
+// the owner's working copy (the shown copy), halved while it exceeds twice
+// the client area in both directions.
 class TStretchBild : public TBildBase {
 public:
     TStretchBild(TWindow* parent, const char* title = nullptr, TModule* module = nullptr);
-    void AdjustView() override {}
+    ~TStretchBild() override;
+    LRESULT EvCommand(uint id, HWND hWndCtl, uint notifyCode) override;
+    void Paint(TDC& dc, bool erase, TRect& rect) override;
+    void AdjustView() override;
+    bool SaveUndo() override;
+    void Undo() override;
+    void FitClipboard() override;
+    virtual void RebuildShownCopy();
+    void CopyToClipboard();
+    void PasteFromClipboard();
+    bool EvEraseBkgnd(HDC dc) override;
+    void EvSize(uint sizeType, TSize& size) override;
+
+protected:
+    void SetupWindow() override;
+
+    DECLARE_RESPONSE_TABLE(TStretchBild);
 };
 
-// The zoomed view: a cut-out at a power-of-two zoom.
+// The zoomed view: a cut-out at a power-of-two zoom, with scroll bars.
 class TScrollerBild : public TBildBase {
 public:
     TScrollerBild(TWindow* parent, const char* title = nullptr, TModule* module = nullptr);
-    void AdjustView() override {}
+    ~TScrollerBild() override;
+    LRESULT EvCommand(uint id, HWND hWndCtl, uint notifyCode) override;
+    void Paint(TDC& dc, bool erase, TRect& rect) override;
+    void AdjustView() override;
+    bool SaveUndo() override;
+    void Undo() override;
+    void FitClipboard() override;
+    // The picture's rectangle that the window shows: left, bottom row (in
+    // top), right, top row + 1 (in bottom); empty without a client area.
+    TRect CutOutRect();
+    void BuildCutOut();
+    void CopyToClipboard();
+    void PasteFromClipboard();
+    bool EvEraseBkgnd(HDC dc) override;
+    void EvSize(uint sizeType, TSize& size) override;
+    void EvHScroll(uint scrollCode, uint thumbPos, HWND hWndCtl) override;
+    void EvVScroll(uint scrollCode, uint thumbPos, HWND hWndCtl) override;
     SZoomRecord* Zoom = nullptr;
+
+protected:
+    void SetupWindow() override;
+
+private:
+    void Rebuild();
+
+    DECLARE_RESPONSE_TABLE(TScrollerBild);
 };
 
 // The text box of the two text modes.
@@ -90,27 +156,7 @@ public:
     TWindow* Panel = nullptr;
 };
 
-// ---- printing ------------------------------------------------------------------------------------
-class TApxPrintout : public TPrintout {
-public:
-    TApxPrintout(TPrinter* printer, const char* title, TWindow* window, bool scale = true);
-    TPrinter* Printer;
-    TWindow* Window;
-    bool Scale;
-};
-
-class TApxPreviewWin : public TDecoratedFrame {
-public:
-    TApxPreviewWin(TWindow* parent, TPrinter& printer, TWindow* window, const char* title, TLayoutWindow* layout);
-    TPrinter& Printer;
-    TWindow* PrintWindow;
-};
-
-class TDruckChild : public TMDIChild {
-public:
-    TDruckChild(TMDIClient& parent, const char* title = nullptr, TWindow* client = nullptr,
-                bool shrinkToClient = false, TModule* module = nullptr);
-};
+// ---- printing: printing.h ----------------------------------------------------------------------
 
 // ---- catalogue, editors, About box -----------------------------------------------------------------
 class TInhaltDialog : public TWindow {
@@ -148,7 +194,9 @@ public:
 // Unpacks the bzip2 file `packed` (its name ending exactly in ".bz2") into
 // `output`, keeping the packed file; false on any failure, with no message.
 bool bz_uncompress_file(const char* packed, const char* output);
-// Packs `path` into path + ".bz2", keeping the input.
-void bz_compress_file(const char* path);
-// Writes the picture to `path` as JPEG of `quality`; 0 on failure.
-int jpg_speichern(TWindow* owner, TDib* picture, const char* path, int quality);
+// Packs `path` into path + ".bz2", keeping the input; false when it
+// refused or failed (then no output is left).
+bool bz_compress_file(const char* path);
+// Writes the picture to `path` as JPEG of `quality`; false on failure, when
+// the file at `path` stays as it was.
+bool jpg_speichern(TWindow* owner, TDib* picture, const char* path, int quality);

@@ -573,7 +573,7 @@ void TLimneryMDIClient::CmFilePrintSetup() {
 }
 
 void TLimneryMDIClient::CmFilePrintPreview() {
-    if (TLimneryApp* app = App()) app->CheckPrinter();
+    if (TMDIChild* active = GetActiveMDIChild()) limnery::RunPrintPreview(active->GetClientWindow());
 }
 
 void TLimneryMDIClient::CmVorschau() {

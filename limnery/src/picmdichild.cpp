@@ -1,19 +1,114 @@
 #include "picmdichild.h"
 
+#include "app.h"
+#include "bilddialog.h"
 #include "dialoge/cmids.h"
 #include "later.h"
 #include "mdiclient.h"
+#include "ostrel/ostrel.h"
+
+DEFINE_RESPONSE_TABLE1(TPicMdiChild, TMDIChild)
+    EV_WM_SIZE,
+    EV_WM_MOVE,
+    EV_COMMAND_ENABLE(24337, CeFilePrint),
+    EV_COMMAND(673, CmZusatzansicht),
+    EV_COMMAND(659, CmZusatzbearbeitung),
+END_RESPONSE_TABLE;
 
 TPicMdiChild::TPicMdiChild(TMDIClient& parent, const char* title, TWindow* clientWnd, bool shrinkToClient,
                            TModule* module)
     : TMDIChild(parent, title, clientWnd ? clientWnd : new TWindow(nullptr, ""), shrinkToClient, module) {}
 
 TPicMdiChild::~TPicMdiChild() {
+    // The view fills the zoom record and deletes its pictures: it goes first.
+    if (View && TWindow::IsAlive(View)) {
+        if (GetClientWindow() == View) SetClientWindow(nullptr);
+        delete View;
+    }
+    View = nullptr;
+    delete Zoom;
+    Zoom = nullptr;
     auto* client = dynamic_cast<TLimneryMDIClient*>(Parent);
-    if (client && TWindow::IsAlive(client) && (Dib || Params.OwnEntry))
-        client->ReleasePictureWindow(*this, Params, Dib, false);
+    if (client && TWindow::IsAlive(client)) {
+        if (client->PrintPagePreview) client->PrintPagePreview->Invalidate(true);
+        if (Dib || Params.OwnEntry) client->ReleasePictureWindow(*this, Params, Dib, false);
+    }
     delete WorkCopy;
     WorkCopy = nullptr;
+}
+
+void TPicMdiChild::SetupWindow() {
+    TMDIChild::SetupWindow();
+    View = nullptr;
+    WorkCopy = nullptr;
+    if (!Dib) {
+        MessageBox("Kein Bild", "Child", MB_OK);
+        return;
+    }
+    TBildBase* view;
+    if (Params.ViewFlag) {
+        view = new TStretchBild(this);
+    } else {
+        auto* zoomed = new TScrollerBild(this);
+        Zoom = new SZoomRecord;
+        zoomed->Zoom = Zoom;
+        view = zoomed;
+    }
+    view->PicturePtr = &Dib;
+    view->WorkCopyPtr = &WorkCopy;
+    view->WorkLevelPtr = &WorkLevel;
+    view->ZoomShift = &Params.ZoomShift;
+    view->ChangedFlag = &Params.Changed;
+    view->Panel = nullptr;
+    View = view;
+    if (Params.ViewFlag) {
+        View->Create();
+        MakeSmallDib();
+    } else {
+        if (Params.ZoomShift < 0) MakeSmallDib();
+        View->Create();
+    }
+    TWindow* placeholder = SetClientWindow(View);
+    if (placeholder && placeholder != View) delete placeholder;
+    View->ShowWindow(SW_SHOWNORMAL);
+    SetDib();
+}
+
+void TPicMdiChild::MakeSmallDib() {
+    delete WorkCopy;
+    WorkCopy = Dib ? new TDib(*Dib) : nullptr;
+    WorkLevel = 0;
+    for (int n = -Params.ZoomShift; n > 0 && WorkCopy; --n) {
+        TDib* half = small_dib_mix(WorkCopy);
+        delete WorkCopy;
+        WorkCopy = half;
+        ++WorkLevel;
+    }
+}
+
+void TPicMdiChild::SetDib() {
+    if (!View) return;
+    TDib** shown;
+    if (!Params.ViewFlag) {
+        if (!Zoom) return;
+        shown = WorkCopy ? &Zoom->Shown : &Zoom->CutOut;
+    } else {
+        if (!WorkCopy) View->EvCommand(CM_VIEW_REBUILD, nullptr, 0);
+        if (!WorkCopy) MessageBox("kein SmallDib?", "TPicMdiChild SetDib", MB_OK);
+        shown = &WorkCopy;
+    }
+    if (Params.OwnEntry) Params.OwnEntry->ShownPtr = shown;
+}
+
+void TPicMdiChild::EvSize(uint sizeType, TSize& size) {
+    TMDIChild::EvSize(sizeType, size);
+    SetDib();
+}
+
+void TPicMdiChild::EvMove(TPoint& clientOrigin) {
+    TWindow::EvMove(clientOrigin);
+    TLimneryApp* app = LimneryApp();
+    if (app && app->Client && app->Client->PrintPagePreview) app->Client->PrintPagePreview->Invalidate(true);
 }
 
 LRESULT TPicMdiChild::EvCommand(uint id, HWND hWndCtl, uint notifyCode) {
@@ -22,4 +117,22 @@ LRESULT TPicMdiChild::EvCommand(uint id, HWND hWndCtl, uint notifyCode) {
         return 1;
     }
     return TMDIChild::EvCommand(id, hWndCtl, notifyCode);
+}
+
+void TPicMdiChild::CmZusatzansicht() {
+    TLimneryApp* app = LimneryApp();
+    char caption[256] = {};
+    GetWindowText(caption, sizeof caption);
+    if (app && app->Client && Dib) app->Client->OpenViewWindow(Dib, &Params, limnery::NameFromCaption(caption).c_str());
+}
+
+void TPicMdiChild::CmZusatzbearbeitung() {
+    TLimneryApp* app = LimneryApp();
+    char caption[256] = {};
+    GetWindowText(caption, sizeof caption);
+    if (!app || !app->Client || !Dib) return;
+    const int kept = Params.PanelFlags;
+    Params.PanelFlags |= 1;
+    app->Client->OpenEditWindow(Dib, &Params, limnery::NameFromCaption(caption).c_str());
+    Params.PanelFlags = kept;
 }

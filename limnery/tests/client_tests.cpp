@@ -41,7 +41,8 @@ TEST_F(ClientCommands, Enablers) {
     for (uint id : {14u, 15u, 93u}) EXPECT_FALSE(Enabled(id)) << id;
     Client().OpenViewWindow(Picture(4, 4), nullptr, "v");
     testkit::pump();
-    for (uint id : {14u, 15u, 93u, 24337u, 24338u, 24340u}) EXPECT_TRUE(Enabled(id)) << id;
+    for (uint id : {14u, 15u, 93u, 24338u, 24340u}) EXPECT_TRUE(Enabled(id)) << id;
+    EXPECT_FALSE(Enabled(24337));  // the view-only window greys printing while it is active
     TWindow page(static_cast<TWindow*>(nullptr));
     Client().PrintPagePreview = &page;
     EXPECT_FALSE(Enabled(93));

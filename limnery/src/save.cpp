@@ -1,0 +1,182 @@
+// Saving the panel's picture: BMP, bzip2-packed BMP or JPEG. Every road
+// writes a temporary file beside the target and renames it over the target
+// only when it is complete.
+#include "save.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+
+#include "app.h"
+#include "bilddialog.h"
+#include "bzip.h"
+#include "later.h"
+#include "nviewlib.h"
+#include "owl/opensave.h"
+#include "win32/services.h"
+
+namespace limnery {
+
+const char* const kSaveFilter =
+    "Bilder (*.jpg;*.bmp;*.bz2;)"
+    "|*.jpg;*.bmp;*.bz2;"
+    "|Bitmap (*.bmp)|*.bmp"
+    "|Bitmap (*.bz2)|*.bz2"
+    "|JPEG best (*.jpg)|*.jpg"
+    "|JPEG hoch (*.jpg)|*.jpg"
+    "|JPEG gut (*.jpg)|*.jpg";
+
+const char* const kSavedOpenFilter =
+    "Alles (*.jpg;*.jif;*.bmp;*.bz2;*.rle;*.dib;*.tga;*.cts;*.job;*.txt;*.pcx"
+    "|*.jpg;*.jif;*.bmp;*.bz2;*.rle;*.dib;*.tga;*.cts;*.job;*.txt;*.pcx;"
+    "|Bitmap (*.bmp; *.dib)|*.bmp; *.dib"
+    "|Bitmap (*.bz2)|*.bz2"
+    "|JPEG, JIF (*.jpg; *.jif)|*.jpg; *.jif"
+    "|Jobs, Text (*.job; *.txt)|*.job; *.txt"
+    "|Vorschau (*.cts)|*.cts"
+    "|PCX (*.pcx)|*.pcx"
+    "|RLE, TGA (*.rle; *.tga)|*.rle; *.tga";
+
+namespace {
+
+std::string FileNameOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string FolderOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A new empty file of a unique name made from `pattern` (ending in
+// "XXXXXX"), with the mode of a newly made file; its name, or empty.
+std::string UniqueFile(std::string pattern) {
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) return {};
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+    ::close(fd);
+    return pattern;
+}
+
+std::string TempBeside(const std::string& target) {
+    return UniqueFile(FolderOf(target) + "/." + FileNameOf(target) + ".XXXXXX");
+}
+
+// Writes through `write` into a temporary file beside `target` and renames
+// it over the target; on failure the temporary file goes and the target
+// stays as it was.
+template <typename Write>
+bool WriteBeside(const std::string& target, Write write) {
+    const std::string temp = TempBeside(target);
+    if (temp.empty()) return false;
+    struct stat st {};
+    const bool ok = write(temp) && ::stat(temp.c_str(), &st) == 0 && st.st_size > 0 &&
+                    ::rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok) ::unlink(temp.c_str());
+    return ok;
+}
+
+bool PackBmp(const TDib& picture, const std::string& target) {
+    const std::string bmp = UniqueFile(win32::temp_folder() + "limnery-save-XXXXXX");
+    if (bmp.empty()) return false;
+    const bool ok = picture.WriteFile(bmp.c_str()) && WriteBeside(target, [&](const std::string& temp) {
+                        // The temporary file exists: packing goes into a fresh one.
+                        ::unlink(temp.c_str());
+                        return PackInto(bmp.c_str(), temp.c_str());
+                    });
+    ::unlink(bmp.c_str());
+    return ok;
+}
+
+}  // namespace
+
+std::string SaveExtension(const std::string& path) {
+    const std::string name = FileNameOf(path);
+    const auto dot = name.find_last_of('.');
+    if (dot == std::string::npos) return {};
+    std::string ext = name.substr(dot + 1);
+    for (std::size_t i = 0; i < ext.size() && i < 3; ++i)
+        ext[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(ext[i])));
+    return ext;
+}
+
+bool SaveBmp(const TDib& picture, const std::string& target) {
+    return WriteBeside(target, [&](const std::string& temp) { return picture.WriteFile(temp.c_str()); });
+}
+
+bool SaveBz2(const TDib& picture, const std::string& target) {
+    const std::string ext = SaveExtension(target);
+    return PackBmp(picture, ext == "bz2" ? target : target + ".bz2");
+}
+
+SaveResult SaveByFilter(TWindow* owner, const TDib& picture, const std::string& name, int filterIndex) {
+    switch (filterIndex) {
+        case 2: return SaveBmp(picture, name) ? SaveResult::Done : SaveResult::Failed;
+        case 3: return SaveBz2(picture, name) ? SaveResult::Done : SaveResult::Failed;
+        case 4:
+        case 5:
+        case 6: {
+            const int quality = filterIndex == 4 ? 100 : filterIndex == 5 ? 85 : 70;
+            return jpg_speichern(owner, const_cast<TDib*>(&picture), name.c_str(), quality) ? SaveResult::Done
+                                                                                              : SaveResult::Failed;
+        }
+        default: break;
+    }
+    const std::string ext = SaveExtension(name);
+    if (ext.empty()) return SaveResult::Nothing;
+    bool done;
+    if (ext == "bmp") done = SaveBmp(picture, name);
+    else if (ext == "bz2") done = SaveBz2(picture, name);
+    else done = jpg_speichern(owner, const_cast<TDib*>(&picture), name.c_str(), 85);
+    return done ? SaveResult::Done : SaveResult::Failed;
+}
+
+}  // namespace limnery
+
+bool jpg_speichern(TWindow* owner, TDib* picture, const char* path, int quality) {
+    if (!picture || !path) return false;
+    const std::string target = path;
+    const std::string temp = limnery::TempBeside(target);
+    HBITMAP h = nullptr;
+    if (!temp.empty()) {
+        if (picture->WriteFile(temp.c_str())) h = NViewLibLoad(temp.c_str(), 0);
+        ::unlink(temp.c_str());
+    }
+    BITMAP bm{};
+    if (!h || !::GetObject(h, sizeof bm, &bm)) {
+        if (h) ::DeleteObject(h);
+        const char* text = "Bild kann nicht als .jpg gespeichert werden!";
+        if (owner) owner->MessageBox(text, "Fehler", MB_OK);
+        else ::MessageBox(nullptr, text, "Fehler", MB_OK);
+        return false;
+    }
+    const int r = NViewLibSaveAsJPG(quality, path);
+    ::DeleteObject(h);
+    return r != 0;
+}
+
+void TBildDialog::CmSpeichernUnter() {
+    auto* app = dynamic_cast<TLimneryApp*>(GetApplication());
+    if (!app) return;
+    TOpenSaveDialog::TData& data = app->FileData;
+    data.SetFilter(limnery::kSaveFilter);
+    data.SetDefExt("bmp");
+    data.Flags |= OFN_NOREADONLYRETURN | OFN_EXPLORER;
+    data.FilterIndex = 0;
+    if (TFileSaveDialog(this, data).Execute() == IDOK && PicturePtr && *PicturePtr) {
+        HCURSOR previous = ::SetCursor(::LoadCursor(nullptr, IDC_WAIT));
+        const std::string name = data.FileName;
+        if (limnery::SaveByFilter(this, **PicturePtr, name, data.FilterIndex) == limnery::SaveResult::Failed)
+            MessageBox("Bild durch Laden überprüfen", "Fehlermeldung", MB_OK);
+        ::SetCursor(previous);
+    }
+    data.SetFilter(limnery::kSavedOpenFilter);
+    data.Flags &= ~static_cast<uint32>(OFN_EXPLORER | OFN_NOREADONLYRETURN);
+}

@@ -1,0 +1,523 @@
+// The print page: its picture, layout, tool strip and colour manager.
+#include "helpers.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "dialoge/cmids.h"
+#include "dialoge/sysdlg.h"
+#include "druckman.h"
+#include "later.h"
+#include "owl/button.h"
+#include "owl/checkbox.h"
+#include "owl/printer.h"
+#include "owl/static.h"
+#include "owl/updown.h"
+#include "printing.h"
+#include "testkit/print_scripts.h"
+#include "testkit/window_scripts.h"
+
+using namespace limnery;
+using namespace limnery_test;
+
+// ---- pure parts --------------------------------------------------------------------------------------
+
+TEST(GammaPasses, ByMaskAndValues) {
+    using P = std::vector<std::pair<int, int>>;
+    struct Case {
+        int m, a0, a1, a2;
+        P passes;
+    } cases[] = {
+        {7, 0, 0, 0, {}},
+        {7, 20, 0, 20, {{1, 20}, {2, 0}, {4, 20}}},
+        {3, 5, 5, 77, {{3, 5}}},
+        {5, 5, 77, 6, {{1, 5}, {4, 6}}},
+        {1, 0, 9, 9, {}},
+        {6, 77, 9, 9, {{6, 9}}},
+        {7, 4, 4, 4, {{7, 4}}},
+        {2, 0, 3, 0, {{2, 3}}},
+        {6, 0, 0, 8, {{2, 0}, {4, 8}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GammaPasses(c.m, c.a0, c.a1, c.a2), c.passes) << c.m << " " << c.a0 << " " << c.a1 << " " << c.a2;
+}
+
+TEST(PrintPlace, OffsetSizeAndZoom) {
+    ParamInits p;
+    p.ViewFlag = 1, p.PanelFlags = 0, p.EditMode = 0, p.ZoomShift = 0;
+    const TPoint origin(100, 50);
+    const TRect window(130, 90, 330, 240);  // 200 x 150
+    struct Case {
+        int zoom;
+        TRect place;
+    } zooms[] = {{10, {30, 40, 230, 190}}, {5, {15, 20, 115, 95}}, {30, {90, 120, 690, 570}}, {3, {9, 12, 69, 57}}};
+    for (const Case& c : zooms) EXPECT_EQ(PrintPlace(window, origin, p, TSize(7, 7), c.zoom), c.place) << c.zoom;
+    // Each value truncated on its own: 33 * 7 / 10 = 23, 41 * 7 / 10 = 28 ...
+    EXPECT_EQ(PrintPlace(TRect(133, 91, 233, 182), origin, p, TSize(1, 1), 7), TRect(23, 28, 23 + 70, 28 + 63));
+    // The strip and a text box above the view.
+    for (int mode : {4, 8}) {
+        p.PanelFlags = 1, p.EditMode = mode;
+        EXPECT_EQ(PrintPlace(window, origin, p, TSize(7, 7), 10), TRect(30, 40 + 126, 230, 190)) << mode;
+    }
+    p.EditMode = 3;
+    EXPECT_EQ(PrintPlace(window, origin, p, TSize(7, 7), 10), TRect(30, 66, 230, 190));
+    // A zoomed view: the shown picture's pixels, doubled at zoom shift 1.
+    p.ViewFlag = 0, p.PanelFlags = 0, p.EditMode = 0;
+    for (auto [shift, w] : std::vector<std::pair<int, int>>{{1, 80}, {0, 40}, {-2, 40}, {2, 160}}) {
+        p.ZoomShift = shift;
+        EXPECT_EQ(PrintPlace(window, origin, p, TSize(40, 30), 10), TRect(30, 40, 30 + w, 40 + w * 3 / 4)) << shift;
+    }
+    // No area: nothing.
+    p.ZoomShift = 0;
+    EXPECT_TRUE(PrintPlace(window, origin, p, TSize(0, 30), 10).IsEmpty());
+    p.ViewFlag = 1, p.PanelFlags = 1, p.EditMode = 4;
+    EXPECT_TRUE(PrintPlace(TRect(130, 90, 330, 200), origin, p, TSize(7, 7), 10).IsEmpty());
+}
+
+TEST(PrintPageSize, TheWholePageShows) {
+    struct Case {
+        int cx, cy, w, h;
+        TSize size;
+    } cases[] = {
+        {3000, 2000, 400, 200, {300, 200}},
+        {3000, 2000, 400, 400, {400, 264}},
+        {2000, 3000, 400, 400, {264, 400}},
+        {2000, 3000, 400, 800, {400, 600}},
+        {2480, 3508, 200, 374, {200, 282}},
+        {2480, 3508, 200, 250, {175, 250}},
+    };
+    for (const Case& c : cases) {
+        const TSize s = PrintPageSize(c.cx, c.cy, c.w, c.h);
+        EXPECT_EQ(s, c.size) << c.cx << "x" << c.cy << " in " << c.w << "x" << c.h;
+        EXPECT_LE(s.cx, c.w);
+        EXPECT_LE(s.cy, c.h);
+    }
+}
+
+namespace {
+
+class OptWriter : public ::testing::Test {
+protected:
+    testkit::TempFolder Tmp;
+    SDruckSet Set;
+    std::string Path() { return Tmp.file("Limnery.opt"); }
+    std::string Bytes(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    int Files() {
+        int n = 0;
+        if (DIR* d = opendir(Tmp.path().c_str())) {
+            while (dirent* e = readdir(d))
+                if (e->d_name[0] != '.') ++n;
+            closedir(d);
+        }
+        return n;
+    }
+    void SetUp() override {
+        Set.ColourManaged = 1;
+        Set.Settings.ColourSystem = 1;
+        Set.Settings.ComponentMask = 5;
+        Set.Value[0] = 25, Set.Value[1] = 0, Set.Value[2] = 10;
+    }
+};
+
+const std::string kSettings = std::string("\x01\0\0\0\x05\0\0\0\x01\0\0\0\x19\0\0\0\0\0\0\0\x0A\0\0\0", 24);
+
+}  // namespace
+
+TEST_F(OptWriter, OverAnExistingFileOnly) {
+    bool atEnd = true;
+    EXPECT_FALSE(WriteLimneryOpt(Path(), Set, atEnd));
+    EXPECT_EQ(Files(), 0);
+
+    Tmp.write("Limnery.opt", std::string(12, '\0'));
+    EXPECT_TRUE(WriteLimneryOpt(Path(), Set, atEnd));
+    EXPECT_FALSE(atEnd);
+    EXPECT_EQ(Bytes(Path()), std::string(12, '\0') + kSettings);
+
+    std::string forty;
+    for (int i = 0; i < 40; ++i) forty += static_cast<char>(0xA0 + i);
+    Tmp.write("Limnery.opt", forty);
+    EXPECT_TRUE(WriteLimneryOpt(Path(), Set, atEnd));
+    EXPECT_EQ(Bytes(Path()), forty.substr(0, 12) + kSettings + forty.substr(36));
+
+    Tmp.write("Limnery.opt", std::string("\x07\0\0\0\x08\0\0\0", 8));
+    EXPECT_TRUE(WriteLimneryOpt(Path(), Set, atEnd));
+    EXPECT_EQ(Bytes(Path()), std::string("\x07\0\0\0\x08\0\0\0\0\0\0\0", 12) + kSettings);
+    EXPECT_EQ(Files(), 1);
+}
+
+TEST_F(OptWriter, AFileThatCannotBeWrittenStaysAsItWas) {
+    // A folder in the file's place opens for neither.
+    ASSERT_EQ(::mkdir(Path().c_str(), 0755), 0);
+    bool atEnd = false;
+    EXPECT_FALSE(WriteLimneryOpt(Path(), Set, atEnd));
+    struct stat st {};
+    ASSERT_EQ(::stat(Path().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(Files(), 1);
+}
+
+// ---- the print page in the program -------------------------------------------------------------------
+
+namespace {
+
+// A picture of one colour.
+TDib* Uniform(int w, int h, COLORREF c) {
+    auto* dib = new TDib(w, h, 24);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            BYTE* p = dib->GetRow(y) + 3 * x;
+            p[0] = GetBValue(c), p[1] = GetGValue(c), p[2] = GetRValue(c);
+        }
+    return dib;
+}
+
+class PrintPage : public Program {
+protected:
+    // 96 dpi: one page unit is one device pixel.
+    TFakePrintDevice Device{TSize(1200, 1600), 96, 96};
+    testkit::ScriptedPrintDialogs Dialogs;
+    void SetUp() override { Start(); }
+    bool Enabled(uint id) {
+        TCommandEnabler ce(id);
+        App->GetMainWindow()->RouteCommandEnable(ce);
+        return ce.GetHandled() ? ce.IsEnabled() : ce.CommandSeen();
+    }
+    TMDIChild* View(COLORREF colour, int x, int y, int w, int h) {
+        TWindow* client = Client().OpenViewWindow(Uniform(w, h, colour), nullptr, "v");
+        testkit::pump();
+        auto* child = dynamic_cast<TMDIChild*>(client->GetParentO());
+        if (!child) child = Client().GetActiveMDIChild();
+        child->MoveWindow(x, y, w + 40, h + 40, true);
+        testkit::pump();
+        return child;
+    }
+    TDruckChild* OpenPage() {
+        Client().EvCommand(93, nullptr, 0);
+        testkit::pump();
+        for (TMDIChild* c : Client().GetMDIChildren())
+            if (auto* page = dynamic_cast<TDruckChild*>(c)) return page;
+        return nullptr;
+    }
+    TDruckDialog* Strip(TDruckChild* page) { return dynamic_cast<TDruckDialog*>(page->GetClientWindow()); }
+    // The place of a picture window's picture on a page at zoom z.
+    TRect Expected(TMDIChild* child, int zoom = 10) {
+        SWindowEntry* e = Client().WindowList;
+        while (e && e->Window != child) e = e->Next;
+        EXPECT_TRUE(e);
+        return PrintPlace(child->GetClientWindow()->GetWindowRect(), Client().GetWindowRect().TopLeft(), *e->Params,
+                          e->Dib->Size(), zoom);
+    }
+    static COLORREF At(const TDib& page, int x, int y) {
+        const BYTE* p = page.GetRow(page.Height() - 1 - y) + 3 * x;
+        return RGB(p[2], p[1], p[0]);
+    }
+};
+
+}  // namespace
+
+TEST_F(PrintPage, OpensOnceAndTellsTheClient) {
+    EXPECT_FALSE(Enabled(93));
+    View(RGB(255, 0, 0), 10, 10, 60, 40);
+    EXPECT_TRUE(Enabled(93));
+    TDruckChild* page = OpenPage();
+    ASSERT_TRUE(page);
+    char caption[64] = {};
+    page->GetWindowText(caption, sizeof caption);
+    EXPECT_STREQ(caption, "Druckseite");
+    TDruckDialog* strip = Strip(page);
+    ASSERT_TRUE(strip && strip->Layout);
+    EXPECT_EQ(Client().PrintPagePreview, strip->Layout->PreviewPage);
+    EXPECT_FALSE(Enabled(93));
+    ASSERT_EQ(Client().GetActiveMDIChild(), page);
+    EXPECT_FALSE(Enabled(24340));
+    EXPECT_EQ(strip->Zoom, 10);
+    // The layout window under the 26-pixel band, the page inside it.
+    const TRect band = strip->GetClientRect();
+    const TRect layout = strip->Layout->GetWindowRect();
+    TPoint topLeft = layout.TopLeft();
+    strip->ScreenToClient(topLeft);
+    EXPECT_EQ(topLeft, TPoint(0, 26));
+    EXPECT_EQ(layout.Size(), TSize(band.Width(), band.Height() - 26));
+    TRect r;
+    ASSERT_TRUE(strip->Layout->GetLayoutRect(*strip->Layout->PreviewPage, r));
+    EXPECT_TRUE(strip->Layout->GetClientRect().Contains(r));
+    // A cancelled print leaves the counter as it was.
+    Dialogs.cancel();
+    page->EvCommand(24337, nullptr, 0);
+    EXPECT_EQ(App->PrintingCount, 0);
+    EXPECT_EQ(Device.Documents, 0);
+    page->CloseWindow();
+    testkit::pump();
+    EXPECT_EQ(Client().PrintPagePreview, nullptr);
+    EXPECT_TRUE(Enabled(93));
+}
+
+TEST_F(PrintPage, PrintsThePicturesAtTheirPlacesHigherNumbersOnTop) {
+    TMDIChild* red = View(RGB(255, 0, 0), 10, 20, 120, 80);
+    TMDIChild* blue = View(RGB(0, 0, 255), 90, 60, 100, 70);
+    TDruckChild* page = OpenPage();
+    ASSERT_TRUE(page);
+    for (int zoom : {10, 5}) {
+        Strip(page)->Zoom = zoom;
+        Dialogs.ok();
+        page->EvCommand(24337, nullptr, 0);
+        ASSERT_EQ(Device.Pages.size(), zoom == 10 ? 1u : 2u);
+        const TDib& out = *Device.Pages.back();
+        const TRect r = Expected(red, zoom), b = Expected(blue, zoom);
+        ASSERT_FALSE(r.IsEmpty());
+        EXPECT_EQ(r.Width(), 120 * zoom / 10);
+        EXPECT_EQ(At(out, r.left + 2, r.top + 2), RGB(255, 0, 0)) << zoom;
+        EXPECT_EQ(At(out, r.right - 3, r.bottom - 3), zoom == 10 ? RGB(0, 0, 255) : At(out, b.left + 2, b.top + 2));
+        EXPECT_EQ(At(out, b.left + 2, b.top + 2), RGB(0, 0, 255)) << zoom;
+        EXPECT_EQ(At(out, b.right + 3, b.bottom + 3), RGB(255, 255, 255)) << zoom;
+        EXPECT_EQ(At(out, r.left + 2, r.bottom - 3), RGB(255, 0, 0)) << zoom;
+    }
+    EXPECT_EQ(App->PrintingCount, 0);
+}
+
+TEST_F(PrintPage, ZoomStaysInsideItsRange) {
+    View(RGB(255, 0, 0), 10, 10, 60, 40);
+    TDruckDialog* strip = Strip(OpenPage());
+    ASSERT_TRUE(strip);
+    struct Case {
+        int pos, delta, zoom;
+    } cases[] = {{10, 1, 11}, {30, 1, 30}, {1, -1, 1}, {10, -50, 1}, {10, 90, 30}, {29, 1, 30}};
+    for (const Case& c : cases) {
+        TNmUpDown n{};
+        n.iPos = c.pos, n.iDelta = c.delta;
+        EXPECT_FALSE(strip->ZoomChange(n));
+        EXPECT_EQ(strip->Zoom, c.zoom) << c.pos << " " << c.delta;
+    }
+}
+
+TEST_F(PrintPage, HoverShowsOneControlAtATime) {
+    View(RGB(255, 0, 0), 10, 10, 60, 40);
+    TDruckDialog* strip = Strip(OpenPage());
+    ASSERT_TRUE(strip);
+    enum Shown { None, UpDown, Manager, Help };
+    struct Case {
+        int x, y;
+        Shown shown;
+    } cases[] = {{10, 10, UpDown}, {22, 10, UpDown}, {23, 10, None}, {70, 10, Manager}, {119, 10, Manager},
+                 {120, 10, None},  {130, 10, None},  {150, 10, Help}, {10, 1, None},     {10, 25, None}};
+    for (const Case& c : cases) {
+        TPoint p(c.x, c.y);
+        strip->EvMouseMove(0, p);
+        EXPECT_EQ(strip->ZoomUpDown->IsWindowVisible(), c.shown == UpDown) << c.x << "," << c.y;
+        EXPECT_EQ(strip->ManagerButton->IsWindowVisible(), c.shown == Manager) << c.x << "," << c.y;
+        EXPECT_EQ(strip->HelpButton->IsWindowVisible(), c.shown == Help) << c.x << "," << c.y;
+    }
+    TPoint on(70, 10), off(130, 10);
+    strip->EvMouseMove(0, on);
+    ASSERT_TRUE(strip->ManagerButton->IsWindowVisible());
+    strip->EvMouseMove(0, off);
+    EXPECT_FALSE(strip->ManagerButton->IsWindowVisible());
+    EXPECT_EQ(strip->HoverButton, nullptr);
+}
+
+namespace {
+class ColourManager : public PrintPage {
+protected:
+    TDruckChild* Page = nullptr;
+    TDruckDialog* StripWindow = nullptr;
+    void SetUp() override {
+        PrintPage::SetUp();
+        View(RGB(200, 100, 50), 10, 10, 60, 40);
+        Page = OpenPage();
+        ASSERT_TRUE(Page);
+        StripWindow = Strip(Page);
+    }
+    void PressManager() {
+        StripWindow->EvCommand(15, StripWindow->ManagerButton->GetHandle(), BN_CLICKED);
+        testkit::pump();
+    }
+    TDruckManager* Dialog() {
+        return StripWindow->Manager ? dynamic_cast<TDruckManager*>(StripWindow->Manager->GetClientWindow()) : nullptr;
+    }
+    std::string Letter(int c) {
+        char text[16] = {};
+        Dialog()->Entries[c]->Label->GetText(text, sizeof text);
+        return text;
+    }
+};
+}  // namespace
+
+TEST_F(ColourManager, OneWindowRestoredWhenMinimised) {
+    PressManager();
+    TDruckManKind* manager = StripWindow->Manager;
+    ASSERT_TRUE(manager);
+    char caption[64] = {};
+    manager->GetWindowText(caption, sizeof caption);
+    EXPECT_STREQ(caption, "Farbmanager");
+    EXPECT_EQ(Client().ColourManaged, 1);
+    ASSERT_TRUE(Dialog());
+    Dialog()->GetWindowText(caption, sizeof caption);
+    EXPECT_STREQ(caption, "Farbmanagement für Druckseite");
+    manager->ShowWindow(SW_MINIMIZE);
+    PressManager();
+    EXPECT_EQ(StripWindow->Manager, manager);
+    EXPECT_FALSE(manager->IsIconic());
+    int managers = 0;
+    for (TMDIChild* c : Client().GetMDIChildren()) managers += dynamic_cast<TDruckManKind*>(c) != nullptr;
+    EXPECT_EQ(managers, 1);
+}
+
+TEST_F(ColourManager, TheMenusOrderingReachesTheClient) {
+    Page->SetFocus();
+    StripWindow->EvCommand(15, nullptr, 0);
+    testkit::pump();
+    EXPECT_EQ(StripWindow->Manager, nullptr);
+    App->GetMainWindow()->EvCommand(15, nullptr, 0);
+    testkit::pump();
+    EXPECT_EQ(StripWindow->Manager, nullptr);
+}
+
+TEST_F(ColourManager, PrintingSetsTheFlagByTheWindow) {
+    PressManager();
+    Client().ColourManaged = 0;
+    Dialogs.cancel();
+    StripWindow->EvCommand(24337, nullptr, 0);
+    EXPECT_EQ(Client().ColourManaged, 1);
+    StripWindow->Manager->CloseWindow();
+    testkit::pump();
+    EXPECT_EQ(StripWindow->Manager, nullptr);
+    Client().ColourManaged = 1;
+    Dialogs.cancel();
+    StripWindow->EvCommand(24337, nullptr, 0);
+    EXPECT_EQ(Client().ColourManaged, 0);
+}
+
+TEST_F(ColourManager, ClosingThePageTakesTheManagerAlong) {
+    PressManager();
+    ASSERT_TRUE(StripWindow->Manager);
+    Page->CloseWindow();
+    testkit::pump();
+    for (TMDIChild* c : Client().GetMDIChildren()) EXPECT_EQ(dynamic_cast<TDruckManKind*>(c), nullptr);
+    EXPECT_EQ(Client().ColourManaged, 0);
+    EXPECT_EQ(Client().System, nullptr);
+    EXPECT_EQ(Client().PrintPagePreview, nullptr);
+}
+
+TEST_F(ColourManager, EntriesFollowTheMaskAndTheSystem) {
+    Client().Settings.ComponentMask = 7;
+    Client().Value[1] = 33;
+    PressManager();
+    TDruckManager* d = Dialog();
+    ASSERT_TRUE(d && d->SysDialog);
+    EXPECT_EQ(Letter(0), "R");
+    EXPECT_EQ(Letter(1), "G");
+    EXPECT_EQ(Letter(2), "B");
+    for (int c = 0; c < 3; ++c) EXPECT_TRUE(d->Entries[c]->IsWindowVisible()) << c;
+    // Component 1 off and on again: its value stays.
+    d->SysDialog->GruenBox->Uncheck();
+    d->SysDialog->GruenBNClicked();
+    EXPECT_FALSE(d->Entries[1]->IsWindowVisible());
+    EXPECT_TRUE(d->Entries[0]->IsWindowVisible());
+    EXPECT_EQ(Client().Value[1], 33);
+    d->SysDialog->GruenBox->Check();
+    d->SysDialog->GruenBNClicked();
+    EXPECT_TRUE(d->Entries[1]->IsWindowVisible());
+    EXPECT_EQ(d->Entries[1]->UpDown->GetPos(), 33);
+    // Another system: the values stay, the letters follow.
+    Client().Value[0] = 5, Client().Value[2] = 7;
+    d->SysDialog->EvCommand(CM_SYSTEM_HSV, nullptr, 0);
+    EXPECT_EQ(Letter(0), "H");
+    EXPECT_EQ(Letter(1), "S");
+    EXPECT_EQ(Letter(2), "V");
+    EXPECT_EQ(Client().System, d->SysDialog->System);
+    d->SysDialog->EvCommand(CM_SYSTEM_RGB + 3, nullptr, 0);
+    EXPECT_EQ(Letter(0), "I");
+    EXPECT_EQ(Letter(1), "R");
+    EXPECT_EQ(Letter(2), "B");
+    EXPECT_EQ(Client().Value[0], 5);
+    EXPECT_EQ(Client().Value[1], 33);
+    EXPECT_EQ(Client().Value[2], 7);
+    EXPECT_EQ(Client().Settings.ColourSystem, 3);
+}
+
+TEST_F(ColourManager, AGammaEntryStaysInItsRange) {
+    PressManager();
+    TGammaEnter* e = Dialog()->Entries[0];
+    struct Case {
+        int pos, delta, value;
+    } cases[] = {{0, -1, 0}, {98, 1, 99}, {99, 1, 99}, {10, 5, 15}, {50, -80, 0}};
+    for (const Case& c : cases) {
+        TNmUpDown n{};
+        n.iPos = c.pos, n.iDelta = c.delta;
+        EXPECT_FALSE(e->ValueChange(n));
+        EXPECT_EQ(Client().Value[0], c.value);
+    }
+}
+
+TEST_F(ColourManager, OkWithoutSavingOnlyMinimises) {
+    PressManager();
+    Tmp.write("bin/Limnery.opt", std::string(36, 'x'));
+    Dialog()->EvCommand(IDOK, nullptr, 0);
+    testkit::pump();
+    ASSERT_TRUE(StripWindow->Manager);
+    EXPECT_TRUE(StripWindow->Manager->IsIconic());
+    EXPECT_EQ(Client().ColourManaged, 1);
+    std::ifstream in(Tmp.file("bin/Limnery.opt"), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes, std::string(36, 'x'));
+    EXPECT_TRUE(Prompts.record().empty());
+}
+
+TEST_F(ColourManager, OkSavesOrSaysSo) {
+    PressManager();
+    Dialog()->SaveBox->Check();
+    Prompts.answer(IDOK);
+    Dialog()->EvCommand(IDOK, nullptr, 0);
+    ASSERT_EQ(Prompts.record().size(), 1u);
+    EXPECT_EQ(Prompts.record()[0].text, "nicht gespeichert");
+    EXPECT_EQ(Prompts.record()[0].caption, "Fehler");
+    Tmp.write("bin/Limnery.opt", std::string(36, '\0'));
+    Client().Settings.ComponentMask = 5, Client().Value[0] = 25;
+    Dialog()->EvCommand(IDOK, nullptr, 0);
+    EXPECT_EQ(Prompts.record().size(), 1u);
+    std::ifstream in(Tmp.file("bin/Limnery.opt"), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), 36u);
+    EXPECT_EQ(bytes[12], 1);
+    EXPECT_EQ(bytes[16], 5);
+    EXPECT_EQ(bytes[24], 25);
+}
+
+TEST_F(ColourManager, CancelClosesTheWholeWindowAndReopeningKeepsTheValues) {
+    Client().Value[2] = 12;
+    PressManager();
+    ASSERT_TRUE(StripWindow->Manager);
+    Dialog()->EvCommand(IDCANCEL, nullptr, 0);
+    testkit::pump();
+    EXPECT_EQ(StripWindow->Manager, nullptr);
+    for (TMDIChild* c : Client().GetMDIChildren()) EXPECT_EQ(dynamic_cast<TDruckManKind*>(c), nullptr);
+    EXPECT_EQ(Client().ColourManaged, 0);
+    EXPECT_EQ(Client().System, nullptr);
+    PressManager();
+    ASSERT_TRUE(StripWindow->Manager);
+    EXPECT_EQ(Client().ColourManaged, 1);
+    EXPECT_EQ(Dialog()->Entries[2]->UpDown->GetPos(), 12);
+}
+
+TEST_F(ColourManager, TheCorrectedPageDiffersAndClosingRestoresIt) {
+    Dialogs.ok().ok();
+    StripWindow->EvCommand(24337, nullptr, 0);
+    ASSERT_EQ(Device.Pages.size(), 1u);
+    const TRect r = Expected(Client().WindowList->Window);
+    const COLORREF plain = At(*Device.Pages[0], r.left + 2, r.top + 2);
+    EXPECT_EQ(plain, RGB(200, 100, 50));
+    Client().Settings.ComponentMask = 7;
+    Client().Value[0] = Client().Value[1] = Client().Value[2] = 40;
+    PressManager();
+    StripWindow->EvCommand(24337, nullptr, 0);
+    ASSERT_EQ(Device.Pages.size(), 2u);
+    EXPECT_NE(At(*Device.Pages[1], r.left + 2, r.top + 2), plain);
+}
