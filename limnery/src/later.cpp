@@ -26,15 +26,3 @@ TInhaltsKind::TInhaltsKind(TMDIClient& parent, const char* title, TWindow* clien
                            TModule* module)
     : TMDIChild(parent, title, client, shrinkToClient, module) {}
 
-TEditMdiChild::TEditMdiChild(TMDIClient& parent, const char* title, TWindow* client, bool shrinkToClient,
-                             TModule* module)
-    : TMDIChild(parent, title, client, shrinkToClient, module) {}
-
-TLimneryEditFile::TLimneryEditFile(TWindow* parent, int id, const char* text, int x, int y, int w, int h,
-                                   const char* fileName, TModule* module)
-    : TEditFile(parent, id, text, x, y, w, h, fileName, module) {}
-
-TLimneryMDIChild::TLimneryMDIChild(TMDIClient& parent, const char* title, TWindow* client, bool shrinkToClient,
-                                   TModule* module)
-    : TMDIChild(parent, title, client, shrinkToClient, module) {}
-

@@ -37,9 +37,8 @@ std::string Shape(const TTreeNode& node) {
 
 class FolderChooser : public Program {
 protected:
-    std::filesystem::path Previous = std::filesystem::current_path();
     void TearDown() override {
-        std::filesystem::current_path(Previous);
+        std::filesystem::current_path("/");  // out of the temporary folder before it goes
         Program::TearDown();
     }
     std::string Disk(const std::string& name) { return Tmp.path() + name; }
