@@ -108,7 +108,7 @@ namespace limnery {
 
 namespace {
 
-constexpr const char* kLegalLine = "Freie Software der Limnery-Entwickler, 1997-2026";
+constexpr const char* kLegalLine = "(c) 1997-2026 Limnery-Entwickler";
 constexpr const char* kFixedLine = "Bildbearbeitung mit Farbsystemen";
 
 // Bitmap 2: a lens over a little landscape, 64 x 64 at 24 bits, as a packed DIB.

@@ -188,6 +188,7 @@ TLimneryMDIChild::TLimneryMDIChild(TMDIClient& parent, const char* title, TWindo
 DEFINE_RESPONSE_TABLE1(TEditDialog, TWindow)
     EV_WM_SIZE,
     EV_WM_MOUSEMOVE,
+    EV_WM_SETFOCUS,
     EV_COMMAND(24337, CmPrint),
     EV_COMMAND(24340, CmPrintPreview),
     EV_COMMAND(24334, CmSaveAs),
@@ -257,6 +258,11 @@ void TEditDialog::EvMouseMove(uint modKeys, TPoint& point) {
     if (index < 0 || !Buttons[index]) return;
     HoverButton = Buttons[index];
     HoverButton->ShowWindow(SW_SHOW);
+}
+
+void TEditDialog::EvSetFocus(HWND lost) {
+    TWindow::EvSetFocus(lost);
+    if (Editor && Editor->GetHandle()) Editor->SetFocus();
 }
 
 bool TEditDialog::PreProcessMsg(MSG& msg) {

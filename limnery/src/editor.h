@@ -79,6 +79,8 @@ public:
     LRESULT EvCommand(uint id, HWND hWndCtl, uint notifyCode) override;
     void EvSize(uint sizeType, TSize& size) override;
     void EvMouseMove(uint modKeys, TPoint& point) override;
+    // The focus goes on to the text.
+    void EvSetFocus(HWND lost) override;
 
     void CmSaveAs();
     void CmPrint();
