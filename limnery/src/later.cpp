@@ -20,9 +20,3 @@ TRelateKind::TRelateKind(TMDIClient& parent, const char* title, TWindow* client,
 
 // ---- catalogue, editors, About box -----------------------------------------------------------------
 
-TInhaltDialog::TInhaltDialog(TWindow* parent, const char* title, TModule* module) : TWindow(parent, title, module) {}
-
-TInhaltsKind::TInhaltsKind(TMDIClient& parent, const char* title, TWindow* client, bool shrinkToClient,
-                           TModule* module)
-    : TMDIChild(parent, title, client, shrinkToClient, module) {}
-

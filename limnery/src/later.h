@@ -159,19 +159,9 @@ public:
 // ---- printing: printing.h ----------------------------------------------------------------------
 
 // ---- catalogue, editors, About box -----------------------------------------------------------------
-class TInhaltDialog : public TWindow {
-public:
-    TInhaltDialog(TWindow* parent, const char* title, TModule* module = nullptr);
-};
-
-class TInhaltsKind : public TMDIChild {
-public:
-    TInhaltsKind(TMDIClient& parent, const char* title, TWindow* client = nullptr, bool shrinkToClient = false,
-                 TModule* module = nullptr);
-};
-
 #include "about.h"
 #include "editor.h"
+#include "inhalt.h"
 
 // ---- files -----------------------------------------------------------------------------------------
 // Unpacks the bzip2 file `packed` (its name ending exactly in ".bz2") into
