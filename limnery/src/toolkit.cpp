@@ -1,13 +1,26 @@
 // The panel's dialoge windows.
 #include "bilddialog.h"
 #include "dialoge/funbase.h"
+#include "dialoge/malbase.h"
+#include "dialoge/mixbase.h"
+#include "dialoge/textbase.h"
 
 namespace limnery {
 
 namespace {
 
-// The modes whose windows dialoge does not offer yet get the functions window.
-TWorkBase* MakeDialogeTool(TWindow* parent, int) { return new TFunDialog(parent); }
+// The colour-cycling and job windows, which dialoge does not offer yet, are
+// the functions window for now.
+TWorkBase* MakeDialogeTool(TWindow* parent, int mode) {
+    switch (mode) {
+        case 2: return new TMalBase(parent);
+        case 3: return new TActionBase(parent);
+        case 4: return new TTextBase(parent);
+        case 5: return new TMixBase(parent);
+        case 8: return new TSchriftAction(parent);
+        default: return new TFunDialog(parent);
+    }
+}
 
 TSystemDialog* MakeDialogeSystemDialog(TWindow* parent, ParamInits* params, TWindow** popupSlot,
                                        TWindow** colourPanelSlot, TFarbSystem** system) {

@@ -122,3 +122,25 @@ TEST_F(Program, PrintIsGreyWhileAnEditingWindowIsActive) {
     EXPECT_TRUE(ce.GetHandled());
     EXPECT_FALSE(ce.IsEnabled());
 }
+
+TEST_F(Program, EveryEditModeWithDialogesWindows) {
+    Start();
+    auto* w = dynamic_cast<TBildMdiChild*>(Client().OpenEditWindow(Picture(60, 40), nullptr, "x"));
+    ASSERT_TRUE(w && w->Panel);
+    const struct {
+        uint id;
+        const char* status;
+    } modes[] = {{902, "Malen"},    {903, "Aktionen"},       {904, "Text einfügen"}, {908, "Scriftaktionen"},
+                 {905, "Mischen"},  {907, "Jobs ausführen"}, {906, "Werte rotieren"}, {901, "Funktionen ausführen"}};
+    for (const auto& m : modes) {
+        EXPECT_EQ(w->Panel->EvCommand(m.id, nullptr, 0), 1) << m.id;
+        testkit::pump();
+        EXPECT_STREQ(App->StatusText->GetText(), m.status);
+        EXPECT_EQ(w->Params.EditMode, static_cast<int>(m.id) - 900);
+        ASSERT_TRUE(w->Panel->Tool);
+        EXPECT_EQ(w->Panel->Record->ShownPtr, w->Panel->Tool->ShownPtr);
+    }
+    w->CloseWindow();
+    testkit::pump();
+    EXPECT_TRUE(Client().WindowList == nullptr);
+}

@@ -39,6 +39,8 @@ public:
 
 protected:
     void SetupWindow() override;
+    // Deletes the picture surface and its bitmap (made for one commit).
+    void FreeOriSurface() { FreeSurface(OriDC, OriBitmap); }
 
 private:
 public:
