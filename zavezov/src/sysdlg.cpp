@@ -16,14 +16,14 @@
 
 namespace {
 
-struct SystemSpec {
+struct SystemFace {
     const char* PopupText;
     const char* Boxes[3];
     const char* Tips[3];
     int FontHeight;  // 0: the class library's font
 };
 
-const SystemSpec kSystems[6] = {
+const SystemFace kSystems[6] = {
     {"Rot Grün Blau", {"R", "G", "B"}, {"Rot-Wert bearbeiten", "Grün-Wert bearbeiten", "Blau-Wert bearbeiten"}, 0},
     {"Hue Saturation Value", {"H", "S", "V"}, {"Farbton bearbeiten", "Farbsättigung bearbeiten", "Farbwert bearbeiten"}, 0},
     {"Hue Coloration White", {"H", "C", "W"}, {"Farbton bearbeiten", "Färbung bearbeiten", "Helligkeit bearbeiten"}, 0},
@@ -112,7 +112,7 @@ void TSystemDialog::SetupYCC() { SetupSystem(4); }
 void TSystemDialog::SetupGBG() { SetupSystem(5); }
 
 void TSystemDialog::SetupSystem(int number) {
-    const SystemSpec& spec = kSystems[number];
+    const SystemFace& face = kSystems[number];
     System = new_system(number);
     if (Pictures[number]) {
         SystemPicture->SetImage(*Pictures[number]);
@@ -122,18 +122,18 @@ void TSystemDialog::SetupSystem(int number) {
 
     TCheckBox** boxes[3] = {&RotBox, &GruenBox, &BlauBox};
     for (int i = 0; i < 3; ++i) {
-        *boxes[i] = new TCheckBox(this, kBoxIds[i], spec.Boxes[i], 20 + 20 * i, 0, 20, 20);
+        *boxes[i] = new TCheckBox(this, kBoxIds[i], face.Boxes[i], 20 + 20 * i, 0, 20, 20);
         (*boxes[i])->Create();
     }
-    if (spec.FontHeight) {
-        Font = new TFont("Small Font", spec.FontHeight, 0, 0, 0, 400);
+    if (face.FontHeight) {
+        Font = new TFont("Small Font", face.FontHeight, 0, 0, 0, 400);
         for (TCheckBox** box : boxes) (*box)->SetWindowFont(*Font, true);
     }
     const int mask = Params ? Params->ComponentMask : 0;
     for (int i = 0; i < 3; ++i)
         if (mask & (1 << i)) (*boxes[i])->Check();
     for (int i = 0; i < 3; ++i) {
-        std::strncpy(TipTexts[i], spec.Tips[i], sizeof TipTexts[i] - 1);
+        std::strncpy(TipTexts[i], face.Tips[i], sizeof TipTexts[i] - 1);
         Tips.Add((*boxes[i])->GetHandle(), TRect(0, 0, 20, 20), TipTexts[i]);
     }
 }
