@@ -57,7 +57,7 @@ bool CaptionIsNewText(const char* caption) {
 }
 
 const char* const kJobFilter = "Job,Text (*.job;*txt;)|*.job;*txt;|Job(*.job)|*.job|Text(*.txt)|*.txt";
-const char* const kEditorOpenFilter =
+const char* const kPutBackOpenFilter =
     "Alles (*.jpg;*.jif;*.bmp;*.bz2;*.rle;*.dib;*.tga;*.cts;*.job;*.txt;*.pcx"
     "|*.jpg;*.jif;*.bmp;*.bz2;*.rle;*.dib;*.tga;*.cts;*.job;*.txt;*.pcx;"
     "|Bitmap (*.bmp; *.dib)|*.bmp; *.dib"
@@ -297,7 +297,7 @@ void TEditDialog::CmSaveAs() {
     Editor->FileData.FilterIndex = 0;
     Editor->EvCommand(24334, nullptr, 1);
     if (!TWindow::IsAlive(app->GetMainWindow())) return;
-    data.SetFilter(limnery::kEditorOpenFilter);
+    data.SetFilter(limnery::kPutBackOpenFilter);
     data.SetDefExt("bmp");
     data.Flags &= ~static_cast<uint32>(OFN_NOREADONLYRETURN);
 }

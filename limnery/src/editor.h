@@ -25,9 +25,10 @@ int EditStripButtonAt(int x, int y);
 // A caption made only of digits, other than "0" alone, names a new text.
 bool CaptionIsNewText(const char* caption);
 
-// The filters of the editor's save as and of the open dialog it puts back.
+// The filter of the editor's save as, and the open filter that the editor's
+// and the thumbnails' save as put back.
 extern const char* const kJobFilter;
-extern const char* const kEditorOpenFilter;
+extern const char* const kPutBackOpenFilter;
 
 // Bitmaps 24351 and 24353 of the strip.
 void RegisterEditorResources();

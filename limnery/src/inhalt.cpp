@@ -74,16 +74,6 @@ TDib* MakeThumbnail(const TDib& halved) {
 namespace {
 
 const char* const kCatalogueFilter = "Inhalt (*.cts)|*.cts|Inhalt (*.cts)|*.cts";
-const char* const kThumbnailOpenFilter =
-    "Alles (*.jpg;*.jif;*.bmp;*.bz2;*.rle;*.dib;*.tga;*.cts;*.job;*.txt;*.pcx"
-    "|*.jpg;*.jif;*.bmp;*.bz2;*.rle;*.dib;*.tga;*.cts;*.job;*.txt;*.pcx;"
-    "|Bitmap (*.bmp; *.dib)|*.bmp; *.dib"
-    "|Bitmap (*.bz2)|*.bz2"
-    "|JPEG, JIF (*.jpg; *.jif)|*.jpg; *.jif"
-    "|Jobs, Text (*.job; *.txt)|*.job; *.txt"
-    "|Inhalt (*.cts)|*.cts"
-    "|PCX (*.pcx)|*.pcx"
-    "|RLE, TGA (*.rle; *.tga)|*.rle; *.tga";
 
 std::string Lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -211,7 +201,7 @@ void TPicButton::CmSaveAs() {
         std::string path = d.FileName;
         SaveCatalogue(path);
     }
-    d.SetFilter(limnery::kThumbnailOpenFilter);
+    d.SetFilter(limnery::kPutBackOpenFilter);
     d.SetDefExt("bmp");
     d.Flags &= ~static_cast<uint32>(OFN_NOREADONLYRETURN);
 }

@@ -256,7 +256,7 @@ TEST_F(Editor, SaveAsOffersTheJobFilterThenPutsTheOpenFilterBack) {
     EXPECT_EQ(asked.default_ext, "job");
     EXPECT_TRUE(asked.flags & OFN_NOREADONLYRETURN);
     EXPECT_EQ(Tmp.read("lauf.job"), "LOAD a.bmp");
-    EXPECT_STREQ(App->FileData.Filter, limnery::kEditorOpenFilter);
+    EXPECT_STREQ(App->FileData.Filter, limnery::kPutBackOpenFilter);
     EXPECT_STREQ(App->FileData.DefExt, "bmp");
     EXPECT_EQ(App->FileData.Flags, static_cast<uint32>(OFN_HIDEREADONLY));
 }
