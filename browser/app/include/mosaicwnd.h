@@ -3,6 +3,7 @@
 // thumbnails on a timer, and reports clicks, keys and drops to its owner.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -91,10 +92,8 @@ public:
     void setDragDropMode(DragDropMode m) { dragDropMode = m; }
     void setDropExtern(int v) { dropExtern = v; }
     void setDurationPerStep(UINT v) { durationPerStep = v; }
-    void setAnimationStep(float step, int run) {
-        animationStep = step;
-        animationRun = run;
-    }
+    // The step of the animated moves; with `run` a move there and back.
+    void setAnimationStep(float step, int run);
     void setBackgroundTyp(int v) { backgroundTyp = v; }
     void setCoverTyp(int v) { coverTyp = v; }
     void setCoverBitmap(Bitmap* b) { coverBitmap = b; }
@@ -176,7 +175,8 @@ public:
     void drawCover(HDC dc);
     void drawThumbName(HDC dc, const char* text);
     void drawGrid(HDC dc);
-    void drawSrcBm(HDC) {}
+    // The source picture over the mosaic, with the grid of the source view.
+    void drawSrcBm(HDC dc);
     static void drawFrame(HDC dc, HPEN pen, int x, int y, int w, int h);
     static void drawFrame(HDC dc, HBRUSH brush, int x, int y, int w, int h, int tx, int ty);
     static void drawBevel(HDC dc, HPEN first, HPEN second, int x, int y, int w, int h, int n);
@@ -214,9 +214,43 @@ public:
     int removeSelectedTmbs(int deleteFiles = 0);
     void removeInternTmb();
     void removeAllThumbnail();
-    // The source-picture view of tile mosaics (nothing yet).
-    void showSrcBmMosaic(int, int) {}
-    void hideSrcBmMosaic() {}
+    // Writes the selected and the focused slides' pictures (thumbnail copies:
+    // their cache files into "THUMBS" beside each) with the extension's
+    // format; 0 when the run was broken off.
+    int saveSelectedPicsAs(const char* folder, const char* extension, int thumbnailCopy);
+    // The source-picture view of tile mosaics (grid -1, -1: none).
+    void showSrcBmMosaic(int gridCx, int gridCy);
+    void hideSrcBmMosaic();
+    int retSrcView() const { return srcView; }
+
+    // ---- tile mosaics and the sliding puzzle ----
+    // The source picture from a file: 0 too many colours, 1 too small, 2 read
+    // and shrunk, 3 too large, 4 unreadable, 5 read, 6 compressed.
+    int loadMosaicSource(const char* path, HWND window, HINSTANCE instance, long maxColours, int minCx, int minCy,
+                         int cx, int cy, int shrink, int halve);
+    // The source cut into tiles of the thumbnail size: MAKELONG(across, down),
+    // 0 without a source or when stopped by a mouse move (no tile left).
+    unsigned long insertThumbnailMosaics(int stopOnMouseMove);
+    // The source picture from a "ZQB_BITMAP" resource; its validity flag.
+    int loadMosaicZqbRc(const char* name, HWND window, HINSTANCE instance);
+    // Shuffles by moves + 1 random slides of a tile into the hole, recorded.
+    int permutateRND(int moves, int stopOnMouseMove);
+    // 1 when the tiles are not in their home order (or there are none).
+    int isPermutation();
+    // Plays the move record back, last move first: every tile home.
+    int animatePermutation(int stopOnMouseMove);
+    // The dragged tile i slides into the hole and is dropped there.
+    void dropAtNeighbour(int i, int stopOnClick);
+    // A click on tile e of a puzzle (modes -2 and -3); 1 when tiles moved.
+    int puzzleClick(int e, int x, int y);
+    // The pattern maker: slide i's thumbnail tiled as mirror images into a
+    // BMP named after the slide in the cache folder (the temporary folder
+    // without one); 1 when written. For every selected slide: the last
+    // one's result, 1 when none is selected.
+    int shrinkThumbnail(int i, float f);
+    int shrinkSelectedTmbs(float f);
+    BitmapFile* retSrcBm() const { return srcBm.get(); }
+    MArray* retMoveRecord() const { return moveRecord; }
 
     // ---- slides and the display order ----
     int insertThumbnailFile(const char* pattern, const char* name, int visible, int position, int first, int last);
@@ -302,6 +336,7 @@ protected:
     std::vector<std::string> draggedPaths();
     void postDropBlock(HGLOBAL block, POINT* pt);
     void paletteMessage(HWND hwnd, UINT msg, WPARAM wp);
+    bool captureDesktop(HWND window, HINSTANCE instance);
 
     // windows
     HWND hwndOwner = nullptr, hwndMosaic = nullptr, hwndDrag = nullptr, hwndSendTo = nullptr;
@@ -310,6 +345,11 @@ protected:
     int wndX = 0, wndY = 0, wndCx = 0, wndCy = 0;
     int adopted = 0;
     UINT umWindowFromPoint = 0, umDropThumbnail = 0, umDropSweep = 0;
+
+    // tile mosaics
+    std::unique_ptr<BitmapFile> srcBm;  // the source picture
+    std::string srcName;
+    int srcView = 0, srcGridCx = -1, srcGridCy = -1;
 
     // arrays
     MSortedArray* slides = nullptr;

@@ -93,3 +93,31 @@ namespace browser {
 // seconds as a 32-bit value; 0 when it cannot be had.
 int slide_file_time(const char* path);
 }  // namespace browser
+
+class BitmapMosaic;
+class BitmapFile;
+
+// A tile of a tile mosaic: slide number `index`, its picture the source's
+// rectangle.
+class SlideMosaic : public Slide {
+public:
+    SlideMosaic(HWND window, int index, BitmapFile* source, int x, int y, int cx, int cy, int visible, HPEN first,
+                HPEN second);
+    SlideMosaic(const SlideMosaic& other);
+    ~SlideMosaic() override;
+
+    void defTyp() override {}
+    MObject* retMemCopyOfMyself() const override;
+    int isEqualTo(Sortable& other) const override;
+    int isLessThan(Sortable& other) const override;
+    void showAt(HDC dc, int x, int y) override;
+    void hide(HDC) override {}
+    LRESULT onPaletteChanged(HWND, HWND) override { return 0; }
+
+    int retIndex() const { return index; }
+    BitmapMosaic* retTile() const { return tile; }
+
+private:
+    int index = 0;
+    BitmapMosaic* tile = nullptr;  // owned
+};

@@ -145,6 +145,7 @@ int MosaicWndBase::dragThumbnail(int x, int y, int keepHome) {
     srcIdx = src;
     sendNotify(UM_DRAGBEGIN, static_cast<WPARAM>(src), pairParam(x, y));
     SetCursor(cursorDrag);
+    if ((dragIdx == -2 || dragIdx == -3) && dropIdx != -1 && src != dropIdx) return puzzleClick(src, x, y);
     if (dragIdx != -1 && dragIdx != src) return 0;
     doDrag(src, x, y, &corner, keepHome);
     return 1;

@@ -844,6 +844,10 @@ void MosaicWndBase::drawGrid(HDC dc) {
 }
 
 void MosaicWndBase::paint(HDC dc) {
+    if (srcView) {
+        drawSrcBm(dc);
+        return;
+    }
     HGDIOBJ oldFont = SelectObject(dc, fontThumbName);
     COLORREF oldColor = SetTextColor(dc, thumbNameColor);
     int oldMode = SetBkMode(dc, TRANSPARENT);

@@ -6,6 +6,8 @@ source "$DISPLAY_TEST_LIB"
 tskrd=$1
 home=$DISPLAY_TEST_DIR
 mkdir -p "$home/pics" "$home/start"
+# Neither the start-up note nor Choose Path: the folder of the command line.
+printf '[Settings]\r\nPathDlgAfterStart=0\r\nImportantMsg=0\r\n' > "$home/start/TESKARD.INI"
 for i in $(seq 10 89); do
   convert -seed "$i" -size 320x240 plasma:fractal -quality 85 "$home/pics/p$i.jpg"
 done

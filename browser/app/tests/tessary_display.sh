@@ -1,0 +1,65 @@
+# tskrd32's main window on a real display: a folder of pictures, the About
+# box by its key, a popup of the menu bar by a click, the full-size view by a
+# double click and back by Esc, the slide-show strip by its key, then Quit;
+# the settings file holds the window's place afterwards.
+# Run by tools/display/run.sh: tessary_display.sh TSKRD32
+source "$DISPLAY_TEST_LIB"
+tskrd=$1
+home=$DISPLAY_TEST_DIR
+mkdir -p "$home/pics" "$home/start"
+for i in 1 2 3 4 5 6; do
+  convert -seed "$i" -size 320x240 plasma:fractal -quality 85 "$home/pics/p$i.jpg"
+done
+printf '[Settings]\r\nPathDlgAfterStart=0\r\nImportantMsg=0\r\nWndLeft=0\r\nWndTop=0\r\nWndRight=700\r\nWndBottom=500\r\n' \
+  > "$home/start/TESKARD.INI"
+shots=${DISPLAY_TEST_SHOTS:-$home}
+
+step "start with a folder"
+cd "$home/start"
+display_start "$tskrd" "$home/pics"
+main=$(display_window "^Tessary32 1.4 - \\[$home/pics/\\*\\.\\*  \\]")
+sleep 2
+display_shot "$shots/tessary-start.png"
+display_expect_content "$shots/tessary-start.png" 500
+
+step "the About box by Ctrl+A"
+display_click "$main" 50 40
+before=$(display_windows)
+xdotool key --window "$main" ctrl+a
+about=$(display_window "^About Tessary$")
+display_shot "$shots/tessary-about.png"
+# "Close" sits at 120, 70 dialog units (two pixels each), 50 x 14.
+display_click "$about" 290 154
+display_gone "$about"
+
+step "a popup of the menu bar by a click"
+display_geometry "$main"
+before=$(display_windows)
+xdotool mousemove $((X + 18)) $((Y + 9)) click 1
+popup=$(display_new_window "$before")
+display_shot "$shots/tessary-menu.png"
+xdotool key Escape
+display_gone "$popup" || true
+
+step "the full-size view and back"
+xdotool mousemove --window "$main" 50 40 click --repeat 2 --delay 80 1
+sleep 1
+display_alive
+display_shot "$shots/tessary-full.png"
+display_expect_content "$shots/tessary-full.png" 1000
+xdotool key --window "$main" Escape
+sleep 0.5
+display_shot "$shots/tessary-back.png"
+cmp -s "$shots/tessary-full.png" "$shots/tessary-back.png" && fail "the full-size view stayed"
+
+step "a slide show strip by Ctrl+N"
+xdotool key --window "$main" ctrl+n
+sleep 0.5
+display_alive
+display_shot "$shots/tessary-dia.png"
+
+step "quit by Ctrl+Q"
+xdotool key --window "$main" ctrl+q
+display_wait_exit 10 || fail "exit status $?"
+grep -q "^TmbCx=80" "$home/start/TESKARD.INI" || fail "the settings were not written"
+grep -q "^WndRight=" "$home/start/TESKARD.INI" || fail "the window's place was not written"
