@@ -28,6 +28,14 @@ endfunction()
 # otherwise with a replay driver that feeds it every file named on the command
 # line (and a smoke test that replays the target's corpus folder, if any).
 option(FUZZ "Build fuzz targets with libFuzzer (clang only)" OFF)
+# Under FUZZ every library is built with coverage instrumentation and the
+# sanitizers, so that libFuzzer sees the paths of the code each target drives,
+# not only its harness.
+if(FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined
+                      -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
 function(project_fuzz name)
   cmake_parse_arguments(PF "" "CORPUS" "SOURCES;LIBS" ${ARGN})
   if(FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")

@@ -77,13 +77,25 @@ TSize PrintPageSize(int cx, int cy, int w, int h) {
     return TSize(w, w * (cy * 100 / cx) / 100);
 }
 
-}  // namespace limnery
-
-namespace {
-TLimneryMDIClient* MdiClient() {
+TLimneryMDIClient* PrintClient() {
     TLimneryApp* app = LimneryApp();
     return app ? app->Client : nullptr;
 }
+
+void ShowProgramHelp(TWindow* owner, int context) {
+    TLimneryApp* app = LimneryApp();
+    const char* path = app ? app->ProgramPath : "";
+    if (!std::strchr(path, '/')) {
+        owner->MessageBox("Hilfedatei nicht gefunden", "Fehler", MB_OK);
+        return;
+    }
+    ::WinHelp(owner->GetHandle(), HelpFilePath(path).c_str(), HELP_CONTEXT, static_cast<ULONG_PTR>(context));
+}
+
+}  // namespace limnery
+
+namespace {
+TLimneryMDIClient* MdiClient() { return limnery::PrintClient(); }
 }  // namespace
 
 // ---- print picture -----------------------------------------------------------------------------------
@@ -159,8 +171,18 @@ void TDruckLayout::SetupWindow() {
     if (TLimneryMDIClient* mdi = MdiClient()) mdi->PrintPagePreview = PreviewPage;
     SetChildLayoutMetrics(*PreviewPage, PageMetrics);
     Layout();
+    FitsNow = true;
     if (TWindow* strip = GetParentO())
         if (TWindow* frame = strip->GetParentO()) frame->SetCaption("Druckseite");
+}
+
+void TDruckLayout::EvSize(uint sizeType, TSize& size) {
+    // The whole page keeps showing as the window changes size.
+    if (FitsNow && PreviewPage && PrintExtent && sizeType != SIZE_MINIMIZED) {
+        PageMetrics = limnery::PageMetrics(PreviewPage, *PrintExtent, size, 0, 100);
+        SetChildLayoutMetrics(*PreviewPage, PageMetrics);
+    }
+    TLayoutWindow::EvSize(sizeType, size);
 }
 
 LRESULT TDruckLayout::EvCommand(uint id, HWND hWndCtl, uint notifyCode) {
@@ -359,15 +381,7 @@ void TDruckDialog::CmManager() {
     Manager->Create();
 }
 
-void TDruckDialog::CmHelp() {
-    TLimneryApp* app = LimneryApp();
-    const char* path = app ? app->ProgramPath : "";
-    if (!std::strchr(path, '/')) {
-        MessageBox("Hilfedatei nicht gefunden", "Fehler", MB_OK);
-        return;
-    }
-    ::WinHelp(GetHandle(), limnery::HelpFilePath(path).c_str(), HELP_CONTEXT, 93);
-}
+void TDruckDialog::CmHelp() { limnery::ShowProgramHelp(this, 93); }
 
 // ---- gamma entry -------------------------------------------------------------------------------------
 

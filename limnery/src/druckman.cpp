@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "app.h"
@@ -52,7 +53,9 @@ bool WriteLimneryOpt(const std::string& path, const SDruckSet& set, bool& atEnd)
     std::string temp = path + ".XXXXXX";
     const int fd = ::mkstemp(temp.data());
     if (fd < 0) return false;
-    bool ok = true;
+    // The new file keeps the old one's permissions.
+    struct stat st {};
+    bool ok = ::stat(path.c_str(), &st) != 0 || ::fchmod(fd, st.st_mode & 07777) == 0;
     for (std::size_t done = 0; ok && done < bytes.size();) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n <= 0) ok = false;
@@ -86,10 +89,7 @@ void RegisterDruckManagerDialog() {
 }  // namespace limnery
 
 namespace {
-TLimneryMDIClient* MdiClient() {
-    TLimneryApp* app = LimneryApp();
-    return app ? app->Client : nullptr;
-}
+TLimneryMDIClient* MdiClient() { return limnery::PrintClient(); }
 }  // namespace
 
 // ---- the dialog --------------------------------------------------------------------------------------
@@ -211,15 +211,7 @@ void TDruckManager::CmOk() {
     if (TWindow* frame = GetParentO()) frame->ShowWindow(SW_MINIMIZE);
 }
 
-void TDruckManager::CmHelp() {
-    TLimneryApp* app = LimneryApp();
-    const char* path = app ? app->ProgramPath : "";
-    if (!std::strchr(path, '/')) {
-        MessageBox("Hilfedatei nicht gefunden", "Fehler", MB_OK);
-        return;
-    }
-    ::WinHelp(GetHandle(), limnery::HelpFilePath(path).c_str(), HELP_CONTEXT, 450);
-}
+void TDruckManager::CmHelp() { limnery::ShowProgramHelp(this, 450); }
 
 // ---- the window --------------------------------------------------------------------------------------
 

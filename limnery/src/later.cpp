@@ -13,10 +13,5 @@ TBildEdit::TBildEdit(TWindow* parent, int id, const char* text, int x, int y, in
                      TModule* module)
     : TEditFile(parent, id, text, x, y, w, h, fileName, module) {}
 
-TRelate::TRelate(TWindow* parent, TResId resId, TModule* module) : TDialog(parent, resId, module) {}
-
-TRelateKind::TRelateKind(TMDIClient& parent, const char* title, TWindow* client, bool shrinkToClient, TModule* module)
-    : TMDIChild(parent, title, client, shrinkToClient, module) {}
-
 // ---- catalogue, editors, About box -----------------------------------------------------------------
 

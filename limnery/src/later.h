@@ -15,6 +15,7 @@
 #include "printing.h"
 
 class TBildDialog;
+class TClipboard;
 
 // ---- views --------------------------------------------------------------------------------------
 // The zoomed view's cut-out.
@@ -57,6 +58,9 @@ public:
     void CmEditCopy() {}
 
     TDib* Picture() const;
+    // The clipboard picture over the shown part, lower-left corners
+    // together, after an undo copy of that part.
+    void PasteFromClipboard();
     // A w x h block of 24-bit pixels from (sx, sy) of the source to (dx, dy)
     // of the target, rows from the bottom; clipped to both pictures.
     static void CopyRect(TDib* target, TDib* source, int dx, int dy, int sx, int sy, int w, int h);
@@ -66,6 +70,8 @@ protected:
     int Z() const;
     // Any other command goes to the parent.
     void ToParent(uint id, HWND hWndCtl, uint notifyCode);
+    // The clipboard picture to fit: true colour, or none (with its message).
+    TDib* FitSource(TClipboard& clipboard);
 
 private:
     bool Forwarding = false;
@@ -88,7 +94,6 @@ public:
     void FitClipboard() override;
     virtual void RebuildShownCopy();
     void CopyToClipboard();
-    void PasteFromClipboard();
     bool EvEraseBkgnd(HDC dc) override;
     void EvSize(uint sizeType, TSize& size) override;
 
@@ -114,7 +119,6 @@ public:
     TRect CutOutRect();
     void BuildCutOut();
     void CopyToClipboard();
-    void PasteFromClipboard();
     bool EvEraseBkgnd(HDC dc) override;
     void EvSize(uint sizeType, TSize& size) override;
     void EvHScroll(uint scrollCode, uint thumbPos, HWND hWndCtl) override;
@@ -135,24 +139,68 @@ class TBildEdit : public TEditFile {
 public:
     TBildEdit(TWindow* parent, int id = 0, const char* text = nullptr, int x = 0, int y = 0, int w = 0, int h = 0,
               const char* fileName = nullptr, TModule* module = nullptr);
+    // Closes, then tells the parent (CM_TEXT_CLOSED).
+    void CloseWindow(int retVal = 0) override;
 };
 
-// The range-limit dialog and its frame.
+// The range-limit dialog (resource 1) and its frame.
+class THSlider;
+class TStatic;
+class TFarbWindow;
+class TSystemDialog;
+class TFarbSystem;
 class TRelate : public TDialog {
 public:
     TRelate(TWindow* parent, TResId resId, TModule* module = nullptr);
+    ~TRelate() override;
+    bool CanClose() override;
+    LRESULT EvCommand(uint id, HWND hWndCtl, uint notifyCode) override;
+    void EvHScroll(uint scrollCode, uint thumbPos, HWND hWndCtl) override;
+
+    THSlider* LowSlider = nullptr;
+    THSlider* HighSlider = nullptr;
+    TFarbWindow* LowBar = nullptr;
+    TFarbWindow* HighBar = nullptr;
+    TSystemDialog* SystemDialog = nullptr;
+    TWindow* PanelSlot = nullptr;
+    TBildDialog* Panel = nullptr;
+    TWindow* PopupSlot = nullptr;
+    SBildRecord* Record = nullptr;
+    TRect BarRect;
+    TStatic* NumberField = nullptr;
+    TStatic* LowField = nullptr;
+    TStatic* HighField = nullptr;
+    ParamInits OwnParams;
+    TFarbSystem* RangeSystem = nullptr;
     int ComponentMask = 7;
     int PictureNumber = 0;
-    TBildDialog* Panel = nullptr;
-    char* ProgramPath = nullptr;
-    SBildRecord* Record = nullptr;
+    int Low = 0;
+    int High = 255;
     unsigned char* ChangedPtr = nullptr;
+    char* ProgramPath = nullptr;
+
+    // The bounds from the sliders: fields, bars, changed flag.
+    void BoundChanged();
+    // Slider ranges for the component and system: 0 to 360 for hue.
+    void ApplyRangeRule();
+
+protected:
+    void SetupWindow() override;
+
+private:
+    void MakeSystemDialog();
+    void Help();
+    // Leaves the record and frees the bars and the colour-system dialog.
+    void Release();
 };
 
 class TRelateKind : public TMDIChild {
 public:
     TRelateKind(TMDIClient& parent, const char* title, TWindow* client, bool shrinkToClient = false,
                 TModule* module = nullptr);
+    ~TRelateKind() override;
+    // CM_OWNER_CLOSING: the panel is going; the range commands go on to the dialog.
+    LRESULT EvCommand(uint id, HWND hWndCtl, uint notifyCode) override;
     TWindow* Panel = nullptr;
 };
 

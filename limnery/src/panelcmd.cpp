@@ -297,9 +297,12 @@ void TBildDialog::ViewCommand(uint id) {
             const uint32 styles = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
             const bool bare = *PanelFlagsPtr & 2;
             ViewMenu.ModifyMenu(805, MF_BYCOMMAND | MF_STRING, 805, bare ? "Titel anfügen" : "Titel entfernen");
-            if (bare) Parent->ModifyStyle(styles, 0);
-            else Parent->ModifyStyle(0, styles);
+            const uint frame = SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED;
+            if (bare) Parent->ModifyStyle(styles, 0, frame);
+            else Parent->ModifyStyle(0, styles, frame);
             FitEditWindow(r.Width(), r.Height());
+            // The frame's new size shows in the client rectangle only now.
+            if (Parent->GetClientRect().Size() != r.Size()) FitEditWindow(r.Width(), r.Height());
             if (View) View->Invalidate(true);
             return;
         }
@@ -375,8 +378,6 @@ void TBildDialog::ButtonCommand(uint id) {
         default: break;
     }
 }
-
-void TBildDialog::OpenRangeWindow() {}
 
 void TBildDialog::RButtonDown(uint modKeys, TPoint& point) {
     if (!Tool) return;
@@ -480,6 +481,12 @@ bool TBildDialog::CanClose() {
     if (RangeWindow && TWindow::IsAlive(RangeWindow)) {
         TWindow* range = RangeWindow;
         RangeWindow = nullptr;
+        if (Record) {
+            Record->RangeSystemPtr = nullptr;
+            Record->RangeMaskPtr = nullptr;
+            Record->RangeLowPtr = nullptr;
+            Record->RangeHighPtr = nullptr;
+        }
         range->EvCommand(CM_OWNER_CLOSING, nullptr, 0);
         if (TWindow::IsAlive(range)) {
             range->Destroy();

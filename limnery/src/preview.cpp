@@ -109,8 +109,11 @@ void RunPrintPreview(TWindow* window) {
     if (!app->Printer) return;
     ++app->PrintingCount;
     auto* preview = new TApxPreviewWin(main, app->Printer, window, "Print Preview", new TLayoutWindow(nullptr));
+    const TRect place = main->GetWindowRect();
+    preview->Attr.X = place.left, preview->Attr.Y = place.top, preview->Attr.W = place.Width(),
+    preview->Attr.H = place.Height();
     if (preview->Create()) {
-        preview->SetWindowPos(nullptr, main->GetWindowRect(), SWP_NOZORDER);
+        preview->SetWindowPos(nullptr, place, SWP_NOZORDER);
         preview->ShowWindow(SW_SHOW);
         main->ShowWindow(SW_HIDE);
         app->BeginModal(preview);
@@ -149,6 +152,7 @@ TApxPreviewWin::TApxPreviewWin(TWindow* parent, TPrinter* printer, TWindow* wind
     Printout = new TApxPrintout(Printer, "Print Preview", CurrWindow, true);
     Printout->MapMode = MM_ANISOTROPIC;
     SetBkgndColor(TColor(::GetSysColor(COLOR_APPWORKSPACE)));
+    if (Client) Client->SetBkgndColor(TColor(::GetSysColor(COLOR_APPWORKSPACE)));
     SpeedBar = new TControlBar(this, TGadgetWindow::Horizontal, new TGadgetWindowFont(10, false, false));
     SpeedBar->Insert(*new TButtonGadget(CM_PREVIEW_PREVIOUS, CM_PREVIEW_PREVIOUS, TButtonGadget::Command, true));
     SpeedBar->Insert(*new TButtonGadget(CM_PREVIEW_NEXT, CM_PREVIEW_NEXT, TButtonGadget::Command, true));
@@ -192,8 +196,19 @@ void TApxPreviewWin::SetupWindow() {
     Printout->SetPrintParams(PrnDC, *PrintExtent);
     Printout->BeginPrinting();
     Page1->Create();
+    FitPage();
+}
+
+void TApxPreviewWin::FitPage() {
+    if (!Page1 || !Client || !Client->GetHandle()) return;
     Client->SetChildLayoutMetrics(*Page1, limnery::PageMetrics(Page1, *PrintExtent, Client->GetClientRect().Size(), 15, 95));
     Client->Layout();
+}
+
+void TApxPreviewWin::EvSize(uint sizeType, TSize& size) {
+    TDecoratedFrame::EvSize(sizeType, size);
+    // The whole page keeps fitting the client as it changes size.
+    if (sizeType != SIZE_MINIMIZED) FitPage();
 }
 
 void TApxPreviewWin::ShowPageNumbers() {

@@ -78,11 +78,13 @@ public:
     void CmDone();
     void CmPrint();
     void EvClose() override;
+    void EvSize(uint sizeType, TSize& size) override;
 
 protected:
     void SetupWindow() override;
 
 private:
+    void FitPage();
     TPrintDialog::TData& Data() { return Printer->GetSetup(); }
     DECLARE_RESPONSE_TABLE(TApxPreviewWin);
 };
@@ -128,6 +130,11 @@ TRect PrintPlace(const TRect& window, const TPoint& origin, const ParamInits& pa
 // The print page's preview page in a layout window of w x h for a page of
 // cx x cy printer pixels: its size, the whole page inside.
 TSize PrintPageSize(int cx, int cy, int w, int h);
+// The application's MDI client, or null.
+TLimneryMDIClient* PrintClient();
+// Help topic `context` of "Limnery.hlp" in the program folder; says
+// "Hilfedatei nicht gefunden" when the program path names no folder.
+void ShowProgramHelp(TWindow* owner, int context);
 // Writes the print settings over the first 36 bytes of an existing
 // "Limnery.opt" (through a file beside it); false when nothing was written.
 // `atEnd` is set when the old file could not be positioned at its start.
@@ -148,6 +155,7 @@ public:
     TDruckLayout(TWindow* parent, const char* title = nullptr, TModule* module = nullptr);
     ~TDruckLayout() override;
     LRESULT EvCommand(uint id, HWND hWndCtl, uint notifyCode) override;
+    void EvSize(uint sizeType, TSize& size) override;
     void CmPrint();
 
     TPrinter* Printer = nullptr;
@@ -162,6 +170,9 @@ public:
 
 protected:
     void SetupWindow() override;
+
+private:
+    bool FitsNow = false;
 };
 
 // The print page ("Druckseite").

@@ -124,6 +124,29 @@ void TBildBase::ToParent(uint id, HWND hWndCtl, uint notifyCode) {
     if (TWindow::IsAlive(this)) Forwarding = false;
 }
 
+void TBildBase::PasteFromClipboard() {
+    TClipboard clipboard(GetHandle());
+    if (!clipboard.IsOpen() || !SaveUndo()) return;
+    TDib* pasted = ClipboardPicture(clipboard, this);
+    if (!pasted) return;
+    // The undo copy has the size and place of what the view shows.
+    const int w = UndoDib ? std::min(UndoDib->Width(), pasted->Width()) : 0;
+    const int h = UndoDib ? std::min(UndoDib->Height(), pasted->Height()) : 0;
+    if (w <= 0 || h <= 0) WindowTwoUp(this)->MessageBox("schlechte Parameter", "", MB_OK);
+    else CopyRect(Picture(), pasted, UndoX, UndoY, 0, 0, w, h);
+    delete pasted;
+}
+
+TDib* TBildBase::FitSource(TClipboard& clipboard) {
+    TDib* pasted = ClipboardPicture(clipboard, WindowTwoUp(this));
+    if (pasted && (pasted->BitsPixel() != 24 || pasted->NumColors() != 0)) {
+        MessageBox("Kein Bild mit Echtfarben.", "Klemmbrett", MB_OK);
+        delete pasted;
+        return nullptr;
+    }
+    return pasted;
+}
+
 TDib* TBildBase::Picture() const { return PicturePtr ? *PicturePtr : nullptr; }
 
 void TBildBase::SetChanged() {
@@ -280,27 +303,11 @@ void TStretchBild::CopyToClipboard() {
     delete copy;
 }
 
-void TStretchBild::PasteFromClipboard() {
-    TClipboard clipboard(GetHandle());
-    if (!clipboard.IsOpen() || !SaveUndo()) return;
-    TDib* pasted = ClipboardPicture(clipboard, this);
-    if (!pasted) return;
-    const int w = std::min(UndoDib->Width(), pasted->Width());
-    const int h = std::min(UndoDib->Height(), pasted->Height());
-    ausschnitt_copy(Picture(), pasted, 0, 0, 0, 0, w, h);
-    delete pasted;
-}
-
 void TStretchBild::FitClipboard() {
     TClipboard clipboard(GetHandle());
     if (!clipboard.IsOpen()) return;
-    TDib* pasted = ClipboardPicture(clipboard, WindowTwoUp(this));
+    TDib* pasted = FitSource(clipboard);
     if (!pasted) return;
-    if (pasted->BitsPixel() != 24 || pasted->NumColors() != 0) {
-        MessageBox("Kein Bild mit Echtfarben.", "Klemmbrett", MB_OK);
-        delete pasted;
-        return;
-    }
     if (!SaveUndo()) {
         delete pasted;
         return;
@@ -538,28 +545,11 @@ void TScrollerBild::CopyToClipboard() {
     delete copy;
 }
 
-void TScrollerBild::PasteFromClipboard() {
-    TClipboard clipboard(GetHandle());
-    if (!clipboard.IsOpen() || !SaveUndo()) return;
-    TDib* pasted = ClipboardPicture(clipboard, this);
-    if (!pasted) return;
-    const int w = std::min(UndoDib->Width(), pasted->Width());
-    const int h = std::min(UndoDib->Height(), pasted->Height());
-    if (w <= 0 || h <= 0) WindowTwoUp(this)->MessageBox("schlechte Parameter", "", MB_OK);
-    else CopyRect(Picture(), pasted, UndoX, UndoY, 0, 0, w, h);
-    delete pasted;
-}
-
 void TScrollerBild::FitClipboard() {
     TClipboard clipboard(GetHandle());
     if (!clipboard.IsOpen()) return;
-    TDib* pasted = ClipboardPicture(clipboard, WindowTwoUp(this));
+    TDib* pasted = FitSource(clipboard);
     if (!pasted) return;
-    if (pasted->BitsPixel() != 24 || pasted->NumColors() != 0) {
-        MessageBox("Kein Bild mit Echtfarben.", "Klemmbrett", MB_OK);
-        delete pasted;
-        return;
-    }
     const TRect r = CutOutRect();
     if (r.Width() < 4 || r.Height() < 4) {
         MessageBox("Bildausschnitt zu klein.", "Abbruch", MB_OK);
@@ -582,4 +572,12 @@ void TScrollerBild::FitClipboard() {
     else CopyRect(Picture(), fitted, UndoX, UndoY, 0, 0, uw, uh);
     delete fitted;
     delete pasted;
+}
+
+// ---- text object ----------------------------------------------------------------------------------
+
+void TBildEdit::CloseWindow(int retVal) {
+    TWindow* parent = Parent;
+    TEditFile::CloseWindow(retVal);
+    if (parent && TWindow::IsAlive(parent)) parent->EvCommand(CM_TEXT_CLOSED, nullptr, 0);
 }

@@ -147,10 +147,14 @@ TEST_F(OptWriter, OverAnExistingFileOnly) {
     EXPECT_TRUE(WriteLimneryOpt(Path(), Set, atEnd));
     EXPECT_EQ(Bytes(Path()), forty.substr(0, 12) + kSettings + forty.substr(36));
 
+    ::chmod(Path().c_str(), 0640);
     Tmp.write("Limnery.opt", std::string("\x07\0\0\0\x08\0\0\0", 8));
     EXPECT_TRUE(WriteLimneryOpt(Path(), Set, atEnd));
     EXPECT_EQ(Bytes(Path()), std::string("\x07\0\0\0\x08\0\0\0\0\0\0\0", 12) + kSettings);
     EXPECT_EQ(Files(), 1);
+    struct stat st {};
+    ASSERT_EQ(::stat(Path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
 TEST_F(OptWriter, AFileThatCannotBeWrittenStaysAsItWas) {
@@ -249,6 +253,15 @@ TEST_F(PrintPage, OpensOnceAndTellsTheClient) {
     TRect r;
     ASSERT_TRUE(strip->Layout->GetLayoutRect(*strip->Layout->PreviewPage, r));
     EXPECT_TRUE(strip->Layout->GetClientRect().Contains(r));
+    // Wider or higher, the whole page still shows.
+    for (TSize size : {TSize(600, 300), TSize(250, 700)}) {
+        page->MoveWindow(0, 0, size.cx, size.cy, true);
+        testkit::pump();
+        ASSERT_TRUE(strip->Layout->GetLayoutRect(*strip->Layout->PreviewPage, r));
+        const TRect room = strip->Layout->GetClientRect();
+        EXPECT_TRUE(room.Contains(r)) << size.cx << "x" << size.cy;
+        EXPECT_TRUE(r.right == room.right || r.bottom == room.bottom) << size.cx << "x" << size.cy;
+    }
     // A cancelled print leaves the counter as it was.
     Dialogs.cancel();
     page->EvCommand(24337, nullptr, 0);
@@ -509,6 +522,7 @@ TEST_F(ColourManager, CancelClosesTheWholeWindowAndReopeningKeepsTheValues) {
 
 TEST_F(ColourManager, TheCorrectedPageDiffersAndClosingRestoresIt) {
     Dialogs.ok().ok();
+    Client().ColourManaged = 1;  // no manager: printing turns it off
     StripWindow->EvCommand(24337, nullptr, 0);
     ASSERT_EQ(Device.Pages.size(), 1u);
     const TRect r = Expected(Client().WindowList->Window);
@@ -520,4 +534,47 @@ TEST_F(ColourManager, TheCorrectedPageDiffersAndClosingRestoresIt) {
     StripWindow->EvCommand(24337, nullptr, 0);
     ASSERT_EQ(Device.Pages.size(), 2u);
     EXPECT_NE(At(*Device.Pages[1], r.left + 2, r.top + 2), plain);
+    // A pass that gives no picture: drawn as it is.
+    TFarbSystem* system = Client().System;
+    Client().System = nullptr;
+    Dialogs.ok();
+    StripWindow->Layout->EvCommand(24337, nullptr, 0);
+    Client().System = system;
+    ASSERT_EQ(Device.Pages.size(), 3u);
+    EXPECT_EQ(At(*Device.Pages[2], r.left + 2, r.top + 2), plain);
+}
+
+TEST_F(ColourManager, HelpOfTheStripAndOfTheDialog) {
+    testkit::HelpRecorder recorder;
+    PressManager();
+    StripWindow->EvCommand(1002, StripWindow->HelpButton->GetHandle(), BN_CLICKED);
+    Dialog()->EvCommand(IDHELP, nullptr, 0);
+    ASSERT_EQ(recorder.record().size(), 2u);
+    EXPECT_EQ(recorder.record()[0].data, 93u);
+    EXPECT_EQ(recorder.record()[1].data, 450u);
+    for (const auto& r : recorder.record()) {
+        EXPECT_EQ(r.cmd, HELP_CONTEXT);
+        EXPECT_EQ(r.file, Tmp.path() + "bin/Limnery.hlp");
+    }
+    // A program path without a folder: no help file.
+    std::snprintf(App->ProgramPath, sizeof App->ProgramPath, "limnery");
+    Prompts.answer({IDOK, IDOK});
+    StripWindow->CmHelp();
+    Dialog()->CmHelp();
+    EXPECT_EQ(recorder.record().size(), 2u);
+    ASSERT_EQ(Prompts.record().size(), 2u);
+    for (const auto& p : Prompts.record()) {
+        EXPECT_EQ(p.text, "Hilfedatei nicht gefunden");
+        EXPECT_EQ(p.caption, "Fehler");
+    }
+}
+
+TEST_F(ColourManager, ClickingOkMinimises) {
+    PressManager();
+    HWND ok = ::GetDlgItem(Dialog()->GetHandle(), IDOK);
+    ASSERT_TRUE(ok);
+    testkit::click(ok);
+    testkit::pump();
+    ASSERT_TRUE(StripWindow->Manager);
+    EXPECT_TRUE(StripWindow->Manager->IsIconic());
 }

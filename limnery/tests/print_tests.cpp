@@ -364,6 +364,18 @@ TEST_F(PreviewTest, NextInTwoPagesAndBackToOne) {
     EXPECT_EQ(Text(), "Page 3");
 }
 
+TEST_F(PreviewTest, ThePageKeepsFittingAsTheWindowChangesSize) {
+    Open(1);
+    for (TSize size : {TSize(900, 400), TSize(400, 900), TSize(1000, 700)}) {
+        Preview->MoveWindow(0, 0, size.cx, size.cy, true);
+        TRect r;
+        ASSERT_TRUE(Preview->Client->GetLayoutRect(*Preview->Page1, r));
+        const TRect c = Preview->Client->GetClientRect();
+        EXPECT_TRUE(TRect(15, 15, c.right - 15, c.bottom - 15).Contains(r)) << size.cx << "x" << size.cy;
+        EXPECT_TRUE(r.right == c.right - 15 || r.bottom == c.bottom - 15) << size.cx << "x" << size.cy;
+    }
+}
+
 TEST_F(PreviewTest, ALandscapePageGreysTwoPages) {
     Device->Info.PageSize = TSize(6600, 4800);
     Open(3);

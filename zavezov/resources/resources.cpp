@@ -172,7 +172,22 @@ Canvas symbol_picture(int code) {
     return c;
 }
 
+// A sheet with script lines and a folded corner.
+Canvas job_sheet_picture() {
+    Canvas c;
+    constexpr Rgb white{255, 255, 255}, blue{0, 0, 160};
+    c.Fill(4, 2, 16, 18, white);
+    c.Frame(4, 2, 16, 18, kBlack);
+    for (int y = 5; y <= 14; y += 3) c.Fill(6, y, y % 2 ? 13 : 11, y + 1, blue);
+    c.Fill(12, 2, 16, 6, kFace);
+    for (int i = 0; i < 4; ++i) c.Set(12 + i, 2 + i, kBlack);
+    c.Fill(12, 5, 16, 6, kBlack);
+    c.Fill(12, 2, 13, 6, kBlack);
+    return c;
+}
+
 void register_all(HMODULE m) {
+    win32::register_bitmap(m, kJobWaehlenPicture, job_sheet_picture().Packed());
     for (int s = 0; s < 6; ++s) win32::register_bitmap(m, kSystemPictureFirst + s, system_picture(s).Packed());
     win32::register_bitmap(m, kColourPicture, colour_picture().Packed());
     for (int code = 0; code < kKernelCodes; ++code)

@@ -11,3 +11,4 @@ constexpr int kSystemPictureFirst = 1;     // systems 0 to 5
 constexpr int kColourPicture = 22;
 constexpr int kFunctionPictureFirst = 26;  // function code k at 26 + k
 constexpr int kFunctionPictureCount = 91;  // the last, 116, is the canvas for picture numbers
+constexpr int kJobWaehlenPicture = 200;    // "Job wählen": a job sheet

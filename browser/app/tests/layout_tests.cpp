@@ -257,9 +257,11 @@ TEST_F(Drawing, ColourDefaultsAndSettersReplaceObjects) {
                               &MosaicWndBase::setBackgroundColor, &MosaicWndBase::setFocusColor,
                               &MosaicWndBase::setGridColor,     &MosaicWndBase::setGridShadowColor,
                               &MosaicWndBase::setCoverColor};
-    for (int i = 0; i < 9; ++i) {
-        (plain.*setters[i])(0x123456);
-        EXPECT_EQ(0x123456u, plain.retColor(i));
+    int index = 0;
+    for (Setter set : setters) {
+        (plain.*set)(0x123456);
+        EXPECT_EQ(0x123456u, plain.retColor(index)) << index;
+        ++index;
     }
     EXPECT_EQ(pens, GdiLiveObjectCount(OBJ_PEN));
     EXPECT_EQ(brushes, GdiLiveObjectCount(OBJ_BRUSH));

@@ -113,7 +113,8 @@ public:
     // Gives the device bitmap to a new owner and forgets it.
     HBITMAP releaseDeviceBitmap();
 
-    HBITMAP retDeviceBitmap() const { return deviceBitmap; }
+    // Made from the pixels on the first call after init.
+    HBITMAP retDeviceBitmap() const { return makeDeviceBitmap(); }
     LogPalette* retLogPalette() const { return paletteFlag ? palette : nullptr; }
     BitmapTyp retBitmapTyp() const { return bitmapTyp; }
     const BITMAPINFOHEADER* retInfoHeader() const { return infoHeader; }
@@ -133,6 +134,7 @@ protected:
         blockSize = blockBytes;
     }
     void freeDeviceObjects();  // palette and device bitmap
+    HBITMAP makeDeviceBitmap() const;
     // Window, instance and raster operation the picture is drawn for.
     void setOwner(HWND wnd, HINSTANCE inst, DWORD r) {
         hWnd = wnd;
@@ -143,7 +145,9 @@ protected:
     DWORD rop = 0;
     BITMAPINFOHEADER* infoHeader = nullptr;
     BYTE* pixels = nullptr;
-    HBITMAP deviceBitmap = nullptr;  // owned
+    mutable HBITMAP deviceBitmap = nullptr;  // owned
+    mutable bool devicePending = false;       // init ran, device bitmap not made yet
+    std::size_t pixelBytes = 0;               // block bytes from the pixels on
     LogPalette* palette = nullptr;   // owned
     int paletteFlag = 0;
     BitmapTyp bitmapTyp = BT_NONE;

@@ -129,6 +129,8 @@ void Bitmap::clear() {
     infoHeader = nullptr;
     pixels = nullptr;
     deviceBitmap = nullptr;
+    devicePending = false;
+    pixelBytes = 0;
     palette = nullptr;
     paletteFlag = 0;
     blockBase = nullptr;
@@ -141,6 +143,7 @@ void Bitmap::freeDeviceObjects() {
     paletteFlag = 0;
     if (deviceBitmap) DeleteObject(deviceBitmap);
     deviceBitmap = nullptr;
+    devicePending = false;
 }
 
 void Bitmap::init(unsigned offset) {
@@ -186,10 +189,35 @@ void Bitmap::init(unsigned offset) {
         return;
     }
     pixels = const_cast<BYTE*>(info + pixOff);
-    std::size_t pixBytes = static_cast<std::size_t>(avail - pixOff);
+    pixelBytes = static_cast<std::size_t>(avail - pixOff);
+    // The device bitmap is made when first drawn or asked for.
+    devicePending = true;
 
+    HDC dc = GetDC(hWnd);
+    POINT ext{h.biWidth, h.biHeight};
+    POINT org{0, 0};
+    if (dc) {
+        DPtoLP(dc, &ext, 1);
+        DPtoLP(dc, &org, 1);
+    }
+    width = ext.x - org.x;
+    height = ext.y - org.y;
+    if (width < 0) width = -width;
+    if (height < 0) height = -height;
+    originX = org.x;
+    originY = org.y;
+    if (dc) ReleaseDC(hWnd, dc);
+}
+
+HBITMAP Bitmap::makeDeviceBitmap() const {
+    if (!devicePending) return deviceBitmap;
+    devicePending = false;
+    if (!picturePresent || !infoHeader || !pixels) return nullptr;
+    const BITMAPINFOHEADER& h = *infoHeader;
     // The layer reads header, masks and colour table as the header says; it
     // gets a copy in which entries beyond the block are black.
+    const BYTE* info = reinterpret_cast<const BYTE*>(infoHeader);
+    std::uint64_t avail = blockSize - static_cast<std::uint64_t>(info - blockBase);
     std::uint64_t entries = h.biClrUsed ? h.biClrUsed : (h.biBitCount <= 8 ? 1u << h.biBitCount : 0u);
     if (entries > 256) entries = 256;
     std::uint64_t masks = (h.biCompression == BI_BITFIELDS && h.biSize == 40) ? 12 : 0;
@@ -204,26 +232,15 @@ void Bitmap::init(unsigned offset) {
         RealizePalette(dc);
     }
     HBITMAP bm = CreateCompatibleBitmap(dc, h.biWidth, h.biHeight);
-    if (bm && !SetDIBitsN(dc, bm, 0, static_cast<UINT>(h.biHeight), pixels, pixBytes,
+    if (bm && !SetDIBitsN(dc, bm, 0, static_cast<UINT>(h.biHeight), pixels, pixelBytes,
                           reinterpret_cast<const BITMAPINFO*>(infoCopy.data()), DIB_RGB_COLORS)) {
         DeleteObject(bm);
         bm = nullptr;
     }
     deviceBitmap = bm;
-    POINT ext{h.biWidth, h.biHeight};
-    POINT org{0, 0};
-    if (dc) {
-        DPtoLP(dc, &ext, 1);
-        DPtoLP(dc, &org, 1);
-    }
-    width = ext.x - org.x;
-    height = ext.y - org.y;
-    if (width < 0) width = -width;
-    if (height < 0) height = -height;
-    originX = org.x;
-    originY = org.y;
     if (paletteFlag && dc) SelectPalette(dc, oldPal, FALSE);
     if (dc) ReleaseDC(hWnd, dc);
+    return deviceBitmap;
 }
 
 void Bitmap::sizeDrawn(int W, int H, int w, int h, ShowModus modus, int* outW, int* outH) {
@@ -275,7 +292,7 @@ void blitFromMemory(HDC dc, HBITMAP bm, HPALETTE pal, Blit blit) {
 }  // namespace
 
 void Bitmap::showAt(HDC dc, int x, int y) {
-    if (!picturePresent || !deviceBitmap) return;
+    if (!picturePresent || !makeDeviceBitmap()) return;
     blitFromMemory(dc, deviceBitmap, paletteFlag ? palette->retPalette() : nullptr, [&](HDC mem) {
         drawnX = x;
         drawnY = y;
@@ -287,7 +304,7 @@ void Bitmap::showAt(HDC dc, int x, int y) {
 
 void Bitmap::showAndStretchAt(HDC dc, int x, int y, int w, int h, int stretchMode, ShowModus modus, int srcX,
                               int srcY, int srcW, int srcH) {
-    if (!picturePresent || !deviceBitmap) return;
+    if (!picturePresent || !makeDeviceBitmap()) return;
     int dw = 0, dh = 0;
     sizeDrawn(width, height, w, h, modus, &dw, &dh);
     if (dw == 0 || dh == 0) return;
@@ -308,7 +325,7 @@ void Bitmap::showAndStretchAt(HDC dc, int x, int y, int w, int h, int stretchMod
 }
 
 void Bitmap::hide(HDC dc) {
-    if (!picturePresent || !deviceBitmap) return;
+    if (!picturePresent || !makeDeviceBitmap()) return;
     PatBlt(dc, drawnX, drawnY, drawnW, drawnH, PATCOPY);
 }
 
@@ -359,7 +376,7 @@ DWORD Bitmap::GetColorTableSize(WORD bits) {
 }
 
 HBITMAP Bitmap::releaseDeviceBitmap() {
-    HBITMAP bm = deviceBitmap;
+    HBITMAP bm = makeDeviceBitmap();
     deviceBitmap = nullptr;
     return bm;
 }

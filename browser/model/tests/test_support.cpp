@@ -259,6 +259,10 @@ bool decode_with(const std::string& tool, const std::string& file, const std::st
     return run(tool + " " + quote(file) + " > " + quote(pnm)) == 0 && parse_pnm(read_file(pnm), out);
 }
 
+bool convert_to_pnm(const std::string& file, const std::string& pnm, Rgb* out) {
+    return run("convert-im6.q16 " + quote(file) + " ppm:" + quote(pnm)) == 0 && parse_pnm(read_file(pnm), out);
+}
+
 std::string pamtogif(const TempDir& dir, const Rgb& pic, bool interlace, const std::string& name) {
     write_file(dir.path(name + ".ppm"), make_ppm(pic));
     std::string gif = dir.path(name + ".gif");

@@ -83,6 +83,8 @@ int run(const std::string& cmd);
 std::string quote(const std::string& s);
 // Runs `tool file > pnm` and parses what the tool wrote; false when either fails.
 bool decode_with(const std::string& tool, const std::string& file, const std::string& pnm, Rgb* out);
+// Converts `file` with ImageMagick into a PPM at `pnm` and parses it.
+bool convert_to_pnm(const std::string& file, const std::string& pnm, Rgb* out);
 // Writes `pic` as <name>.ppm in `dir` and converts it with pamtogif; the GIF's
 // path, or "" when the tool failed.
 std::string pamtogif(const TempDir& dir, const Rgb& pic, bool interlace, const std::string& name);

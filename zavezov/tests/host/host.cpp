@@ -203,6 +203,7 @@ LRESULT TPanelStub::EvCommand(uint id, HWND control, uint notification) {
         Params->Changed = 1;
         if (ColourPanel) ColourPanel->EvCommand(CM_PARAMS_CHANGED, 0, 0);
     } else if (id == CM_OPEN_RANGE_LIMITS) {
+        if (!OpensRangeWindow) return 1;
         if (!RangeWindow) {
             auto* frame = new TRangeFrameStub(&Record, this);
             RangeWindow = frame;

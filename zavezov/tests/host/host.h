@@ -114,6 +114,7 @@ public:
     SBildRecord Record;
     TCommandLog Log{"panel"};
     int PopupMenus = 0;  // right clicks the tool window did not take
+    bool OpensRangeWindow = true;  // false: CM_OPEN_RANGE_LIMITS is refused
 
 protected:
     void SetupWindow() override;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "codec_util.h"
 #include "codecs/jpeg_export.h"
@@ -99,17 +100,25 @@ int decode_file(jpeg_decompress_struct* d, std::FILE* f, JpegTarget* t) {
     t->sourceHeight = int(d->image_height);
     int tw = 0, th = 0;
     const bool shrink = shrunk_size(int(d->image_width), int(d->image_height), t->shrinkWidth, t->shrinkHeight, &tw, &th);
+    const bool colour = d->out_color_space == JCS_RGB;
+#ifdef JCS_EXTENSIONS
+    // Whole pictures come out as B, G, R, the DIB's order, straight into its rows.
+    const bool bgr = colour && !shrink;
+    if (bgr) d->out_color_space = JCS_EXT_BGR;
+#else
+    const bool bgr = false;
+#endif
     jpeg_start_decompress(d);
-    const int grey = d->out_color_space != JCS_RGB;
+    const int grey = !colour;
     if ((grey && d->output_components != 1) || (!grey && d->output_components != 3) ||
         !t->make(t->self, shrink ? tw : int(d->output_width), shrink ? th : int(d->output_height), grey)) {
         jpeg_destroy_decompress(d);
         t->drop(t->self);
         return 0;
     }
-    JSAMPARRAY buf = (*d->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(d), JPOOL_IMAGE,
-                                             d->output_width * JDIMENSION(d->output_components), 1);
     if (shrink) {
+        JSAMPARRAY buf = (*d->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(d), JPOOL_IMAGE,
+                                                 d->output_width * JDIMENSION(d->output_components), 1);
         // Only the rows the shrink picks are decoded; the others are skipped.
         auto* cols = static_cast<JDIMENSION*>((*d->mem->alloc_small)(reinterpret_cast<j_common_ptr>(d), JPOOL_IMAGE,
                                                                      sizeof(JDIMENSION) * std::size_t(tw)));
@@ -137,19 +146,17 @@ int decode_file(jpeg_decompress_struct* d, std::FILE* f, JpegTarget* t) {
         jpeg_destroy_decompress(d);
         return 1;
     }
+    JSAMPROW lines[16];
     while (d->output_scanline < d->output_height) {
-        JDIMENSION y = d->output_scanline;
-        if (jpeg_read_scanlines(d, buf, 1) != 1) break;
-        BYTE* out = t->row(t->self, int(y));
-        if (grey) {
-            std::memcpy(out, buf[0], d->output_width);
-        } else {
-            for (JDIMENSION x = 0; x < d->output_width; ++x) {
-                out[3 * x] = buf[0][3 * x + 2];
-                out[3 * x + 1] = buf[0][3 * x + 1];
-                out[3 * x + 2] = buf[0][3 * x];
-            }
-        }
+        const JDIMENSION y = d->output_scanline;
+        JDIMENSION n = d->output_height - y;
+        if (n > 16) n = 16;
+        for (JDIMENSION i = 0; i < n; ++i) lines[i] = t->row(t->self, int(y + i));
+        const JDIMENSION got = jpeg_read_scanlines(d, lines, n);
+        if (got == 0) break;
+        if (colour && !bgr)
+            for (JDIMENSION i = 0; i < got; ++i)
+                for (JDIMENSION x = 0; x < d->output_width; ++x) std::swap(lines[i][3 * x], lines[i][3 * x + 2]);
     }
     jpeg_finish_decompress(d);
     jpeg_destroy_decompress(d);

@@ -49,10 +49,10 @@ int CMeta2Bmp::getData() {
     if (ok) {
         HDC wdc = GetDC(hWnd);
         HDC mem = CreateCompatibleDC(wdc);
-        HGDIOBJ old = SelectObject(mem, deviceBitmap);
+        HGDIOBJ old = SelectObject(mem, retDeviceBitmap());
         metaFile->showAndStretchAt(mem, 0, 0, renderWidth, renderHeight, COLORONCOLOR, SM_FIT, 0, 0, 0, 0);
         SelectObject(mem, old);
-        ok = GetDIBits(mem, deviceBitmap, 0, UINT(renderHeight), pixels, reinterpret_cast<BITMAPINFO*>(infoHeader),
+        ok = GetDIBits(mem, retDeviceBitmap(), 0, UINT(renderHeight), pixels, reinterpret_cast<BITMAPINFO*>(infoHeader),
                        DIB_RGB_COLORS) > 0;
         DeleteDC(mem);
         ReleaseDC(hWnd, wdc);

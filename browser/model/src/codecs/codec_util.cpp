@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "dibinternal.h"
@@ -33,14 +34,25 @@ bool read_whole_file(const std::string& path, std::vector<BYTE>* out) {
     out->clear();
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return false;
-    BYTE buf[65536];
-    bool ok = true;
-    for (;;) {
-        std::size_t n = std::fread(buf, 1, sizeof buf, f);
-        if (n) out->insert(out->end(), buf, buf + n);
-        if (n < sizeof buf) {
-            ok = !std::ferror(f);
-            break;
+    // One read of the size the file has; whatever follows (a file that grew
+    // meanwhile, or one without a size) in further pieces.
+    struct stat st {};
+    std::size_t n = 0;
+    if (::fstat(::fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        out->resize(std::size_t(st.st_size));
+        n = std::fread(out->data(), 1, out->size(), f);
+        out->resize(n);
+    }
+    bool ok = !std::ferror(f);
+    if (ok && (n == 0 || n == std::size_t(st.st_size))) {
+        BYTE buf[65536];
+        for (;;) {
+            std::size_t k = std::fread(buf, 1, sizeof buf, f);
+            if (k) out->insert(out->end(), buf, buf + k);
+            if (k < sizeof buf) {
+                ok = !std::ferror(f);
+                break;
+            }
         }
     }
     std::fclose(f);

@@ -31,17 +31,17 @@ namespace {
 
 constexpr int kNone = 4096;
 
-// GIF LZW over the image's sub-blocks into one byte per pixel.
+// GIF LZW over the image's sub-blocks into one byte per pixel. Every string
+// of the table lies in the output already: a code added is the string written
+// before, one byte longer, so it is kept as where that string starts and its
+// length. Bytes past the limit are counted, not kept.
 class GifLzwReader {
 public:
     GifLzwReader(int codeSize, BYTE* out, std::size_t limit) : size_(codeSize), out_(out), limit_(limit) {
         clear_ = 1 << size_;
         end_ = clear_ + 1;
         reset();
-        for (int i = 0; i < clear_; ++i) {
-            prefix_[i] = kNone;
-            suffix_[i] = BYTE(i);
-        }
+        for (int i = 0; i < clear_; ++i) length_[i] = 1;
     }
     // Feeds one sub-block; false once the end code came or decoding failed.
     bool feed(const BYTE* p, std::size_t n) {
@@ -72,56 +72,36 @@ private:
         next_ = clear_ + 2;
         old_ = kNone;
     }
-    void emit(BYTE v) {
-        if (count_ < limit_) out_[count_] = v;
-        ++count_;
-    }
     void decode(int c) {
         if (c == clear_) {
             reset();
             return;
         }
-        if (c > next_) {
+        if (c > next_ || (old_ == kNone && c > end_)) {  // after a clear the first code must be a root
             system_errorf("Error: %d!", c);
             failed_ = true;
             return;
         }
-        if (old_ == kNone) {
-            if (c > end_) {  // the first code after a clear must be a root
-                system_errorf("Error: %d!", c);
-                failed_ = true;
-                return;
-            }
-            emit(suffix_[c]);
-            first_ = suffix_[c];
-            old_ = c;
-            return;
+        const std::size_t start = count_;
+        const std::size_t room = count_ < limit_ ? limit_ - count_ : 0;
+        if (c < clear_) {
+            if (room) out_[count_] = BYTE(c);
+            ++count_;
+        } else if (c == next_) {
+            // The string of `old` and its own first byte, copied forward over itself.
+            const std::size_t n = std::size_t(length_[old_]) + 1;
+            const std::size_t k = n < room ? n : room;
+            for (std::size_t i = 0; i < k; ++i) out_[count_ + i] = out_[oldAt_ + i];
+            count_ += n;
+        } else {
+            const std::size_t n = length_[c];
+            const std::size_t k = n < room ? n : room;
+            if (k) std::memcpy(out_ + count_, out_ + at_[c], k);
+            count_ += n;
         }
-        int sp = 0;
-        int code = c;
-        if (c == next_) {
-            stack_[sp++] = BYTE(first_);
-            code = old_;
-        }
-        while (code > end_) {
-            if (sp >= 4095 || code >= 4096) {
-                system_errorf("Error: %d!", c);
-                failed_ = true;
-                return;
-            }
-            stack_[sp++] = suffix_[code];
-            code = prefix_[code];
-        }
-        if (code >= clear_) {  // a chain that ends in the clear or end code
-            system_errorf("Error: %d!", c);
-            failed_ = true;
-            return;
-        }
-        first_ = suffix_[code];
-        stack_[sp++] = BYTE(first_);
-        if (next_ < 4096) {
-            prefix_[next_] = old_;
-            suffix_[next_] = BYTE(first_);
+        if (old_ != kNone && next_ < 4096) {
+            at_[next_] = oldAt_;
+            length_[next_] = std::uint16_t(length_[old_] + 1);
             ++next_;
             if (next_ == (1 << width_) && width_ < 12) {
                 ++width_;
@@ -129,19 +109,19 @@ private:
             }
         }
         old_ = c;
-        while (sp > 0) emit(stack_[--sp]);
+        oldAt_ = start;
     }
 
-    int size_, clear_, end_, next_ = 0, width_ = 0, mask_ = 0, old_ = kNone, first_ = 0;
+    int size_, clear_, end_, next_ = 0, width_ = 0, mask_ = 0, old_ = kNone;
     std::uint32_t acc_ = 0;
     int nbits_ = 0;
     BYTE* out_;
     std::size_t limit_;
     std::size_t count_ = 0;
+    std::size_t oldAt_ = 0;  // where the string of `old_` starts
     bool done_ = false, failed_ = false;
-    int prefix_[4096];
-    BYTE suffix_[4096];
-    BYTE stack_[4096];
+    std::size_t at_[4096] = {};
+    std::uint16_t length_[4096] = {};
 };
 
 // Image row -> arrival index of an interlaced image of height h.
@@ -266,6 +246,10 @@ ImageResult read_gif_image(ByteReader& rd, GifScreen& s) {
             unsigned src = (packed & 0x40) ? map[r] : r;
             const BYTE* in = pix + std::size_t(src) * w;
             BYTE* out = s.bits + std::size_t(unsigned(s.height) - top - 1 - r) * s.stride + left * b / 8;
+            if (b == 8) {
+                std::memcpy(out, in, cw);
+                continue;
+            }
             for (unsigned x = 0; x < cw; ++x) {
                 BYTE v = in[x] & mask;
                 if (b == 8) {

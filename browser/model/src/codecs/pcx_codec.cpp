@@ -1,5 +1,7 @@
 #include "codecs/pcx_codec.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -20,11 +22,8 @@ const BYTE kVersion3Palette[16][3] = {
     {128, 128, 0}, {128, 128, 128}, {192, 192, 192}, {0, 0, 255}, {0, 255, 0}, {0, 255, 255},
     {255, 0, 0},   {255, 0, 255}, {255, 255, 0}, {255, 255, 255}};
 
-// Fills the DIB rows from the decoded scan lines; false when a line is missing
-// or the plane layout does not fit the depth.
-bool fill_rows(const BYTE* lines, std::size_t avail, const DibView& v, int planes, int bitsPerPlane,
-               std::size_t bpl, std::size_t lineNeed) {
-    int e = v.bpp;
+// Whether the plane layout fits the depth; shows the refusal when not.
+bool layout_fits(int e, int planes, int bitsPerPlane) {
     if (e == 4 && !(planes == 4 && bitsPerPlane == 1)) {
         system_error("Unknown 4-Bit-format of PCX-File");
         return false;
@@ -37,32 +36,106 @@ bool fill_rows(const BYTE* lines, std::size_t avail, const DibView& v, int plane
         system_error("Unknown 24-Bit-format of PCX-File");
         return false;
     }
-    if (e == 1 && planes != 1) return false;
-    std::size_t scan = bpl * std::size_t(planes);
-    std::size_t need = scan * std::size_t(v.height - 1) + bpl * std::size_t(planes - 1) + lineNeed;
-    if (avail < need) return false;
-    const std::size_t w = std::size_t(v.width);
-    for (int y = 0; y < v.height; ++y) {
-        const BYTE* s = lines + scan * std::size_t(y);
-        BYTE* d = v.row(v.height - 1 - y);
-        if (e == 1 || e == 8) {
-            std::memcpy(d, s, lineNeed);
-        } else if (e == 4) {
-            for (std::size_t x = 0; x < w; ++x) {
-                int idx = 0;
-                for (int k = 0; k < 4; ++k)
-                    if (s[bpl * std::size_t(k) + (x >> 3)] & (0x80 >> (x & 7))) idx |= 1 << k;
-                if (x & 1) d[x >> 1] = BYTE(d[x >> 1] | idx);
-                else d[x >> 1] = BYTE(idx << 4);
-            }
-        } else {
-            for (std::size_t x = 0; x < w; ++x) {
-                d[3 * x + 2] = s[x];
-                d[3 * x + 1] = s[bpl + x];
-                d[3 * x] = s[2 * bpl + x];
-            }
+    return !(e == 1 && planes != 1);
+}
+
+// One scan line (the lines of all planes, `bpl` bytes each) into a DIB row.
+void fill_row(const BYTE* __restrict s, BYTE* __restrict d, int e, std::size_t w, std::size_t bpl,
+              std::size_t lineNeed) {
+    if (e == 1 || e == 8) {
+        std::memcpy(d, s, lineNeed);
+    } else if (e == 4) {
+        for (std::size_t x = 0; x < w; ++x) {
+            int idx = 0;
+            for (int k = 0; k < 4; ++k)
+                if (s[bpl * std::size_t(k) + (x >> 3)] & (0x80 >> (x & 7))) idx |= 1 << k;
+            if (x & 1) d[x >> 1] = BYTE(d[x >> 1] | idx);
+            else d[x >> 1] = BYTE(idx << 4);
+        }
+    } else {
+        const BYTE* r = s;
+        const BYTE* g = s + bpl;
+        const BYTE* b = s + 2 * bpl;
+        for (std::size_t x = 0; x < w; ++x) {
+            d[3 * x + 2] = r[x];
+            d[3 * x + 1] = g[x];
+            d[3 * x] = b[x];
         }
     }
+}
+
+// Bytes of the scan lines a picture needs: all lines, the last one only up
+// to its last plane's pixels.
+std::size_t lines_needed(const DibView& v, int planes, std::size_t bpl, std::size_t lineNeed) {
+    return bpl * std::size_t(planes) * std::size_t(v.height - 1) + bpl * std::size_t(planes - 1) + lineNeed;
+}
+
+// Fills the DIB rows from raw scan lines; false when a line is missing.
+bool fill_rows(const BYTE* lines, std::size_t avail, const DibView& v, int planes, std::size_t bpl,
+               std::size_t lineNeed) {
+    if (avail < lines_needed(v, planes, bpl, lineNeed)) return false;
+    const std::size_t scan = bpl * std::size_t(planes);
+    for (int y = 0; y < v.height; ++y)
+        fill_row(lines + scan * std::size_t(y), v.row(v.height - 1 - y), v.bpp, std::size_t(v.width), bpl, lineNeed);
+    return true;
+}
+
+// Run-length decoding of the whole data, one scan line at a time into the DIB
+// rows; false when the data ends before the picture's lines do. The stream is
+// one: runs go on across planes and lines. The line buffer has room after the
+// line for a whole run and for plain bytes copied eight at a time; what lands
+// beyond the line begins the next one.
+bool decode_rows(const BYTE* data, std::size_t dataLen, const DibView& v, int planes, std::size_t bpl,
+                 std::size_t lineNeed) {
+    static_assert(std::endian::native == std::endian::little, "the eight-byte test reads bytes in little-endian order");
+    constexpr std::size_t kSlack = 80;
+    const std::size_t scan = bpl * std::size_t(planes);
+    const std::size_t w = std::size_t(v.width);
+    std::vector<BYTE> line(scan + kSlack);
+    BYTE* const l = line.data();
+    std::size_t pos = 0, done = 0, i = 0;
+    int y = 0;
+    while (y < v.height) {
+        while (pos < scan && i < dataLen) {
+            const BYTE b = data[i];
+            if (b >= 192) {
+                if (dataLen - i < 2) {
+                    i = dataLen;
+                    break;
+                }
+                const std::size_t n = b & 0x3F;
+                const std::uint64_t fill = 0x0101010101010101ull * data[i + 1];
+                std::memcpy(l + pos, &fill, 8);
+                if (n > 8) std::memset(l + pos + 8, data[i + 1], n - 8);
+                pos += n;
+                i += 2;
+                continue;
+            }
+            if (dataLen - i >= 8) {
+                // Eight bytes copied; kept up to the first of 192 or more
+                // (both top bits set), which starts a run.
+                std::uint64_t word;
+                std::memcpy(&word, data + i, 8);
+                std::memcpy(l + pos, &word, 8);
+                const std::uint64_t runs = word & (word << 1) & 0x8080808080808080ull;
+                const std::size_t k = runs ? std::size_t(__builtin_ctzll(runs)) / 8 : 8;
+                pos += k;
+                i += k;
+                continue;
+            }
+            l[pos++] = b;
+            ++i;
+        }
+        if (pos < scan) break;  // the data ended
+        fill_row(l, v.row(v.height - 1 - y), v.bpp, w, bpl, lineNeed);
+        ++y;
+        done += scan;
+        pos -= scan;
+        std::memmove(l, l + scan, pos);
+    }
+    if (y == v.height) return true;
+    if (done + pos < lines_needed(v, planes, bpl, lineNeed)) return false;
+    fill_row(l, v.row(v.height - 1 - y), v.bpp, w, bpl, lineNeed);  // the last, partly coded line
     return true;
 }
 
@@ -142,34 +215,9 @@ HGLOBAL ReadPcxFile(const char* path) {
     const BYTE* data = file.data() + 128;
     std::size_t dataLen = dataEnd - 128;
     bool ok = false;
-    if (encoding != 0) {
-        std::size_t row = std::size_t(e == 1 ? width / 8 : e == 4 ? width / 2 : e == 8 ? width : 3 * width);
-        std::uint64_t partSize = std::uint64_t(height + 32) * (row + 8);
-        std::uint64_t minSize = std::uint64_t(height) * std::uint64_t(planes) * bpl;
-        std::uint64_t size = partSize > minSize ? partSize : minSize;
-        BYTE* work = win32::try_new_array<BYTE>(std::size_t(size), 1);
-        if (!work) {
-            unlock_dib(&v);
-            GlobalFree(dib);
-            system_error("Out of memory!");
-            return nullptr;
-        }
-        std::size_t out = 0;
-        for (std::size_t i = 0; i < dataLen && out < size;) {
-            BYTE b = data[i++];
-            if (b < 192) {
-                work[out++] = b;
-            } else {
-                if (i >= dataLen) break;
-                BYTE val = data[i++];
-                for (int n = b & 0x3F; n > 0 && out < size; --n) work[out++] = val;
-            }
-        }
-        ok = fill_rows(work, out, v, planes, bitsPerPlane, bpl, lineNeed);
-        delete[] work;
-    } else {
-        ok = fill_rows(data, dataLen, v, planes, bitsPerPlane, bpl, lineNeed);
-    }
+    if (layout_fits(e, planes, bitsPerPlane))
+        ok = encoding != 0 ? decode_rows(data, dataLen, v, planes, bpl, lineNeed)
+                           : fill_rows(data, dataLen, v, planes, bpl, lineNeed);
     unlock_dib(&v);
     if (!ok) {
         system_error("Error decoding the PCX-File!");
@@ -252,7 +300,9 @@ int WritePcxFile(const char* target, HGLOBAL dib, const PcxExportOptions& option
     put16le(hd + 68, 1);
     out.write(hd, 128);
 
-    const std::size_t H = (std::size_t(h) + 7) / 8 * 8;
+    // Exactly the picture's rows: readers find an 8-bit file's palette right
+    // after the last coded line.
+    const std::size_t H = std::size_t(h);
     const std::size_t scan = std::size_t(planes) * bpl;
     BYTE* lines = win32::try_new_array<BYTE>(H * scan, 1);
     if (!lines) {

@@ -1,5 +1,6 @@
 #include "codecs/tiff_codec.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -19,15 +20,21 @@ TiffCodecState& tiffCodec() {
 
 long TiffLzwDecode(const BYTE* in, std::size_t inSize, BYTE* out, std::size_t outSize) {
     static constexpr int kClear = 256, kEnd = 257, kFirst = 258;
-    std::vector<std::uint16_t> prefix(4096);
-    std::vector<BYTE> suffix(4096), first(4096);
-    std::vector<std::uint16_t> length(4096);
-    for (int i = 0; i < 256; ++i) {
-        suffix[std::size_t(i)] = BYTE(i);
-        first[std::size_t(i)] = BYTE(i);
-        length[std::size_t(i)] = 1;
-    }
+    // Each string of the table already lies in the output: the string a code
+    // was added for is the one before it written again, plus the first byte
+    // written after it. So a code is where its string starts and how long it is.
+    // Roots point into a table of the 256 byte values (with room for the
+    // eight-byte loads below).
+    static const auto roots = [] {
+        std::array<BYTE, 256 + 16> r{};
+        for (int i = 0; i < 256; ++i) r[std::size_t(i)] = BYTE(i);
+        return r;
+    }();
+    std::vector<const BYTE*> from(4096);
+    for (int i = 0; i < 256; ++i) from[std::size_t(i)] = roots.data() + i;
+    std::vector<std::uint16_t> length(4096, 1);
     int width = 9, next = kFirst, old = -1;
+    std::size_t oldAt = 0;  // where the string of `old` was written
     std::uint32_t acc = 0;
     int nbits = 0;
     std::size_t pos = 0, o = 0;
@@ -51,8 +58,9 @@ long TiffLzwDecode(const BYTE* in, std::size_t inSize, BYTE* out, std::size_t ou
                 system_errorf("Wrong LZW-Code %d!", code);
                 return -1;
             }
-            if (o < outSize) out[o++] = BYTE(code);
-            else return long(o);
+            if (o >= outSize) return long(o);
+            oldAt = o;
+            out[o++] = BYTE(code);
             old = code;
             continue;
         }
@@ -60,35 +68,38 @@ long TiffLzwDecode(const BYTE* in, std::size_t inSize, BYTE* out, std::size_t ou
             system_errorf("Wrong LZW-Code %d!", code);
             return -1;
         }
-        // The string of `code` (or, for the next free code, old + first of old).
-        int src = code == next ? old : code;
-        std::size_t len = length[std::size_t(src)];
-        BYTE firstByte = first[std::size_t(src)];
-        std::size_t total = len + (code == next ? 1 : 0);
-        if (o + total > outSize) total = outSize - o;  // stop at the block's end
-        // Write the string backwards from its last byte.
-        std::size_t writeLen = len < total ? len : total;
-        int c = src;
-        std::size_t skip = len - writeLen;
-        while (skip > 0) {
-            c = prefix[std::size_t(c)];
-            --skip;
+        // The string of `code`, or for the next free code the string of `old`
+        // and its own first byte; cut at the block's end.
+        const std::size_t start = o;
+        const std::size_t room = outSize - o;
+        if (code == next) {
+            std::size_t n = std::size_t(length[std::size_t(old)]) + 1;
+            if (n > room) n = room;
+            for (std::size_t i = 0; i < n; ++i) out[o + i] = out[oldAt + i];  // overlaps: forward
+            o += n;
+        } else {
+            const BYTE* src = from[std::size_t(code)];
+            std::size_t n = length[std::size_t(code)];
+            if (n <= 16 && room >= 16) {
+                // Sixteen bytes loaded, then stored: the string lies before
+                // `o`, and what is stored past it is written over later.
+                std::uint64_t w[2];
+                std::memcpy(w, src, 16);
+                std::memcpy(out + o, w, 16);
+            } else {
+                if (n > room) n = room;
+                std::memcpy(out + o, src, n);
+            }
+            o += n;
         }
-        for (std::size_t i = writeLen; i > 0; --i) {
-            out[o + i - 1] = suffix[std::size_t(c)];
-            c = prefix[std::size_t(c)];
-        }
-        if (code == next && total > len) out[o + len] = firstByte;
-        o += total;
         if (next < 4096) {
-            prefix[std::size_t(next)] = std::uint16_t(old);
-            suffix[std::size_t(next)] = code == next ? firstByte : first[std::size_t(code)];
-            first[std::size_t(next)] = first[std::size_t(old)];
+            from[std::size_t(next)] = out + oldAt;
             length[std::size_t(next)] = std::uint16_t(length[std::size_t(old)] + 1);
             ++next;
         }
         if (next + 1 >= (1 << width) && width < 12) ++width;  // early change at 511, 1023, 2047
         old = code;
+        oldAt = start;
         if (o >= outSize) break;
     }
     return long(o);
@@ -708,9 +719,9 @@ int WriteTiffFile(const char* target, HGLOBAL dib, TiffExportOptions& options) {
         if (used > v.ncolors) used = v.ncolors;
         std::vector<BYTE> map(std::size_t(entries) * 6, 0);
         for (int i = 0; i < entries && i < used; ++i) {
-            put16le(&map[2 * std::size_t(i)], unsigned(v.colors[i].rgbRed) * 256);
-            put16le(&map[2 * std::size_t(i + entries)], unsigned(v.colors[i].rgbGreen) * 256);
-            put16le(&map[2 * std::size_t(i + 2 * entries)], unsigned(v.colors[i].rgbBlue) * 256);
+            put16le(&map[2 * std::size_t(i)], unsigned(v.colors[i].rgbRed) * 257);
+            put16le(&map[2 * std::size_t(i + entries)], unsigned(v.colors[i].rgbGreen) * 257);
+            put16le(&map[2 * std::size_t(i + 2 * entries)], unsigned(v.colors[i].rgbBlue) * 257);
         }
         mapValue = addValues(map.data(), map.size());
         mapCount = DWORD(entries) * 3;

@@ -2,6 +2,7 @@
 // layouts the formats fix, hostile headers, and the netpbm/libtiff tools.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -48,27 +49,78 @@ TEST(Pcx, RoundTripsPerDepthWithAndWithoutRle) {
             ASSERT_NE(back, nullptr) << s.w << "x" << s.h << "@" << s.bpp << " " << prompts.texts();
             EXPECT_EQ(dib_bpp(back), s.bpp);
             EXPECT_EQ(dib_to_rgb(back).px, dib_to_rgb(dib).px) << s.w << "x" << s.h << "@" << s.bpp;
-            // The reference reads run-length files only, and looks for the 8-bit
-            // palette right after the picture's own lines.
-            if (have_tool("pcxtoppm") && rle && (s.bpp != 8 || s.h % 8 == 0)) {
+            // The reference reads run-length files only.
+            if (have_tool("pcxtoppm") && rle) {
                 Rgb ref;
                 ASSERT_TRUE(decode_with("pcxtoppm", f, dir.path("r.ppm"), &ref));
                 Rgb src = dib_to_rgb(dib);
-                // The file holds the lines up to a multiple of 8; the reference
-                // shows them as well.
-                ASSERT_EQ(ref.w, s.w);
-                for (int y = 0; y < s.h; ++y)
-                    for (int x = 0; x < s.w; ++x) ASSERT_EQ(ref.at(x, y), src.at(x, y)) << x << "," << y;
+                EXPECT_EQ(ref.w, src.w);
+                EXPECT_EQ(ref.h, src.h);
+                EXPECT_EQ(ref.px, src.px) << s.w << "x" << s.h << "@" << s.bpp;
             }
             GlobalFree(dib);
             GlobalFree(back);
         }
 }
 
+// Every depth and a spread of heights and widths: the file holds exactly the
+// picture's lines (then the 8-bit palette), and the reference readers, which
+// look for that palette right after the last line, read it exactly.
+TEST(Pcx, FileHoldsExactlyThePicturesLines) {
+    Prompts prompts;
+    TempDir dir;
+    const bool pcxtoppm = have_tool("pcxtoppm"), convert = have_tool("convert-im6.q16");
+    for (int bpp : {1, 4, 8, 24})
+        for (int h : {1, 7, 9, 131})
+            for (int w : {1, 37, 257}) {
+                SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + "@" + std::to_string(bpp));
+                HGLOBAL dib = picture(w, h, bpp);
+                std::string f = dir.path("t.pcx");
+                ASSERT_EQ(WritePcxFile(f.c_str(), dib, PcxExportOptions{}), 1) << prompts.texts();
+                auto b = read_file(f);
+                ASSERT_GE(b.size(), 128u);
+                const std::size_t planes = bpp == 4 ? 4 : bpp == 24 ? 3 : 1;
+                const std::size_t bpl = std::size_t(b[66] | b[67] << 8);
+                const std::size_t want = std::size_t(h) * planes * bpl;
+                std::size_t decoded = 0, i = 128;
+                while (decoded < want && i < b.size()) {
+                    if (b[i] >= 0xC0) {
+                        decoded += b[i] & 0x3F;
+                        i += 2;
+                    } else {
+                        ++decoded;
+                        ++i;
+                    }
+                }
+                EXPECT_EQ(decoded, want);
+                EXPECT_EQ(b.size(), i + (bpp == 8 ? 769 : 0));
+                if (bpp == 8) {
+                    EXPECT_EQ(b[i], 12);
+                }
+                const Rgb src = dib_to_rgb(dib);
+                if (pcxtoppm) {
+                    Rgb ref;
+                    ASSERT_TRUE(decode_with("pcxtoppm", f, dir.path("r.ppm"), &ref));
+                    EXPECT_EQ(ref.w, src.w);
+                    EXPECT_EQ(ref.h, src.h);
+                    EXPECT_EQ(ref.px, src.px);
+                }
+                // ImageMagick 6 misreads 1-bit and four-plane files, netpbm's as well.
+                if (convert && bpp >= 8) {
+                    Rgb ref;
+                    ASSERT_TRUE(convert_to_pnm(f, dir.path("c.ppm"), &ref));
+                    EXPECT_EQ(ref.w, src.w);
+                    EXPECT_EQ(ref.h, src.h);
+                    EXPECT_EQ(ref.px, src.px);
+                }
+                GlobalFree(dib);
+            }
+}
+
 TEST(Pcx, WrittenBytes) {
     Prompts prompts;
     TempDir dir;
-    // 100 x 10 at 1 bit: bytes per line 14, 16 scan lines.
+    // 100 x 10 at 1 bit: bytes per line 14, 10 scan lines.
     HGLOBAL one = make_dib(100, 10, 1, {{0, 0, 0, 0}, {255, 255, 255, 0}}, [](int, int) { return 0u; });
     std::string f = dir.path("a.pcx");
     PcxExportOptions raw;
@@ -79,9 +131,9 @@ TEST(Pcx, WrittenBytes) {
     EXPECT_EQ(b[1], 5);
     EXPECT_EQ(b[2], 0);
     EXPECT_EQ(b[66] | b[67] << 8, 14);
-    EXPECT_EQ(b.size(), 128u + 16 * 14);
+    EXPECT_EQ(b.size(), 128u + 10 * 14);
     EXPECT_EQ(b[12] | b[13] << 8, 640);
-    // With RLE the same picture decodes to 16 lines of 14 bytes.
+    // With RLE the same picture decodes to 10 lines of 14 bytes.
     f = dir.path("a2.pcx");
     ASSERT_EQ(WritePcxFile(f.c_str(), one, PcxExportOptions{}), 1);
     b = read_file(f);
@@ -94,7 +146,7 @@ TEST(Pcx, WrittenBytes) {
             ++decoded;
         }
     }
-    EXPECT_EQ(decoded, 16u * 14);
+    EXPECT_EQ(decoded, 10u * 14);
     HGLOBAL back = ReadPcxFile(f.c_str());
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(dib_height(back), 10);
@@ -227,6 +279,51 @@ TEST(Pcx, ReaderRefusalsAndPalettes) {
     GlobalFree(dib);
 }
 
+// The coded data is one stream: a run may cover several lines, and the last
+// line needs its bytes only up to its last plane's pixels.
+TEST(Pcx, RunsCrossLinesAndTheLastLineMayEndEarly) {
+    // 5 x 3 at 24 bits, 6 bytes a plane line: 18 a scan line, 54 in all; the
+    // last line needs 6 + 6 + 5 of its bytes, 53 in all.
+    const struct {
+        int run;
+        bool reads;
+    } cases[] = {{54, true}, {53, true}, {52, false}, {63, true}};
+    for (const auto& c : cases) {
+        Prompts prompts;
+        TempDir dir;
+        auto b = pcx_header(5, 1, 8, 3, 5, 3, 6);
+        b.push_back(BYTE(0xC0 | c.run));
+        b.push_back(0x2A);
+        write_file(dir.path("r.pcx"), b);
+        HGLOBAL dib = ReadPcxFile(dir.path("r.pcx").c_str());
+        EXPECT_EQ(dib != nullptr, c.reads) << c.run << " " << prompts.texts();
+        if (dib) {
+            for (int y = 0; y < 3; ++y)
+                for (int x = 0; x < 5; ++x) EXPECT_EQ(dib_rgb(dib, x, y), 0x2A2A2Au) << x << "," << y;
+            GlobalFree(dib);
+        } else {
+            EXPECT_TRUE(prompts.saw("Error decoding the PCX-File!"));
+        }
+    }
+    // Runs of single lines at 8 bits, a line of 4 bytes: 0xC6 fills a line and
+    // a half, plain bytes go on from there.
+    Prompts prompts;
+    TempDir dir;
+    auto b = pcx_header(5, 1, 8, 1, 4, 2, 4);
+    for (BYTE v : {BYTE(0xC6), BYTE(9), BYTE(1), BYTE(2)}) b.push_back(v);
+    std::vector<std::uint8_t> pal(769, 0);
+    pal[0] = 12;
+    for (int i = 0; i < 256; ++i) pal[1 + 3 * std::size_t(i)] = BYTE(i);
+    b.insert(b.end(), pal.begin(), pal.end());
+    write_file(dir.path("e.pcx"), b);
+    HGLOBAL dib = ReadPcxFile(dir.path("e.pcx").c_str());
+    ASSERT_NE(dib, nullptr) << prompts.texts();
+    const std::uint32_t want[2][4] = {{9, 9, 9, 9}, {9, 9, 1, 2}};
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(dib_pixel(dib, x, y), want[y][x]) << x << "," << y;
+    GlobalFree(dib);
+}
+
 TEST(Pcx, ExportAndRefusedWrites) {
     Prompts prompts;
     TempDir dir;
@@ -291,9 +388,14 @@ TEST(Tiff, LzwCodersAgreeOnLongNoise) {
     ASSERT_EQ(TiffLzwDecode(coded.data(), coded.size(), out.data(), out.size()), long(in.size()));
     out.resize(in.size());
     EXPECT_EQ(out, in);
-    // A decoder's block is never overrun, however much the data holds.
-    std::vector<BYTE> small(100);
-    EXPECT_EQ(TiffLzwDecode(coded.data(), coded.size(), small.data(), small.size()), 100);
+    // A decoder's block is never overrun, however much the data holds, and
+    // what fits is the start of the data.
+    for (std::size_t size : {std::size_t(0), std::size_t(1), std::size_t(15), std::size_t(100), std::size_t(69999)}) {
+        std::vector<BYTE> small(size + 1, 0xEE);
+        EXPECT_EQ(TiffLzwDecode(coded.data(), coded.size(), small.data(), size), long(size));
+        EXPECT_TRUE(std::equal(small.begin(), small.begin() + long(size), in.begin())) << size;
+        EXPECT_EQ(small[size], 0xEE) << size;
+    }
     // Bad codes: a first code that is no root, a code past the next free one.
     const BYTE notRoot[] = {0x80, 0x40, 0x80};  // 256, 258 at 9 bits
     EXPECT_EQ(TiffLzwDecode(notRoot, sizeof notRoot, out.data(), out.size()), -1);
@@ -343,6 +445,53 @@ TEST(Tiff, WrittenLayout) {
     b = read_file(f);
     ifd = b[4] | b[5] << 8 | b[6] << 16 | std::uint32_t(b[7]) << 24;
     EXPECT_EQ(b[ifd] | b[ifd + 1] << 8, 19);
+    GlobalFree(dib);
+}
+
+// Palette entries span the full 16-bit range: black, white and a mid grey
+// come back exactly from the reference readers and from our own.
+TEST(Tiff, ColourMapKeepsFullIntensity) {
+    Prompts prompts;
+    TempDir dir;
+    std::vector<RGBQUAD> pal(256, RGBQUAD{0, 0, 0, 0});
+    pal[1] = RGBQUAD{255, 255, 255, 0};
+    pal[2] = RGBQUAD{128, 128, 128, 0};
+    pal[3] = RGBQUAD{10, 200, 255, 0};
+    HGLOBAL dib = make_dib(12, 6, 8, pal, [](int x, int y) { return std::uint32_t((x + y) % 4); });
+    for (unsigned compression : {1u, 5u, 32773u}) {
+        SCOPED_TRACE(compression);
+        TiffExportOptions opt;
+        opt.compression = compression;
+        std::string f = dir.path("p.tif");
+        ASSERT_EQ(WriteTiffFile(f.c_str(), dib, opt), 1) << prompts.texts();
+        // The map's white entry (index 1 of the red array) is 65535.
+        auto b = read_file(f);
+        std::uint32_t ifd = b[4] | b[5] << 8 | b[6] << 16 | std::uint32_t(b[7]) << 24;
+        std::size_t map = 0;
+        for (int e = 0; e < (b[ifd] | b[ifd + 1] << 8); ++e) {
+            std::size_t at = ifd + 2 + 12 * std::size_t(e);
+            if ((b[at] | b[at + 1] << 8) == 320)
+                map = b[at + 8] | b[at + 9] << 8 | b[at + 10] << 16 | std::size_t(b[at + 11]) << 24;
+        }
+        ASSERT_NE(map, 0u);
+        EXPECT_EQ(b[map + 2] | b[map + 3] << 8, 65535);
+        EXPECT_EQ(b[map + 4] | b[map + 5] << 8, 128 * 257);
+        const Rgb src = dib_to_rgb(dib);
+        HGLOBAL back = ReadTiffFile(f.c_str());
+        ASSERT_NE(back, nullptr) << prompts.texts();
+        EXPECT_EQ(dib_to_rgb(back).px, src.px);
+        GlobalFree(back);
+        if (have_tool("tifftopnm")) {
+            Rgb ref;
+            ASSERT_TRUE(decode_with("tifftopnm", f, dir.path("r.pnm"), &ref));
+            EXPECT_EQ(ref.px, src.px);
+        }
+        if (have_tool("convert-im6.q16")) {
+            Rgb ref;
+            ASSERT_TRUE(convert_to_pnm(f, dir.path("c.ppm"), &ref));
+            EXPECT_EQ(ref.px, src.px);
+        }
+    }
     GlobalFree(dib);
 }
 

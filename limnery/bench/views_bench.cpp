@@ -1,0 +1,144 @@
+// A 12-megapixel picture in an editing window of 1000 x 750: one scroll step
+// at 1:1 with its repaint, the overview's rebuild and repaint, shrinking and
+// enlarging, and saving as JPEG and as ".bz2" against NViewLib's and
+// libbz2's own work on the same pixels and bytes. Offscreen, one thread.
+//   QT_QPA_PLATFORM=offscreen limnery/limnery_views_bench
+#include <benchmark/benchmark.h>
+#include <bzlib.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app.h"
+#include "bilddialog.h"
+#include "bildmdichild.h"
+#include "dialoge/cmids.h"
+#include "later.h"
+#include "mdiclient.h"
+#include "nviewlib.h"
+#include "ostrel/ostrel.h"
+#include "save.h"
+#include "testkit/environment.h"
+#include "testkit/prompts.h"
+#include "testkit/window_input.h"
+
+namespace {
+
+testkit::TempFolder& Folder() {
+    static testkit::TempFolder folder;
+    return folder;
+}
+
+TDib* Photo() {
+    auto* dib = new TDib(4000, 3000, 24);
+    for (int y = 0; y < dib->Height(); ++y) {
+        BYTE* row = dib->GetRow(y);
+        for (int x = 0; x < dib->Width(); ++x) {
+            row[3 * x] = static_cast<BYTE>((x * 3 + y) / 17);
+            row[3 * x + 1] = static_cast<BYTE>((x ^ y) & 0xFF);
+            row[3 * x + 2] = static_cast<BYTE>((y * 5) / 23);
+        }
+    }
+    return dib;
+}
+
+// The program with one editing window of the photo.
+struct Program {
+    testkit::FolderScope Start{testkit::FolderScope::Start, Folder().path()};
+    testkit::FixedScreen Screen{1280, 1024, 32};
+    testkit::ScriptedPrompts Prompts;
+    std::unique_ptr<TLimneryApp> App;
+    TBildMdiChild* Window = nullptr;
+    Program(int viewFlag) {
+        Prompts.allow_unscripted();
+        App = std::make_unique<TLimneryApp>();
+        App->InitInstance();
+        ParamInits s;
+        s.ViewFlag = static_cast<unsigned char>(viewFlag);
+        Window = dynamic_cast<TBildMdiChild*>(App->Client->OpenEditWindow(Photo(), &s, "photo"));
+        App->Client->FitWindowToPicture(TSize(1000, 750), Window);
+        testkit::pump();
+    }
+    ~Program() {
+        App.reset();
+        testkit::close_all_windows();
+    }
+};
+
+void BM_ScrollStep(benchmark::State& state) {
+    Program p(0);
+    TBildBase* view = p.Window->Panel->View;
+    int direction = SB_LINEDOWN;
+    int n = 0;
+    for (auto _ : state) {
+        if (++n % 200 == 0) direction = direction == SB_LINEDOWN ? SB_LINEUP : SB_LINEDOWN;
+        view->EvVScroll(static_cast<uint>(direction), 0, nullptr);
+        view->UpdateWindow();
+    }
+}
+BENCHMARK(BM_ScrollStep)->Unit(benchmark::kMillisecond);
+
+void BM_Overview(benchmark::State& state) {
+    Program p(1);
+    TBildBase* view = p.Window->Panel->View;
+    for (auto _ : state) {
+        view->EvCommand(CM_VIEW_REBUILD, nullptr, 0);
+        view->UpdateWindow();
+    }
+}
+BENCHMARK(BM_Overview)->Unit(benchmark::kMillisecond);
+
+void BM_Shrink(benchmark::State& state) {
+    std::unique_ptr<TDib> photo(Photo());
+    for (auto _ : state) delete small_dib_mix(photo.get());
+}
+BENCHMARK(BM_Shrink)->Unit(benchmark::kMillisecond);
+
+void BM_Enlarge(benchmark::State& state) {
+    std::unique_ptr<TDib> photo(Photo());
+    for (auto _ : state) delete enlarge(photo.get(), 1);
+}
+BENCHMARK(BM_Enlarge)->Unit(benchmark::kMillisecond);
+
+void BM_SaveJpeg(benchmark::State& state) {
+    std::unique_ptr<TDib> photo(Photo());
+    const std::string path = Folder().file("save.jpg");
+    for (auto _ : state) jpg_speichern(nullptr, photo.get(), path.c_str(), 85);
+}
+BENCHMARK(BM_SaveJpeg)->Unit(benchmark::kMillisecond);
+
+void BM_NViewLibJpeg(benchmark::State& state) {
+    std::unique_ptr<TDib> photo(Photo());
+    const std::string bmp = Folder().file("plain.bmp"), path = Folder().file("plain.jpg");
+    photo->WriteFile(bmp.c_str());
+    HBITMAP h = NViewLibLoad(bmp.c_str(), 0);
+    for (auto _ : state) NViewLibSaveAsJPG(85, path.c_str());
+    ::DeleteObject(h);
+}
+BENCHMARK(BM_NViewLibJpeg)->Unit(benchmark::kMillisecond);
+
+void BM_SaveBz2(benchmark::State& state) {
+    std::unique_ptr<TDib> photo(Photo());
+    const std::string path = Folder().file("save.bz2");
+    for (auto _ : state) limnery::SaveBz2(*photo, path);
+}
+BENCHMARK(BM_SaveBz2)->Unit(benchmark::kMillisecond);
+
+void BM_LibBz2(benchmark::State& state) {
+    std::unique_ptr<TDib> photo(Photo());
+    const std::string bmp = Folder().file("bytes.bmp");
+    photo->WriteFile(bmp.c_str());
+    const std::string bytes = Folder().read("bytes.bmp");
+    std::vector<char> out(bytes.size() + bytes.size() / 100 + 600);
+    for (auto _ : state) {
+        unsigned int size = static_cast<unsigned int>(out.size());
+        BZ2_bzBuffToBuffCompress(out.data(), &size, const_cast<char*>(bytes.data()),
+                                 static_cast<unsigned int>(bytes.size()), 9, 0, 30);
+    }
+}
+BENCHMARK(BM_LibBz2)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

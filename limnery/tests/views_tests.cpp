@@ -1,0 +1,814 @@
+// The picture views and the panel's commands on them: scroll ranges and
+// cut-outs, the stretched view's shown copy, undo, zoom, the overview
+// switch, the strip's buttons and a whole edit from opening to saving.
+#include "helpers.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "dialoge/cmids.h"
+#include "later.h"
+#include "ostrel/ostrel.h"
+#include "owl/clipboar.h"
+#include "owl/scroller.h"
+#include "save.h"
+#include "testkit/window_scripts.h"
+
+using namespace limnery;
+using namespace limnery_test;
+
+namespace {
+
+std::vector<std::string> Calls;
+
+// A tool window that logs the panel's calls; RButtonDown answers `Takes`.
+class LogTool : public TWorkBase {
+public:
+    explicit LogTool(TWindow* parent) : TWorkBase(parent) {}
+    static inline bool Takes = true;
+    static inline std::deque<bool> Refusals;
+    static inline bool Threaded = false;
+    bool CanClose() override {
+        Calls.push_back("canclose");
+        if (Refusals.empty()) return true;
+        const bool a = Refusals.front();
+        Refusals.pop_front();
+        return a;
+    }
+    void Reset() override { Calls.push_back("reset"); }
+    void Hilfe() override { Calls.push_back("hilfe"); }
+    void ReSize(uint, TSize& s) override { Calls.push_back("resize " + std::to_string(s.cx) + "x" + std::to_string(s.cy)); }
+    void LButtonDown(uint, TPoint& p) override { Calls.push_back("down " + Pt(p)); }
+    void LButtonUp(uint, TPoint& p) override { Calls.push_back("up " + Pt(p)); }
+    void MouseMove(uint, TPoint& p) override { Calls.push_back("move " + Pt(p)); }
+    bool RButtonDown(uint, TPoint& p) override {
+        Calls.push_back("right " + Pt(p));
+        return Takes;
+    }
+    void VScroll(uint, uint, HWND) override { Calls.push_back("vscroll"); }
+    void HScroll(uint, uint, HWND) override { Calls.push_back("hscroll"); }
+    static std::string Pt(const TPoint& p) { return std::to_string(p.x) + "," + std::to_string(p.y); }
+};
+
+TWorkBase* MakeLogTool(TWindow* parent, int) { return new LogTool(parent); }
+TSystemDialog* NoSystemDialog(TWindow*, ParamInits*, TWindow**, TWindow**, TFarbSystem** system) {
+    *system = nullptr;
+    return nullptr;
+}
+bool LogToolThreaded(TWorkBase*) { return LogTool::Threaded; }
+
+// A picture whose every byte differs from its neighbours'.
+TDib* Gradient(int w, int h) {
+    auto* dib = new TDib(w, h, 24);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            BYTE* p = dib->GetRow(y) + 3 * x;
+            p[0] = static_cast<BYTE>(x * 3 + y), p[1] = static_cast<BYTE>(y * 7 + x), p[2] = static_cast<BYTE>(x ^ (y * 13));
+        }
+    return dib;
+}
+
+std::vector<BYTE> Pixels(const TDib& d) {
+    std::vector<BYTE> out;
+    for (int y = 0; y < d.Height(); ++y) out.insert(out.end(), d.GetRow(y), d.GetRow(y) + 3 * d.Width());
+    return out;
+}
+
+bool SameBlock(const TDib& a, int ax, int ay, const TDib& b, int bx, int by, int w, int h) {
+    for (int y = 0; y < h; ++y)
+        if (std::memcmp(a.GetRow(ay + y) + 3 * ax, b.GetRow(by + y) + 3 * bx, static_cast<std::size_t>(3 * w)) != 0)
+            return false;
+    return true;
+}
+
+class Views : public Program {
+protected:
+    ToolKit Saved = Kit;
+    void SetUp() override {
+        Kit = ToolKit{&MakeLogTool, &NoSystemDialog, nullptr, &LogToolThreaded};
+        Calls.clear();
+        LogTool::Takes = true;
+        LogTool::Refusals.clear();
+        LogTool::Threaded = false;
+        Start();
+    }
+    void TearDown() override {
+        {
+            TClipboard c(nullptr);  // what a test left on the clipboard
+            c.EmptyClipboard();
+        }
+        Program::TearDown();
+        Kit = Saved;
+    }
+    // An editing window of `picture`; its panel gets w x h.
+    TBildDialog* Open(TDib* picture, int zoom = 0, int viewFlag = 0, int panelFlags = 0, int w = 400, int h = 300) {
+        ParamInits s;
+        s.ZoomShift = zoom;
+        s.ViewFlag = static_cast<unsigned char>(viewFlag);
+        s.PanelFlags = panelFlags;
+        Window = dynamic_cast<TBildMdiChild*>(Client().OpenEditWindow(picture, &s, "p"));
+        EXPECT_TRUE(Window && Window->Panel);
+        Client().FitWindowToPicture(TSize(w, h), Window);
+        testkit::pump();
+        return Window->Panel;
+    }
+    void CloseWindow() {
+        Window->ShutDownWindow();
+        testkit::pump();
+        Window = nullptr;
+    }
+    TScrollerBild* Zoomed() { return dynamic_cast<TScrollerBild*>(Window->Panel->View); }
+    TStretchBild* Stretched() { return dynamic_cast<TStretchBild*>(Window->Panel->View); }
+    TDib& Pic() { return *Window->Dib; }
+    TBildMdiChild* Window = nullptr;
+};
+
+TEST_F(Views, ScrollRangesAndCutOut) {
+    Open(Gradient(300, 200));
+    TScrollerBild* v = Zoomed();
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->Scroller->XRange, 0);
+    EXPECT_EQ(v->Scroller->YRange, 0);
+    EXPECT_EQ(v->CutOutRect(), TRect(0, 0, 300, 200));
+    ASSERT_TRUE(Window->Panel->Zoom->CutOut);
+    EXPECT_EQ(Pixels(*Window->Panel->Zoom->CutOut), Pixels(Pic()));
+    CloseWindow();
+
+    Open(Gradient(1000, 800), 1);
+    v = Zoomed();
+    const TRect outer = v->GetWindowRect(), client = v->GetClientRect();
+    EXPECT_EQ(v->Scroller->XRange, 2000 - outer.Width() + ::GetSystemMetrics(SM_CXVSCROLL));
+    EXPECT_EQ(v->Scroller->YRange, 1600 - outer.Height() + ::GetSystemMetrics(SM_CYHSCROLL));
+    EXPECT_EQ(v->Scroller->YPos, 0);
+    const TRect r = v->CutOutRect();
+    EXPECT_EQ(r.Width(), client.Width() >> 1);
+    EXPECT_EQ(r.Height(), client.Height() >> 1);
+    EXPECT_EQ(r.left, 0);
+    EXPECT_EQ(r.top, static_cast<int>(v->Scroller->YRange >> 1));
+    v->Scroller->ScrollTo(100, v->Scroller->YRange);
+    EXPECT_EQ(v->CutOutRect().left, 50);
+    EXPECT_EQ(v->CutOutRect().top, 0);
+    // A zoom that shifts the client width to 0: the old cut-out stays.
+    v->EvCommand(CM_VIEW_REBUILD, nullptr, 0);
+    TDib* before = Window->Panel->Zoom->CutOut;
+    *Window->Panel->ZoomShiftPtr = 12;
+    EXPECT_TRUE(v->CutOutRect().IsEmpty());
+    v->BuildCutOut();
+    EXPECT_EQ(Window->Panel->Zoom->CutOut, before);
+}
+
+TEST_F(Views, NegativeZoomHalvesCutOutAndWorkingCopy) {
+    TBildDialog* p = Open(Gradient(64, 48), -2, 0, 0, 40, 30);
+    SZoomRecord* z = p->Zoom;
+    ASSERT_TRUE(z && z->CutOut && z->Shown);
+    const TRect client = Zoomed()->GetClientRect();
+    EXPECT_EQ(z->CutOut->Width(), std::min(64, client.Width() * 4));
+    EXPECT_EQ(z->CutOut->Height(), std::min(48, client.Height() * 4));
+    EXPECT_EQ(z->Shown->Width(), z->CutOut->Width() / 4);
+    ASSERT_TRUE(p->WorkCopy);
+    EXPECT_EQ(p->WorkCopy->Size(), TSize(16, 12));
+    // Each pixel the mean of two halvings.
+    TDib* once = small_dib_mix(&Pic());
+    TDib* twice = small_dib_mix(once);
+    EXPECT_EQ(Pixels(*p->WorkCopy), Pixels(*twice));
+    delete once;
+    delete twice;
+}
+
+TEST_F(Views, StretchedShownCopy) {
+    const struct {
+        int W, H, Cw, Ch, Z, Halvings, Sw, Sh;
+    } rows[] = {
+        {1000, 800, 300, 300, 0, 1, 500, 400},
+        {1000, 300, 300, 300, 0, 0, 1000, 300},
+        {1000, 800, 300, 300, -3, 3, 125, 100},
+        {1000, 300, 300, 300, -3, 0, 1000, 300},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::to_string(r.W) + "x" + std::to_string(r.H) + " z" + std::to_string(r.Z));
+        TBildDialog* p = Open(Gradient(r.W, r.H), 0, 1, 0, r.Cw, r.Ch);
+        ASSERT_TRUE(Stretched());
+        *p->ZoomShiftPtr = r.Z;
+        ASSERT_EQ(Stretched()->GetClientRect().Size(), TSize(r.Cw, r.Ch));
+        p->View->EvCommand(CM_VIEW_REBUILD, nullptr, 0);
+        EXPECT_EQ(p->WorkLevel, r.Halvings);
+        ASSERT_TRUE(p->WorkCopy);
+        EXPECT_EQ(p->WorkCopy->Size(), TSize(r.Sw, r.Sh));
+        CloseWindow();
+    }
+}
+
+TEST_F(Views, EditUndoAndChangeNotices) {
+    TBildDialog* p = Open(Gradient(40, 30), 2);
+    const auto original = Pixels(Pic());
+    // A tool window: before-change to the view, a change of the cut-out, 777.
+    p->View->EvCommand(CM_BEFORE_CHANGE, nullptr, 0);
+    SZoomRecord* z = p->Zoom;
+    ASSERT_TRUE(z->CutOut);
+    std::memset(z->CutOut->GetBits(), 0x5A, z->CutOut->SizeImage());
+    p->EvCommand(CM_PICTURE_CHANGED, nullptr, 0);
+    EXPECT_TRUE(SameBlock(Pic(), z->X, z->Y, *z->CutOut, 0, 0, z->CutOut->Width(), z->CutOut->Height()));
+    EXPECT_NE(Pixels(Pic()), original);
+    // Undo by the button, twice: the original both times.
+    for (int i = 0; i < 2; ++i) {
+        *p->ChangedPtr = 0;
+        p->EvCommand(999, p->Buttons[TBildDialog::BtnUndo]->GetHandle(), BN_CLICKED);
+        EXPECT_EQ(Pixels(Pic()), original);
+        EXPECT_EQ(*p->ChangedPtr, 1);
+    }
+}
+
+TEST_F(Views, StretchedUndoPasteAndCopy) {
+    testkit::TestClipboard clipboard;
+    TBildDialog* p = Open(Gradient(40, 30), 0, 1);
+    const auto original = Pixels(Pic());
+    p->View->EvCommand(CM_BEFORE_CHANGE, nullptr, 0);
+    std::memset(Pic().GetBits(), 0, Pic().SizeImage());
+    p->EvCommand(CM_EDITUNDO, nullptr, 0);
+    p->EvCommand(CM_EDITUNDO, nullptr, 0);
+    EXPECT_EQ(Pixels(Pic()), original);
+    // Copy, then paste: the same bytes.
+    p->EvCommand(CM_EDITCOPY, nullptr, 0);
+    ASSERT_TRUE(clipboard.has_picture());
+    std::memset(Pic().GetBits(), 1, Pic().SizeImage());
+    p->EvCommand(CM_EDITPASTE, nullptr, 0);
+    EXPECT_EQ(Pixels(Pic()), original);
+    // A smaller picture changes only the lower-left corner.
+    {
+        std::unique_ptr<TDib> small(Gradient(5, 4));
+        std::memset(small->GetBits(), 9, small->SizeImage());
+        TClipboard c(p->GetHandle());
+        c.EmptyClipboard();
+        small->ToClipboard(c);
+    }
+    p->EvCommand(CM_EDITPASTE, nullptr, 0);
+    std::unique_ptr<TDib> orig(Gradient(40, 30));
+    EXPECT_EQ(Pic().GetRow(0)[0], 9);
+    EXPECT_EQ(Pic().GetRow(3)[3 * 4 + 2], 9);
+    EXPECT_TRUE(SameBlock(Pic(), 5, 0, *orig, 5, 0, 35, 30));
+    EXPECT_TRUE(SameBlock(Pic(), 0, 4, *orig, 0, 4, 40, 26));
+    // Text on the clipboard: nothing changes; undo gives that same picture.
+    clipboard.set_text("no picture");
+    const auto before = Pixels(Pic());
+    p->EvCommand(CM_EDITPASTE, nullptr, 0);
+    EXPECT_EQ(Pixels(Pic()), before);
+    p->EvCommand(CM_EDITUNDO, nullptr, 0);
+    EXPECT_EQ(Pixels(Pic()), before);
+}
+
+TEST_F(Views, FitIntoStretchedPicture) {
+    testkit::TestClipboard clipboard;
+    TBildDialog* p = Open(Gradient(64, 48), 0, 1);
+    std::unique_ptr<TDib> two(new TDib(2, 2, 24));
+    const BYTE colours[4][3] = {{10, 20, 30}, {40, 50, 60}, {70, 80, 90}, {100, 110, 120}};
+    for (int i = 0; i < 4; ++i) std::memcpy(two->GetRow(i / 2) + 3 * (i % 2), colours[i], 3);
+    {
+        TClipboard c(p->GetHandle());
+        c.EmptyClipboard();
+        two->ToClipboard(c);
+    }
+    p->EvCommand(4, nullptr, 0);
+    for (int i = 0; i < 4; ++i) {
+        const int x0 = (i % 2) * 32, y0 = (i / 2) * 24;
+        for (int y = y0; y < y0 + 24; ++y)
+            for (int x = x0; x < x0 + 32; ++x)
+                ASSERT_EQ(std::memcmp(Pic().GetRow(y) + 3 * x, colours[i], 3), 0) << x << "," << y;
+    }
+}
+
+TEST_F(Views, UndoAfterScrollWritesBackOnlyTheOverlap) {
+    TBildDialog* p = Open(Gradient(800, 600));
+    TScrollerBild* v = Zoomed();
+    std::unique_ptr<TDib> orig(Gradient(800, 600));
+    v->EvCommand(CM_BEFORE_CHANGE, nullptr, 0);
+    const TRect kept(v->UndoX, v->UndoY, v->UndoX + v->UndoDib->Width(), v->UndoY + v->UndoDib->Height());
+    std::memset(Pic().GetBits(), 0, Pic().SizeImage());
+    const int half = v->GetClientRect().Width() / 2;
+    v->EvHScroll(SB_THUMBPOSITION, static_cast<uint>(half), nullptr);
+    p->EvCommand(CM_EDITUNDO, nullptr, 0);
+    const TRect now = v->CutOutRect();
+    const int l = std::max(kept.left, now.left), r = std::min(kept.right, now.right);
+    EXPECT_TRUE(SameBlock(Pic(), l, kept.top, *orig, l, kept.top, r - l, kept.Height()));
+    // Left of the overlap nothing came back.
+    EXPECT_EQ(Pic().GetRow(kept.top)[0], 0);
+    EXPECT_EQ(Pic().GetRow(kept.top)[3 * (l - 1)], 0);
+    EXPECT_EQ(std::count(Calls.begin(), Calls.end(), "hscroll"), 1);
+}
+
+TEST_F(Views, StaleCutOutAfterSmallerPicture) {
+    TBildDialog* p = Open(Gradient(800, 600));
+    TScrollerBild* v = Zoomed();
+    v->EvHScroll(SB_THUMBPOSITION, 300, nullptr);
+    v->EvCommand(CM_BEFORE_CHANGE, nullptr, 0);
+    // A tool window replaces the picture by a small one.
+    delete Window->Dib;
+    Window->Dib = Gradient(10, 10);
+    TBildBase::CopyRect(p->Zoom->CutOut, Window->Dib, 0, 0, 500, 400, 300, 200);
+    p->EvCommand(CM_PICTURE_CHANGED, nullptr, 0);
+    p->EvCommand(CM_EDITUNDO, nullptr, 0);
+    EXPECT_EQ(Pic().Width(), 10);
+}
+
+TEST_F(Views, ZoomCommands) {
+    TBildDialog* p = Open(Gradient(64, 48));
+    for (int i = 0; i < 3; ++i) p->EvCommand(802, nullptr, 0);
+    EXPECT_EQ(*p->ZoomShiftPtr, -3);
+    EXPECT_EQ(p->WorkLevel, 3);
+    p->EvCommand(801, nullptr, 0);
+    EXPECT_EQ(*p->ZoomShiftPtr, -2);
+    EXPECT_EQ(p->WorkLevel, 2);
+    ASSERT_TRUE(p->WorkCopy);
+    EXPECT_EQ(p->WorkCopy->Size(), TSize(16, 12));
+    p->EvCommand(800, nullptr, 0);
+    EXPECT_EQ(*p->ZoomShiftPtr, 0);
+    EXPECT_FALSE(p->WorkCopy);
+    CloseWindow();
+
+    p = Open(Gradient(5, 5));
+    for (int i = 0; i < 5; ++i) p->EvCommand(802, nullptr, 0);
+    EXPECT_EQ(*p->ZoomShiftPtr, -2);
+    CloseWindow();
+
+    p = Open(new TDib(16384, 16384, 24), 0, 0, 0, 200, 150);
+    p->EvCommand(801, nullptr, 0);
+    EXPECT_EQ(*p->ZoomShiftPtr, 0);
+}
+
+TEST_F(Views, OverviewSwitch) {
+    TBildDialog* p = Open(Gradient(64, 48), 3);
+    Calls.clear();
+    p->EvCommand(900, nullptr, 0);
+    EXPECT_TRUE(Stretched());
+    EXPECT_FALSE(p->Zoom);
+    EXPECT_EQ(*p->ZoomShiftPtr, 0);
+    EXPECT_EQ(Window->Params.ViewFlag, 1);
+    for (uint pos = 0; pos < 3; ++pos) EXPECT_TRUE(p->ViewMenu.GetMenuState(pos, MF_BYPOSITION) & MF_GRAYED);
+    char text[40] = {};
+    p->ModeMenu.GetMenuString(900, text, sizeof text, MF_BYCOMMAND);
+    EXPECT_STREQ(text, "Ausschnitt");
+    EXPECT_EQ(Calls.back(), "resize 1x1");
+    EXPECT_EQ(p->Tool->ShownPtr, &p->WorkCopy);
+    p->EvCommand(900, nullptr, 0);
+    EXPECT_TRUE(Zoomed());
+    EXPECT_TRUE(p->Zoom);
+    EXPECT_EQ(*p->ZoomShiftPtr, 0);
+    for (uint pos = 0; pos < 3; ++pos) EXPECT_FALSE(p->ViewMenu.GetMenuState(pos, MF_BYPOSITION) & MF_GRAYED);
+    p->ModeMenu.GetMenuString(900, text, sizeof text, MF_BYCOMMAND);
+    EXPECT_STREQ(text, "Übersicht");
+}
+
+TEST_F(Views, HoverZones) {
+    TBildDialog* p = Open(Gradient(40, 30), 0, 0, 1);
+    const struct {
+        int X, Y, Button;  // -1: none
+    } rows[] = {
+        {3, 10, -1},  {4, 10, TBildDialog::BtnSave},     {21, 10, TBildDialog::BtnSave},   {22, 10, TBildDialog::BtnMode},
+        {41, 10, TBildDialog::BtnMode}, {42, 10, -1},     {261, 10, -1},                    {262, 10, TBildDialog::BtnLogic},
+        {281, 10, TBildDialog::BtnLogic}, {282, 10, TBildDialog::BtnRange}, {301, 10, TBildDialog::BtnRange},
+        {302, 10, TBildDialog::BtnUndo}, {321, 10, TBildDialog::BtnUndo}, {322, 10, TBildDialog::BtnView},
+        {341, 10, TBildDialog::BtnView}, {342, 10, TBildDialog::BtnHelp}, {361, 10, TBildDialog::BtnHelp},
+        {362, 10, -1}, {10, 2, -1}, {10, 3, TBildDialog::BtnSave}, {10, 21, TBildDialog::BtnSave}, {10, 22, -1},
+    };
+    for (bool locked : {false, true}) {
+        p->LogicLocked = locked;
+        for (const auto& r : rows) {
+            SCOPED_TRACE(std::to_string(r.X) + "," + std::to_string(r.Y) + (locked ? " locked" : ""));
+            TPoint pt(r.X, r.Y);
+            p->EvMouseMove(0, pt);
+            const int want = locked && r.Button == TBildDialog::BtnLogic ? -1 : r.Button;
+            EXPECT_EQ(p->PopupSlot, want < 0 ? nullptr : p->Buttons[want]);
+            if (want >= 0) { EXPECT_TRUE(p->Buttons[want]->IsWindowVisible()); }
+        }
+    }
+}
+
+TEST_F(Views, MouseReachesTheToolAndRightClicksOpenTheViewMenu) {
+    testkit::ScriptedPopupMenus popups;
+    TBildDialog* p = Open(Gradient(40, 30), 0, 0, 1);
+    Calls.clear();
+    testkit::click(p->View->GetHandle(), 5, 6);
+    EXPECT_EQ(Calls, (std::vector<std::string>{"down 5,6", "up 5,6"}));
+    Calls.clear();
+    TPoint pt(7, 8);
+    p->View->EvRButtonDown(0, pt);
+    EXPECT_TRUE(popups.record().empty());
+    LogTool::Takes = false;
+    popups.choose(0);
+    p->View->EvRButtonDown(0, pt);
+    ASSERT_EQ(popups.record().size(), 1u);
+    const TRect vr = p->View->GetWindowRect();
+    EXPECT_EQ(popups.record()[0].menu, p->ViewMenu.GetHandle());
+    EXPECT_EQ(popups.record()[0].x, vr.left + 7);
+    EXPECT_EQ(popups.record()[0].y, vr.top + 8);
+}
+
+TEST_F(Views, ButtonPopupsAtTheirPlaces) {
+    testkit::ScriptedPopupMenus popups;
+    TBildDialog* p = Open(Gradient(40, 30), 0, 0, 1);
+    const TRect r = p->GetWindowRect();
+    const struct {
+        uint Id;
+        int Button;
+        TPopupMenu* Menu;
+        int Dx;
+    } rows[] = {
+        {1000, TBildDialog::BtnSave, &p->FileMenu, -24},
+        {1003, TBildDialog::BtnMode, &p->ModeMenu, 0},
+        {994, TBildDialog::BtnLogic, &p->LogicMenu, 180},
+        {1001, TBildDialog::BtnView, &p->ViewMenu, 220},
+    };
+    for (const auto& row : rows) {
+        popups.choose(0);
+        p->EvCommand(row.Id, p->Buttons[row.Button]->GetHandle(), BN_CLICKED);
+        const testkit::PopupRecord rec = popups.record().back();
+        EXPECT_EQ(rec.menu, row.Menu->GetHandle()) << row.Id;
+        EXPECT_EQ(rec.x, r.left + row.Dx) << row.Id;
+        EXPECT_EQ(rec.y, r.top + 24) << row.Id;
+    }
+    // A choice comes back as a command.
+    popups.choose(802);
+    p->EvCommand(1001, p->Buttons[TBildDialog::BtnView]->GetHandle(), BN_CLICKED);
+    testkit::pump();
+    EXPECT_EQ(*p->ZoomShiftPtr, -1);
+    // Help flips the button's bitmap style and asks the tool.
+    const bool bitmap = p->Buttons[TBildDialog::BtnHelp]->GetStyle() & BS_BITMAP;
+    p->EvCommand(1002, p->Buttons[TBildDialog::BtnHelp]->GetHandle(), BN_CLICKED);
+    EXPECT_NE(static_cast<bool>(p->Buttons[TBildDialog::BtnHelp]->GetStyle() & BS_BITMAP), bitmap);
+    EXPECT_EQ(Calls.back(), "hilfe");
+}
+
+TEST_F(Views, EnablersOfTheMenuCommands) {
+    testkit::TestClipboard clipboard;
+    TBildDialog* p = Open(Gradient(40, 30));
+    auto enabled = [&](uint id) {
+        TCommandEnabler ce(id);
+        p->EvCommandEnable(ce);
+        return ce.IsEnabled();
+    };
+    for (int mode : {0, 2, 9}) {
+        Window->Params.EditMode = mode;
+        for (uint id = 901; id <= 908; ++id) EXPECT_EQ(enabled(id), static_cast<int>(id) != 900 + mode) << mode << " " << id;
+    }
+    {
+        TClipboard c(p->GetHandle());
+        c.EmptyClipboard();
+    }
+    EXPECT_FALSE(enabled(CM_EDITPASTE));
+    clipboard.set_text("text");
+    EXPECT_FALSE(enabled(4));
+    {
+        TClipboard c(p->GetHandle());
+        c.EmptyClipboard();
+        std::unique_ptr<TDib> d(Gradient(3, 3));
+        d->ToClipboard(c);
+    }
+    EXPECT_TRUE(enabled(CM_EDITPASTE));
+    EXPECT_TRUE(enabled(4));
+    EXPECT_TRUE(enabled(CM_EDITUNDO));
+}
+
+TEST_F(Views, EnlargeAndShrinkOpenNewWindowsAtZoomZero) {
+    TBildDialog* p = Open(Gradient(101, 51), -1);
+    const auto before = Numbers().size();
+    p->EvCommand(900, nullptr, 0);  // the overview: the whole picture
+    p->EvCommand(7, nullptr, 0);
+    ASSERT_EQ(Numbers().size(), before + 1);
+    auto* small = dynamic_cast<TBildMdiChild*>(Client().WindowList->Next->Window);
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->Dib->Size(), TSize(50, 25));
+    EXPECT_EQ(small->Params.ZoomShift, 0);
+    p->EvCommand(6, nullptr, 0);
+    auto* big = dynamic_cast<TBildMdiChild*>(Client().WindowList->Next->Next->Window);
+    ASSERT_TRUE(big);
+    EXPECT_EQ(big->Dib->Size(), TSize(202, 102));
+}
+
+TEST_F(Views, CloseFromTheFileMenu) {
+    TBildDialog* p = Open(Gradient(40, 30));
+    LogTool::Refusals = {false};
+    p->EvCommand(24339, nullptr, 0);
+    testkit::pump();
+    EXPECT_TRUE(TWindow::IsAlive(Window));  // a plain tool that refuses keeps the window
+    LogTool::Threaded = true;
+    LogTool::Refusals = {false};
+    p->EvCommand(24339, nullptr, 0);
+    testkit::pump();
+    EXPECT_FALSE(TWindow::IsAlive(Window));
+    EXPECT_TRUE(Numbers().empty());
+}
+
+// Open a BMP, change it through the tool protocol, undo, save on every road
+// and open each file again.
+TEST_F(Views, OpenEditUndoSaveReopen) {
+    testkit::ScriptedCommonDialogs dialogs;
+    const std::string path = Tmp.file("start.bmp");
+    {
+        std::unique_ptr<TDib> d(Gradient(48, 36));
+        ASSERT_TRUE(d->WriteFile(path.c_str()));
+    }
+    ParamInits s;
+    Window = dynamic_cast<TBildMdiChild*>(Client().OpenEditWindow(new TDib(path.c_str()), &s, path.c_str()));
+    ASSERT_TRUE(Window);
+    testkit::pump();
+    TBildDialog* p = Window->Panel;
+    const auto original = Pixels(Pic());
+    p->View->EvCommand(CM_BEFORE_CHANGE, nullptr, 0);
+    std::memset(p->Zoom->CutOut->GetBits(), 0x33, p->Zoom->CutOut->SizeImage());
+    p->EvCommand(CM_PICTURE_CHANGED, nullptr, 0);
+    ASSERT_NE(Pixels(Pic()), original);
+    p->EvCommand(CM_EDITUNDO, nullptr, 0);
+    ASSERT_EQ(Pixels(Pic()), original);
+    const struct {
+        const char* Name;
+        int Filter;
+        bool Exact;
+    } roads[] = {{"a.bmp", 2, true}, {"b.bz2", 3, true}, {"c.jpg", 4, false}, {"d.BMP", 1, true}};
+    for (const auto& r : roads) {
+        SCOPED_TRACE(r.Name);
+        dialogs.file(Tmp.file(r.Name), static_cast<DWORD>(r.Filter));
+        p->EvCommand(CM_FILESAVEAS, nullptr, 0);
+        TWindow* again = Client().OpenFile(Tmp.file(r.Name).c_str());
+        testkit::pump();
+        ASSERT_TRUE(again);
+        TDib* reopened = nullptr;
+        if (auto* e = dynamic_cast<TBildMdiChild*>(again)) reopened = e->Dib;
+        if (auto* v = dynamic_cast<TPicMdiChild*>(again)) reopened = v->Dib;
+        ASSERT_TRUE(reopened);
+        ASSERT_EQ(reopened->Size(), Pic().Size());
+        if (r.Exact) {
+            EXPECT_EQ(Pixels(*reopened), original);
+        } else {
+            const auto got = Pixels(*reopened);
+            long diff = 0;
+            for (std::size_t i = 0; i < got.size(); ++i) diff += std::abs(int(got[i]) - int(original[i]));
+            EXPECT_LT(diff / static_cast<long>(got.size()), 16);  // near at quality 100
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A window that counts the commands it gets.
+class CountingParent : public TWindow {
+public:
+    CountingParent() : TWindow(static_cast<TWindow*>(nullptr), "parent") {}
+    LRESULT EvCommand(uint id, HWND ctl, uint code) override {
+        if (id == CM_TEXT_CLOSED) ++TextClosed;
+        return TWindow::EvCommand(id, ctl, code);
+    }
+    int TextClosed = 0;
+};
+
+TEST_F(Views, TextObject) {
+    CountingParent parent;
+    parent.Create();
+    auto* box = new TBildEdit(&parent);
+    box->Create();
+    box->SetText("ab\r\ncd");
+    EXPECT_EQ(box->GetNumLines(), 2);
+    EXPECT_EQ(box->GetLineLength(0), 2);
+    EXPECT_EQ(box->GetLineLength(1), 2);
+    // A changed text asks; Cancel keeps it.
+    box->SetModify(true);
+    Prompts.answer(IDCANCEL);
+    EXPECT_FALSE(box->CanClose());
+    box->SetModify(false);
+    box->CloseWindow(0);
+    EXPECT_EQ(parent.TextClosed, 1);
+    if (TWindow::IsAlive(box)) delete box;
+}
+
+TEST_F(Views, TextSurvivesTheSwitchBetweenTextModes) {
+    TBildDialog* p = Open(Gradient(40, 30));
+    ASSERT_TRUE(p->SwitchMode(4));
+    ASSERT_TRUE(p->TextEdit());
+    p->TextEdit()->SetText("Hallo");
+    TBildEdit* box = p->TextEdit();
+    ASSERT_TRUE(p->SwitchMode(8));
+    EXPECT_EQ(p->TextEdit(), box);
+    char text[20] = {};
+    p->TextEdit()->GetText(text, sizeof text);
+    EXPECT_STREQ(text, "Hallo");
+    // Closing by itself: the panel forgets it.
+    p->TextEdit()->SetModify(false);
+    p->TextEdit()->CloseWindow(0);
+    EXPECT_FALSE(p->TextEdit());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Views, FitAndStripAndTitle) {
+    TBildDialog* p = Open(new TDib(4000, 3000, 24), 0, 0, 1);
+    p->EvCommand(803, nullptr, 0);
+    EXPECT_EQ(p->GetClientRect().Size(), TSize(500, 378));
+    p->EvCommand(804, nullptr, 0);  // the strip goes
+    p->EvCommand(804, nullptr, 0);
+    p->EvCommand(804, nullptr, 0);
+    p->EvCommand(803, nullptr, 0);
+    EXPECT_EQ(p->GetClientRect().Size(), TSize(500, 375));
+    p->EvCommand(804, nullptr, 0);  // back
+    const TSize before = Window->GetWindowRect().Size();
+    p->EvCommand(804, nullptr, 0);
+    EXPECT_EQ(Window->GetWindowRect().Height(), before.cy - 26);
+    char text[40] = {};
+    p->ViewMenu.GetMenuString(804, text, sizeof text, MF_BYCOMMAND);
+    EXPECT_STREQ(text, "Werkzeuge anfügen");
+    p->EvCommand(804, nullptr, 0);
+    EXPECT_EQ(Window->GetWindowRect().Size(), before);
+    p->ViewMenu.GetMenuString(804, text, sizeof text, MF_BYCOMMAND);
+    EXPECT_STREQ(text, "Werkzeuge entfernen ");
+    const TSize client = Window->GetClientRect().Size();
+    p->EvCommand(805, nullptr, 0);
+    EXPECT_FALSE(Window->GetStyle() & WS_CAPTION);
+    EXPECT_EQ(Window->GetClientRect().Size(), client);
+    p->EvCommand(805, nullptr, 0);
+    EXPECT_TRUE(Window->GetStyle() & WS_CAPTION);
+    EXPECT_EQ(Window->GetClientRect().Size(), client);
+}
+
+TEST_F(Views, ViewOnlyWindows) {
+    ParamInits s;
+    s.ZoomShift = -2;
+    auto* first = dynamic_cast<TPicMdiChild*>(Client().OpenViewWindow(new CountedDib, &s, "/p/a.bmp"));
+    ASSERT_TRUE(first);
+    testkit::pump();
+    ASSERT_TRUE(dynamic_cast<TScrollerBild*>(first->View));
+    CountedDib::Deleted = 0;
+    // Zusatzansicht and Zusatzbearbeitung: the same picture, the name after the colon.
+    first->EvCommand(673, nullptr, 0);
+    testkit::pump();
+    const int kept = first->Params.PanelFlags;
+    first->EvCommand(659, nullptr, 0);
+    testkit::pump();
+    EXPECT_EQ(first->Params.PanelFlags, kept);
+    ASSERT_EQ(Numbers().size(), 3u);
+    for (SWindowEntry* e = Client().WindowList; e; e = e->Next) {
+        EXPECT_EQ(e->Dib, first->Dib);
+        EXPECT_NE(Caption(e->Window).find(": /p/a.bmp"), std::string::npos);
+    }
+    auto* edit = dynamic_cast<TBildMdiChild*>(Client().WindowList->Next->Next->Window);
+    ASSERT_TRUE(edit);
+    EXPECT_EQ(edit->Params.PanelFlags & 1, 1);
+    EXPECT_EQ(edit->Params.ZoomShift, -2);
+    // 780 to a view-only window rebuilds its view; closing frees the picture once.
+    first->EvCommand(CM_PICTURE_REPLACED, nullptr, 0);
+    edit->ShutDownWindow();
+    first->ShutDownWindow();
+    testkit::pump();
+    EXPECT_EQ(CountedDib::Deleted, 0);
+    auto* last = dynamic_cast<TPicMdiChild*>(Client().WindowList->Window);
+    ASSERT_TRUE(last);
+    last->ShutDownWindow();
+    testkit::pump();
+    EXPECT_EQ(CountedDib::Deleted, 1);
+}
+
+TEST_F(Views, ViewOnlyShownCopyAtNegativeZoom) {
+    ParamInits s;
+    s.ZoomShift = -2;
+    s.ViewFlag = 1;
+    auto* w = dynamic_cast<TPicMdiChild*>(Client().OpenViewWindow(Gradient(64, 48), &s, "v"));
+    ASSERT_TRUE(w);
+    testkit::pump();
+    ASSERT_TRUE(w->WorkCopy);
+    EXPECT_EQ(w->WorkCopy->Size(), TSize(16, 12));
+    s.ZoomShift = -2;
+    s.ViewFlag = 0;
+    auto* tiny = dynamic_cast<TPicMdiChild*>(Client().OpenViewWindow(Gradient(3, 3), &s, "t"));
+    ASSERT_TRUE(tiny);
+    testkit::pump();
+    EXPECT_FALSE(tiny->WorkCopy);
+}
+
+TEST(WindowName, FromTheCaption) {
+    EXPECT_EQ(NameFromCaption("3.Bild: /p/a.bmp"), "/p/a.bmp");
+    EXPECT_EQ(NameFromCaption("kein Doppelpunkt"), "kein Doppelpunkt");
+    EXPECT_EQ(NameFromCaption("3.Bild:"), "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Views, RangeWindow) {
+    TBildDialog* p = Open(Gradient(40, 30), 0, 0, 1);
+    Window->Params.ComponentMask = 6;
+    const int number = Window->Params.OwnEntry->Number;
+    p->EvCommand(1004, p->Buttons[TBildDialog::BtnRange]->GetHandle(), BN_CLICKED);
+    testkit::pump();
+    auto* frame = dynamic_cast<TRelateKind*>(p->RangeWindow);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(Caption(frame), "Begrenzungen zu " + std::to_string(number));
+    p->EvCommand(CM_OPEN_RANGE_LIMITS, nullptr, 0);  // a second request: the same window
+    EXPECT_EQ(p->RangeWindow, frame);
+    auto* relate = dynamic_cast<TRelate*>(frame->GetClientWindow());
+    ASSERT_TRUE(relate);
+    EXPECT_EQ(relate->Low, 0);
+    EXPECT_EQ(relate->High, 255);
+    EXPECT_EQ(relate->OwnParams.ComponentMask, 2);
+    ASSERT_EQ(p->Record->RangeLowPtr, &relate->Low);
+    EXPECT_EQ(p->Record->RangeHighPtr, &relate->High);
+    EXPECT_EQ(p->Record->RangeMaskPtr, &relate->OwnParams.ComponentMask);
+    EXPECT_EQ(p->Record->RangeSystemPtr, &relate->RangeSystem);
+    // A job sets the bounds through the record and tells the frame.
+    *p->Record->RangeLowPtr = 10;
+    *p->Record->RangeHighPtr = 100;
+    frame->EvCommand(CM_RANGE_SET, nullptr, 0);
+    char text[16] = {};
+    relate->LowField->GetText(text, sizeof text);
+    EXPECT_STREQ(text, "10 ");
+    relate->HighField->GetText(text, sizeof text);
+    EXPECT_STREQ(text, "100 ");
+    // Abbruch closes the whole window; the panel hears it once.
+    relate->EvCommand(IDCANCEL, relate->GetDlgItem(IDCANCEL), BN_CLICKED);
+    testkit::pump();
+    EXPECT_FALSE(TWindow::IsAlive(frame));
+    EXPECT_EQ(p->RangeWindow, nullptr);
+    EXPECT_EQ(p->Record->RangeLowPtr, nullptr);
+    // The next press opens a new one; the panel closing first takes it along.
+    p->EvCommand(1004, p->Buttons[TBildDialog::BtnRange]->GetHandle(), BN_CLICKED);
+    ASSERT_TRUE(p->RangeWindow);
+    TWindow* second = p->RangeWindow;
+    CloseWindow();
+    EXPECT_FALSE(TWindow::IsAlive(second));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Views, CloseAllWithRangeWindows) {
+    for (int i = 0; i < 2; ++i) {
+        TBildDialog* p = Open(Gradient(20, 10), 0, 0, 1, 200, 150);
+        p->EvCommand(CM_OPEN_RANGE_LIMITS, nullptr, 0);
+        ASSERT_TRUE(p->RangeWindow);
+    }
+    EXPECT_TRUE(Client().CloseChildren());
+    testkit::pump();
+    EXPECT_TRUE(Numbers().empty());
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> SystemLog;
+
+// A colour-system dialog that logs its making and deletion.
+class LogSystemDialog : public TSystemDialog {
+public:
+    explicit LogSystemDialog(TWindow* parent) : TSystemDialog(parent) { SystemLog.push_back("new"); }
+    ~LogSystemDialog() override { SystemLog.push_back("delete"); }
+};
+TSystemDialog* MakeLogSystemDialog(TWindow* parent, ParamInits* params, TWindow** popup, TWindow** panel,
+                                   TFarbSystem** system) {
+    auto* d = new LogSystemDialog(parent);
+    d->Params = params;
+    d->PopupSlotPtr = popup;
+    d->ColourPanelSlot = panel;
+    d->Create();
+    *system = d->System;
+    return d;
+}
+
+// A colour panel that counts CM_PARAMS_CHANGED.
+class CountingPanel : public TWindow {
+public:
+    explicit CountingPanel(TWindow* parent) : TWindow(parent, "Farbwahl") {}
+    LRESULT EvCommand(uint id, HWND ctl, uint code) override {
+        if (id == CM_PARAMS_CHANGED) ++Changed;
+        return TWindow::EvCommand(id, ctl, code);
+    }
+    int Changed = 0;
+};
+
+TEST_F(Views, ColourSystemAndLogicMode) {
+    Kit.MakeSystemDialog = &MakeLogSystemDialog;
+    TBildDialog* p = Open(Gradient(20, 10), 0, 0, 1);
+    auto* colours = new CountingPanel(p);
+    colours->Create();
+    p->ColourPanel = colours;
+    SystemLog.clear();
+    Calls.clear();
+    p->EvCommand(CM_SYSTEM_HSV, nullptr, 0);
+    EXPECT_EQ(SystemLog, (std::vector<std::string>{"new", "delete"}));
+    EXPECT_EQ(Window->Params.ColourSystem, 1);
+    ASSERT_TRUE(p->SystemDialog);
+    EXPECT_EQ(p->System, p->SystemDialog->System);
+    EXPECT_EQ(colours->Changed, 1);
+    EXPECT_EQ(Calls, std::vector<std::string>{"reset"});
+    for (int mode = 0; mode < 4; ++mode) {
+        p->EvCommand(static_cast<uint>(CM_LOGIC_COPY + mode), nullptr, 0);
+        EXPECT_EQ(Window->Params.LogicMode, mode);
+    }
+    EXPECT_EQ(colours->Changed, 5);
+    p->ColourPanel = nullptr;
+}
+
+}  // namespace

@@ -1,0 +1,134 @@
+#include "dialoge/testjob.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "dialoge/cmids.h"
+#include "dialoge/jobdatei.h"
+#include "dialoge/jobtext.h"
+#include "ostrel/ostrel.h"
+#include "owl/dib.h"
+#include "owl/gadget.h"
+#include "win32/window.h"
+
+int job_dib_handle(const TDib* dib) {
+    return dib ? static_cast<int>(reinterpret_cast<std::intptr_t>(dib->Handle())) : 0;
+}
+
+TTestJob::TTestJob(TWindow* parent, const char* title, TModule* module) : TJobBase(parent, title, module) {}
+
+TTestJob::~TTestJob() = default;
+
+void TTestJob::SetupWindow() {
+    TJobBase::SetupWindow();
+    WorkDib = nullptr;
+    Datei = new TJobDatei(this);
+    Datei->Params = Params;
+    Datei->PopupSlotPtr = PopupSlotPtr;
+    Datei->TextSlot = &JobText;
+    Datei->LengthSlot = &TextLength;
+    Datei->Create();
+    Datei->SetWindowPos(nullptr, 0, 0, 40, 20, SWP_NOZORDER);
+    ShownHandle = 0;
+}
+
+void TTestJob::Hilfe() { limnery_help(this, Params ? Params->ProgramPath : nullptr, 907); }
+
+void TTestJob::LButtonDown(uint, TPoint&) {}
+
+LRESULT TTestJob::EvCommand(uint id, HWND control, uint notification) {
+    if (control || id != static_cast<uint>(CM_JOB_LOADED)) {
+        if (!control && id == 1004) {
+            CopyBNClicked();
+            return 1;
+        }
+        return TJobBase::EvCommand(id, control, notification);
+    }
+    const int handle = job_dib_handle(Shown());
+    if (!WorkDib || ShownHandle == 0 || handle != ShownHandle) {
+        ShownHandle = handle;
+        delete WorkDib;
+        WorkDib = GetWorkDib();
+    }
+    if (!JobText) return 1;
+    if (TextLength <= 4) {
+        delete[] JobText;
+        JobText = nullptr;
+        TextLength = 0;
+        return 1;
+    }
+    if (Stop) {
+        ::ShowCursor(TRUE);
+        delete[] JobText;
+        JobText = nullptr;
+        TextLength = 0;
+    } else {
+        ++Depth;
+        do_job(JobText, TextLength);
+        --Depth;
+    }
+    if (Depth <= 0) Stop = 0;
+    return 1;
+}
+
+void TTestJob::do_job(char* text, int length) {
+    POINT reference{};
+    ::GetCursorPos(&reference);
+    ::ShowCursor(FALSE);
+    auto status = [&](const char* s) {
+        if (Params && Params->StatusText) Params->StatusText->SetText(s);
+    };
+    int number = 0;
+    bool abandoned = false;
+    job_split_all(text, length, [&](char* line) {
+        POINT now{};
+        ::GetCursorPos(&now);
+        if (std::abs(now.x - reference.x) > 20 || std::abs(now.y - reference.y) > 20) {
+            int shown = 0;
+            do shown = ::ShowCursor(TRUE);
+            while (shown < 0);
+            const int answer = MessageBox("Die Maus wurde deutlich bewegt!\n \nWollen Sie den Job abbrechen?",
+                                          "Job-Meldung", MB_YESNO | MB_ICONSTOP);
+            if (answer == IDYES) {
+                EndDC();
+                for (int i = 0; i < shown; ++i) ::ShowCursor(FALSE);
+                status("Job wurde beendet");
+                abandoned = true;
+                return false;
+            }
+            for (int i = 0; i <= shown; ++i) ::ShowCursor(FALSE);
+            reference = now;
+        }
+        return do_zeile(line, ++number);
+    });
+    if (!abandoned) {
+        ::ShowCursor(TRUE);
+        EndDC();
+        status("Job beendet");
+    }
+    delete[] text;
+    if (JobText == text) JobText = nullptr;
+    TextLength = 0;
+}
+
+void TTestJob::CopyBNClicked() {
+    TWindow* view = View();
+    if (view && TWindow::IsAlive(view)) view->EvCommand(CM_BEFORE_CHANGE, nullptr, 0);
+    TDib* picture = Picture();
+    if (Params && (Params->ViewFlag || Params->ZoomShift < 0)) {
+        if (!WorkDib) {
+            MessageBox("Kein Bild zum Übertragen da", "", MB_OK);
+            return;
+        }
+        TRect r;
+        OriView(r);
+        if (picture) ausschnitt_copy(picture, WorkDib, r.left, r.top, 0, 0, r.Width(), r.Height());
+        if (Params->ZoomShift < 0) makeSmallDib();
+        delete WorkDib;
+        WorkDib = GetWorkDib();
+        if (Parent && Parent->Parent) Parent->Parent->EvCommand(CM_PICTURE_REPLACED, nullptr, 0);
+        return;
+    }
+    take_over();
+}
+
