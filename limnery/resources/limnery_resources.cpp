@@ -1,5 +1,7 @@
 #include "limnery_resources.h"
 
+#include "about.h"
+
 #include <string>
 #include <vector>
 
@@ -341,6 +343,7 @@ void RegisterLimneryResources() {
                                  });
     RegisterBitmaps(m);
     RegisterIcons(m);
+    RegisterAboutResources();
 }
 
 }  // namespace limnery

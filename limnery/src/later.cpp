@@ -15,23 +15,3 @@ TBildEdit::TBildEdit(TWindow* parent, int id, const char* text, int x, int y, in
 
 // ---- catalogue, editors, About box -----------------------------------------------------------------
 
-TInhaltDialog::TInhaltDialog(TWindow* parent, const char* title, TModule* module) : TWindow(parent, title, module) {}
-
-TInhaltsKind::TInhaltsKind(TMDIClient& parent, const char* title, TWindow* client, bool shrinkToClient,
-                           TModule* module)
-    : TMDIChild(parent, title, client, shrinkToClient, module) {}
-
-TEditMdiChild::TEditMdiChild(TMDIClient& parent, const char* title, TWindow* client, bool shrinkToClient,
-                             TModule* module)
-    : TMDIChild(parent, title, client, shrinkToClient, module) {}
-
-TLimneryEditFile::TLimneryEditFile(TWindow* parent, int id, const char* text, int x, int y, int w, int h,
-                                   const char* fileName, TModule* module)
-    : TEditFile(parent, id, text, x, y, w, h, fileName, module) {}
-
-TLimneryMDIChild::TLimneryMDIChild(TMDIClient& parent, const char* title, TWindow* client, bool shrinkToClient,
-                                   TModule* module)
-    : TMDIChild(parent, title, client, shrinkToClient, module) {}
-
-TLimneryAboutDlg::TLimneryAboutDlg(TWindow* parent, TResId resId, TModule* module) : TDialog(parent, resId, module) {}
-

@@ -207,40 +207,9 @@ public:
 // ---- printing: printing.h ----------------------------------------------------------------------
 
 // ---- catalogue, editors, About box -----------------------------------------------------------------
-class TInhaltDialog : public TWindow {
-public:
-    TInhaltDialog(TWindow* parent, const char* title, TModule* module = nullptr);
-};
-
-class TInhaltsKind : public TMDIChild {
-public:
-    TInhaltsKind(TMDIClient& parent, const char* title, TWindow* client = nullptr, bool shrinkToClient = false,
-                 TModule* module = nullptr);
-};
-
-class TEditMdiChild : public TMDIChild {
-public:
-    TEditMdiChild(TMDIClient& parent, const char* title, TWindow* client = nullptr, bool shrinkToClient = false,
-                  TModule* module = nullptr);
-};
-
-class TLimneryEditFile : public TEditFile {
-public:
-    TLimneryEditFile(TWindow* parent = nullptr, int id = 0, const char* text = nullptr, int x = 0, int y = 0,
-                     int w = 0, int h = 0, const char* fileName = nullptr, TModule* module = nullptr);
-};
-
-class TLimneryMDIChild : public TMDIChild {
-public:
-    TLimneryMDIChild(TMDIClient& parent, const char* title, TWindow* client, bool shrinkToClient = false,
-                     TModule* module = nullptr);
-};
-
-class TLimneryAboutDlg : public TDialog {
-public:
-    TLimneryAboutDlg(TWindow* parent, TResId resId = 22000, TModule* module = nullptr);
-    int Execute() override { return IDCANCEL; }
-};
+#include "about.h"
+#include "editor.h"
+#include "inhalt.h"
 
 // ---- files -----------------------------------------------------------------------------------------
 // Unpacks the bzip2 file `packed` (its name ending exactly in ".bz2") into

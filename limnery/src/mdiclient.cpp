@@ -224,6 +224,33 @@ TDib* PictureFromBitmap(HBITMAP bitmap) {
 
 }  // namespace
 
+TDib* limnery::ReadPictureFile(const std::string& path, const std::string& ext, bool& unreadable) {
+    TDib* picture = nullptr;
+    unreadable = false;
+    if (ext == "bz2") {
+        TempUnpack temp;
+        if (temp.Ok() && bz_uncompress_file(path.c_str(), temp.File().c_str())) {
+            picture = new TDib(temp.File().c_str());
+        }
+        if (!picture || !picture->IsOK()) unreadable = true;
+    } else if (ext == "bmp") {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0 || st.st_size < 49) return nullptr;
+        picture = new TDib(path.c_str());
+        if (!picture->IsOK()) unreadable = true;
+    } else {
+        HBITMAP bitmap = NViewLibLoad(path.c_str(), 0);
+        picture = PictureFromBitmap(bitmap);
+        if (bitmap) ::DeleteObject(bitmap);
+        if (!picture) unreadable = true;
+    }
+    if (unreadable) {
+        delete picture;
+        picture = nullptr;
+    }
+    return picture;
+}
+
 // ---- construction and set-up ----------------------------------------------------------------------
 
 DEFINE_RESPONSE_TABLE1(TLimneryMDIClient, TMDIClient)
@@ -367,25 +394,8 @@ TWindow* TLimneryMDIClient::OpenPicture(const std::string& given, const std::str
         if (!f) return nullptr;
         std::fclose(f);
     }
-    TDib* picture = nullptr;
     bool unreadable = false;
-    if (ext == "bz2") {
-        TempUnpack temp;
-        if (temp.Ok() && bz_uncompress_file(path.c_str(), temp.File().c_str())) {
-            picture = new TDib(temp.File().c_str());
-        }
-        if (!picture || !picture->IsOK()) unreadable = true;
-    } else if (ext == "bmp") {
-        struct stat st {};
-        if (::stat(path.c_str(), &st) != 0 || st.st_size < 49) return nullptr;
-        picture = new TDib(path.c_str());
-        if (!picture->IsOK()) unreadable = true;
-    } else {
-        HBITMAP bitmap = NViewLibLoad(path.c_str(), 0);
-        picture = PictureFromBitmap(bitmap);
-        if (bitmap) ::DeleteObject(bitmap);
-        if (!picture) unreadable = true;
-    }
+    TDib* picture = limnery::ReadPictureFile(path, ext, unreadable);
     if (unreadable) {
         delete picture;
         MessageBox("Bild kann nicht gelesen werden!", "Limnery", MB_OK);

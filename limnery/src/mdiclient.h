@@ -45,6 +45,11 @@ extern const char* const kOpenFilter;
 using ToTrueColorFn = TDib* (*)(TDib*);
 extern ToTrueColorFn ToTrueColor;
 
+// Reads a picture file by its extension (".bz2" unpacked in a private
+// temporary folder, ".bmp" of at least 49 bytes, the rest through NViewLib).
+// Null when there is none; `unreadable` when a file was there but unreadable.
+TDib* ReadPictureFile(const std::string& path, const std::string& ext, bool& unreadable);
+
 // Program-wide: the halftone palette of a palette display (never made here,
 // the display always has true colour).
 extern HPALETTE HalftonePalette;

@@ -87,7 +87,7 @@ const std::string kUnreadable = "Bild kann nicht gelesen werden! / Limnery";
 }  // namespace
 
 TEST_F(Opening, ByExtension) {
-    const std::string cts = std::string("\xFB\x02", 2) + std::string(8, '\0');
+    const std::string cts = std::string("\xFB\x02\x02\0/d\0\0\0\0", 10);  // an empty catalogue of "/d"
     ::mkdir(Tmp.file("a.b").c_str(), 0777);
     const struct {
         const char* name;
@@ -119,7 +119,7 @@ TEST_F(Opening, BmpSizesAndCatalogueSignatures) {
     } cases[] = {
         {"kurz.bmp", std::string(48, 'x'), "nothing"},
         {"lang.bmp", std::string(49, 'x'), kUnreadable},
-        {"gut.cts", std::string("\xFB\x02\0\0", 4), "catalogue"},
+        {"gut.cts", std::string("\xFB\x02\x02\0/d\0\0\0\0", 10), "catalogue"},
         {"falsch.cts", std::string("\x02\xFB\0\0", 4), "ungültige Kennung / Fehler"},
         {"eins.cts", std::string("\xFB", 1), "ungültige Kennung / Fehler"},
         {"leer.cts", std::string(), "ungültige Kennung / Fehler"},
@@ -146,7 +146,7 @@ TEST_F(Opening, WindowKindFollowsTheFlags) {
 TEST_F(Opening, FolderWalk) {
     Bmp("d/a.bmp");
     Tmp.write("d/sub/b.txt", "Text");
-    Tmp.write("d/sub/deeper/c.cts", std::string("\xFB\x02\0\0", 4));
+    Tmp.write("d/sub/deeper/c.cts", std::string("\xFB\x02\x02\0/d\0\0\0\0", 10));
     ::mkdir(Tmp.file("d/x.bmp").c_str(), 0777);
     const std::string jpg = Jpeg("e.jpg");
     ASSERT_EQ(::rename(jpg.c_str(), Tmp.file("d/x.bmp/e.jpg").c_str()), 0);

@@ -63,7 +63,7 @@ public:
     bool Read(const char* fileName = nullptr);
     void ReplaceWith(const char* fileName);
     bool Save();
-    bool SaveAs();
+    virtual bool SaveAs();
     bool Write(const char* fileName = nullptr);
     // Asks about a changed text: Yes saves, No drops it, Cancel keeps the window.
     bool CanClear();

@@ -417,7 +417,9 @@ static const VersionInfo* version_for(LPCSTR file) {
 }
 
 static std::vector<BYTE> version_block(const VersionInfo& v) {
-    std::vector<BYTE> out(sizeof(VS_FIXEDFILEINFO) + 4);
+    // The fixed part, the translation as VarFileInfo gives it (callers may
+    // alter it in place), a private copy naming the string table, the strings.
+    std::vector<BYTE> out(sizeof(VS_FIXEDFILEINFO) + 8);
     VS_FIXEDFILEINFO fi{};
     fi.dwSignature = 0xFEEF04BD;
     fi.dwStrucVersion = 0x00010000;
@@ -430,6 +432,7 @@ static std::vector<BYTE> version_block(const VersionInfo& v) {
     std::memcpy(out.data(), &fi, sizeof fi);
     DWORD tr = (v.translation >> 16) | (v.translation << 16);  // WORD language, WORD code page
     std::memcpy(out.data() + sizeof fi, &tr, 4);
+    std::memcpy(out.data() + sizeof fi + 4, &tr, 4);
     for (auto& [k, val] : v.strings) {
         out.insert(out.end(), k.begin(), k.end());
         out.push_back(0);
@@ -472,11 +475,11 @@ BOOL VerQueryValue(LPCVOID data, LPCSTR sub, LPVOID* out, UINT* len) {
     QStringList parts = s.split('\\', Qt::SkipEmptyParts);
     if (parts.size() != 3 || parts[0].compare("StringFileInfo", Qt::CaseInsensitive) != 0) return FALSE;
     DWORD tr;
-    std::memcpy(&tr, base + sizeof(VS_FIXEDFILEINFO), 4);
+    std::memcpy(&tr, base + sizeof(VS_FIXEDFILEINFO) + 4, 4);
     QString want = QString("%1%2").arg(tr & 0xFFFF, 4, 16, QChar('0')).arg(tr >> 16, 4, 16, QChar('0'));
     if (parts[1].compare(want, Qt::CaseInsensitive) != 0) return FALSE;
     std::string key = parts[2].toStdString();
-    const char* p = reinterpret_cast<const char*>(base + sizeof(VS_FIXEDFILEINFO) + 4);
+    const char* p = reinterpret_cast<const char*>(base + sizeof(VS_FIXEDFILEINFO) + 8);
     while (*p) {
         const char* k = p;
         const char* v = k + std::strlen(k) + 1;

@@ -379,6 +379,10 @@ TEST_F(Periphery, VersionInformationFromTheTable) {
     ASSERT_TRUE(VerQueryValue(data.data(), key, &p, &len));
     EXPECT_STREQ(static_cast<char*>(p), "Limnery");
     EXPECT_FALSE(VerQueryValue(data.data(), "\\StringFileInfo\\040904e4\\Missing", &p, &len));
+    // A caller that swaps the translation in place still finds its strings.
+    tr[0] = 0x04E4, tr[1] = 0x0409;
+    ASSERT_TRUE(VerQueryValue(data.data(), key, &p, &len));
+    EXPECT_STREQ(static_cast<char*>(p), "Limnery");
     ASSERT_TRUE(VerQueryValue(data.data(), "\\", &p, &len));
     EXPECT_EQ(static_cast<VS_FIXEDFILEINFO*>(p)->dwFileVersionMS, 0x14u);
     win32::set_version_info_hidden(true);

@@ -1,0 +1,69 @@
+#include "catalogue.h"
+
+#include <cstdio>
+#include <cstdint>
+#include <cstring>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <windows.h>
+
+#include "nviewlib.h"
+#include "owl/dib.h"
+#include "owl/window.h"
+#include "win32/files.h"
+
+namespace limnery {
+
+namespace {
+
+void Show(TWindow* owner, const char* text, const char* caption) {
+    ::MessageBox(owner ? owner->GetHandle() : nullptr, text, caption, MB_OK);
+}
+
+}  // namespace
+
+std::string FolderVolume(const std::string& folder) {
+    char name[MAX_PATH] = {};
+    if (!::GetVolumeInformation(folder.c_str(), name, sizeof name, nullptr, nullptr, nullptr, nullptr, 0)) return {};
+    return name;
+}
+
+std::optional<CatalogueMessage> CheckCatalogueVolume(const std::string& folder, bool hasVolume,
+                                                     const std::string& volume) {
+    std::string root = folder.empty() || folder[0] != '/' ? std::string() : win32::volume_of(folder).mount_point;
+    if (root.empty()) root = folder.substr(0, 3);
+    return VolumeMessage(hasVolume, volume, FolderVolume(root), root);
+}
+
+bool WriteCatalogue(TWindow* owner, std::string& path, const CatalogueData& data,
+                    const std::vector<const TDib*>& thumbnails) {
+    const std::string folder = ThumbnailFolder(path);
+    if (folder.empty()) {
+        Show(owner, "Ordner kann nicht angelegt werden.", "zurück");
+        return false;
+    }
+    const std::string bytes = EncodeCatalogue(data);
+    if (bytes.empty() || !win32::replace_file(path, bytes)) {
+        Show(owner, "Datei konnte nicht angelegt werden.", "zurück");
+        return false;
+    }
+    ::mkdir(folder.c_str(), 0777);  // an existing folder is fine; a failure shows in the thumbnails
+    for (std::size_t k = 0; k < thumbnails.size(); ++k) {
+        if (!thumbnails[k]) continue;
+        const std::string temp = win32::make_temp_file("daumen", ".bmp", folder);
+        if (temp.empty()) continue;
+        if (thumbnails[k]->WriteFile(temp.c_str())) {
+            if (HBITMAP loaded = NViewLibLoad(temp.c_str(), 0)) {
+                NViewLibSaveAsJPG(70, ThumbnailFile(folder, static_cast<int>(k)).c_str());
+                ::DeleteObject(loaded);
+            }
+        }
+        ::unlink(temp.c_str());
+    }
+    path = folder + "/";
+    return true;
+}
+
+}  // namespace limnery

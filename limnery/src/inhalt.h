@@ -1,0 +1,120 @@
+// The catalogue window: thumbnails of a folder's pictures or of a catalogue
+// file on a scrolling surface, under a tool strip, in an MDI child.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "owl/button.h"
+#include "owl/dib.h"
+#include "owl/gdiobjec.h"
+#include "owl/mdichild.h"
+
+class TInhaltsFenster;
+
+namespace limnery {
+
+// The thumbnail size of a halved picture of w x h: the longer side 128, the
+// shorter scaled to it (at least 10).
+TSize ThumbnailSize(int w, int h);
+// Halves while larger than 128 either way and not too thin (width 8, height 3).
+TDib* HalveForThumbnail(TDib* picture);
+// The status text after `counter` of `count` entries: "+" and one more per 1/40.
+std::string ProgressText(int counter, int count);
+// A folder preview's picture types by the lower-cased extension; empty when none.
+std::string PreviewExtension(const std::string& path);
+// The thumbnail picture: the halved picture stretched (lines dropped) to the thumbnail size.
+TDib* MakeThumbnail(const TDib& halved);
+
+}  // namespace limnery
+
+// One thumbnail: a push button showing the picture, its text the picture's path.
+class TPicButton : public TButton {
+public:
+    TPicButton(TWindow* parent, int id, const char* text, int x, int y, int w, int h, bool isDefault = false,
+               TModule* module = nullptr);
+
+    TDib* PicDib = nullptr;
+    TPicButton* PrevButton = nullptr;
+    TPicButton* NextButton = nullptr;
+    TBitmap* PicBitmap = nullptr;
+    TInhaltsFenster* OwnerWindow = nullptr;
+    char PicName[260] = {};
+    bool Pressed = false;
+    bool Moving = false;
+
+    void SaveCatalogue(std::string& path);
+    void CmSaveAs();
+
+    void EvLButtonDblClk(uint modKeys, TPoint& point) override;
+    void EvLButtonDown(uint modKeys, TPoint& point) override;
+    void EvLButtonUp(uint modKeys, TPoint& point) override;
+    void EvMouseMove(uint modKeys, TPoint& point) override;
+    void EvRButtonDown(uint modKeys, TPoint& point) override;
+    void EvRButtonDblClk(uint modKeys, TPoint& point) override;
+
+protected:
+    void SetupWindow() override;
+
+    DECLARE_RESPONSE_TABLE(TPicButton);
+};
+
+class TInhaltsFenster : public TWindow {
+public:
+    TInhaltsFenster(TWindow* parent, const char* cataloguePath, TModule* module = nullptr);
+    ~TInhaltsFenster() override;
+
+    TPicButton* CurrentButton = nullptr;
+    int ContentHeight = 0;
+    int ContentWidth = 0;
+    int* ShowTime = nullptr;
+    char CataloguePath[260] = {};
+
+    // False where the set-up ends early.
+    bool LoadCatalogue();
+    bool LoadFolder();
+    void AddFolderPicture(const std::string& path, int& counter, int& x, int& y, int& rowHeight);
+    void AddCatalogueThumbnail(int& counter, const std::string& entryPath, const std::string& folder, int x, int y);
+    void RemoveThumbnail(TPicButton* button);
+    void CloseWindow(int retVal = 0) override;
+    LRESULT EvCommand(uint id, HWND hWndCtl, uint notifyCode) override;
+    void EvSize(uint sizeType, TSize& size) override;
+    // The thumbnails in list order.
+    std::vector<TPicButton*> Thumbnails() const;
+
+protected:
+    void SetupWindow() override;
+    void CmSaveAs();
+    void CeSaveAs(TCommandEnabler& ce) { ce.Enable(true); }
+    void CeOff(TCommandEnabler& ce) { ce.Enable(false); }
+
+private:
+    void Status(const char* text);
+    TPicButton* AddButton(int& counter, TDib* picture, const std::string& path, int x, int y);
+    void DeleteAll();
+
+    DECLARE_RESPONSE_TABLE(TInhaltsFenster);
+};
+
+// The client of a catalogue window: the strip and the catalogue window below it.
+class TInhaltDialog : public TWindow {
+public:
+    TInhaltDialog(TWindow* parent, const char* title, TModule* module = nullptr);
+    ~TInhaltDialog() override;
+
+    TInhaltsFenster* Inhalt = nullptr;
+    int Seconds = 4;
+
+    void EvSize(uint sizeType, TSize& size) override;
+
+protected:
+    void SetupWindow() override;
+
+    DECLARE_RESPONSE_TABLE(TInhaltDialog);
+};
+
+class TInhaltsKind : public TMDIChild {
+public:
+    TInhaltsKind(TMDIClient& parent, const char* title, TWindow* client = nullptr, bool shrinkToClient = false,
+                 TModule* module = nullptr);
+};

@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <sys/stat.h>
+
+#include "catalogue.h"
+#include "helpers.h"
+#include "inhalt.h"
+#include "testkit/window_input.h"
+#include "testkit/window_scripts.h"
+
+namespace {
+
+using limnery_test::Program;
+
+TEST(Thumbnails, SizeFromTheHalvedPicture) {
+    struct Case {
+        int w, h, tw, th;
+    } cases[] = {{800, 600, 128, 96}, {600, 800, 96, 128}, {300, 300, 128, 128}, {2000, 10, 128, 10},
+                 {64, 48, 128, 96},   {125, 62, 128, 63},  {10, 2000, 10, 128}};
+    for (const Case& c : cases) {
+        const TSize s = limnery::ThumbnailSize(c.w, c.h);
+        EXPECT_EQ(s.cx, c.tw) << c.w << "x" << c.h;
+        EXPECT_EQ(s.cy, c.th) << c.w << "x" << c.h;
+    }
+    TDib* halved = limnery::HalveForThumbnail(limnery_test::Picture(1001, 500));
+    ASSERT_NE(halved, nullptr);
+    EXPECT_EQ(halved->Width(), 125);
+    EXPECT_EQ(halved->Height(), 62);
+    std::unique_ptr<TDib> thumb(limnery::MakeThumbnail(*halved));
+    delete halved;
+    ASSERT_NE(thumb, nullptr);
+    EXPECT_EQ(thumb->Width(), 128);
+    EXPECT_EQ(thumb->Height(), 63);
+}
+
+TEST(Thumbnails, ExtensionsAndProgress) {
+    struct Case {
+        const char* path;
+        const char* ext;
+    } cases[] = {{"/a/Foto.JPG", "jpg"}, {"/a/Foto.Jpg", "jpg"}, {"/a/foto.jpeg", ""}, {"/a/foto.JPEG", ""},
+                 {"/a/x.", ""},          {"/a/noext", ""},        {"/a.b/noext", ""},  {"/a/k.cts", "cts"},
+                 {"/a/p.BZ2", "bz2"},    {"/a/t.txt", ""}};
+    for (const Case& c : cases) EXPECT_EQ(limnery::PreviewExtension(c.path), c.ext) << c.path;
+    EXPECT_EQ(limnery::ProgressText(-1, 80), "+");
+    EXPECT_EQ(limnery::ProgressText(0, 80), "+");
+    EXPECT_EQ(limnery::ProgressText(1, 80), "+");
+    EXPECT_EQ(limnery::ProgressText(2, 80), "++");
+    EXPECT_EQ(limnery::ProgressText(79, 80), std::string(40, '+'));
+}
+
+class Catalogue : public Program {
+protected:
+    void TearDown() override {
+        std::filesystem::current_path("/");
+        Program::TearDown();
+    }
+    TInhaltsFenster* Open(const std::string& caption, bool catalogue) {
+        TInhaltsKind* kind = catalogue ? new TInhaltsKind(Client(), caption.c_str(), new TInhaltDialog(nullptr, caption.c_str()))
+                                       : new TInhaltsKind(Client(), caption.c_str());
+        EXPECT_TRUE(kind->Create());
+        testkit::pump();
+        auto* strip = dynamic_cast<TInhaltDialog*>(kind->GetClientWindow());
+        return strip ? strip->Inhalt : nullptr;
+    }
+    struct Shown {
+        std::string name;
+        int x, y, w, h;
+        bool operator==(const Shown&) const = default;
+    };
+    static std::vector<Shown> Look(TInhaltsFenster* w) {
+        std::vector<Shown> out;
+        const TRect p = w->GetWindowRect();
+        for (TPicButton* b : w->Thumbnails()) {
+            const TRect r = b->GetWindowRect();
+            out.push_back({std::filesystem::path(b->PicName).filename().string(), r.left - p.left, r.top - p.top,
+                           r.Width(), r.Height()});
+        }
+        return out;
+    }
+};
+
+TEST_F(Catalogue, AFolderPreviewShowsItsPicturesInRows) {
+    Start();
+    Bmp("pics/a.bmp", 800, 600);
+    Bmp("pics/b.bmp", 600, 800);
+    Bmp("pics/c.bmp", 300, 300);
+    for (int i = 0; i < 4; ++i) Bmp("pics/d" + std::to_string(i) + ".bmp", 800, 600);
+    Bmp("pics/.hidden.bmp", 20, 20);
+    Tmp.write("pics/kurz.bmp", std::string(48, 'B'));
+    Tmp.write("pics/kaputt.bmp", std::string(49, 'B'));
+    Tmp.write("pics/foto.jpeg", "x");
+    Tmp.write("pics/noext", "x");
+    Tmp.write("pics/sub/e.bmp", "");
+    ASSERT_EQ(::mkfifo(Tmp.file("pics/f.bmp").c_str(), 0600), 0);
+    std::filesystem::current_path(Tmp.file("pics"));
+    TInhaltsFenster* w = Open(Tmp.file("pics"), false);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(Look(w), (std::vector<Shown>{{"a.bmp", 0, 0, 128, 96},
+                                           {"b.bmp", 128, 0, 96, 128},
+                                           {"c.bmp", 224, 0, 128, 128},
+                                           {"d0.bmp", 352, 0, 128, 96},
+                                           {"d1.bmp", 480, 0, 128, 96},
+                                           {"d2.bmp", 608, 0, 128, 96},  // x 736 > 672: the row breaks
+                                           {"d3.bmp", 0, 128, 128, 96}}));
+    EXPECT_EQ(w->ContentWidth, 736);
+    EXPECT_EQ(w->ContentHeight, 224);
+    EXPECT_TRUE(Prompts.record().empty());
+    EXPECT_EQ(App->StatusText->GetText(), std::string("Bildervorschau fertig"));
+    EXPECT_EQ(w->Thumbnails().back()->GetId(), 6);
+}
+
+TEST_F(Catalogue, SavedCatalogueReopensWithoutThePictures) {
+    Start();
+    Bmp("pics/a.bmp", 200, 100);
+    Bmp("pics/b.bmp", 100, 100);
+    Bmp("pics/c.bmp", 50, 100);
+    std::filesystem::current_path(Tmp.file("pics"));
+    TInhaltsFenster* w = Open(Tmp.file("pics"), false);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->Thumbnails().size(), 3u);
+    // Drag the first thumbnail away: press, then move beyond a quarter.
+    TPicButton* first = w->Thumbnails()[0];
+    testkit::mouse_down(first->GetHandle(), 64, 32);
+    testkit::mouse_move(first->GetHandle(), 70, 34, MK_LBUTTON);  // inside the central half
+    EXPECT_EQ(w->CurrentButton, first);
+    EXPECT_EQ(Look(w)[0].x, 0);
+    testkit::mouse_move(first->GetHandle(), 64 + 40, 32 + 20, MK_LBUTTON);  // the centre follows
+    testkit::mouse_up(first->GetHandle(), 64, 32);
+    const std::vector<Shown> shown = Look(w);
+    EXPECT_EQ(shown[0].x, 40);
+    EXPECT_EQ(shown[0].y, 20);
+    EXPECT_EQ(w->Thumbnails()[0], first);  // the list keeps its order
+    std::string path = Tmp.file("k.cts");
+    w->CurrentButton->SaveCatalogue(path);
+    EXPECT_EQ(path, Tmp.file("k/"));
+    for (const char* p : {"pics/a.bmp", "pics/b.bmp", "pics/c.bmp"}) std::filesystem::remove(Tmp.file(p));
+
+    TInhaltsFenster* again = Open(Tmp.file("k.cts"), true);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(Look(again), shown);
+    EXPECT_EQ(std::string(again->Thumbnails()[2]->PicName), Tmp.file("pics/c.bmp"));
+    EXPECT_TRUE(Prompts.record().empty());
+}
+
+TEST_F(Catalogue, AMissingThumbnailLeavesAGapInTheNumbering) {
+    Start();
+    std::string path = Tmp.file("k.cts");
+    std::vector<std::unique_ptr<TDib>> pics;
+    std::vector<const TDib*> thumbs;
+    for (int i = 0; i < 3; ++i) pics.emplace_back(limnery_test::Picture(30 + i, 20)), thumbs.push_back(pics.back().get());
+    ASSERT_TRUE(limnery::WriteCatalogue(nullptr, path, {"/bilder", "", {{0, 0, "a.jpg"}, {40, 0, "b.jpg"}, {80, 0, "c.jpg"}}},
+                                        thumbs));
+    std::filesystem::remove(Tmp.file("k/0001.jpg"));
+    TInhaltsFenster* w = Open(Tmp.file("k.cts"), true);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(Look(w), (std::vector<Shown>{{"a.jpg", 0, 0, 30, 20}, {"c.jpg", 80, 0, 32, 20}}));
+}
+
+TEST_F(Catalogue, RemovingJoinsTheListAndMovesTheCurrentThumbnail) {
+    Start();
+    for (const char* n : {"a", "b", "c"}) Bmp(std::string("pics/") + n + ".bmp", 40, 40);
+    std::filesystem::current_path(Tmp.file("pics"));
+    TInhaltsFenster* w = Open(Tmp.file("pics"), false);
+    ASSERT_NE(w, nullptr);
+    std::vector<TPicButton*> list = w->Thumbnails();
+    ASSERT_EQ(list.size(), 3u);
+    Prompts.answer(IDNO);
+    testkit::click(list[1]->GetHandle(), 5, 5, testkit::Button::Right);
+    EXPECT_EQ(w->Thumbnails().size(), 3u);
+    Prompts.answer(IDYES);
+    testkit::click(list[1]->GetHandle(), 5, 5, testkit::Button::Right);
+    EXPECT_EQ(w->Thumbnails(), (std::vector<TPicButton*>{list[0], list[2]}));
+    EXPECT_EQ(list[0]->NextButton, list[2]);
+    EXPECT_EQ(list[2]->PrevButton, list[0]);
+    EXPECT_EQ(Prompts.record()[1].text, "Bild aus dem Inhaltsverzeichnis entfernen?");
+    // The current (last) one goes: the previous becomes current.
+    Prompts.answer(IDYES);
+    testkit::click(list[2]->GetHandle(), 5, 5, testkit::Button::Right);
+    EXPECT_EQ(w->CurrentButton, list[0]);
+    Prompts.answer(IDYES);
+    testkit::click(list[0]->GetHandle(), 5, 5, testkit::Button::Right);
+    EXPECT_EQ(w->CurrentButton, nullptr);
+    w->SendMessage(WM_COMMAND, 24334, 0);  // without thumbnails: nothing
+}
+
+TEST_F(Catalogue, SaveAsAsksWithTheCatalogueFilterAndPutsTheOpenFilterBack) {
+    Start();
+    Bmp("pics/a.bmp", 40, 40);
+    std::filesystem::current_path(Tmp.file("pics"));
+    TInhaltsFenster* w = Open(Tmp.file("pics"), false);
+    ASSERT_NE(w, nullptr);
+    testkit::ScriptedCommonDialogs dialogs;
+    dialogs.file(Tmp.file("neu.cts"));
+    w->SendMessage(WM_COMMAND, 24334, 0);
+    ASSERT_EQ(dialogs.files().size(), 1u);
+    EXPECT_EQ(dialogs.files()[0].file, "");
+    EXPECT_EQ(dialogs.files()[0].default_ext, "cts");
+    ASSERT_EQ(dialogs.files()[0].filters.size(), 2u);
+    EXPECT_EQ(dialogs.files()[0].filters[0].first, "Inhalt (*.cts)");
+    EXPECT_TRUE(Tmp.exists("neu.cts"));
+    EXPECT_TRUE(Tmp.exists("neu/0000.jpg"));
+    EXPECT_STREQ(App->FileData.DefExt, "bmp");
+    EXPECT_NE(std::string(App->FileData.Filter).find("|Inhalt (*.cts)|*.cts|"), std::string::npos);
+}
+
+}  // namespace
