@@ -1,22 +1,24 @@
 // The panel's dialoge windows.
 #include "bilddialog.h"
+#include "dialoge/autobase.h"
 #include "dialoge/funbase.h"
 #include "dialoge/malbase.h"
 #include "dialoge/mixbase.h"
+#include "dialoge/testjob.h"
 #include "dialoge/textbase.h"
 
 namespace limnery {
 
 namespace {
 
-// The colour-cycling and job windows, which dialoge does not offer yet, are
-// the functions window for now.
 TWorkBase* MakeDialogeTool(TWindow* parent, int mode) {
     switch (mode) {
         case 2: return new TMalBase(parent);
         case 3: return new TActionBase(parent);
         case 4: return new TTextBase(parent);
         case 5: return new TMixBase(parent);
+        case 6: return new TAutoBase(parent);
+        case 7: return new TTestJob(parent);
         case 8: return new TSchriftAction(parent);
         default: return new TFunDialog(parent);
     }
@@ -33,9 +35,14 @@ TSystemDialog* MakeDialogeSystemDialog(TWindow* parent, ParamInits* params, TWin
     return dialog;
 }
 
-void StartDialogeThread(TWorkBase*) {}
+void StartDialogeThread(TWorkBase* tool) {
+    if (auto* threaded = dynamic_cast<TThreadBase*>(tool)) threaded->Start();
+}
 
-bool DialogeThreadRunning(TWorkBase*) { return false; }
+bool DialogeThreadRunning(TWorkBase* tool) {
+    auto* threaded = dynamic_cast<TThreadBase*>(tool);
+    return threaded && threaded->GetStatus() == TThread::Running;
+}
 
 }  // namespace
 
