@@ -89,6 +89,9 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size, int denom, std::
     cinfo.scale_num = 1;
     cinfo.scale_denom = static_cast<unsigned>(denom);
     cinfo.dct_method = JDCT_ISLOW;
+    // A reduced decode is shrunk further afterwards, which hides the chroma
+    // interpolation: the plain (merged) upsampling is cheaper.
+    if (denom > 1) cinfo.do_fancy_upsampling = FALSE;
     jpeg_start_decompress(&cinfo);
     int ow = static_cast<int>(cinfo.output_width), oh = static_cast<int>(cinfo.output_height);
     int comps = cinfo.output_components;
