@@ -7,6 +7,7 @@
 #include "owl/clipboar.h"
 #include "owl/printer.h"
 #include "testkit/print_scripts.h"
+#include "testkit/screen_capture.h"
 #include "testkit/window_scripts.h"
 
 using namespace limnery;
@@ -136,13 +137,13 @@ TEST_F(ClientCommands, OpenFilters) {
 }
 
 TEST_F(ClientCommands, ScreenPicture) {
-    QImage screen(1024, 768, QImage::Format_RGB32);
-    screen.fill(qRgb(10, 20, 30));
-    screen.setPixel(5, 0, qRgb(200, 100, 50));
+    std::vector<std::uint32_t> screen(1024 * 768, 0xFF0A141Eu);  // (10, 20, 30)
+    screen[5] = 0xFFC86432;                                        // (200, 100, 50) in the top row
     {
-        testkit::FakeScreenCapture capture(screen);
+        testkit::ScriptedScreenCapture capture;
+        capture.set_picture(1024, 768, std::move(screen));
         Client().EvCommand(909, nullptr, 0);
-        EXPECT_EQ(capture.grabs(), 1);
+        EXPECT_EQ(capture.requests().size(), 1u);
     }
     ASSERT_TRUE(Client().WindowList);
     EXPECT_EQ(Caption(Client().WindowList->Window), "1.Bild: Bildschirm");
@@ -154,7 +155,7 @@ TEST_F(ClientCommands, ScreenPicture) {
     EXPECT_EQ(top[1], 100);
     EXPECT_EQ(top[2], 200);
     {
-        testkit::FakeScreenCapture refused{QImage()};
+        testkit::ScriptedScreenCapture refused;
         Client().EvCommand(909, nullptr, 0);
     }
     EXPECT_EQ(Numbers(), (std::vector<int>{1}));

@@ -11,12 +11,6 @@
 
 #include <functional>
 
-// The layer's screen-capture hook (win32's GDI).
-namespace win32::gdi {
-using ScreenCapture = std::function<bool(const RECT& area, QImage* out)>;
-void set_screen_capture(ScreenCapture capture);
-}  // namespace win32::gdi
-
 namespace testkit {
 namespace {
 
@@ -225,17 +219,5 @@ COLORREF shown_pixel(HWND hwnd, int x, int y) {
 }
 
 void close_all_windows() { win32::testing::destroy_all_windows(); }
-
-FakeScreenCapture::FakeScreenCapture(QImage picture) : picture_(std::move(picture)) {
-    win32::gdi::set_screen_capture([this](const RECT& area, QImage* out) {
-        ++grabs_;
-        if (picture_.isNull()) return false;
-        *out = picture_.copy(area.left, area.top, area.right - area.left, area.bottom - area.top)
-                   .convertToFormat(QImage::Format_RGB32);
-        return true;
-    });
-}
-
-FakeScreenCapture::~FakeScreenCapture() { win32::gdi::set_screen_capture(nullptr); }
 
 }  // namespace testkit

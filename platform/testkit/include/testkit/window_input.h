@@ -47,21 +47,6 @@ QImage capture(HWND hwnd);
 COLORREF backing_pixel(HWND hwnd, int x, int y);
 COLORREF shown_pixel(HWND hwnd, int x, int y);
 
-// What reading the screen (a screen DC as a BitBlt source) gives while the
-// object lives: this picture, or a refused grab for a null image.
-class FakeScreenCapture {
-public:
-    explicit FakeScreenCapture(QImage picture);
-    ~FakeScreenCapture();
-    FakeScreenCapture(const FakeScreenCapture&) = delete;
-    FakeScreenCapture& operator=(const FakeScreenCapture&) = delete;
-    int grabs() const { return grabs_; }
-
-private:
-    QImage picture_;
-    int grabs_ = 0;
-};
-
 // Destroys every top-level window and pumps: for test isolation.
 void close_all_windows();
 

@@ -43,7 +43,6 @@ HDC new_dc(DcKind kind) {
 }
 
 std::mutex g_capture_mu;
-ScreenCapture g_capture;
 ScreenCaptureService* g_capture_service = nullptr;
 
 }  // namespace
@@ -170,10 +169,6 @@ DcKind dc_kind(HDC hdc) {
     return dc ? dc->kind : DcKind::memory;
 }
 HDC create_screen_dc() { return new_dc(DcKind::screen); }
-void set_screen_capture(ScreenCapture capture) {
-    std::lock_guard lock(g_capture_mu);
-    g_capture = std::move(capture);
-}
 }  // namespace win32::gdi
 
 win32::ScreenCaptureService* win32::set_screen_capture_service(ScreenCaptureService* service) {
@@ -185,14 +180,11 @@ win32::ScreenCaptureService* win32::set_screen_capture_service(ScreenCaptureServ
 
 namespace win32::gdi {
 bool capture_screen(const RECT& area, QImage* out) {
-    ScreenCapture cap;
     ScreenCaptureService* service;
     {
         std::lock_guard lock(g_capture_mu);
-        cap = g_capture;
         service = g_capture_service;
     }
-    if (cap) return cap(area, out);
     const int w = area.right - area.left, h = area.bottom - area.top;
     if (service) {
         std::vector<std::uint32_t> pixels;

@@ -46,11 +46,6 @@ HBITMAP create_bitmap_from_qimage(const QImage& image);
 
 // The screen DC (GetDC(NULL)): a new DC of the screen; delete with DeleteDC.
 HDC create_screen_dc();
-// Reading pixels from the screen DC (BitBlt source) asks this hook for the
-// screen area in device coordinates; the default grabs the primary screen
-// when a QGuiApplication exists and fails otherwise.
-using ScreenCapture = std::function<bool(const RECT& area, QImage* out)>;
-void set_screen_capture(ScreenCapture capture);
 
 // Fonts and text need a QGuiApplication; when none exists the layer makes
 // one (offscreen tests, tools). Create QApplication before any GDI text call.
