@@ -117,6 +117,11 @@ bool TInhaltDialog::PreProcessMsg(MSG& msg) {
     return TWindow::PreProcessMsg(msg);
 }
 
+void TInhaltDialog::EvCommandEnable(TCommandEnabler& ce) {
+    TWindow::EvCommandEnable(ce);
+    if (!ce.GetHandled() && IsAlive(this) && IsAlive(CatalogueWindow)) CatalogueWindow->EvCommandEnable(ce);
+}
+
 void TInhaltDialog::EvSize(uint sizeType, TSize& size) {
     TWindow::EvSize(sizeType, size);
     if (!CatalogueWindow || !CatalogueWindow->GetHandle()) return;

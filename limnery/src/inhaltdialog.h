@@ -37,6 +37,8 @@ public:
     int ShowSeconds = StartSeconds;
 
     bool PreProcessMsg(MSG& msg) override;
+    // The catalogue window's enablers hold wherever the focus is in the strip.
+    void EvCommandEnable(TCommandEnabler& ce) override;
     void EvSize(uint sizeType, TSize& size) override;
     void EvMouseMove(uint modKeys, TPoint& point) override;
     bool SecondsChange(TNmUpDown& n);

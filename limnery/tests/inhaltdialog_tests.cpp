@@ -239,6 +239,29 @@ TEST_F(Strip, TheMenusWindowOrderReachesTheClientWhateverHasTheFocus) {
     EXPECT_TRUE(Log.Seen.empty());
 }
 
+TEST_F(Strip, PrintingAndPreviewAreGreyWhereverTheFocusIs) {
+    Client().OpenFile(Bmp("c.bmp", 20, 20).c_str());
+    testkit::pump();
+    Client().SendMessage(WM_MDIACTIVATE, reinterpret_cast<WPARAM>(Kind->GetHandle()));
+    testkit::pump();
+    ASSERT_EQ(Client().GetActiveMDIChild(), Kind);
+    auto enabled = [&](uint id) {
+        TCommandEnabler ce(id);
+        App->GetMainWindow()->RouteCommandEnable(ce);
+        return ce.GetHandled() ? ce.IsEnabled() : ce.CommandSeen();
+    };
+    TWindow* thumbnail = S->CatalogueWindow->Thumbnails().at(0);
+    for (TWindow* focus : {static_cast<TWindow*>(S), static_cast<TWindow*>(S->CatalogueWindow), thumbnail,
+                           static_cast<TWindow*>(S->ShowButton)}) {
+        focus->SetFocus();
+        ASSERT_EQ(::GetFocus(), focus->GetHandle());
+        EXPECT_FALSE(enabled(24337));
+        EXPECT_FALSE(enabled(24340));
+        EXPECT_TRUE(enabled(24334));
+        EXPECT_TRUE(enabled(15));  // the window order, with a picture window open
+    }
+}
+
 TEST_F(Strip, HelpFlipsTheFaceAndOpensContextFive) {
     testkit::HelpRecorder recorder;
     testkit::mouse_move(S->GetHandle(), 310, 10);
