@@ -25,7 +25,7 @@ struct CommandLog : TInhaltsFenster {
     }
 };
 
-class Strip : public Program {
+class CatalogueStrip : public Program {
 protected:
     TInhaltsKind* Kind = nullptr;
     TInhaltDialog* S = nullptr;
@@ -73,7 +73,7 @@ protected:
     }
 };
 
-TEST_F(Strip, SecondsStartAtFourAndStayBetweenOneAndSixHundred) {
+TEST_F(CatalogueStrip, SecondsStartAtFourAndStayBetweenOneAndSixHundred) {
     EXPECT_EQ(S->ShowSeconds, 4);
     EXPECT_EQ(Text(S->SecondsDisplay), "4");
     EXPECT_EQ(S->CatalogueWindow->ShowTime, &S->ShowSeconds);
@@ -101,7 +101,7 @@ TEST_F(Strip, SecondsStartAtFourAndStayBetweenOneAndSixHundred) {
     }
 }
 
-TEST_F(Strip, HoverShowsTheButtonUnderTheMouseAndTheUpDownOverTheSeconds) {
+TEST_F(CatalogueStrip, HoverShowsTheButtonUnderTheMouseAndTheUpDownOverTheSeconds) {
     enum Shown { None, Show, Convert, Help };
     auto expect = [&](Shown button, bool upDown, const std::string& at) {
         EXPECT_EQ(S->ShowButton->IsWindowVisible(), button == Show) << at;
@@ -148,7 +148,7 @@ TEST_F(Strip, HoverShowsTheButtonUnderTheMouseAndTheUpDownOverTheSeconds) {
     }
 }
 
-TEST_F(Strip, ControlsAndTooltips) {
+TEST_F(CatalogueStrip, ControlsAndTooltips) {
     struct Control {
         TWindow* window;
         const char* text;
@@ -191,7 +191,7 @@ TEST_F(Strip, ControlsAndTooltips) {
     }
 }
 
-TEST_F(Strip, TheCatalogueWindowStaysBelowTheStrip) {
+TEST_F(CatalogueStrip, TheCatalogueWindowStaysBelowTheStrip) {
     TRect client = S->GetClientRect();
     EXPECT_EQ(CataloguePlace(), TRect(0, 26, client.Width(), client.Height())) << "at start";
     const TSize sizes[] = {{500, 300}, {220, 120}, {700, 500}, {300, 20}};
@@ -205,7 +205,7 @@ TEST_F(Strip, TheCatalogueWindowStaysBelowTheStrip) {
     }
 }
 
-TEST_F(Strip, ButtonsStartTheShowAndTheConversionSaveAsGoesOn) {
+TEST_F(CatalogueStrip, ButtonsStartTheShowAndTheConversionSaveAsGoesOn) {
     LogCommands();
     testkit::mouse_move(S->GetHandle(), 30, 10);
     testkit::click(S->ShowButton->GetHandle());
@@ -218,7 +218,7 @@ TEST_F(Strip, ButtonsStartTheShowAndTheConversionSaveAsGoesOn) {
     EXPECT_EQ(Log.Seen, (std::vector<Seen>{{500, nullptr, 0}, {501, nullptr, 0}, {24334, nullptr, 1}}));
 }
 
-TEST_F(Strip, TheMenusWindowOrderReachesTheClientWhateverHasTheFocus) {
+TEST_F(CatalogueStrip, TheMenusWindowOrderReachesTheClientWhateverHasTheFocus) {
     const std::string picture = Bmp("c.bmp", 20, 20);
     Client().OpenFile(picture.c_str());
     testkit::pump();
@@ -239,7 +239,7 @@ TEST_F(Strip, TheMenusWindowOrderReachesTheClientWhateverHasTheFocus) {
     EXPECT_TRUE(Log.Seen.empty());
 }
 
-TEST_F(Strip, PrintingAndPreviewAreGreyWhereverTheFocusIs) {
+TEST_F(CatalogueStrip, PrintingAndPreviewAreGreyWhereverTheFocusIs) {
     Client().OpenFile(Bmp("c.bmp", 20, 20).c_str());
     testkit::pump();
     Client().SendMessage(WM_MDIACTIVATE, reinterpret_cast<WPARAM>(Kind->GetHandle()));
@@ -262,7 +262,7 @@ TEST_F(Strip, PrintingAndPreviewAreGreyWhereverTheFocusIs) {
     }
 }
 
-TEST_F(Strip, HelpFlipsTheFaceAndOpensContextFive) {
+TEST_F(CatalogueStrip, HelpFlipsTheFaceAndOpensContextFive) {
     testkit::HelpRecorder recorder;
     testkit::mouse_move(S->GetHandle(), 310, 10);
     for (bool bitmap : {false, true}) {
@@ -286,7 +286,7 @@ TEST_F(Strip, HelpFlipsTheFaceAndOpensContextFive) {
     EXPECT_EQ(Prompts.record()[0].caption, "Fehler");
 }
 
-TEST_F(Strip, TheTitleIsTheCataloguePath) {
+TEST_F(CatalogueStrip, TheTitleIsTheCataloguePath) {
     const std::string longPath = "/" + std::string(400, 'k') + ".cts";
     struct Case {
         std::string title, strip, catalogue;
