@@ -1,0 +1,227 @@
+// The catalogue: the folder preview of 20 JPEGs of 4000 x 3000 up to its last
+// thumbnail (per picture), against vipsthumbnail on one thread making 128-pixel
+// thumbnails of the same files; a saved catalogue of 500 thumbnails opened
+// again, watched through inotify so that no picture of its folder is opened;
+// and NViewLibLoad plus the layer's BMP write of each of the 20 JPEGs, the
+// yardstick of the batch conversion. Offscreen, one thread.
+//   QT_QPA_PLATFORM=offscreen limnery/limnery_catalogue_bench
+#include <benchmark/benchmark.h>
+
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app.h"
+#include "inhalt.h"
+#include "inhaltdialog.h"
+#include "mdiclient.h"
+#include "nviewlib.h"
+#include "ostrel/ostrel.h"
+#include "testkit/environment.h"
+#include "testkit/prompts.h"
+#include "testkit/window_input.h"
+
+namespace {
+
+constexpr int kPhotos = 20, kCatalogueSize = 500;
+
+testkit::TempFolder& Folder() {
+    static testkit::TempFolder folder;
+    return folder;
+}
+
+// Writes a photograph-like picture of w x h as a JPEG of quality 85.
+void WriteJpeg(const std::string& path, int w, int h, int seed) {
+    TDib dib(w, h, 24);
+    for (int y = 0; y < h; ++y) {
+        BYTE* row = dib.GetRow(y);
+        for (int x = 0; x < w; ++x) {
+            row[3 * x] = static_cast<BYTE>((x * 3 + y + seed * 11) / 17);
+            row[3 * x + 1] = static_cast<BYTE>(((x + seed) ^ y) & 0xFF);
+            row[3 * x + 2] = static_cast<BYTE>((y * 5 + seed * 7) / 23);
+        }
+    }
+    const std::string bmp = path + ".tmp.bmp";
+    dib.WriteFile(bmp.c_str());
+    HBITMAP b = NViewLibLoad(bmp.c_str(), 0);
+    ::DeleteObject(b);
+    NViewLibSaveAsJPG(85, path.c_str());
+    std::remove(bmp.c_str());
+}
+
+// The 20 photographs in their own folder, made once.
+const std::vector<std::string>& Photos() {
+    static const std::vector<std::string> paths = [] {
+        std::vector<std::string> p;
+        std::filesystem::create_directories(Folder().file("fotos"));
+        for (int i = 0; i < kPhotos; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "fotos/bild%02d.jpg", i);
+            p.push_back(Folder().file(name));
+            WriteJpeg(p.back(), 4000, 3000, i);
+        }
+        return p;
+    }();
+    return paths;
+}
+
+// The time of one photograph: the seconds of all iterations over their photographs.
+benchmark::Counter PerPicture(const benchmark::State& state) {
+    return benchmark::Counter(static_cast<double>(kPhotos) * static_cast<double>(state.iterations()),
+                              benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// The program with its main window, pictures opening as view-only.
+struct Program {
+    testkit::FolderScope Start{testkit::FolderScope::Start, Folder().path()};
+    testkit::FixedScreen Screen{1280, 1024, 32};
+    testkit::ScriptedPrompts Prompts;
+    std::unique_ptr<TLimneryApp> App;
+    Program() {
+        Prompts.allow_unscripted();
+        App = std::make_unique<TLimneryApp>();
+        App->InitInstance();
+        testkit::pump();
+    }
+    ~Program() {
+        App.reset();
+        testkit::close_all_windows();
+    }
+    // A catalogue window: on `catalogue`, or a preview of the current folder when empty.
+    TInhaltsKind* Open(const std::string& catalogue) {
+        auto* kind = catalogue.empty() ? new TInhaltsKind(*App->Client, "")
+                                       : new TInhaltsKind(*App->Client, catalogue.c_str(),
+                                                          new TInhaltDialog(nullptr, catalogue.c_str()));
+        kind->Create();
+        testkit::pump();
+        return kind;
+    }
+    static TInhaltsFenster* Window(TInhaltsKind* kind) {
+        auto* strip = dynamic_cast<TInhaltDialog*>(kind->GetClientWindow());
+        return strip ? strip->CatalogueWindow : nullptr;
+    }
+    static void Close(TInhaltsKind* kind) {
+        kind->CloseWindow();
+        testkit::pump();
+    }
+};
+
+void FolderPreview(benchmark::State& state) {
+    Photos();
+    Program program;
+    std::filesystem::current_path(Folder().file("fotos"));
+    std::size_t shown = 0;
+    for (auto _ : state) {
+        TInhaltsKind* kind = program.Open("");
+        state.PauseTiming();
+        shown = Program::Window(kind)->Thumbnails().size();
+        Program::Close(kind);
+        state.ResumeTiming();
+    }
+    std::filesystem::current_path(Folder().path());
+    if (shown != kPhotos) state.SkipWithError("not every photograph got its thumbnail");
+    state.counters["per_picture"] = PerPicture(state);
+}
+BENCHMARK(FolderPreview)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4.0);
+
+// The yardstick: vipsthumbnail on one thread, 128-pixel thumbnails of the same files.
+void VipsThumbnail(benchmark::State& state) {
+    if (std::system("command -v vipsthumbnail >/dev/null 2>&1") != 0) {
+        state.SkipWithError("vipsthumbnail is not installed");
+        return;
+    }
+    std::string command = "VIPS_CONCURRENCY=1 vipsthumbnail --size 128 -o " + Folder().file("vips") + "/%s.jpg";
+    for (const std::string& p : Photos()) command += " " + p;
+    std::filesystem::create_directories(Folder().file("vips"));
+    for (auto _ : state)
+        if (std::system(command.c_str()) != 0) state.SkipWithError("vipsthumbnail failed");
+    state.counters["per_picture"] = PerPicture(state);
+}
+BENCHMARK(VipsThumbnail)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4.0);
+
+// A catalogue of 500 thumbnails saved from a folder preview, made once.
+const std::string& SavedCatalogue() {
+    static const std::string path = [] {
+        const std::string one = Folder().file("klein.jpg");
+        WriteJpeg(one, 640, 480, 3);
+        std::filesystem::create_directories(Folder().file("viele"));
+        for (int i = 0; i < kCatalogueSize; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "viele/p%03d.jpg", i);
+            std::filesystem::copy_file(one, Folder().file(name));
+        }
+        Program program;
+        std::filesystem::current_path(Folder().file("viele"));
+        TInhaltsKind* kind = program.Open("");
+        std::filesystem::current_path(Folder().path());
+        TInhaltsFenster* w = Program::Window(kind);
+        std::string target = Folder().file("katalog.cts");
+        if (w && w->CurrentButton) w->CurrentButton->SaveCatalogue(target);
+        Program::Close(kind);
+        return Folder().file("katalog.cts");
+    }();
+    return path;
+}
+
+void CatalogueReopen(benchmark::State& state) {
+    const std::string& catalogue = SavedCatalogue();
+    Program program;
+    // Every open of a file or folder in the pictures' folder shows as an event.
+    const int watch = ::inotify_init1(IN_NONBLOCK);
+    if (watch < 0 || ::inotify_add_watch(watch, Folder().file("viele").c_str(), IN_OPEN | IN_ACCESS) < 0) {
+        state.SkipWithError("no inotify");
+        return;
+    }
+    std::size_t shown = 0;
+    for (auto _ : state) {
+        TInhaltsKind* kind = program.Open(catalogue);
+        state.PauseTiming();
+        shown = Program::Window(kind)->Thumbnails().size();
+        Program::Close(kind);
+        state.ResumeTiming();
+    }
+    char events[4096];
+    const ssize_t read = ::read(watch, events, sizeof events);
+    ::close(watch);
+    if (shown != kCatalogueSize) state.SkipWithError("not every thumbnail was shown");
+    else if (read > 0) state.SkipWithError("a picture of the catalogue was read");
+    state.counters["thumbnails"] = static_cast<double>(shown);
+}
+BENCHMARK(CatalogueReopen)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4.0);
+
+// The conversion's yardstick: NViewLibLoad of each photograph and the layer's BMP write of it.
+void LoadAndWriteBmp(benchmark::State& state) {
+    const std::vector<std::string>& photos = Photos();
+    std::filesystem::create_directories(Folder().file("bmp"));
+    for (auto _ : state) {
+        for (const std::string& p : photos) {
+            HBITMAP b = NViewLibLoad(p.c_str(), 0);
+            state.PauseTiming();
+            BITMAP bm{};
+            ::GetObject(b, sizeof bm, &bm);
+            std::unique_ptr<TDib> dib(true_color_dib(bm.bmWidth, bm.bmHeight));
+            HDC screen = ::GetDC(nullptr);
+            ::GetDIBits(screen, b, 0, static_cast<UINT>(bm.bmHeight), dib->GetBits(), dib->GetInfo(), DIB_RGB_COLORS);
+            ::ReleaseDC(nullptr, screen);
+            ::DeleteObject(b);
+            const std::string target = Folder().file("bmp/" + std::filesystem::path(p).stem().string() + ".bmp");
+            state.ResumeTiming();
+            dib->WriteFile(target.c_str());
+        }
+    }
+}
+BENCHMARK(LoadAndWriteBmp)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4.0);
+
+// The batch conversion of the 20 photographs to BMP (type 2) through
+// TInhaltsFenster::ConvertAll goes here, beside LoadAndWriteBmp, once the
+// conversion is part of the catalogue window.
+
+}  // namespace
+
+BENCHMARK_MAIN();
