@@ -12,6 +12,7 @@
 #include "app.h"
 #include "bildmdichild.h"
 #include "dialoge/cmids.h"
+#include "editor.h"
 #include "filesearch.h"
 #include "inhaltdialog.h"
 #include "later.h"
@@ -566,6 +567,11 @@ void TLimneryMDIClient::CmFilePrint() {
     TLimneryApp* app = App();
     TMDIChild* active = GetActiveMDIChild();
     if (!app || !active) return;
+    // An editor window prints its text, not its strip.
+    if (auto* editor = dynamic_cast<TEditDialog*>(active->GetClientWindow())) {
+        editor->CmPrint();
+        return;
+    }
     app->CheckPrinter();
     char title[260] = {};
     active->GetWindowText(title, sizeof title);
@@ -584,7 +590,10 @@ void TLimneryMDIClient::CmFilePrintSetup() {
 }
 
 void TLimneryMDIClient::CmFilePrintPreview() {
-    if (TMDIChild* active = GetActiveMDIChild()) limnery::RunPrintPreview(active->GetClientWindow());
+    TMDIChild* active = GetActiveMDIChild();
+    if (!active) return;
+    if (auto* editor = dynamic_cast<TEditDialog*>(active->GetClientWindow())) editor->CmPrintPreview();
+    else limnery::RunPrintPreview(active->GetClientWindow());
 }
 
 void TLimneryMDIClient::CmVorschau() {

@@ -6,6 +6,9 @@
 #include "editor.h"
 #include "helpers.h"
 #include "owl/dc.h"
+#include "owl/printer.h"
+#include "printing.h"
+#include "testkit/print_scripts.h"
 #include "testkit/window_scripts.h"
 #include "win32/gdi_record.h"
 
@@ -290,6 +293,61 @@ TEST_F(Editor, TheNewCommandOpensAnEmptyEditorWithItsStrip) {
     ASSERT_NE(strip->Editor, nullptr);
     EXPECT_EQ(strip->Editor->GetFileName(), nullptr);
     EXPECT_EQ(strip->Tooltip->GetToolCount(), 10u);
+}
+
+TEST_F(Editor, TheClientsPrintAndPreviewShowTheTextNotTheStrip) {
+    Start();
+    TFakePrintDevice device(TSize(2480, 3508), 300, 300);
+    testkit::ScriptedPrintDialogs dialogs;
+    dialogs.ok();
+    TEditDialog* strip = Strip("1");
+    ASSERT_NE(strip, nullptr);
+    strip->Editor->SetWindowText(Lines(300).c_str());
+    ASSERT_EQ(Client().GetActiveMDIChild(), strip->Parent);
+    // The client's own commands, as they come with the focus outside the editor window.
+    Client().EvCommand(24337, nullptr, 0);
+    ASSERT_EQ(device.Documents, 1);
+    EXPECT_EQ(device.Titles[0], "1");
+    // 300 lines take several pages, the first one inked; the strip would give one blank page.
+    ASSERT_GT(device.Pages.size(), 1u);
+    const TDib& first = *device.Pages[0];
+    std::size_t inked = 0;
+    for (int y = 0; y < first.Height(); ++y)
+        for (int x = 0; x < first.Width(); ++x) inked += first.GetRow(y)[3 * x] < 128;
+    EXPECT_GT(inked, 0u);
+    EXPECT_EQ(App->PrintingCount, 0);
+
+    TWindow* shown = nullptr;
+    limnery_test::Inside inside([&] {
+        if (auto* preview = dynamic_cast<TApxPreviewWin*>(TWindow::GetWindowPtr(::GetActiveWindow())))
+            shown = preview->CurrWindow;
+        App->EndModal(IDCANCEL);
+    });
+    ASSERT_TRUE(inside.Create());
+    inside.PostMessage(WM_COMMAND, 777, 0);
+    Client().EvCommand(24340, nullptr, 0);
+    EXPECT_EQ(shown, strip->Editor);
+    EXPECT_EQ(App->PrintingCount, 0);
+}
+
+TEST_F(Editor, HelpOpensContext534OrSaysTheFileIsMissing) {
+    Start();
+    TEditDialog* strip = Strip("1");
+    ASSERT_NE(strip, nullptr);
+    testkit::HelpRecorder recorder;
+    testkit::mouse_move(strip->GetHandle(), 235, 10);  // over "Hilfe anfordern"
+    testkit::click(strip->Buttons[9]->GetHandle());
+    ASSERT_EQ(recorder.record().size(), 1u);
+    EXPECT_EQ(recorder.record()[0].cmd, HELP_CONTEXT);
+    EXPECT_EQ(recorder.record()[0].data, 534u);
+    EXPECT_EQ(recorder.record()[0].file, Tmp.path() + "bin/Limnery.hlp");
+    std::snprintf(App->ProgramPath, sizeof App->ProgramPath, "limnery");
+    Prompts.answer(IDOK);
+    strip->EvCommand(2001, nullptr, 0);
+    EXPECT_EQ(recorder.record().size(), 1u);
+    ASSERT_EQ(Prompts.record().size(), 1u);
+    EXPECT_EQ(Prompts.record()[0].text, "Hilfedatei nicht gefunden");
+    EXPECT_EQ(Prompts.record()[0].caption, "Fehler");
 }
 
 }  // namespace

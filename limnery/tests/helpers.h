@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -84,6 +85,20 @@ protected:
         w->GetWindowText(text, sizeof text);
         return text;
     }
+};
+
+// Acts once inside a modal loop: post it command 777 before the loop starts.
+class Inside : public TWindow {
+public:
+    explicit Inside(std::function<void()> act) : TWindow(static_cast<TWindow*>(nullptr)), Act(std::move(act)) {}
+    LRESULT EvCommand(uint id, HWND ctl, uint code) override {
+        if (id == 777) {
+            Act();
+            return 1;
+        }
+        return TWindow::EvCommand(id, ctl, code);
+    }
+    std::function<void()> Act;
 };
 
 }  // namespace limnery_test

@@ -428,24 +428,6 @@ TEST_F(PreviewTest, DoneAndTheCloseBoxEndTheLoopWithCancel) {
     }
 }
 
-namespace {
-
-// Acts once inside the preview's modal loop.
-class Inside : public TWindow {
-public:
-    explicit Inside(std::function<void()> act) : TWindow(static_cast<TWindow*>(nullptr)), Act(std::move(act)) {}
-    LRESULT EvCommand(uint id, HWND ctl, uint code) override {
-        if (id == 777) {
-            Act();
-            return 1;
-        }
-        return TWindow::EvCommand(id, ctl, code);
-    }
-    std::function<void()> Act;
-};
-
-}  // namespace
-
 TEST_F(PreviewTest, TheClientsCommandRunsThePreviewInPlaceOfTheMainWindow) {
     testkit::ScriptedPrintDialogs dialogs;
     dialogs.ok();
