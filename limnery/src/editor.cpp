@@ -320,16 +320,7 @@ void TEditDialog::CmPrintPreview() {
     if (LimneryApp() && Editor) limnery::RunPrintPreview(Editor);
 }
 
-void TEditDialog::CmHelp() {
-    TLimneryApp* app = LimneryApp();
-    if (!app) return;
-    const std::string path = app->ProgramPath;
-    if (path.find('/') == std::string::npos) {
-        MessageBox("Hilfedatei nicht gefunden", "Fehler", MB_OK);
-        return;
-    }
-    ::WinHelp(GetHandle(), app->HelpFile().c_str(), HELP_CONTEXT, 534);
-}
+void TEditDialog::CmHelp() { limnery::ShowProgramHelp(this, 534); }
 
 TEditMdiChild::TEditMdiChild(TMDIClient& parent, const char* title, TWindow* client, bool shrinkToClient,
                              TModule* module)
