@@ -1,5 +1,6 @@
 // Bitmaps, DIB transfers, block transfers with raster operations, fills and
 // single pixels. Every pixel loop here is our own and honours the clip.
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <unordered_map>
@@ -79,6 +80,22 @@ void pat_fill(Dc& dc, const QRect& r, const BrushSampler& br, unsigned code) {
     const QRegion clip = dc_clip(dc, s) & QRegion(r);
     const bool need_d = uses_dest(code);
     const bool need_p = ((code >> 4) ^ code) & 0x0F;
+    if (!need_d && (!need_p || br.solid()) && s.bpp >= 8 && s.bpp % 8 == 0) {
+        // One value everywhere: each row's first pixel is put, then its bytes repeated.
+        const Px v = rop3_apply(code, need_p ? br.color : 0, 0, 0);
+        const std::size_t size = std::size_t(s.bpp / 8);
+        for (const QRect& c : clip) {
+            const std::size_t bytes = size * std::size_t(c.width());
+            for (int y = c.top(); y <= c.bottom(); ++y) {
+                s.put(c.left(), y, v);
+                BYTE* first = s.row(y) + size * std::size_t(c.left());
+                for (std::size_t done = size; done < bytes; done *= 2)
+                    std::memcpy(first + done, first, std::min(done, bytes - done));
+            }
+        }
+        dc_changed(dc, clip.boundingRect());
+        return;
+    }
     for (const QRect& c : clip) {
         for (int y = c.top(); y <= c.bottom(); ++y) {
             for (int x = c.left(); x <= c.right(); ++x) {

@@ -2,6 +2,9 @@
 // takes one), the stretch rule, and clipping of block transfers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "gdi_test_util.h"
@@ -270,3 +273,56 @@ TEST(RasterOps, HatchAndPatternBrushes) {
 }
 
 }  // namespace
+
+// Fills that need no destination write the same bytes as setting each pixel
+// of the clipped rectangle to the fill's colour, at every byte-sized depth.
+TEST(RasterOps, FillsMatchPixelByPixelOnEveryDepth) {
+    struct Fill {
+        const char* name;
+        DWORD rop;
+        COLORREF result;
+    } fills[] = {{"PATCOPY", PATCOPY, kPat},
+                 {"NOTPATCOPY", 0x000F0001, ~kPat & 0xFFFFFF},
+                 {"BLACKNESS", BLACKNESS, 0},
+                 {"WHITENESS", WHITENESS, 0xFFFFFF}};
+    constexpr int W = 37, H = 9;
+    const RECT area{3, 2, 29, 8}, clip{0, 3, 31, 9};  // the fill, and the clip that cuts it
+    for (int bpp : {8, 16, 24, 32}) {
+        for (const Fill& f : fills) {
+            SCOPED_TRACE(std::to_string(bpp) + " " + f.name);
+            gditest::Info info;
+            info.h = gditest::header(W, H, bpp, bpp == 8 ? 256 : 0);
+            for (int i = 0; i < 256; ++i) info.colors[i] = RGBQUAD{BYTE(i), BYTE(255 - i), BYTE(i * 7), 0};
+            void* bits[2] = {};
+            HBITMAP sec[2];
+            HDC dc[2];
+            for (int k = 0; k < 2; ++k) {
+                sec[k] = CreateDIBSection(nullptr, info.get(), DIB_RGB_COLORS, &bits[k], nullptr, 0);
+                ASSERT_NE(sec[k], nullptr);
+                dc[k] = CreateCompatibleDC(nullptr);
+                SelectObject(dc[k], sec[k]);
+                HBRUSH ground = CreateSolidBrush(kDst);
+                const RECT all{0, 0, W, H};
+                FillRect(dc[k], &all, ground);
+                DeleteObject(ground);
+            }
+            HBRUSH brush = CreateSolidBrush(kPat);
+            HGDIOBJ old = SelectObject(dc[0], brush);
+            IntersectClipRect(dc[0], clip.left, clip.top, clip.right, clip.bottom);
+            ASSERT_TRUE(PatBlt(dc[0], area.left, area.top, area.right - area.left, area.bottom - area.top, f.rop));
+            SelectObject(dc[0], old);
+            DeleteObject(brush);
+            // The reference: the colour of a pixel filled with that result, pixel by pixel.
+            for (int y = std::max(area.top, clip.top); y < std::min(area.bottom, clip.bottom); ++y)
+                for (int x = std::max(area.left, clip.left); x < std::min(area.right, clip.right); ++x)
+                    SetPixelV(dc[1], x, y, f.result);
+            const std::size_t stride = ((std::size_t(W) * std::size_t(bpp) + 31) / 32) * 4;
+            EXPECT_EQ(std::memcmp(bits[0], bits[1], stride * H), 0);
+            EXPECT_EQ(GetPixel(dc[0], area.left, area.top), GetPixel(dc[0], 0, 0)) << "clipped away";
+            for (int k = 0; k < 2; ++k) {
+                DeleteDC(dc[k]);
+                DeleteObject(sec[k]);
+            }
+        }
+    }
+}
