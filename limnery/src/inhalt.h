@@ -2,6 +2,7 @@
 // file on a scrolling surface, under a tool strip, in an MDI child.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,13 @@ namespace limnery {
 TSize ThumbnailSize(int w, int h);
 // Halves while larger than 128 either way and not too thin (width 8, height 3).
 TDib* HalveForThumbnail(TDib* picture);
+// The true-colour halving of small_dib_mix over 24-bit rows (`bottom` the
+// bottom row, `stride` bytes apart): each pixel the truncated mean of its 2 x 2.
+TDib* HalveRows(const BYTE* bottom, std::ptrdiff_t stride, int w, int h);
+// A folder preview's picture: as ReadPictureFile reads it, but a picture that
+// NViewLib loads comes already halved once when a thumbnail would halve it,
+// the halving reading the loaded rows in place.
+TDib* ReadForThumbnail(const std::string& path, const std::string& ext, bool& unreadable);
 // The status text after `counter` of `count` entries: "+" and one more per 1/40.
 std::string ProgressText(int counter, int count);
 // A folder preview's picture types by the lower-cased extension; empty when none.

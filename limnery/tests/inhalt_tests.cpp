@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 
 #include <sys/stat.h>
 
 #include "catalogue.h"
+#include "nviewlib.h"
+#include "ostrel/ostrel.h"
 #include "helpers.h"
 #include "inhaltdialog.h"
 #include "testkit/window_input.h"
@@ -50,6 +53,36 @@ TEST(Thumbnails, ExtensionsAndProgress) {
     EXPECT_EQ(limnery::ProgressText(1, 80), "+");
     EXPECT_EQ(limnery::ProgressText(2, 80), "++");
     EXPECT_EQ(limnery::ProgressText(79, 80), std::string(40, '+'));
+}
+
+// A picture of w x h whose bytes follow no pattern a halving could hide.
+TDib* Noisy(int w, int h) {
+    auto* dib = new TDib(w, h, 24);
+    unsigned v = 12345;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < 3 * w; ++x) dib->GetRow(y)[x] = static_cast<BYTE>((v = v * 1103515245u + 12345u) >> 16);
+    return dib;
+}
+
+// The bytes of each row's pixels, without the padding.
+std::vector<std::string> Rows(const TDib& dib) {
+    std::vector<std::string> rows;
+    for (int y = 0; y < dib.Height(); ++y)
+        rows.emplace_back(reinterpret_cast<const char*>(dib.GetRow(y)), 3 * static_cast<std::size_t>(dib.Width()));
+    return rows;
+}
+
+TEST(Thumbnails, HalvingRowsGivesWhatSmallDibMixGives) {
+    for (TSize size : {TSize(2, 2), TSize(3, 2), TSize(7, 5), TSize(10, 3), TSize(11, 4), TSize(12, 2),
+                       TSize(13, 9), TSize(17, 6), TSize(64, 3), TSize(1001, 500)}) {
+        std::unique_ptr<TDib> picture(Noisy(size.cx, size.cy));
+        std::unique_ptr<TDib> mixed(small_dib_mix(picture.get()));
+        std::unique_ptr<TDib> halved(limnery::HalveRows(picture->GetRow(0), picture->Pitch(), size.cx, size.cy));
+        ASSERT_TRUE(mixed && halved) << size.cx << "x" << size.cy;
+        EXPECT_EQ(halved->Size(), mixed->Size());
+        EXPECT_EQ(Rows(*halved), Rows(*mixed)) << size.cx << "x" << size.cy;
+    }
+    EXPECT_EQ(limnery::HalveRows(nullptr, 8, 2, 2), nullptr);
 }
 
 class Catalogue : public Program {
@@ -205,6 +238,42 @@ TEST_F(Catalogue, SaveAsAsksWithTheCatalogueFilterAndPutsTheOpenFilterBack) {
     EXPECT_TRUE(Tmp.exists("neu/0000.jpg"));
     EXPECT_STREQ(App->FileData.DefExt, "bmp");
     EXPECT_NE(std::string(App->FileData.Filter).find("|Inhalt (*.cts)|*.cts|"), std::string::npos);
+}
+
+TEST_F(Catalogue, PreviewThumbnailsOfJpegsAreThoseOfTheWholePicture) {
+    Start();
+    const TSize sizes[] = {TSize(1001, 500), TSize(300, 300), TSize(100, 60), TSize(129, 7), TSize(5, 200)};
+    for (std::size_t i = 0; i < std::size(sizes); ++i) {
+        std::unique_ptr<TDib> picture(Noisy(sizes[i].cx, sizes[i].cy));
+        const std::string bmp = Tmp.file("plain.bmp"), jpg = Tmp.file("pics/p" + std::to_string(i) + ".jpg");
+        Tmp.write("pics/p" + std::to_string(i) + ".jpg", "");
+        ASSERT_TRUE(picture->WriteFile(bmp.c_str()));
+        HBITMAP loaded = NViewLibLoad(bmp.c_str(), 0);
+        ASSERT_NE(loaded, nullptr);
+        ::DeleteObject(loaded);
+        ASSERT_EQ(NViewLibSaveAsJPG(85, jpg.c_str()), 1);
+    }
+    std::filesystem::current_path(Tmp.file("pics"));
+    TInhaltsFenster* w = Open(Tmp.file("pics"), false);
+    ASSERT_NE(w, nullptr);
+    const std::vector<TPicButton*> shown = w->Thumbnails();
+    ASSERT_EQ(shown.size(), std::size(sizes));
+    for (TPicButton* b : shown) {
+        // The whole picture read, halved by small_dib_mix, then stretched.
+        bool unreadable = false;
+        TDib* whole = limnery::ReadPictureFile(b->PicName, "jpg", unreadable);
+        ASSERT_NE(whole, nullptr);
+        while ((whole->Width() > 128 || whole->Height() > 128) && whole->Width() > 8 && whole->Height() > 3) {
+            TDib* half = small_dib_mix(whole);
+            delete whole;
+            whole = half;
+        }
+        std::unique_ptr<TDib> expected(limnery::MakeThumbnail(*whole));
+        delete whole;
+        ASSERT_NE(b->PicDib, nullptr);
+        EXPECT_EQ(b->PicDib->Size(), expected->Size()) << b->PicName;
+        EXPECT_EQ(Rows(*b->PicDib), Rows(*expected)) << b->PicName;
+    }
 }
 
 }  // namespace
