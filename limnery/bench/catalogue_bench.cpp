@@ -1,6 +1,6 @@
 // The catalogue: the folder preview of 20 JPEGs of 4000 x 3000 up to its last
 // thumbnail (per picture), against vipsthumbnail on one thread making 128-pixel
-// thumbnails of the same files; a saved catalogue of 500 thumbnails opened
+// thumbnails of the same files, and NViewLibLoad of them alone; a saved catalogue of 500 thumbnails opened
 // again, watched through inotify so that no picture of its folder is opened;
 // and NViewLibLoad plus the layer's BMP write of each of the 20 JPEGs, the
 // yardstick of the batch conversion. Offscreen, one thread.
@@ -144,6 +144,18 @@ void VipsThumbnail(benchmark::State& state) {
     state.counters["per_picture"] = PerPicture(state);
 }
 BENCHMARK(VipsThumbnail)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4.0);
+
+// The floor of the preview: NViewLibLoad of each photograph alone.
+void LoadAlone(benchmark::State& state) {
+    for (auto _ : state)
+        for (const std::string& p : Photos()) {
+            HBITMAP b = NViewLibLoad(p.c_str(), 0);
+            benchmark::DoNotOptimize(b);
+            ::DeleteObject(b);
+        }
+    state.counters["per_picture"] = PerPicture(state);
+}
+BENCHMARK(LoadAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4.0);
 
 // A catalogue of 500 thumbnails saved from a folder preview, made once.
 const std::string& SavedCatalogue() {
