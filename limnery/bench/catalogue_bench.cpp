@@ -1,9 +1,10 @@
 // The catalogue: the folder preview of 20 JPEGs of 4000 x 3000 up to its last
-// thumbnail (per picture), against vipsthumbnail on one thread making 128-pixel
-// thumbnails of the same files, and NViewLibLoad of them alone; a saved catalogue of 500 thumbnails opened
-// again, watched through inotify so that no picture of its folder is opened;
-// and NViewLibLoad plus the layer's BMP write of each of the 20 JPEGs, the
-// yardstick of the batch conversion. Offscreen, one thread.
+// thumbnail (per picture), against vipsthumbnail on one thread making
+// 128-pixel thumbnails of the same files and against NViewLibLoad of them
+// alone; a saved catalogue of 500 thumbnails opened again, watched through
+// inotify so that no picture of its folder is opened; and NViewLibLoad plus
+// the layer's BMP write of each of the 20 JPEGs, the yardstick of the batch
+// conversion. Offscreen, one thread.
 //   QT_QPA_PLATFORM=offscreen limnery/limnery_catalogue_bench
 #include <benchmark/benchmark.h>
 
