@@ -441,6 +441,45 @@ TEST_F(JobFixture, PaintedRectangleTakenOver) {
     EXPECT_EQ(job->Tool, nullptr);  // the end of the run ended the drawing
 }
 
+// The text tool through a job: the hidden edit's text in the job's font,
+// its glyphs showing the prepared paint picture.
+TEST_F(JobFixture, TextToolWritesTheHiddenText) {
+    host->SetPicture(solid_dib(120, 80, 100, 100, 100));
+    const TGdiCounts before;
+    Run("S T(\"Hallo\")\r\nS F(\"DejaVu Sans\",20,0)\r\nS D\r\nD T\r\nA(40)\r\nM D(5,30)\r\nM U\r\nT()\r\n");
+    for (const auto& r : prompts.record()) ADD_FAILURE() << r.text << " / " << r.caption;
+    ASSERT_NE(host->Params.Font, nullptr);
+    const auto glyphs = text_glyphs(*host->Params.Font, 20, {"Hallo"}, 120, 80, TPoint(5, 30));
+    int inked = 0;
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 120; ++x) {
+            ASSERT_EQ(top_pixel(host->Panel->Picture, x, y), glyphs[y][x] ? Altered(40) : RGB(100, 100, 100))
+                << x << "," << y;
+            inked += glyphs[y][x];
+        }
+    EXPECT_GT(inked, 20);
+    EXPECT_TRUE(host->Edit->Log.Has(CM_PICTURE_REPLACED));
+    EXPECT_EQ(job->Tool, nullptr);
+    EXPECT_EQ(::GetCapture(), nullptr);
+    delete host->Params.Font;  // made by the job
+    host->Params.Font = nullptr;
+    EXPECT_EQ(TGdiCounts(), before);
+}
+
+// Closing gives the view back the standard arrow and ends a drawing in progress.
+TEST_F(JobFixture, CanCloseResetsTheCursorAndEndsTheDrawing) {
+    host->View->SetCursor(nullptr, IDC_CROSS);
+    ASSERT_TRUE(Line("S D"));
+    ASSERT_TRUE(Line("D F R(1)"));
+    ASSERT_TRUE(Line("A(40)"));
+    ASSERT_TRUE(Line("M D(2,2)"));
+    EXPECT_TRUE(job->CanClose());
+    EXPECT_EQ(host->View->ClassCursor(), ::LoadCursor(nullptr, IDC_ARROW));
+    EXPECT_EQ(job->Tool, nullptr);
+    EXPECT_EQ(job->ButtonDown, 0);
+    EXPECT_EQ(job->StartDrawing, 0);
+}
+
 TEST_F(JobFixture, EndDrawingFreesEverything) {
     const TGdiCounts before;
     ASSERT_TRUE(Line("S D"));

@@ -57,6 +57,8 @@ public:
     // Positions and ranges as the view's scroller holds them.
     void SetScroll(long xPos, long yPos, long xRange, long yRange);
     void SetClientSize(int w, int h);
+    // The cursor the window shows over its client area.
+    HCURSOR ClassCursor() const { return Cursor; }
     bool EvEraseBkgnd(HDC dc) override;
     void Paint(TDC& dc, bool erase, TRect& rect) override;
     void EvLButtonDown(uint modifiers, TPoint& point) override;
