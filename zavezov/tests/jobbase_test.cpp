@@ -99,6 +99,20 @@ protected:
         return false;
     }
     std::vector<std::string> Texts() const { return prompts.texts(); }
+    // After EndDC: every drawing object freed, the flags clear, the working picture kept.
+    void ExpectDrawingEnded(const TGdiCounts& before) const {
+        EXPECT_EQ(job->Tool, nullptr);
+        EXPECT_EQ(job->State, nullptr);
+        EXPECT_EQ(job->ZielDib, nullptr);
+        EXPECT_EQ(job->OriZielDib, nullptr);
+        EXPECT_EQ(job->ScreenDC, nullptr);
+        EXPECT_EQ(job->ZielDC, nullptr);
+        EXPECT_EQ(job->ButtonDown, 0);
+        EXPECT_EQ(job->StartDrawing, 0);
+        EXPECT_EQ(job->Transfer, 0);
+        EXPECT_NE(job->WorkDib, nullptr);
+        EXPECT_EQ(TGdiCounts(), before);
+    }
     // The colour farben's alter gives a grey (100, 100, 100) pixel.
     COLORREF Altered(int a) const {
         std::unique_ptr<TDib> grey(solid_dib(1, 1, 100, 100, 100));
@@ -472,15 +486,14 @@ TEST_F(JobFixture, TextToolWritesTheHiddenText) {
 // Closing gives the view back the standard arrow and ends a drawing in progress.
 TEST_F(JobFixture, CanCloseResetsTheCursorAndEndsTheDrawing) {
     host->View->SetCursor(nullptr, IDC_CROSS);
+    const TGdiCounts before;
     ASSERT_TRUE(Line("S D"));
     ASSERT_TRUE(Line("D F R(1)"));
     ASSERT_TRUE(Line("A(40)"));
     ASSERT_TRUE(Line("M D(2,2)"));
     EXPECT_TRUE(job->CanClose());
     EXPECT_EQ(host->View->ClassCursor(), ::LoadCursor(nullptr, IDC_ARROW));
-    EXPECT_EQ(job->Tool, nullptr);
-    EXPECT_EQ(job->ButtonDown, 0);
-    EXPECT_EQ(job->StartDrawing, 0);
+    ExpectDrawingEnded(before);
 }
 
 TEST_F(JobFixture, EndDrawingFreesEverything) {
@@ -491,13 +504,7 @@ TEST_F(JobFixture, EndDrawingFreesEverything) {
     ASSERT_TRUE(Line("M D(2,2)"));
     ASSERT_TRUE(Line("M M(6,5)"));
     EXPECT_TRUE(Line("E D"));
-    EXPECT_EQ(job->State, nullptr);
-    EXPECT_EQ(job->ZielDib, nullptr);
-    EXPECT_EQ(job->OriZielDib, nullptr);
-    EXPECT_EQ(job->ScreenDC, nullptr);
-    EXPECT_EQ(job->ButtonDown, 0);
-    EXPECT_EQ(job->StartDrawing, 0);
-    EXPECT_EQ(TGdiCounts(), before);
+    ExpectDrawingEnded(before);
 }
 
 // ---- nested jobs ---------------------------------------------------------------------
@@ -999,17 +1006,7 @@ TEST_F(JobFixture, EndDrawingCancelsARunningDrag) {
         job->EndDC();
         EXPECT_EQ(cancels, down ? 1 : 0);
         EXPECT_EQ(::GetUpdateRect(host->View->GetHandle(), nullptr, FALSE) != 0, down);
-        EXPECT_EQ(job->Tool, nullptr);
-        EXPECT_EQ(job->State, nullptr);
-        EXPECT_EQ(job->ZielDib, nullptr);
-        EXPECT_EQ(job->OriZielDib, nullptr);
-        EXPECT_EQ(job->ScreenDC, nullptr);
-        EXPECT_EQ(job->ZielDC, nullptr);
-        EXPECT_EQ(job->ButtonDown, 0);
-        EXPECT_EQ(job->StartDrawing, 0);
-        EXPECT_EQ(job->Transfer, 0);
-        EXPECT_NE(job->WorkDib, nullptr);  // kept
-        EXPECT_EQ(TGdiCounts(), before);
+        ExpectDrawingEnded(before);
         job->EndDC();  // twice is harmless
     }
 }
