@@ -247,8 +247,15 @@ void TJobBase::SetDib(TDib* result) {
                 ->LimitCut(result, WorkDib, *Record->RangeMaskPtr, *Record->RangeLowPtr, *Record->RangeHighPtr);
     }
     lay_in(Shown(), result);
-    if (same_size(WorkDib, result)) dib_to_dib_copy(WorkDib, result);
-    delete result;
+    // A result of the working picture's form becomes the working picture
+    // itself: the copy would cost as much again on a large picture.
+    if (same_size(WorkDib, result) && WorkDib->BitsPixel() == result->BitsPixel()) {
+        delete WorkDib;
+        WorkDib = result;
+    } else {
+        if (same_size(WorkDib, result)) dib_to_dib_copy(WorkDib, result);
+        delete result;
+    }
     if (TWindow* view = View(); view && TWindow::IsAlive(view)) view->Invalidate(true);
     RawSet = 0;
 }

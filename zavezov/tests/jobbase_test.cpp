@@ -1091,17 +1091,19 @@ TEST_F(JobFixture, LoadedTextAndTheShownPicture) {
         delete job->WorkDib;
         job->WorkDib = job->GetWorkDib();
         job->ShownHandle = c.remembered ? job_dib_handle(host->Panel->Shown) : 0;
-        if (c.otherPicture) host->SetPicture(solid_dib(40, 30, 100, 100, 100));
+        if (c.otherPicture) host->SetPicture(pattern_dib(40, 30));
         const HANDLE oldWork = job->WorkDib->Handle();  // addresses may be reused
         job->Stop = c.stop;
         job->Depth = c.depth;
         const int shownBefore = ::ShowCursor(TRUE) - 1;
         ::ShowCursor(FALSE);
-        Run("A(10)\r\n");
+        host->Panel->Log.Clear();
+        Run("C S(7)\r\n");  // leaves the working picture as it is
         ASSERT_NE(job->WorkDib, nullptr);
         EXPECT_EQ(job->WorkDib->Handle() != oldWork, c.rebuilt);
+        EXPECT_TRUE(same_pixels(job->WorkDib, host->Panel->Shown));
         EXPECT_EQ(job->ShownHandle, job_dib_handle(host->Panel->Shown));
-        EXPECT_EQ(dib_pixel(host->Panel->Shown, 1, 1), c.run ? Altered(10) : RGB(100, 100, 100));
+        EXPECT_EQ(host->Panel->Log.Has(CM_SYSTEM_RGB), c.run);
         EXPECT_EQ(job->JobText, nullptr);
         EXPECT_EQ(job->Stop, c.stopAfter);
         // A stopped text shows the pointer once.
