@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_main.h"
 #include "dialoge/autobase.h"
 #include "dialoge/cmids.h"
 #include "dialoge/testjob.h"
@@ -46,13 +47,7 @@ struct JobBench {
         job->Create();
     }
     // Runs a text as a loaded job (the window frees it).
-    void Run(const std::string& text) {
-        auto* block = new char[text.size() + 1];
-        std::memcpy(block, text.data(), text.size() + 1);
-        job->JobText = block;
-        job->TextLength = static_cast<int>(text.size());
-        job->EvCommand(CM_JOB_LOADED, nullptr, 0);
-    }
+    void Run(const std::string& text) { dhost::run_job(*job, text); }
     dhost::THost host;
     TQuietPanel* quiet = nullptr;
     TTestJob* job = nullptr;
@@ -142,10 +137,4 @@ BENCHMARK(CyclingStep)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return run_benchmarks(argc, argv); }

@@ -71,13 +71,7 @@ protected:
         return job->do_zeile(copy.data(), number);
     }
     // Runs a whole text as a loaded job.
-    void Run(const std::string& text) {
-        auto* block = new char[text.size() + 1];
-        std::memcpy(block, text.data(), text.size() + 1);
-        job->JobText = block;
-        job->TextLength = static_cast<int>(text.size());
-        job->EvCommand(CM_JOB_LOADED, nullptr, 0);
-    }
+    void Run(const std::string& text) { run_job(*job, text); }
     void UseRecordingFactory() {
         job->ToolFactory = [this](TJobBase&, char k1, char k2, int n, const int*) {
             calls.push_back({k1, k2, n});

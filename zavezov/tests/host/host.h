@@ -13,6 +13,7 @@
 #include "owl/window.h"
 
 class TFarbSystem;
+class TJobBase;
 class TMDIFrame;
 class TSystemDialog;
 class TWorkBase;
@@ -206,6 +207,10 @@ public:
     std::string Path;  // Folder + "/limnery"
     void Bind(ParamInits& params) { params.ProgramPath = Path.data(); }
 };
+
+// Puts a copy of the text into the job window's text slot as the job-file
+// panel does and sends it CM_JOB_LOADED (a whole-job window runs and frees it).
+void run_job(TJobBase& window, const std::string& text);
 
 // Pictures: true colour, every pixel (r, g, b), or a pattern that differs per pixel.
 TDib* solid_dib(int w, int h, int r, int g, int b);
