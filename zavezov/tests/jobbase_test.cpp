@@ -453,28 +453,48 @@ TEST_F(JobFixture, PaintedRectangleTakenOver) {
 }
 
 // The text tool through a job: the hidden edit's text in the job's font,
-// its glyphs showing the prepared paint picture.
+// its glyphs showing the prepared paint picture, at the picture's scale.
 TEST_F(JobFixture, TextToolWritesTheHiddenText) {
-    host->SetPicture(solid_dib(120, 80, 100, 100, 100));
-    const TGdiCounts before;
-    Run("S T(\"Hallo\")\r\nS F(\"DejaVu Sans\",20,0)\r\nS D\r\nD T\r\nA(40)\r\nM D(5,30)\r\nM U\r\nT()\r\n");
-    for (const auto& r : prompts.record()) ADD_FAILURE() << r.text << " / " << r.caption;
-    ASSERT_NE(host->Params.Font, nullptr);
-    const auto glyphs = text_glyphs(*host->Params.Font, 20, {"Hallo"}, 120, 80, TPoint(5, 30));
-    int inked = 0;
-    for (int y = 0; y < 80; ++y)
-        for (int x = 0; x < 120; ++x) {
-            ASSERT_EQ(top_pixel(host->Panel->Picture, x, y), glyphs[y][x] ? Altered(40) : RGB(100, 100, 100))
-                << x << "," << y;
-            inked += glyphs[y][x];
-        }
-    EXPECT_GT(inked, 20);
-    EXPECT_TRUE(host->Edit->Log.Has(CM_PICTURE_REPLACED));
-    EXPECT_EQ(job->Tool, nullptr);
-    EXPECT_EQ(::GetCapture(), nullptr);
-    delete host->Params.Font;  // made by the job
-    host->Params.Font = nullptr;
-    EXPECT_EQ(TGdiCounts(), before);
+    struct TextCase {
+        const char* name;
+        int zoom;
+        TSize picture;
+        TPoint at;   // the glyphs' start in the picture
+        int height;  // of the font there
+    };
+    const TextCase cases[] = {
+        {"normal view", 0, {120, 80}, {5, 30}, 20},
+        {"reduced view: written at full size", -1, {240, 160}, {10, 60}, 40},
+    };
+    for (const TextCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts.clear();
+        host->SetPicture(solid_dib(c.picture.cx, c.picture.cy, 100, 100, 100));
+        delete host->Panel->Shown;
+        host->Panel->Shown = solid_dib(120, 80, 100, 100, 100);
+        host->Params.ZoomShift = c.zoom;
+        job->ShownHandle = 0;
+        const TGdiCounts before;
+        Run("S T(\"Hallo\")\r\nS F(\"DejaVu Sans\",20,0)\r\nS D\r\nD T\r\nA(40)\r\nM D(5,30)\r\nM U\r\nT()\r\n");
+        for (const auto& r : prompts.record()) ADD_FAILURE() << r.text << " / " << r.caption;
+        ASSERT_NE(host->Params.Font, nullptr);
+        const int w = c.picture.cx, h = c.picture.cy;
+        const auto glyphs = text_glyphs(*host->Params.Font, c.height, {"Hallo"}, w, h, c.at);
+        int inked = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                ASSERT_EQ(top_pixel(host->Panel->Picture, x, y), glyphs[y][x] ? Altered(40) : RGB(100, 100, 100))
+                    << x << "," << y;
+                inked += glyphs[y][x];
+            }
+        EXPECT_GT(inked, 20);
+        EXPECT_TRUE(host->Edit->Log.Has(CM_PICTURE_REPLACED));
+        EXPECT_EQ(job->Tool, nullptr);
+        EXPECT_EQ(::GetCapture(), nullptr);
+        delete host->Params.Font;  // made by the job
+        host->Params.Font = nullptr;
+        EXPECT_EQ(TGdiCounts(), before);
+    }
 }
 
 // Closing gives the view back the standard arrow and ends a drawing in progress.
