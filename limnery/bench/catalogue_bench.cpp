@@ -27,6 +27,7 @@
 #include "testkit/environment.h"
 #include "testkit/prompts.h"
 #include "testkit/window_input.h"
+#include "testkit/window_scripts.h"
 
 namespace {
 
@@ -228,12 +229,39 @@ void LoadAndWriteBmp(benchmark::State& state) {
             dib->WriteFile(target.c_str());
         }
     }
+    state.counters["per_picture"] = PerPicture(state);
 }
 BENCHMARK(LoadAndWriteBmp)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4.0);
 
-// The batch conversion of the 20 photographs to BMP (type 2) through
-// TInhaltsFenster::ConvertAll goes here, beside LoadAndWriteBmp, once the
-// conversion is part of the catalogue window.
+// The batch conversion of the 20 photographs to BMP (type 2) through the
+// catalogue window's ConvertAll, against LoadAndWriteBmp. Until the window
+// has ConvertAll this reports that it is not there.
+template <class Window>
+void ConvertAllToBmp(benchmark::State& state) {
+    if constexpr (requires(Window& w) { w.ConvertAll(); }) {
+        Photos();
+        Program program;
+        std::filesystem::current_path(Folder().file("fotos"));
+        TInhaltsKind* kind = program.Open("");
+        Window* window = Program::Window(kind);
+        std::filesystem::create_directories(Folder().file("ziel"));
+        testkit::ScriptedCommonDialogs dialogs;
+        for (auto _ : state) {
+            dialogs.file(Folder().file("ziel/bild.bmp"), 2);
+            window->ConvertAll();
+        }
+        std::size_t written = 0;
+        for (const auto& e : std::filesystem::directory_iterator(Folder().file("ziel")))
+            written += e.path().extension() == ".bmp";
+        Program::Close(kind);
+        std::filesystem::current_path(Folder().path());
+        if (written != kPhotos) state.SkipWithError("not every photograph was converted");
+        state.counters["per_picture"] = PerPicture(state);
+    } else {
+        state.SkipWithError("the catalogue window has no ConvertAll yet");
+    }
+}
+BENCHMARK_TEMPLATE(ConvertAllToBmp, TInhaltsFenster)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4.0);
 
 }  // namespace
 
