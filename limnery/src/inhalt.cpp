@@ -54,9 +54,10 @@ TDib* HalveRows(const BYTE* bottom, std::ptrdiff_t stride, int w, int h) {
         int x = 0;
 #if defined(__SSE2__)
         // Two pixels of the half from 12 bytes of each row; the loads read 16
-        // bytes, so the end of each row is left to the plain loop.
+        // bytes and the stores write 4 for 3, so the end of each row is left
+        // to the plain loop, which also writes over the byte beyond.
         const __m128i zero = _mm_setzero_si128();
-        for (; x + 2 <= hw && 6 * x + 16 <= 3 * w; x += 2) {
+        for (; x + 3 <= hw && 6 * x + 16 <= 3 * w; x += 2) {
             const __m128i ra = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 6 * x));
             const __m128i rb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 6 * x));
             const __m128i lo = _mm_add_epi16(_mm_unpacklo_epi8(ra, zero), _mm_unpacklo_epi8(rb, zero));
@@ -67,8 +68,8 @@ TDib* HalveRows(const BYTE* bottom, std::ptrdiff_t stride, int w, int h) {
             const __m128i bytes = _mm_packus_epi16(_mm_srli_epi16(tlo, 2), _mm_srli_epi16(thi, 2));
             const std::uint32_t first = static_cast<std::uint32_t>(_mm_cvtsi128_si32(bytes));
             const std::uint32_t second = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(bytes, 6)));
-            std::memcpy(d + 3 * x, &first, 3);
-            std::memcpy(d + 3 * x + 3, &second, 3);
+            std::memcpy(d + 3 * x, &first, 4);
+            std::memcpy(d + 3 * x + 3, &second, 4);
         }
 #endif
         for (; x < hw; ++x) {
