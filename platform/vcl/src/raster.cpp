@@ -3,7 +3,9 @@
 
 #include <QApplication>
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -120,17 +122,29 @@ inline std::uint32_t over(std::uint32_t p, std::uint32_t d) {
 
 }  // namespace
 
-// Fixed point throughout. The vertical pass sums alpha and alpha-weighted
-// channels of each needed source column into planes (channel * alpha *
-// weight fits 32 bits since the weights of one output sum to 2^14); the
-// sums are then cut to 16 bits, weighted by the horizontal taps, and the
+// Fixed point throughout. The vertical pass sums, for each needed source
+// column, alpha and the alpha-weighted channels (channel * alpha * weight
+// fits 32 bits since the weights of one output sum to 2^14); the sums are
+// then cut to 16 bits, weighted by the horizontal taps, and the
 // premultiplied colour is laid over the target colour by the uncovered part.
+//
+// A column's sums are four lanes in the byte order of its pixels (blue,
+// green, red, alpha). Rows of opaque pixels take a shorter way to the same
+// sums: the plain channels are weighted, and the colour sums take their
+// alpha factor of 255 once per column afterwards.
 #if defined(__x86_64__) && defined(__GNUC__)
 // A second build of the loops for processors with 256-bit integer vectors.
 #define VCL_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define VCL_VECTOR_CLONES
 #endif
+
+namespace {
+
+typedef std::uint32_t u32x4 __attribute__((vector_size(16)));
+typedef std::uint32_t u32x8 __attribute__((vector_size(32)));
+
+}  // namespace
 
 VCL_VECTOR_CLONES void stretch_into(TPixels& target, const TRect& r, const TPixels& src) {
     int dw = r.Width(), dh = r.Height();
@@ -159,65 +173,104 @@ VCL_VECTOR_CLONES void stretch_into(TPixels& target, const TRect& r, const TPixe
     auto lx = static_cast<std::size_t>(x1 - 1 - r.Left);
     int sx1 = tx.first[lx] + tx.count[lx];
     auto cols = static_cast<std::size_t>(sx1 - sx0);
-    std::vector<std::uint32_t> planes(cols * 4);
-    std::uint32_t* pa = planes.data();
-    std::uint32_t* pr = pa + cols;
-    std::uint32_t* pg = pr + cols;
-    std::uint32_t* pb = pg + cols;
+    const std::size_t lanes = 4 * cols;
+    std::vector<std::uint32_t> sums(lanes);
+    // The horizontal taps of the visible outputs, each padded with weights of
+    // 0 to the largest count: a loop of one length for every output.
+    const int n = *std::max_element(tx.count.begin() + (x0 - r.Left), tx.count.begin() + (x1 - r.Left));
+    const auto visible = static_cast<std::size_t>(x1 - x0);
+    std::vector<std::uint32_t> hcol(visible * n), hw(visible * n);
+    for (std::size_t i = 0; i < visible; ++i) {
+        auto ux = i + static_cast<std::size_t>(x0 - r.Left);
+        for (int k = 0; k < n; ++k) {
+            const bool real = k < tx.count[ux];
+            hcol[i * n + k] = static_cast<std::uint32_t>(4 * (tx.first[ux] - sx0 + (real ? k : 0)));
+            hw[i * n + k] = real ? static_cast<std::uint32_t>(tx.w[static_cast<std::size_t>(tx.offset[ux] + k)]) : 0;
+        }
+    }
+    std::uint32_t* acc = sums.data();
     // Units after both passes: alpha * 2^22, colour * alpha * 2^14.
     constexpr std::uint64_t kFull = std::uint64_t(255) << 22;
     for (int y = y0; y < y1; ++y) {
         auto uy = static_cast<std::size_t>(y - r.Top);
-        for (int k = 0; k < ty.count[uy]; ++k) {
-            auto wk = static_cast<std::uint32_t>(ty.w[static_cast<std::size_t>(ty.offset[uy] + k)]);
-            const std::uint32_t* row =
-                src.Argb.data() + static_cast<std::size_t>(ty.first[uy] + k) * src.Width + sx0;
+        const int taps = ty.count[uy];
+        const std::int32_t* wy = ty.w.data() + ty.offset[uy];
+        auto source_row = [&](int k) {
+            return src.Argb.data() + static_cast<std::size_t>(ty.first[uy] + k) * src.Width + sx0;
+        };
+        // As if every pixel were opaque: channel * weight, alpha * weight.
+        for (int k = 0; k < taps; ++k) {
+            auto wk = static_cast<std::uint32_t>(wy[k]);
+            const auto* bytes = reinterpret_cast<const std::uint8_t*>(source_row(k));
             if (k == 0) {
+                for (std::size_t i = 0; i < lanes; ++i) acc[i] = bytes[i] * wk;
+            } else if (wk != 0) {
+                for (std::size_t i = 0; i < lanes; ++i) acc[i] += bytes[i] * wk;
+            }
+        }
+        // To 16 bits: colour * 255 (the alpha), alpha * 2^8. An alpha sum is
+        // 255 * 2^14 only when all its weighted pixels are opaque, and no
+        // smaller sum has all of its bits.
+        constexpr std::uint32_t kOpaque = 255u << 14;
+        u32x8 seen = {~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u};
+        {
+            const u32x8 scale = {255, 255, 255, 256, 255, 255, 255, 256};
+            for (std::size_t i = 0; i + 8 <= lanes; i += 8) {
+                u32x8 v;
+                std::memcpy(&v, acc + i, sizeof v);
+                seen &= v;
+                v = (v * scale + (1u << 13)) >> 14;
+                std::memcpy(acc + i, &v, sizeof v);
+            }
+            if (cols % 2) {
+                u32x4 v;
+                std::memcpy(&v, acc + lanes - 4, sizeof v);
+                seen[3] &= v[3];
+                seen[7] &= v[3];
+                v = (v * u32x4{255, 255, 255, 256} + (1u << 13)) >> 14;
+                std::memcpy(acc + lanes - 4, &v, sizeof v);
+            }
+        }
+        if (seen[3] != kOpaque || seen[7] != kOpaque) {
+            // Some pixel is not opaque: every channel weighted by its pixel's alpha.
+            for (int k = 0; k < taps; ++k) {
+                auto wk = static_cast<std::uint32_t>(wy[k]);
+                const std::uint32_t* row = source_row(k);
                 for (std::size_t x = 0; x < cols; ++x) {
                     std::uint32_t p = row[x];
                     std::uint32_t aw = (p >> 24) * wk;
-                    pa[x] = aw;
-                    pr[x] = ((p >> 16) & 0xFF) * aw;
-                    pg[x] = ((p >> 8) & 0xFF) * aw;
-                    pb[x] = (p & 0xFF) * aw;
+                    u32x4 v = {p & 0xFF, (p >> 8) & 0xFF, (p >> 16) & 0xFF, 1};
+                    u32x4 a = {0, 0, 0, 0};
+                    if (k > 0) std::memcpy(&a, acc + 4 * x, sizeof a);
+                    a += v * aw;
+                    std::memcpy(acc + 4 * x, &a, sizeof a);
                 }
-                continue;
             }
-            if (wk == 0) continue;
-            for (std::size_t x = 0; x < cols; ++x) {
-                std::uint32_t p = row[x];
-                std::uint32_t aw = (p >> 24) * wk;
-                pa[x] += aw;
-                pr[x] += ((p >> 16) & 0xFF) * aw;
-                pg[x] += ((p >> 8) & 0xFF) * aw;
-                pb[x] += (p & 0xFF) * aw;
+            for (std::size_t i = 0; i < lanes; i += 4) {
+                u32x4 v;
+                std::memcpy(&v, acc + i, sizeof v);
+                v = (v * u32x4{1, 1, 1, 256} + (1u << 13)) >> 14;
+                std::memcpy(acc + i, &v, sizeof v);
             }
         }
-        for (std::size_t x = 0; x < cols; ++x) {
-            pa[x] = (pa[x] + (1u << 5)) >> 6;
-            pr[x] = (pr[x] + (1u << 13)) >> 14;
-            pg[x] = (pg[x] + (1u << 13)) >> 14;
-            pb[x] = (pb[x] + (1u << 13)) >> 14;
-        }
+
         std::uint32_t* trow = target.Argb.data() + static_cast<std::size_t>(y) * target.Width;
         for (int x = x0; x < x1; ++x) {
-            auto ux = static_cast<std::size_t>(x - r.Left);
-            std::uint32_t al = 0, rr = 0, g = 0, b = 0;
-            const std::int32_t* wts = tx.w.data() + tx.offset[ux];
-            auto j0 = static_cast<std::size_t>(tx.first[ux] - sx0);
-            for (int k = 0; k < tx.count[ux]; ++k) {
-                auto wk = static_cast<std::uint32_t>(wts[k]);
-                auto j = j0 + static_cast<std::size_t>(k);
-                al += pa[j] * wk;
-                rr += pr[j] * wk;
-                g += pg[j] * wk;
-                b += pb[j] * wk;
+            const std::size_t at = static_cast<std::size_t>(x - x0) * n;
+            u32x4 s = {0, 0, 0, 0};
+            for (int k = 0; k < n; ++k) {
+                u32x4 c;
+                std::memcpy(&c, acc + hcol[at + k], sizeof c);
+                s += c * hw[at + k];
             }
+            const std::uint32_t b = s[0], g = s[1], rr = s[2], al = s[3];
             if (al == kFull) {
-                // Fully covered by opaque pixels: the colour alone.
-                constexpr std::uint32_t kOne = 255u << 14;
-                auto plain = [](std::uint32_t premul) { return std::min<std::uint32_t>((premul + kOne / 2) / kOne, 255); };
-                trow[x] = 0xFF000000u | (plain(rr) << 16) | (plain(g) << 8) | plain(b);
+                // Fully covered by opaque pixels: the colour alone, (premul +
+                // kOne / 2) / kOne with kOne = 255 * 2^14. The sums stay below
+                // 2^30, where v * 0x8081 >> 23 is v / 255.
+                u32x4 q = (((s + (255u << 13)) >> 14) * 0x8081u) >> 23;
+                q = q > 255u ? 255u : q;
+                trow[x] = 0xFF000000u | (q[2] << 16) | (q[1] << 8) | q[0];
                 continue;
             }
             std::uint32_t d = trow[x];
