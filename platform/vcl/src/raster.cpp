@@ -141,6 +141,9 @@ inline std::uint32_t over(std::uint32_t p, std::uint32_t d) {
 
 namespace {
 
+static_assert(std::endian::native == std::endian::little, "a pixel's lanes follow its bytes");
+typedef std::uint8_t u8x4 __attribute__((vector_size(4)));
+typedef std::uint8_t u8x16 __attribute__((vector_size(16)));
 typedef std::uint32_t u32x4 __attribute__((vector_size(16)));
 typedef std::uint32_t u32x8 __attribute__((vector_size(32)));
 
@@ -179,13 +182,15 @@ VCL_VECTOR_CLONES void stretch_into(TPixels& target, const TRect& r, const TPixe
     // 0 to the largest count: a loop of one length for every output.
     const int n = *std::max_element(tx.count.begin() + (x0 - r.Left), tx.count.begin() + (x1 - r.Left));
     const auto visible = static_cast<std::size_t>(x1 - x0);
-    std::vector<std::uint32_t> hcol(visible * n), hw(visible * n);
+    std::vector<std::uint32_t> hcol(visible * n);
+    std::vector<u32x4> hw(visible * n);  // the weight in all four lanes
     for (std::size_t i = 0; i < visible; ++i) {
         auto ux = i + static_cast<std::size_t>(x0 - r.Left);
         for (int k = 0; k < n; ++k) {
             const bool real = k < tx.count[ux];
             hcol[i * n + k] = static_cast<std::uint32_t>(4 * (tx.first[ux] - sx0 + (real ? k : 0)));
-            hw[i * n + k] = real ? static_cast<std::uint32_t>(tx.w[static_cast<std::size_t>(tx.offset[ux] + k)]) : 0;
+            const auto w = real ? static_cast<std::uint32_t>(tx.w[static_cast<std::size_t>(tx.offset[ux] + k)]) : 0u;
+            hw[i * n + k] = u32x4{w, w, w, w};
         }
     }
     std::uint32_t* acc = sums.data();
@@ -266,11 +271,16 @@ VCL_VECTOR_CLONES void stretch_into(TPixels& target, const TRect& r, const TPixe
             const std::uint32_t b = s[0], g = s[1], rr = s[2], al = s[3];
             if (al == kFull) {
                 // Fully covered by opaque pixels: the colour alone, (premul +
-                // kOne / 2) / kOne with kOne = 255 * 2^14. The sums stay below
-                // 2^30, where v * 0x8081 >> 23 is v / 255.
-                u32x4 q = (((s + (255u << 13)) >> 14) * 0x8081u) >> 23;
+                // kOne / 2) / kOne with kOne = 255 * 2^14, as v / 255 with
+                // v = (premul + kOne / 2) >> 14 below 65535, where v / 255 is
+                // (v + 1 + (v >> 8)) >> 8. Then the lanes' low bytes.
+                u32x4 v = (s + (255u << 13)) >> 14;
+                u32x4 q = (v + 1 + (v >> 8)) >> 8;
                 q = q > 255u ? 255u : q;
-                trow[x] = 0xFF000000u | (q[2] << 16) | (q[1] << 8) | q[0];
+                u8x4 px = __builtin_shufflevector(reinterpret_cast<u8x16>(q), reinterpret_cast<u8x16>(q), 0, 4, 8, 12);
+                std::uint32_t word;
+                std::memcpy(&word, &px, sizeof word);
+                trow[x] = 0xFF000000u | word;
                 continue;
             }
             std::uint32_t d = trow[x];
