@@ -142,8 +142,6 @@ inline std::uint32_t over(std::uint32_t p, std::uint32_t d) {
 namespace {
 
 static_assert(std::endian::native == std::endian::little, "a pixel's lanes follow its bytes");
-typedef std::uint8_t u8x4 __attribute__((vector_size(4)));
-typedef std::uint8_t u8x16 __attribute__((vector_size(16)));
 typedef std::uint32_t u32x4 __attribute__((vector_size(16)));
 typedef std::uint32_t u32x8 __attribute__((vector_size(32)));
 
@@ -179,18 +177,23 @@ VCL_VECTOR_CLONES void stretch_into(TPixels& target, const TRect& r, const TPixe
     const std::size_t lanes = 4 * cols;
     std::vector<std::uint32_t> sums(lanes);
     // The horizontal taps of the visible outputs, each padded with weights of
-    // 0 to the largest count: a loop of one length for every output.
+    // 0 to the largest count (a loop of one length for every output), for
+    // two outputs at a time: output 2p + h reads acc + hcol[2 (p n + k) + h]
+    // with the weight in lanes 4h to 4h + 3 of the eight at hw + 8 (p n + k). An odd last
+    // output gets a partner of weights 0.
     const int n = *std::max_element(tx.count.begin() + (x0 - r.Left), tx.count.begin() + (x1 - r.Left));
     const auto visible = static_cast<std::size_t>(x1 - x0);
-    std::vector<std::uint32_t> hcol(visible * n);
-    std::vector<u32x4> hw(visible * n);  // the weight in all four lanes
-    for (std::size_t i = 0; i < visible; ++i) {
-        auto ux = i + static_cast<std::size_t>(x0 - r.Left);
+    const std::size_t out_pairs = (visible + 1) / 2;
+    std::vector<std::uint32_t> hcol(out_pairs * n * 2);
+    std::vector<std::uint32_t> hw(out_pairs * n * 8);
+    for (std::size_t i = 0; i < 2 * out_pairs; ++i) {
+        const std::size_t ux = std::min(i, visible - 1) + static_cast<std::size_t>(x0 - r.Left);
+        const std::size_t p = i / 2, h = i % 2;
         for (int k = 0; k < n; ++k) {
-            const bool real = k < tx.count[ux];
-            hcol[i * n + k] = static_cast<std::uint32_t>(4 * (tx.first[ux] - sx0 + (real ? k : 0)));
+            const bool real = i < visible && k < tx.count[ux];
+            hcol[2 * (p * n + k) + h] = static_cast<std::uint32_t>(4 * (tx.first[ux] - sx0 + (real ? k : 0)));
             const auto w = real ? static_cast<std::uint32_t>(tx.w[static_cast<std::size_t>(tx.offset[ux] + k)]) : 0u;
-            hw[i * n + k] = u32x4{w, w, w, w};
+            for (std::size_t l = 0; l < 4; ++l) hw[8 * (p * n + k) + 4 * h + l] = w;
         }
     }
     std::uint32_t* acc = sums.data();
@@ -203,14 +206,27 @@ VCL_VECTOR_CLONES void stretch_into(TPixels& target, const TRect& r, const TPixe
         auto source_row = [&](int k) {
             return src.Argb.data() + static_cast<std::size_t>(ty.first[uy] + k) * src.Width + sx0;
         };
-        // As if every pixel were opaque: channel * weight, alpha * weight.
-        for (int k = 0; k < taps; ++k) {
-            auto wk = static_cast<std::uint32_t>(wy[k]);
-            const auto* bytes = reinterpret_cast<const std::uint8_t*>(source_row(k));
-            if (k == 0) {
-                for (std::size_t i = 0; i < lanes; ++i) acc[i] = bytes[i] * wk;
-            } else if (wk != 0) {
-                for (std::size_t i = 0; i < lanes; ++i) acc[i] += bytes[i] * wk;
+        // As if every pixel were opaque: channel * weight, alpha * weight;
+        // up to three rows in one sweep.
+        auto bytes = [&](int k) { return reinterpret_cast<const std::uint8_t*>(source_row(k)); };
+        auto weight = [&](int k) { return static_cast<std::uint32_t>(wy[k]); };
+        if (taps == 2) {
+            const std::uint8_t *b0 = bytes(0), *b1 = bytes(1);
+            const std::uint32_t w0 = weight(0), w1 = weight(1);
+            for (std::size_t i = 0; i < lanes; ++i) acc[i] = b0[i] * w0 + b1[i] * w1;
+        } else if (taps == 3) {
+            const std::uint8_t *b0 = bytes(0), *b1 = bytes(1), *b2 = bytes(2);
+            const std::uint32_t w0 = weight(0), w1 = weight(1), w2 = weight(2);
+            for (std::size_t i = 0; i < lanes; ++i) acc[i] = b0[i] * w0 + b1[i] * w1 + b2[i] * w2;
+        } else {
+            for (int k = 0; k < taps; ++k) {
+                const std::uint8_t* b = bytes(k);
+                const std::uint32_t wk = weight(k);
+                if (k == 0) {
+                    for (std::size_t i = 0; i < lanes; ++i) acc[i] = b[i] * wk;
+                } else if (wk != 0) {
+                    for (std::size_t i = 0; i < lanes; ++i) acc[i] += b[i] * wk;
+                }
             }
         }
         // To 16 bits: colour * 255 (the alpha), alpha * 2^8. An alpha sum is
@@ -260,28 +276,14 @@ VCL_VECTOR_CLONES void stretch_into(TPixels& target, const TRect& r, const TPixe
         }
 
         std::uint32_t* trow = target.Argb.data() + static_cast<std::size_t>(y) * target.Width;
-        for (int x = x0; x < x1; ++x) {
-            const std::size_t at = static_cast<std::size_t>(x - x0) * n;
-            u32x4 s = {0, 0, 0, 0};
-            for (int k = 0; k < n; ++k) {
-                u32x4 c;
-                std::memcpy(&c, acc + hcol[at + k], sizeof c);
-                s += c * hw[at + k];
-            }
-            const std::uint32_t b = s[0], g = s[1], rr = s[2], al = s[3];
+        // One output from its sums.
+        auto finish = [&](int x, std::uint32_t b, std::uint32_t g, std::uint32_t rr, std::uint32_t al) {
             if (al == kFull) {
-                // Fully covered by opaque pixels: the colour alone, (premul +
-                // kOne / 2) / kOne with kOne = 255 * 2^14, as v / 255 with
-                // v = (premul + kOne / 2) >> 14 below 65535, where v / 255 is
-                // (v + 1 + (v >> 8)) >> 8. Then the lanes' low bytes.
-                u32x4 v = (s + (255u << 13)) >> 14;
-                u32x4 q = (v + 1 + (v >> 8)) >> 8;
-                q = q > 255u ? 255u : q;
-                u8x4 px = __builtin_shufflevector(reinterpret_cast<u8x16>(q), reinterpret_cast<u8x16>(q), 0, 4, 8, 12);
-                std::uint32_t word;
-                std::memcpy(&word, &px, sizeof word);
-                trow[x] = 0xFF000000u | word;
-                continue;
+                // Fully covered by opaque pixels: the colour alone.
+                constexpr std::uint32_t kOne = 255u << 14;
+                auto plain = [](std::uint32_t premul) { return std::min<std::uint32_t>((premul + kOne / 2) / kOne, 255); };
+                trow[x] = 0xFF000000u | (plain(rr) << 16) | (plain(g) << 8) | plain(b);
+                return;
             }
             std::uint32_t d = trow[x];
             std::uint64_t uncovered = kFull - std::min<std::uint64_t>(al, kFull);
@@ -290,6 +292,38 @@ VCL_VECTOR_CLONES void stretch_into(TPixels& target, const TRect& r, const TPixe
                 return static_cast<std::uint32_t>(std::min<std::uint64_t>((n + kFull / 2) / kFull, 255));
             };
             trow[x] = 0xFF000000u | (mix(rr, 16) << 16) | (mix(g, 8) << 8) | mix(b, 0);
+        };
+        for (std::size_t p = 0; p < out_pairs; ++p) {
+            u32x8 s = {0, 0, 0, 0, 0, 0, 0, 0};
+            for (int k = 0; k < n; ++k) {
+                const std::uint32_t* at = hcol.data() + 2 * (p * n + k);
+                u32x4 c0, c1;
+                std::memcpy(&c0, acc + at[0], sizeof c0);
+                std::memcpy(&c1, acc + at[1], sizeof c1);
+                u32x8 w;
+                std::memcpy(&w, hw.data() + 8 * (p * n + k), sizeof w);
+                s += __builtin_shufflevector(c0, c1, 0, 1, 2, 3, 4, 5, 6, 7) * w;
+            }
+            const int x = x0 + static_cast<int>(2 * p);
+            const bool second = x + 1 < x1;
+            if (s[3] == kFull && s[7] == kFull) {
+                // Both fully covered by opaque pixels: (premul + kOne / 2) /
+                // kOne with kOne = 255 * 2^14 is v / 255 with v = (premul +
+                // kOne / 2) >> 14 below 65535, where v / 255 is (v + 1 +
+                // (v >> 8)) >> 8. Each lane then moved to its byte and the
+                // four of a pixel joined.
+                u32x8 v = (s + (255u << 13)) >> 14;
+                u32x8 q = (v + 1 + (v >> 8)) >> 8;
+                q = q > 255u ? 255u : q;
+                q *= u32x8{1, 1u << 8, 1u << 16, 1u << 24, 1, 1u << 8, 1u << 16, 1u << 24};
+                q |= __builtin_shufflevector(q, q, 1, 0, 3, 2, 5, 4, 7, 6);
+                q |= __builtin_shufflevector(q, q, 2, 3, 0, 1, 6, 7, 4, 5);
+                trow[x] = 0xFF000000u | q[0];
+                if (second) trow[x + 1] = 0xFF000000u | q[4];
+                continue;
+            }
+            finish(x, s[0], s[1], s[2], s[3]);
+            if (second) finish(x + 1, s[4], s[5], s[6], s[7]);
         }
     }
 }
