@@ -343,9 +343,9 @@ const TPixels* TJPEGImage::Natural() const {
     return full_.get();
 }
 
-void TJPEGImage::DrawInto(TPixels& target, const TRect& r) const {
+const TPixels* TJPEGImage::DrawSource(const TRect& r) const {
     bool reduced_enough = r.Width() <= pixels_->Width && r.Height() <= pixels_->Height;
-    detail::stretch_into(target, r, reduced_enough ? *pixels_ : *Natural());
+    return reduced_enough ? pixels_.get() : Natural();
 }
 
 void TJPEGImage::SaveToFile(const String& path) const {

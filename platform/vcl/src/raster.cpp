@@ -147,17 +147,17 @@ typedef std::uint32_t u32x8 __attribute__((vector_size(32)));
 
 }  // namespace
 
-VCL_VECTOR_CLONES void stretch_into(TPixels& target, const TRect& r, const TPixels& src) {
+VCL_VECTOR_CLONES void stretch_into(const PixelView& target, const TRect& r, const TPixels& src) {
     int dw = r.Width(), dh = r.Height();
-    if (dw <= 0 || dh <= 0 || src.Empty() || target.Empty()) return;
-    int x0 = std::max(0, r.Left), x1 = std::min(target.Width, r.Right);
-    int y0 = std::max(0, r.Top), y1 = std::min(target.Height, r.Bottom);
+    if (dw <= 0 || dh <= 0 || src.Empty() || target.width <= 0 || target.height <= 0) return;
+    int x0 = std::max(0, r.Left), x1 = std::min(target.width, r.Right);
+    int y0 = std::max(0, r.Top), y1 = std::min(target.height, r.Bottom);
     if (x0 >= x1 || y0 >= y1) return;
     if (dw == src.Width && dh == src.Height) {
         // The same size: each pixel over its target pixel.
         for (int y = y0; y < y1; ++y) {
             const std::uint32_t* s = src.Argb.data() + static_cast<std::size_t>(y - r.Top) * src.Width - r.Left;
-            std::uint32_t* t = target.Argb.data() + static_cast<std::size_t>(y) * target.Width;
+            std::uint32_t* t = target.data + static_cast<std::size_t>(y) * target.stride;
             std::uint32_t alpha = 0xFF000000u;
             for (int x = x0; x < x1; ++x) alpha &= s[x];
             if (alpha == 0xFF000000u)
@@ -275,7 +275,7 @@ VCL_VECTOR_CLONES void stretch_into(TPixels& target, const TRect& r, const TPixe
             }
         }
 
-        std::uint32_t* trow = target.Argb.data() + static_cast<std::size_t>(y) * target.Width;
+        std::uint32_t* trow = target.data + static_cast<std::size_t>(y) * target.stride;
         // One output from its sums.
         auto finish = [&](int x, std::uint32_t b, std::uint32_t g, std::uint32_t rr, std::uint32_t al) {
             if (al == kFull) {
@@ -326,6 +326,10 @@ VCL_VECTOR_CLONES void stretch_into(TPixels& target, const TRect& r, const TPixe
             if (second) finish(x + 1, s[4], s[5], s[6], s[7]);
         }
     }
+}
+void stretch_into(TPixels& target, const TRect& r, const TPixels& src) {
+    stretch_into(PixelView{target.Argb.data(), target.Width, target.Height, static_cast<std::size_t>(target.Width)}, r,
+                 src);
 }
 
 bool read_file(const std::string& path, std::vector<std::uint8_t>& out) {
