@@ -178,9 +178,10 @@ VCL_VECTOR_CLONES void stretch_into(const PixelView& target, const TRect& r, con
     std::vector<std::uint32_t> sums(lanes);
     // The horizontal taps of the visible outputs, each padded with weights of
     // 0 to the largest count (a loop of one length for every output), for
-    // two outputs at a time: output 2p + h reads acc + hcol[2 (p n + k) + h]
-    // with the weight in lanes 4h to 4h + 3 of the eight at hw + 8 (p n + k). An odd last
-    // output gets a partner of weights 0.
+    // two outputs at a time: tap k of output 2p + h reads the column at
+    // acc + hcol[2 (p n + k) + h], its weight in lanes 4h to 4h + 3 of the
+    // eight at hw + 8 (p n + k). An odd last output gets a partner of
+    // weights 0.
     const int n = *std::max_element(tx.count.begin() + (x0 - r.Left), tx.count.begin() + (x1 - r.Left));
     const auto visible = static_cast<std::size_t>(x1 - x0);
     const std::size_t out_pairs = (visible + 1) / 2;
@@ -327,6 +328,7 @@ VCL_VECTOR_CLONES void stretch_into(const PixelView& target, const TRect& r, con
         }
     }
 }
+
 void stretch_into(TPixels& target, const TRect& r, const TPixels& src) {
     stretch_into(PixelView{target.Argb.data(), target.Width, target.Height, static_cast<std::size_t>(target.Width)}, r,
                  src);
