@@ -9,6 +9,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "win32/files.h"
 
@@ -141,6 +144,40 @@ inline std::uint32_t over(std::uint32_t p, std::uint32_t d) {
 
 namespace {
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// acc[i] = b0[i] * w0 + b1[i] * w1 (+ b2[i] * w2 with `third`) for i < n,
+// with 16-bit multiply-adds of byte pairs: weights of at most 2^14 and bytes
+// are positive 16-bit numbers, and the sums fit 31 bits.
+__attribute__((target("avx2"))) void weigh_rows_avx2(std::uint32_t* acc, std::size_t n, const std::uint8_t* b0,
+                                                     const std::uint8_t* b1, const std::uint8_t* b2, std::uint32_t w0,
+                                                     std::uint32_t w1, std::uint32_t w2, bool third) {
+    const __m256i w01 = _mm256_set1_epi32(static_cast<int>(w0 | (w1 << 16)));
+    const __m256i w2x = _mm256_set1_epi32(static_cast<int>(w2));
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i x0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b0 + i));
+        const __m128i x1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b1 + i));
+        // Words b0[i], b1[i], b0[i + 1], b1[i + 1], ...: each pair with (w0, w1).
+        __m256i lo = _mm256_madd_epi16(_mm256_cvtepu8_epi16(_mm_unpacklo_epi8(x0, x1)), w01);
+        __m256i hi = _mm256_madd_epi16(_mm256_cvtepu8_epi16(_mm_unpackhi_epi8(x0, x1)), w01);
+        if (third) {
+            // Words b2[i], 0, b2[i + 1], 0, ...: each pair with (w2, 0).
+            const __m128i x2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b2 + i));
+            lo = _mm256_add_epi32(lo, _mm256_madd_epi16(_mm256_cvtepu8_epi32(x2), w2x));
+            hi = _mm256_add_epi32(hi, _mm256_madd_epi16(_mm256_cvtepu8_epi32(_mm_srli_si128(x2, 8)), w2x));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(acc + i), lo);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(acc + i + 8), hi);
+    }
+    for (; i < n; ++i) acc[i] = b0[i] * w0 + b1[i] * w1 + (third ? b2[i] * w2 : 0u);
+}
+
+bool has_avx2() {
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
+}
+#endif
+
 static_assert(std::endian::native == std::endian::little, "a pixel's lanes follow its bytes");
 typedef std::uint32_t u32x4 __attribute__((vector_size(16)));
 typedef std::uint32_t u32x8 __attribute__((vector_size(32)));
@@ -211,6 +248,12 @@ VCL_VECTOR_CLONES void stretch_into(const PixelView& target, const TRect& r, con
         // up to three rows in one sweep.
         auto bytes = [&](int k) { return reinterpret_cast<const std::uint8_t*>(source_row(k)); };
         auto weight = [&](int k) { return static_cast<std::uint32_t>(wy[k]); };
+#if defined(__x86_64__) && defined(__GNUC__)
+        if ((taps == 2 || taps == 3) && has_avx2()) {
+            weigh_rows_avx2(acc, lanes, bytes(0), bytes(1), bytes(taps - 1), weight(0), weight(1), weight(taps - 1),
+                            taps == 3);
+        } else
+#endif
         if (taps == 2) {
             const std::uint8_t *b0 = bytes(0), *b1 = bytes(1);
             const std::uint32_t w0 = weight(0), w1 = weight(1);
