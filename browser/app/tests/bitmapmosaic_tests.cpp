@@ -290,6 +290,94 @@ TEST_F(TileMosaicTest, PuzzleClicksAndTheSolve) {
     EXPECT_EQ(0, m->isPermutation());
 }
 
+// The strip a sliding tile uncovers is painted at once as the hole: the cover,
+// led by the hole's grid lines where the strip holds the cell's left or top
+// edge, and never left to a repaint that would show the tile again.
+TEST_F(TileMosaicTest, PuzzleStripLeftBehindASlidingTileIsPaintedAsTheHole) {
+    make(600, 500);
+    m->setThumbCxCy(80, 60);
+    m->loadMosaicSource(source(400, 300).c_str(), owner, nullptr, 1L << 24, 16, 16, 800, 600, 0, 0);
+    m->insertThumbnailMosaics(0);
+    for (int w = 600; m->retNCols() > 5 && w > 100; w -= 10) resize(w, 500);
+    ASSERT_EQ(5, m->retNCols());
+    const COLORREF grid = RGB(255, 0, 0), shadow = RGB(0, 255, 0), cover = RGB(0, 0, 255), mark = RGB(255, 0, 255);
+    m->setGridColor(grid);
+    m->setGridShadowColor(shadow);
+    m->setCoverColor(cover);
+    POINT c{};
+    ASSERT_TRUE(m->getXY(6, &c, m->retPicX(), m->retPicY()));
+    enum Lines { Left, Top };
+    struct Case {
+        const char* name;
+        int gridOn;
+        RECT old, now;  // relative to the tile's home corner
+        Lines lines;
+        std::vector<COLORREF> lead;  // the strip's first columns (Left) or rows (Top)
+    } cases[] = {
+        {"right, the cell's left edge", 1, {0, 0, 80, 60}, {3, 0, 83, 60}, Left, {grid, shadow}},
+        {"right, one pixel in", 1, {1, 0, 81, 60}, {4, 0, 84, 60}, Left, {shadow}},
+        {"right, further in", 1, {5, 0, 85, 60}, {9, 0, 89, 60}, Top, {grid, shadow}},
+        {"left", 1, {0, 0, 80, 60}, {-4, 0, 76, 60}, Top, {grid, shadow}},
+        {"down, the cell's top edge", 1, {0, 0, 80, 60}, {0, 3, 80, 63}, Top, {grid, shadow}},
+        {"down, one pixel in", 1, {0, 1, 80, 61}, {0, 4, 80, 64}, Top, {shadow}},
+        {"down, further in", 1, {0, 6, 80, 66}, {0, 10, 80, 70}, Left, {grid, shadow}},
+        {"up", 1, {0, 0, 80, 60}, {0, -4, 80, 56}, Left, {grid, shadow}},
+        {"no grid", 0, {0, 0, 80, 60}, {3, 0, 83, 60}, Left, {}},
+    };
+    auto shift = [&](RECT r) { return RECT{r.left + c.x, r.top + c.y, r.right + c.x, r.bottom + c.y}; };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        m->setGridVisible(k.gridOn);
+        puzzle(5, -1);
+        m->slideAt(5)->setVisible(0);
+        ASSERT_EQ(1, m->dragThumbnail(c.x, c.y, 0));
+        testkit::pump();
+        RECT old = shift(k.old), now = shift(k.now), around{c.x - 8, c.y - 8, c.x + 96, c.y + 76};
+        HDC dc = GetDC(m->retHwnd());
+        HBRUSH b = CreateSolidBrush(mark);
+        FillRect(dc, &around, b);
+        DeleteObject(b);
+        ReleaseDC(m->retHwnd(), dc);
+        RECT strip{};
+        SubtractRect(&strip, &old, &now);
+        auto expected = [&](int x, int y) {
+            if (x < strip.left || x >= strip.right || y < strip.top || y >= strip.bottom) return mark;
+            std::size_t at = static_cast<std::size_t>(k.lines == Left ? x - strip.left : y - strip.top);
+            return at < k.lead.size() ? k.lead[at] : cover;
+        };
+        for (int pass = 0; pass < 2; ++pass) {
+            if (pass == 0) EXPECT_EQ(1, m->updateRegion(&old, &now));
+            else testkit::pump();  // nothing was left to a repaint
+            int wrong = 0;
+            HDC shown = GetDC(m->retHwnd());
+            for (int y = around.top; y < around.bottom; ++y)
+                for (int x = around.left; x < around.right; ++x)
+                    if ((GetPixel(shown, x, y) & 0xFFFFFF) != expected(x, y)) ++wrong;
+            ReleaseDC(m->retHwnd(), shown);
+            EXPECT_EQ(0, wrong) << "pass " << pass;
+        }
+        m->dropThumbnail(c.x, c.y, 1);
+        m->slideAt(5)->setVisible(1);
+    }
+    // A mosaic without a hidden hole repaints the strip as the cells show.
+    m->setDropIdx(-1);
+    m->setGridVisible(0);
+    ASSERT_EQ(1, m->dragThumbnail(c.x, c.y, 0));
+    testkit::pump();
+    RECT old = shift({0, 0, 80, 60}), now = shift({3, 0, 83, 60});
+    HDC dc = GetDC(m->retHwnd());
+    HBRUSH b = CreateSolidBrush(mark);
+    FillRect(dc, &old, b);
+    DeleteObject(b);
+    ReleaseDC(m->retHwnd(), dc);
+    EXPECT_EQ(1, m->updateRegion(&old, &now));
+    COLORREF repainted = pixel(c.x + 1, c.y + 30) & 0xFFFFFF;
+    EXPECT_NE(mark, repainted);
+    EXPECT_NE(cover, repainted);
+    EXPECT_EQ(mark, pixel(c.x + 3, c.y + 30) & 0xFFFFFF);
+    m->dropThumbnail(c.x, c.y, 1);
+}
+
 TEST_F(TileMosaicTest, DesktopAndTheSourceView) {
     make(400, 300);
     {
