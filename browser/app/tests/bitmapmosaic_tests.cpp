@@ -159,6 +159,75 @@ TEST_F(TileMosaicTest, SourceCutIntoFiveByFive) {
     EXPECT_EQ(60, t->retTile()->retY());
 }
 
+// Cutting stops at the first tile after which the cursor has moved: the tiles
+// made so far go again, so no slide is left without a place in the order.
+// The shuffle and the solve stop before their next move.
+TEST_F(TileMosaicTest, AMouseMoveStopsTheCutTheShuffleAndTheSolve) {
+    make(600, 500);
+    m->setThumbCxCy(80, 60);
+    ASSERT_EQ(5, m->loadMosaicSource(source(400, 300).c_str(), owner, nullptr, 1L << 24, 16, 16, 800, 600, 0, 0));
+    const POINT here{100, 100}, there{101, 100};
+    struct Case {
+        const char* name;
+        int stop;    // stopOnMouseMove
+        int movedAt; // the cursor has moved when tile k is made (0 never)
+        unsigned long result;
+        int reads;
+    } cases[] = {
+        {"still", 1, 0, static_cast<unsigned long>(MAKELONG(5, 5)), 26},
+        {"moved at the first tile", 1, 1, 0, 2},
+        {"moved midway", 1, 13, 0, 14},
+        {"moved at the last tile", 1, 25, 0, 26},
+        {"moved, not watched", 0, 1, static_cast<unsigned long>(MAKELONG(5, 5)), -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Tiles from an earlier cut are replaced either way.
+        ASSERT_EQ(static_cast<unsigned long>(MAKELONG(5, 5)), m->insertThumbnailMosaics(0));
+        std::vector<POINT> script(static_cast<std::size_t>(c.movedAt ? c.movedAt : 26), here);
+        if (c.movedAt) script.push_back(there);
+        testkit::ScriptedCursor cursor(script);
+        EXPECT_EQ(c.result, m->insertThumbnailMosaics(c.stop));
+        if (c.reads >= 0) {
+            EXPECT_EQ(c.reads, cursor.reads());
+        }
+        int n = c.result ? 25 : 0;
+        EXPECT_EQ(n, m->retNSlides());
+        EXPECT_EQ(n, m->retSlides()->itemsInContainer());
+        EXPECT_EQ(c.result ? 0 : 1, m->isPermutation());
+        for (int i = 0; i < n; ++i) {
+            auto* t = dynamic_cast<SlideMosaic*>(m->slideAt(i));
+            ASSERT_TRUE(t) << i;
+            EXPECT_EQ(i, t->retIndex());
+        }
+    }
+    // The shuffle and the solve stop the same way, before their next move.
+    for (int w = 600; m->retNCols() > 5 && w > 100; w -= 10) resize(w, 500);
+    ASSERT_EQ(5, m->retNCols());
+    testkit::SeededRandom random(3);
+    m->setDragDropMode(2);
+    puzzle(12, -2);
+    {
+        testkit::ScriptedCursor cursor({here, there});
+        EXPECT_EQ(1, m->permutateRND(30, 1));
+        EXPECT_EQ(-1, m->retMoveRecord()->retLastOccupiedSlot());
+        EXPECT_EQ(0, m->isPermutation());
+    }
+    {
+        testkit::ScriptedCursor cursor({here});
+        EXPECT_EQ(0, m->permutateRND(30, 1));
+    }
+    std::vector<int> shuffled = indices();
+    {
+        testkit::ScriptedCursor cursor({here, there});
+        EXPECT_EQ(1, m->animatePermutation(1));
+        EXPECT_EQ(shuffled, indices());
+    }
+    testkit::ScriptedCursor still({here});
+    EXPECT_EQ(0, m->animatePermutation(1));
+    EXPECT_EQ(0, m->isPermutation());
+}
+
 TEST_F(TileMosaicTest, LoadMosaicSourceTable) {
     make();
     std::string big = source(400, 300);

@@ -140,6 +140,17 @@ public:
 };
 BeepService* set_beep_service(BeepService* service);
 
+// ---- cursor position ---------------------------------------------------------
+// What GetCursorPos reads. Without a hook: where the window system last saw
+// the mouse, or where SetCursorPos put it. The points the layer stamps on
+// messages stay the window system's own.
+class CursorService {
+public:
+    virtual ~CursorService() = default;
+    virtual POINT position() = 0;  // screen coordinates
+};
+CursorService* set_cursor_service(CursorService* service);
+
 // ---- folders ---------------------------------------------------------------
 // Each ends with '/'. program: the running executable's folder; start: the
 // current folder when first asked (read once); temp: $TMPDIR or /tmp.

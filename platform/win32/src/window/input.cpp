@@ -151,6 +151,7 @@ WPARAM mouse_key_flags() {
 }
 
 void set_cursor_pos(POINT p) { g_cursor = p; }
+POINT cursor_pos() { return g_cursor; }
 
 QWidget* content_widget(Window* w) {
     if (!w || !w->host) return nullptr;
@@ -596,9 +597,15 @@ BOOL GetKeyboardState(PBYTE keys) {
     return TRUE;
 }
 
+namespace {
+std::atomic<win32::CursorService*> g_cursor_service{nullptr};
+}
+win32::CursorService* win32::set_cursor_service(CursorService* service) { return g_cursor_service.exchange(service); }
+
 BOOL GetCursorPos(LPPOINT pt) {
     if (!pt) return FALSE;
-    *pt = g_cursor;
+    win32::CursorService* s = g_cursor_service.load();
+    *pt = s ? s->position() : g_cursor;
     return TRUE;
 }
 
