@@ -132,6 +132,16 @@ protected:
     std::string source(int w, int h, int bits = 24) {
         return dir.write("src.bmp", bmp(w, h, bits, [](int x, int y) { return static_cast<unsigned>(x + 7 * y) & 0xFFu; }));
     }
+    // The 400 x 300 source cut into 5 x 5 tiles of 80 x 60, five to a row.
+    void fiveByFive() {
+        make(600, 500);
+        m->setThumbCxCy(80, 60);
+        m->loadMosaicSource(source(400, 300).c_str(), owner, nullptr, 1L << 24, 16, 16, 800, 600, 0, 0);
+        m->insertThumbnailMosaics(0);
+        for (int w = 600; m->retNCols() > 5 && w > 100; w -= 10) resize(w, 500);
+        ASSERT_EQ(5, m->retNCols());
+        ASSERT_EQ(25, m->retNSlides());
+    }
     // Tiles in home order; the hole at `hole`, puzzle mode `mode`.
     void puzzle(int hole, int mode) {
         m->setDropIdx(hole);
@@ -266,12 +276,7 @@ TEST_F(TileMosaicTest, LoadMosaicSourceTable) {
 }
 
 TEST_F(TileMosaicTest, ShuffleNeverCrossesARowEdgeAndTheRecordSolvesIt) {
-    make(600, 500);
-    m->setThumbCxCy(80, 60);
-    m->loadMosaicSource(source(400, 300).c_str(), owner, nullptr, 1L << 24, 16, 16, 800, 600, 0, 0);
-    m->insertThumbnailMosaics(0);
-    for (int w = 600; m->retNCols() > 5 && w > 100; w -= 10) resize(w, 500);
-    ASSERT_EQ(5, m->retNCols());
+    ASSERT_NO_FATAL_FAILURE(fiveByFive());
     // Without a hole or puzzle mode nothing moves.
     EXPECT_EQ(0, m->permutateRND(10, 0));
     EXPECT_EQ(0, m->isPermutation());
@@ -302,14 +307,8 @@ TEST_F(TileMosaicTest, ShuffleNeverCrossesARowEdgeAndTheRecordSolvesIt) {
 }
 
 TEST_F(TileMosaicTest, PuzzleClicksAndTheSolve) {
-    make(600, 500);
-    m->setThumbCxCy(80, 60);
+    ASSERT_NO_FATAL_FAILURE(fiveByFive());
     m->setDragDropMode(2);
-    m->loadMosaicSource(source(400, 300).c_str(), owner, nullptr, 1L << 24, 16, 16, 800, 600, 0, 0);
-    m->insertThumbnailMosaics(0);
-    for (int w = 600; m->retNCols() > 5 && w > 100; w -= 10) resize(w, 500);
-    ASSERT_EQ(5, m->retNCols());
-    ASSERT_EQ(25, m->retNSlides());
     m->setAnimationStep(8.0f, 0);
     // Mode -2, the hole at 5 (first column of the second row).
     struct Case {
@@ -363,12 +362,7 @@ TEST_F(TileMosaicTest, PuzzleClicksAndTheSolve) {
 // led by the hole's grid lines where the strip holds the cell's left or top
 // edge, and never left to a repaint that would show the tile again.
 TEST_F(TileMosaicTest, PuzzleStripLeftBehindASlidingTileIsPaintedAsTheHole) {
-    make(600, 500);
-    m->setThumbCxCy(80, 60);
-    m->loadMosaicSource(source(400, 300).c_str(), owner, nullptr, 1L << 24, 16, 16, 800, 600, 0, 0);
-    m->insertThumbnailMosaics(0);
-    for (int w = 600; m->retNCols() > 5 && w > 100; w -= 10) resize(w, 500);
-    ASSERT_EQ(5, m->retNCols());
+    ASSERT_NO_FATAL_FAILURE(fiveByFive());
     const COLORREF grid = RGB(255, 0, 0), shadow = RGB(0, 255, 0), cover = RGB(0, 0, 255), mark = RGB(255, 0, 255);
     m->setGridColor(grid);
     m->setGridShadowColor(shadow);
