@@ -1,7 +1,7 @@
 // Replaceable services of the layer: prompts, clock, random numbers, screen
 // metrics and capture, beeps, the cursor position and the well-known folders.
 // Each has one hook; the layer's own implementation is used while no hook is
-// installed. testkit installs scripted and virtual ones (see testkit/services.h).
+// installed. testkit installs scripted and virtual ones (see the headers in testkit/include/testkit/).
 //
 // Hooks are process-wide. set_* returns the previously installed hook (null
 // for the built-in one); pass null to restore the built-in one. The caller
