@@ -101,6 +101,18 @@ void BM_Enlarge(benchmark::State& state) {
 }
 BENCHMARK(BM_Enlarge)->Unit(benchmark::kMillisecond);
 
+// What any doubling pays before it computes a pixel: a fresh picture of the
+// doubled size, every page of it touched once.
+void BM_FreshDoubledPicture(benchmark::State& state) {
+    for (auto _ : state) {
+        std::unique_ptr<TDib> big(true_color_dib(8000, 6000));
+        auto* bits = static_cast<BYTE*>(big->GetBits());
+        for (std::size_t i = 0; i < big->SizeImage(); i += 4096) bits[i] = 1;
+        benchmark::DoNotOptimize(bits);
+    }
+}
+BENCHMARK(BM_FreshDoubledPicture)->Unit(benchmark::kMillisecond);
+
 void BM_SaveJpeg(benchmark::State& state) {
     std::unique_ptr<TDib> photo(Photo());
     const std::string path = Folder().file("save.jpg");
