@@ -162,6 +162,10 @@ QChar mnemonic(const std::string& text) {
     return {};
 }
 
+// True while TrackPopupMenu runs its own menu: it posts the choice itself,
+// so the actions, also those its submenus make when they open, post none.
+bool g_tracking_popup = false;
+
 void add_items(QWidget* target, Menu* m, HWND owner, bool bar) {
     for (std::size_t i = 0; i < m->items.size(); ++i) {
         Item& it = m->items[i];
@@ -204,7 +208,9 @@ void add_items(QWidget* target, Menu* m, HWND owner, bool bar) {
             }
             UINT id = it.id;
             HMENU mh = m->handle;
-            QObject::connect(a, &QAction::triggered, a, [owner, id] { PostMessage(owner, WM_COMMAND, id, 0); });
+            QObject::connect(a, &QAction::triggered, a, [owner, id] {
+                if (!g_tracking_popup) PostMessage(owner, WM_COMMAND, id, 0);
+            });
             QObject::connect(a, &QAction::hovered, a, [owner, id, mh] {
                 SendMessage(owner, WM_MENUSELECT, MAKEWPARAM(static_cast<WORD>(id), MF_HILITE), reinterpret_cast<LPARAM>(mh));
             });
@@ -531,9 +537,10 @@ BOOL TrackPopupMenu(HMENU h, UINT flags, int x, int y, int, HWND owner, const RE
         qm.setProperty(kOwnerProperty, QVariant::fromValue<qulonglong>(reinterpret_cast<std::uintptr_t>(owner)));
         QObject::connect(&qm, &QMenu::aboutToShow, &qm, [] { menu_opened(); });
         add_items(&qm, m, owner, false);
-        // The actions post their own commands; here only the choice is wanted.
-        for (QAction* a : qm.findChildren<QAction*>()) QObject::disconnect(a, &QAction::triggered, nullptr, nullptr);
+        const bool outer = g_tracking_popup;
+        g_tracking_popup = true;
         QAction* a = qm.exec(QPoint(x, y));
+        g_tracking_popup = outer;
         if (a) chosen = static_cast<UINT>(a->data().toULongLong());
     }
     if (!chosen) return FALSE;
