@@ -7,9 +7,9 @@
 #include "bilddialog.h"
 #include "dialoge/cmids.h"
 #include "dialoge/farbbase.h"
+#include "farben/farben.h"
 #include "later.h"
 #include "mdiclient.h"
-#include "farben/farben.h"
 #include "owl/dc.h"
 #include "owl/gdiobjec.h"
 #include "owl/slider.h"
@@ -82,14 +82,14 @@ void ScaleWindow::Paint(TDC& dc, bool, TRect&) {
     }
     dc.SelectObject(*Palette);
     dc.RealizePalette();
-    TMemoryDC mem(dc);
-    mem.SelectObject(*Palette);
-    mem.RealizePalette();
-    TBitmap bitmap(dc, *Picture);
+    TBitmap bitmap(dc, *Picture);  // outlives the memory DC it is selected into
     if (!bitmap.IsOK()) {
         MessageBox("Kein Bild", "Fehler", MB_OK);
         return;
     }
+    TMemoryDC mem(dc);
+    mem.SelectObject(*Palette);
+    mem.RealizePalette();
     mem.SelectObject(bitmap);
     dc.SetStretchBltMode(COLORONCOLOR);
     dc.StretchBlt(client, mem, source);
