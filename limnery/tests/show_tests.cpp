@@ -1,0 +1,273 @@
+// The catalogue's slide show and batch conversion, on a scripted clock.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "bzip.h"
+#include "helpers.h"
+#include "inhalt.h"
+#include "later.h"
+#include "nviewlib.h"
+#include "owl/statusba.h"
+#include "owl/textgadg.h"
+#include "testkit/window_input.h"
+#include "testkit/window_scripts.h"
+
+namespace {
+
+using limnery_test::Program;
+
+// A clock whose Sleep moves time at once and then lets the test act, as if
+// the user did something while the show waited.
+class ScriptClock final : public win32::ClockService {
+public:
+    ScriptClock() { previous_ = win32::set_clock_service(this); }
+    ~ScriptClock() override { win32::set_clock_service(previous_); }
+    ScriptClock(const ScriptClock&) = delete;
+    ScriptClock& operator=(const ScriptClock&) = delete;
+
+    std::vector<DWORD> Sleeps;
+    std::vector<DWORD> Wakes;  // the tick count after each sleep
+    std::function<void(std::size_t)> OnSleep;  // with the sleep's 0-based number
+
+    DWORD tick_count() override { return tick_; }
+    std::int64_t now() override { return 946684800 + tick_ / 1000; }
+    bool local_time(std::int64_t t, std::tm* out) override {
+        std::time_t tt = static_cast<std::time_t>(t);
+        return gmtime_r(&tt, out) != nullptr;
+    }
+    void sleep(DWORD ms) override {
+        tick_ += ms;
+        Sleeps.push_back(ms);
+        Wakes.push_back(tick_);
+        if (OnSleep) OnSleep(Sleeps.size() - 1);
+    }
+
+private:
+    DWORD tick_ = 1000;
+    win32::ClockService* previous_ = nullptr;
+};
+
+int CursorCount() {
+    const int count = ::ShowCursor(TRUE) - 1;
+    ::ShowCursor(FALSE);
+    return count;
+}
+
+class Show : public Program {
+protected:
+    ScriptClock Clock;
+    TInhaltsFenster* Window = nullptr;
+
+    void TearDown() override {
+        std::filesystem::current_path("/");
+        Program::TearDown();
+    }
+    // The preview of "pics/" holding BMP pictures of the given sizes, named
+    // p0.bmp, p1.bmp, ...
+    void Preview(const std::vector<TSize>& sizes) {
+        Start();
+        for (std::size_t i = 0; i < sizes.size(); ++i)
+            Bmp("pics/p" + std::to_string(i) + ".bmp", sizes[i].cx, sizes[i].cy);
+        std::filesystem::current_path(Tmp.file("pics"));
+        Window = OpenCatalogue(Tmp.file("pics"), false);
+        ASSERT_NE(Window, nullptr);
+        ASSERT_EQ(Window->Thumbnails().size(), sizes.size());
+    }
+    // Gives the main window's client area (the MDI client) w x h.
+    void Area(int w, int h) {
+        const TRect outer = Client().GetWindowRect(), inner = Client().GetClientRect();
+        Client().SetWindowPos(nullptr, 0, 0, w + outer.Width() - inner.Width(), h + outer.Height() - inner.Height(),
+                              SWP_NOMOVE | SWP_NOZORDER);
+        ASSERT_EQ(Client().GetClientRect().Width(), w);
+        ASSERT_EQ(Client().GetClientRect().Height(), h);
+    }
+    std::vector<TWindow*> PictureWindows() {
+        std::vector<TWindow*> list;
+        for (SWindowEntry* e = Client().WindowList; e; e = e->Next) list.push_back(e->Window);
+        return list;
+    }
+    std::string Status() { return App->StatusText->GetText(); }
+    void Command(uint id) { Window->EvCommand(id, nullptr, 0); }
+};
+
+TEST_F(Show, EachPictureStaysItsSecondsAndTheLastCloses) {
+    Preview({{40, 30}, {50, 30}, {60, 30}});
+    Area(800, 600);
+    const int cursor = CursorCount();
+    std::vector<std::string> during;
+    Clock.OnSleep = [&](std::size_t n) {
+        // While a picture waits: it alone is open, shown, its path the status.
+        const std::vector<TWindow*> open = PictureWindows();
+        EXPECT_EQ(open.size(), 1u) << n;
+        if (!open.empty()) {
+            EXPECT_TRUE(open[0]->IsWindowVisible()) << n;
+        }
+        during.push_back(Status());
+        EXPECT_TRUE(Client().BatchOpen);
+        EXPECT_EQ(CursorCount(), cursor - 1);
+        if (n == 0) *Window->ShowTime = 1;  // read again for the next picture
+    };
+    Command(500);
+    EXPECT_EQ(Clock.Sleeps, (std::vector<DWORD>{4000, 1000, 1000}));
+    EXPECT_EQ(Clock.Wakes, (std::vector<DWORD>{5000, 6000, 7000}));
+    EXPECT_EQ(during, (std::vector<std::string>{Tmp.file("pics/p0.bmp"), Tmp.file("pics/p1.bmp"),
+                                                 Tmp.file("pics/p2.bmp")}));
+    EXPECT_TRUE(PictureWindows().empty());
+    EXPECT_FALSE(Client().BatchOpen);
+    EXPECT_EQ(CursorCount(), cursor);
+    EXPECT_TRUE(Prompts.record().empty());
+    // Every picture shown went onto the recent list, the last on top.
+    const std::vector<std::string> recent = App->GetFiles();
+    ASSERT_GE(recent.size(), 3u);
+    EXPECT_EQ(recent[0], Tmp.file("pics/p2.bmp"));
+    EXPECT_EQ(recent[2], Tmp.file("pics/p0.bmp"));
+}
+
+TEST_F(Show, APictureThatDoesNotOpenIsPassedOverWithoutWaiting) {
+    Preview({{40, 30}, {50, 30}, {60, 30}});
+    std::filesystem::remove(Tmp.file("pics/p1.bmp"));
+    std::vector<std::string> shown;
+    Clock.OnSleep = [&](std::size_t) {
+        for (TWindow* w : PictureWindows()) shown.push_back(Caption(w));
+    };
+    Command(500);
+    EXPECT_EQ(Clock.Sleeps, (std::vector<DWORD>{4000, 4000}));
+    // The next window opens before the one on view closes: it gets number 2.
+    EXPECT_EQ(shown, (std::vector<std::string>{"1.Bild: " + Tmp.file("pics/p0.bmp"),
+                                               "2.Bild: " + Tmp.file("pics/p2.bmp")}));
+    EXPECT_TRUE(PictureWindows().empty());
+}
+
+TEST_F(Show, PicturesAreHalvedToTheAreaAndCentred) {
+    struct Case {
+        int areaW, areaH;
+        TSize picture, client;  // the client area on view
+    } cases[] = {
+        {800, 600, {1000, 700}, {500, 350}},
+        {800, 600, {800, 615}, {800, 615}},  // 615 less the small caption 15 fits
+        {800, 600, {800, 616}, {400, 308}},
+        {800, 600, {801, 20}, {400, 10}},
+        {300, 200, {1000, 700}, {250, 175}},
+    };
+    ASSERT_EQ(::GetSystemMetrics(SM_CYSMCAPTION), 15);
+    Start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.picture.cx) + "x" + std::to_string(c.picture.cy));
+        Bmp("fit/p.bmp", c.picture.cx, c.picture.cy);
+        std::filesystem::current_path(Tmp.file("fit"));
+        Window = OpenCatalogue(Tmp.file("fit"), false);
+        ASSERT_NE(Window, nullptr);
+        Area(c.areaW, c.areaH);
+        TRect client, outer;
+        Clock.OnSleep = [&](std::size_t) {
+            ASSERT_EQ(PictureWindows().size(), 1u);
+            TWindow* w = PictureWindows()[0];
+            client = w->GetClientRect();
+            const TRect screen = w->GetWindowRect();
+            TPoint origin(screen.left, screen.top);
+            Client().ScreenToClient(origin);
+            outer = TRect(origin, TSize(screen.Width(), screen.Height()));
+        };
+        Command(500);
+        EXPECT_EQ(client.Width(), c.client.cx);
+        EXPECT_EQ(client.Height(), c.client.cy);
+        EXPECT_EQ(outer.left, c.areaW / 2 - outer.Width() / 2);
+        EXPECT_EQ(outer.top, c.areaH / 2 - outer.Height() / 2);
+        Window->Parent->Parent->CloseWindow();
+        testkit::pump();
+        std::filesystem::remove_all(Tmp.file("fit"));
+    }
+}
+
+TEST(ShowFitting, EndsAtTheWindowsMinimumSize) {
+    struct Case {
+        TSize client, area, minimum, result;
+        int resizes;
+    } cases[] = {
+        {{1000, 700}, {800, 600}, {8, 8}, {500, 350}, 1},
+        {{800, 615}, {800, 600}, {8, 8}, {800, 615}, 0},
+        {{1000, 700}, {80, 80}, {100, 100}, {100, 100}, 5},  // ... 125 x 100, 100 x 100, then no smaller
+        {{1000, 700}, {80, 80}, {2000, 2000}, {1000, 700}, 1},
+    };
+    for (const Case& c : cases) {
+        int resizes = 0;
+        const TSize got = limnery::FitShowWindow(c.client, c.area, 15, [&](TSize s) {
+            ++resizes;
+            return TSize(std::max(s.cx, c.minimum.cx), std::max(s.cy, c.minimum.cy));
+        });
+        EXPECT_EQ(got, c.result) << c.minimum.cx;
+        EXPECT_EQ(resizes, c.resizes) << c.minimum.cx;
+    }
+}
+
+TEST_F(Show, TooSmallAnAreaShowsNothing) {
+    Preview({{40, 30}});
+    for (TSize area : {TSize(79, 200), TSize(200, 79)}) {
+        Area(area.cx, area.cy);
+        Prompts.answer(IDOK);
+        Command(500);
+        EXPECT_EQ(Prompts.last().text, "Programmfenster zu klein");
+        EXPECT_EQ(Prompts.last().caption, "zurück");
+        EXPECT_TRUE(Clock.Sleeps.empty());
+        EXPECT_TRUE(PictureWindows().empty());
+        EXPECT_FALSE(Client().BatchOpen);
+    }
+}
+
+TEST_F(Show, MovingTheMouseAsksAfterThePicture) {
+    struct Case {
+        int dx, dy;
+        int answer;  // 0: no question
+        std::size_t sleeps, left;  // pictures waited for, windows left open
+    } cases[] = {
+        {20, -20, 0, 3, 0},
+        {21, 0, IDYES, 1, 1},
+        {0, -21, IDNO, 3, 0},
+    };
+    Preview({{40, 30}, {50, 30}, {60, 30}});
+    Area(800, 600);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.dx) + "," + std::to_string(c.dy));
+        Clock.Sleeps.clear();
+        Prompts.clear();
+        ::SetCursorPos(300, 300);
+        const int cursor = CursorCount();
+        std::vector<int> counts;
+        Clock.OnSleep = [&](std::size_t n) {
+            counts.push_back(CursorCount());
+            // Moved during the first picture; with No, the new place is the
+            // reference and staying there asks nothing more.
+            if (n == 0) ::SetCursorPos(300 + c.dx, 300 + c.dy);
+        };
+        if (c.answer) Prompts.answer(c.answer);
+        Command(500);
+        EXPECT_EQ(Clock.Sleeps.size(), c.sleeps);
+        EXPECT_EQ(Prompts.count(), c.answer ? 1u : 0u);
+        if (c.answer) {
+            EXPECT_EQ(Prompts.last().text, "Die Maus wurde deutlich bewegt!\n \nWollen Sie die Show abbrechen?");
+            EXPECT_EQ(Prompts.last().caption, "Meldung");
+            EXPECT_EQ(Prompts.last().flags, static_cast<UINT>(MB_YESNO | MB_ICONSTOP));
+        }
+        // The cursor is hidden during every picture and as before afterwards.
+        for (int n : counts) EXPECT_EQ(n, cursor - 1);
+        EXPECT_EQ(CursorCount(), cursor);
+        EXPECT_FALSE(Client().BatchOpen);
+        const std::vector<TWindow*> left = PictureWindows();
+        ASSERT_EQ(left.size(), c.left);
+        if (!left.empty()) {
+            EXPECT_EQ(Caption(left[0]), "1.Bild: " + Tmp.file("pics/p0.bmp"));
+            left[0]->CloseWindow();
+            testkit::pump();
+        }
+    }
+}
+
+}  // namespace
