@@ -270,4 +270,173 @@ TEST_F(Show, MovingTheMouseAsksAfterThePicture) {
     }
 }
 
+// ---- the batch conversion ------------------------------------------------------------------------
+
+class Convert : public Show {
+protected:
+    testkit::ScriptedCommonDialogs Dialogs;
+
+    // Converts into "out/" (made when missing) as type `index`.
+    void ConvertInto(int index) {
+        std::filesystem::create_directories(Tmp.file("out"));
+        Dialogs.file(Tmp.file("out/egal"), static_cast<DWORD>(index));
+        Command(501);
+    }
+    std::set<std::string> Written() {
+        std::set<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(Tmp.file("out")))
+            names.insert(e.path().filename().string());
+        return names;
+    }
+    // A JPEG file made from a BMP picture of w x h.
+    void Jpeg(const std::string& name, int w, int h) {
+        const std::string bmp = Bmp(name + ".tmp.bmp", w, h);
+        HBITMAP loaded = NViewLibLoad(bmp.c_str(), 0);
+        ASSERT_NE(loaded, nullptr);
+        ASSERT_EQ(NViewLibSaveAsJPG(90, Tmp.file(name).c_str()), 1);
+        ::DeleteObject(loaded);
+        std::filesystem::remove(bmp);
+    }
+    static TSize SizeOf(const std::string& bmp) {
+        TDib dib(bmp.c_str());
+        return dib.IsOK() ? TSize(dib.Width(), dib.Height()) : TSize(0, 0);
+    }
+};
+
+TEST_F(Convert, EachTypeWritesItsFileAndNothingElse) {
+    Preview({{40, 30}});
+    const std::string source = Tmp.file("pics/p0.bmp");
+    // What NViewLib itself writes from the picture, by quality.
+    auto reference = [&](int quality) {
+        HBITMAP loaded = NViewLibLoad(source.c_str(), 0);
+        EXPECT_EQ(NViewLibSaveAsJPG(quality, Tmp.file("ref.jpg").c_str()), 1);
+        ::DeleteObject(loaded);
+        return Tmp.read("ref.jpg");
+    };
+    const std::vector<std::string> recent = App->GetFiles();
+    struct Case {
+        int index;
+        std::set<std::string> written;
+        int quality;
+    } cases[] = {{0, {}, 0},           {1, {"p0.bz2"}, 0},   {2, {"p0.bmp"}, 0},  {3, {"p0.jpg"}, 100},
+                 {4, {"p0.jpg"}, 85}, {5, {"p0.jpg"}, 70}, {6, {}, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        std::filesystem::remove_all(Tmp.file("out"));
+        if (c.index >= 1 && c.index <= 5) {
+            ConvertInto(c.index);
+        } else {
+            // No dialog entry gives these: the picture is only shown.
+            std::filesystem::create_directories(Tmp.file("out"));
+            Client().BatchOpen = true;
+            TWindow* shown = Window->ConvertPicture(source.c_str(), Tmp.file("out/p0.bmp").c_str(), c.index);
+            Client().BatchOpen = false;
+            ASSERT_NE(shown, nullptr);
+            EXPECT_EQ(PictureWindows(), std::vector<TWindow*>{shown});
+            shown->CloseWindow();
+            testkit::pump();
+        }
+        EXPECT_EQ(Written(), c.written);
+        if (c.index == 1) {
+            ASSERT_TRUE(bz_uncompress_file(Tmp.file("out/p0.bz2").c_str(), Tmp.file("unpacked.bmp").c_str()));
+            EXPECT_EQ(SizeOf(Tmp.file("unpacked.bmp")), TSize(40, 30));
+            std::filesystem::remove(Tmp.file("unpacked.bmp"));
+        }
+        if (c.index == 2) {
+            EXPECT_EQ(SizeOf(Tmp.file("out/p0.bmp")), TSize(40, 30));
+        }
+        if (c.quality) {
+            EXPECT_EQ(Tmp.read("out/p0.jpg"), reference(c.quality));
+        }
+        EXPECT_TRUE(PictureWindows().empty());
+        EXPECT_FALSE(Client().BatchOpen);
+    }
+    EXPECT_TRUE(Prompts.record().empty());
+    EXPECT_EQ(App->GetFiles(), recent);  // the conversion adds nothing to the recent list
+    // The dialog: its caption and types; afterwards the open flags again.
+    const std::vector<testkit::FileDialogRecord> asked = Dialogs.files();
+    ASSERT_EQ(asked.size(), 5u);
+    EXPECT_EQ(asked[0].title, "Dateityp und Verzeichnis wählen");
+    std::vector<std::string> labels;
+    for (const auto& f : asked[0].filters) labels.push_back(f.first);
+    EXPECT_EQ(labels, (std::vector<std::string>{"Bitmap (*.bz2)", "Bitmap (*.bmp)", "JPEG best (*.jpg)",
+                                                "JPEG hoch (*.jpg)", "JPEG gut (*.jpg)"}));
+    EXPECT_EQ(asked[0].flags & (OFN_NOVALIDATE | OFN_NOTESTFILECREATE | OFN_EXPLORER | OFN_FILEMUSTEXIST),
+              static_cast<DWORD>(OFN_NOVALIDATE | OFN_NOTESTFILECREATE));
+    EXPECT_EQ(App->FileData.Flags, static_cast<uint32>(OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT));
+}
+
+TEST_F(Convert, CancelledConvertsNothing) {
+    Preview({{40, 30}});
+    std::filesystem::create_directories(Tmp.file("out"));
+    std::filesystem::current_path(Tmp.file("out"));
+    Dialogs.cancel_file();
+    Command(501);
+    EXPECT_TRUE(Written().empty());
+    EXPECT_EQ(Status(), "Bilder konvertieren");
+    EXPECT_EQ(App->FileData.Flags, static_cast<uint32>(OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT));
+    EXPECT_TRUE(Prompts.record().empty());
+}
+
+TEST_F(Convert, FailuresAreReportedAndTheRestIsConverted) {
+    Start();
+    Bmp("pics/a.bmp", 40, 30);
+    Jpeg("pics/a.jpg", 50, 20);
+    Jpeg("pics/b.jpg", 20, 20);
+    Bmp("pics/c.bmp", 60, 30);
+    Bmp("pics/d.bmp", 70, 30);
+    std::filesystem::current_path(Tmp.file("pics"));
+    Window = OpenCatalogue(Tmp.file("pics"), false);
+    ASSERT_NE(Window, nullptr);
+    ASSERT_EQ(Window->Thumbnails().size(), 5u);
+    Tmp.write("pics/b.jpg", "kein Bild");
+    // c.bmp cannot be written: a folder with a file in it holds its name.
+    Tmp.write("out/c.bmp/alt", "alt");
+    Prompts.answer({IDOK, IDOK});
+    ConvertInto(2);
+    ASSERT_EQ(Prompts.count(), 2u);
+    EXPECT_EQ(Prompts.record()[0].text, "Bild kann nicht gelesen werden!");
+    EXPECT_EQ(Prompts.record()[0].caption, Tmp.file("pics/b.jpg"));
+    EXPECT_EQ(Prompts.record()[1].text, "Bild durch Laden überprüfen");
+    EXPECT_EQ(Prompts.record()[1].caption, "Fehlermeldung");
+    // a.bmp is written twice: the JPEG's copy (50 x 20) comes second.
+    EXPECT_EQ(Written(), (std::set<std::string>{"a.bmp", "c.bmp", "d.bmp"}));
+    EXPECT_EQ(SizeOf(Tmp.file("out/a.bmp")), TSize(50, 20));
+    EXPECT_EQ(SizeOf(Tmp.file("out/d.bmp")), TSize(70, 30));
+    EXPECT_EQ(Tmp.read("out/c.bmp/alt"), "alt");
+    EXPECT_TRUE(PictureWindows().empty());
+    EXPECT_FALSE(Client().BatchOpen);
+}
+
+TEST_F(Convert, PackingKeepsTheUsersFilesAndReplacesTheOldPack) {
+    Preview({{40, 30}});
+    Tmp.write("out/p0", "Datei des Benutzers");
+    Tmp.write("out/p0.bz2", "alt");
+    ConvertInto(1);
+    EXPECT_EQ(Written(), (std::set<std::string>{"p0", "p0.bz2"}));
+    EXPECT_EQ(Tmp.read("out/p0"), "Datei des Benutzers");
+    ASSERT_TRUE(bz_uncompress_file(Tmp.file("out/p0.bz2").c_str(), Tmp.file("unpacked.bmp").c_str()));
+    EXPECT_EQ(SizeOf(Tmp.file("unpacked.bmp")), TSize(40, 30));
+    EXPECT_TRUE(Prompts.record().empty());
+}
+
+TDib* FailingConversion(TDib* picture) {
+    delete picture;
+    return nullptr;
+}
+
+TEST_F(Convert, AFailedTrueColourConversionPassesThePictureOver) {
+    Preview({{40, 30}, {50, 30}});
+    const limnery::ToTrueColorFn saved = limnery::ToTrueColor;
+    limnery::ToTrueColor = &FailingConversion;
+    Prompts.answer({IDOK, IDOK});
+    ConvertInto(2);
+    limnery::ToTrueColor = saved;
+    EXPECT_EQ(Prompts.texts(), (std::vector<std::string>{"Umwandlung in TrueColor gescheitert.",
+                                                         "Umwandlung in TrueColor gescheitert."}));
+    EXPECT_EQ(Prompts.last().caption, "Kein Bild");
+    EXPECT_TRUE(Written().empty());
+    EXPECT_TRUE(PictureWindows().empty());
+}
+
 }  // namespace
