@@ -12,7 +12,6 @@
 #include "app.h"
 #include "bilddialog.h"
 #include "bildmdichild.h"
-#include "inhalt.h"
 #include "mdiclient.h"
 #include "picmdichild.h"
 #include "registry.h"
@@ -67,17 +66,6 @@ protected:
         testkit::close_all_windows();
     }
     TLimneryMDIClient& Client() { return *App->Client; }
-    // A catalogue window: of the catalogue file `caption`, or (`catalogue`
-    // false) the preview of the current folder.
-    TInhaltsFenster* OpenCatalogue(const std::string& caption, bool catalogue) {
-        TInhaltsKind* kind = catalogue
-                                 ? new TInhaltsKind(Client(), caption.c_str(), new TInhaltDialog(nullptr, caption.c_str()))
-                                 : new TInhaltsKind(Client(), caption.c_str());
-        EXPECT_TRUE(kind->Create());
-        testkit::pump();
-        auto* strip = dynamic_cast<TInhaltDialog*>(kind->GetClientWindow());
-        return strip ? strip->Inhalt : nullptr;
-    }
     // A valid BMP file of w x h, its path.
     std::string Bmp(const std::string& name, int w = 2, int h = 2) {
         std::unique_ptr<TDib> dib(Picture(w, h));

@@ -58,7 +58,14 @@ protected:
         std::filesystem::current_path("/");
         Program::TearDown();
     }
-    TInhaltsFenster* Open(const std::string& caption, bool catalogue) { return OpenCatalogue(caption, catalogue); }
+    TInhaltsFenster* Open(const std::string& caption, bool catalogue) {
+        TInhaltsKind* kind = catalogue ? new TInhaltsKind(Client(), caption.c_str(), new TInhaltDialog(nullptr, caption.c_str()))
+                                       : new TInhaltsKind(Client(), caption.c_str());
+        EXPECT_TRUE(kind->Create());
+        testkit::pump();
+        auto* strip = dynamic_cast<TInhaltDialog*>(kind->GetClientWindow());
+        return strip ? strip->Inhalt : nullptr;
+    }
     struct Shown {
         std::string name;
         int x, y, w, h;
