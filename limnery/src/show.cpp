@@ -99,7 +99,7 @@ void TInhaltsFenster::SlideShow(TPicButton* first) {
         ::GetCursorPos(&now);
         if (Moved(now, reference)) {
             int shown = ::ShowCursor(TRUE);
-            const int first_count = shown;
+            const int firstCount = shown;
             while (shown < 0) shown = ::ShowCursor(TRUE);
             const int answer = MessageBox("Die Maus wurde deutlich bewegt!\n \nWollen Sie die Show abbrechen?",
                                           "Meldung", MB_YESNO | MB_ICONSTOP);
@@ -108,11 +108,11 @@ void TInhaltsFenster::SlideShow(TPicButton* first) {
                 return;
             }
             if (answer == IDYES) {
-                for (int i = 0; i < std::abs(first_count); ++i) ::ShowCursor(FALSE);
+                for (int i = 0; i < std::abs(firstCount); ++i) ::ShowCursor(FALSE);
                 client->BatchOpen = false;
                 return;
             }
-            for (int i = 0; i <= std::abs(first_count); ++i) ::ShowCursor(FALSE);
+            for (int i = 0; i <= std::abs(firstCount); ++i) ::ShowCursor(FALSE);
             ::GetCursorPos(&reference);
         }
         const int seconds = ShowTime ? *ShowTime : 4;

@@ -55,6 +55,16 @@ private:
     win32::ClockService* previous_ = nullptr;
 };
 
+// The catalogue window below a catalogue MDI child, whatever lies between.
+TInhaltsFenster* CatalogueIn(TWindow* window) {
+    if (auto* found = dynamic_cast<TInhaltsFenster*>(window)) return found;
+    TInhaltsFenster* found = nullptr;
+    window->ForEach([&](TWindow* child) {
+        if (!found) found = CatalogueIn(child);
+    });
+    return found;
+}
+
 int CursorCount() {
     const int count = ::ShowCursor(TRUE) - 1;
     ::ShowCursor(FALSE);
@@ -70,6 +80,13 @@ protected:
         std::filesystem::current_path("/");
         Program::TearDown();
     }
+    // The preview of the current folder.
+    TInhaltsFenster* OpenPreview(const std::string& caption) {
+        auto* kind = new TInhaltsKind(Client(), caption.c_str());
+        EXPECT_TRUE(kind->Create());
+        testkit::pump();
+        return CatalogueIn(kind);
+    }
     // The preview of "pics/" holding BMP pictures of the given sizes, named
     // p0.bmp, p1.bmp, ...
     void Preview(const std::vector<TSize>& sizes) {
@@ -77,7 +94,7 @@ protected:
         for (std::size_t i = 0; i < sizes.size(); ++i)
             Bmp("pics/p" + std::to_string(i) + ".bmp", sizes[i].cx, sizes[i].cy);
         std::filesystem::current_path(Tmp.file("pics"));
-        Window = OpenCatalogue(Tmp.file("pics"), false);
+        Window = OpenPreview(Tmp.file("pics"));
         ASSERT_NE(Window, nullptr);
         ASSERT_EQ(Window->Thumbnails().size(), sizes.size());
     }
@@ -163,7 +180,7 @@ TEST_F(Show, PicturesAreHalvedToTheAreaAndCentred) {
         SCOPED_TRACE(std::to_string(c.picture.cx) + "x" + std::to_string(c.picture.cy));
         Bmp("fit/p.bmp", c.picture.cx, c.picture.cy);
         std::filesystem::current_path(Tmp.file("fit"));
-        Window = OpenCatalogue(Tmp.file("fit"), false);
+        Window = OpenPreview(Tmp.file("fit"));
         ASSERT_NE(Window, nullptr);
         Area(c.areaW, c.areaH);
         TRect client, outer;
@@ -386,7 +403,7 @@ TEST_F(Convert, FailuresAreReportedAndTheRestIsConverted) {
     Bmp("pics/c.bmp", 60, 30);
     Bmp("pics/d.bmp", 70, 30);
     std::filesystem::current_path(Tmp.file("pics"));
-    Window = OpenCatalogue(Tmp.file("pics"), false);
+    Window = OpenPreview(Tmp.file("pics"));
     ASSERT_NE(Window, nullptr);
     ASSERT_EQ(Window->Thumbnails().size(), 5u);
     Tmp.write("pics/b.jpg", "kein Bild");
