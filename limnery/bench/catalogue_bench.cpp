@@ -155,7 +155,7 @@ void ConvertAllToBmp(benchmark::State& state) {
     for (auto _ : state) {
         testkit::ScriptedCommonDialogs dialogs;
         dialogs.file(Folder().file("ziel/egal"), 2);
-        w->EvCommand(501, nullptr, 0);
+        w->EvCommand(CM_CONVERT_ALL, nullptr, 0);
         testkit::pump();
     }
     Program::Close(w);

@@ -400,11 +400,11 @@ void TInhaltsFenster::CloseWindow(int retVal) {
 
 LRESULT TInhaltsFenster::EvCommand(uint id, HWND hWndCtl, uint notifyCode) {
     if (hWndCtl) return 0;
-    if (id == 500) {
+    if (id == CM_SLIDE_SHOW) {
         if (CurrentButton) SlideShow(Thumbnails().front());
         return 0;
     }
-    if (id == 501) {
+    if (id == CM_CONVERT_ALL) {
         ConvertAll();
         return 0;
     }

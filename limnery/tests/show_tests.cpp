@@ -13,6 +13,7 @@
 #include "bzip.h"
 #include "helpers.h"
 #include "inhalt.h"
+#include "inhaltdialog.h"
 #include "later.h"
 #include "nviewlib.h"
 #include "owl/statusba.h"
@@ -132,7 +133,7 @@ TEST_F(Show, EachPictureStaysItsSecondsAndTheLastCloses) {
         EXPECT_EQ(CursorCount(), cursor - 1);
         if (n == 0) *Window->ShowTime = 1;  // read again for the next picture
     };
-    Command(500);
+    Command(CM_SLIDE_SHOW);
     EXPECT_EQ(Clock.Sleeps, (std::vector<DWORD>{4000, 1000, 1000}));
     EXPECT_EQ(Clock.Wakes, (std::vector<DWORD>{5000, 6000, 7000}));
     EXPECT_EQ(during, (std::vector<std::string>{Tmp.file("pics/p0.bmp"), Tmp.file("pics/p1.bmp"),
@@ -148,6 +149,18 @@ TEST_F(Show, EachPictureStaysItsSecondsAndTheLastCloses) {
     EXPECT_EQ(recent[2], Tmp.file("pics/p0.bmp"));
 }
 
+TEST_F(Show, TheStripsShowButtonShowsForItsSeconds) {
+    Preview({{40, 30}, {50, 30}});
+    auto* strip = dynamic_cast<TInhaltDialog*>(Window->Parent);
+    ASSERT_NE(strip, nullptr);
+    testkit::step_updown(strip->GetHandle(), TInhaltDialog::SecondsId, -1);
+    ASSERT_EQ(strip->ShowSeconds, 3);
+    testkit::mouse_move(strip->GetHandle(), 30, 10);
+    testkit::click(strip->ShowButton->GetHandle());
+    EXPECT_EQ(Clock.Sleeps, (std::vector<DWORD>{3000, 3000}));
+    EXPECT_TRUE(PictureWindows().empty());
+}
+
 TEST_F(Show, APictureThatDoesNotOpenIsPassedOverWithoutWaiting) {
     Preview({{40, 30}, {50, 30}, {60, 30}});
     std::filesystem::remove(Tmp.file("pics/p1.bmp"));
@@ -155,7 +168,7 @@ TEST_F(Show, APictureThatDoesNotOpenIsPassedOverWithoutWaiting) {
     Clock.OnSleep = [&](std::size_t) {
         for (TWindow* w : PictureWindows()) shown.push_back(Caption(w));
     };
-    Command(500);
+    Command(CM_SLIDE_SHOW);
     EXPECT_EQ(Clock.Sleeps, (std::vector<DWORD>{4000, 4000}));
     // The next window opens before the one on view closes: it gets number 2.
     EXPECT_EQ(shown, (std::vector<std::string>{"1.Bild: " + Tmp.file("pics/p0.bmp"),
@@ -193,7 +206,7 @@ TEST_F(Show, PicturesAreHalvedToTheAreaAndCentred) {
             Client().ScreenToClient(origin);
             outer = TRect(origin, TSize(screen.Width(), screen.Height()));
         };
-        Command(500);
+        Command(CM_SLIDE_SHOW);
         EXPECT_EQ(client.Width(), c.client.cx);
         EXPECT_EQ(client.Height(), c.client.cy);
         EXPECT_EQ(outer.left, c.areaW / 2 - outer.Width() / 2);
@@ -230,7 +243,7 @@ TEST_F(Show, TooSmallAnAreaShowsNothing) {
     for (TSize area : {TSize(79, 200), TSize(200, 79)}) {
         Area(area.cx, area.cy);
         Prompts.answer(IDOK);
-        Command(500);
+        Command(CM_SLIDE_SHOW);
         EXPECT_EQ(Prompts.last().text, "Programmfenster zu klein");
         EXPECT_EQ(Prompts.last().caption, "zurück");
         EXPECT_TRUE(Clock.Sleeps.empty());
@@ -265,7 +278,7 @@ TEST_F(Show, MovingTheMouseAsksAfterThePicture) {
             if (n == 0) ::SetCursorPos(300 + c.dx, 300 + c.dy);
         };
         if (c.answer) Prompts.answer(c.answer);
-        Command(500);
+        Command(CM_SLIDE_SHOW);
         EXPECT_EQ(Clock.Sleeps.size(), c.sleeps);
         EXPECT_EQ(Prompts.count(), c.answer ? 1u : 0u);
         if (c.answer) {
@@ -297,7 +310,7 @@ protected:
     void ConvertInto(int index) {
         std::filesystem::create_directories(Tmp.file("out"));
         Dialogs.file(Tmp.file("out/egal"), static_cast<DWORD>(index));
-        Command(501);
+        Command(CM_CONVERT_ALL);
     }
     std::set<std::string> Written() {
         std::set<std::string> names;
@@ -388,7 +401,7 @@ TEST_F(Convert, CancelledConvertsNothing) {
     std::filesystem::create_directories(Tmp.file("out"));
     std::filesystem::current_path(Tmp.file("out"));
     Dialogs.cancel_file();
-    Command(501);
+    Command(CM_CONVERT_ALL);
     EXPECT_TRUE(Written().empty());
     EXPECT_EQ(Status(), "Bilder konvertieren");
     EXPECT_EQ(App->FileData.Flags, static_cast<uint32>(OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT));
