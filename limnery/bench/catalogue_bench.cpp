@@ -92,6 +92,7 @@ void FolderPreviewPerPicture(benchmark::State& state) {
         TInhaltsFenster* w = program.Open(folder, false);
         benchmark::DoNotOptimize(w);
         state.PauseTiming();
+        state.counters["thumbnails"] = w ? static_cast<double>(w->Thumbnails().size()) : 0;
         Program::Close(w);
         state.ResumeTiming();
     }
@@ -102,7 +103,7 @@ BENCHMARK(FolderPreviewPerPicture)->Unit(benchmark::kMillisecond)->Iterations(3)
 
 void SavedCatalogueOf500(benchmark::State& state) {
     Program program;
-    std::string path = Folder().file("gross.cts");
+    const std::string path = Folder().file("gross.cts");
     {
         std::vector<std::unique_ptr<TDib>> pictures;
         std::vector<const TDib*> thumbs;
@@ -116,12 +117,14 @@ void SavedCatalogueOf500(benchmark::State& state) {
             thumbs.push_back(dib);
             data.Entries.push_back({(i % 6) * 128, (i / 6) * 96, "bild" + std::to_string(i) + ".jpg"});
         }
-        limnery::WriteCatalogue(nullptr, path, data, thumbs);
+        std::string target = path;  // the writer leaves the thumbnails folder in it
+        limnery::WriteCatalogue(nullptr, target, data, thumbs);
     }
     for (auto _ : state) {
         TInhaltsFenster* w = program.Open(path, true);
         benchmark::DoNotOptimize(w);
         state.PauseTiming();
+        state.counters["thumbnails"] = w ? static_cast<double>(w->Thumbnails().size()) : 0;
         Program::Close(w);
         state.ResumeTiming();
     }
