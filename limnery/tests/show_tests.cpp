@@ -119,6 +119,10 @@ protected:
 TEST_F(Show, EachPictureStaysItsSecondsAndTheLastCloses) {
     Preview({{40, 30}, {50, 30}, {60, 30}});
     Area(800, 600);
+    auto* catalogue = dynamic_cast<TInhaltsKind*>(Window->Parent->Parent);
+    ASSERT_NE(catalogue, nullptr);
+    catalogue->ShowWindow(SW_MAXIMIZE);
+    ASSERT_TRUE(catalogue->IsZoomed());
     const int cursor = CursorCount();
     std::vector<std::string> during;
     Clock.OnSleep = [&](std::size_t n) {
@@ -142,6 +146,7 @@ TEST_F(Show, EachPictureStaysItsSecondsAndTheLastCloses) {
     EXPECT_FALSE(Client().BatchOpen);
     EXPECT_EQ(CursorCount(), cursor);
     EXPECT_TRUE(Prompts.record().empty());
+    EXPECT_FALSE(catalogue->IsZoomed());  // restored
     // Every picture shown went onto the recent list, the last on top.
     const std::vector<std::string> recent = App->GetFiles();
     ASSERT_GE(recent.size(), 3u);
