@@ -243,6 +243,18 @@ TEST(ShowFitting, EndsAtTheWindowsMinimumSize) {
     }
 }
 
+TEST_F(Show, TheMouseIsLookedAtOncePerPicture) {
+    Preview({{40, 30}, {50, 30}, {60, 30}});
+    // The reference, then one look before each picture: the second look
+    // finds the mouse 30 pixels away, and No makes the third the reference.
+    testkit::ScriptedCursor cursor({{100, 100}, {100, 100}, {130, 100}, {130, 100}});
+    Prompts.answer(IDNO);
+    Command(CM_SLIDE_SHOW);
+    EXPECT_EQ(cursor.reads(), 5);
+    EXPECT_EQ(Prompts.count(), 1u);
+    EXPECT_EQ(Clock.Sleeps.size(), 3u);
+}
+
 TEST_F(Show, TooSmallAnAreaShowsNothing) {
     Preview({{40, 30}});
     for (TSize area : {TSize(79, 200), TSize(200, 79)}) {
