@@ -17,6 +17,7 @@
 #include "later.h"
 #include "mdiclient.h"
 #include "nviewlib.h"
+#include "photo.h"
 #include "ostrel/ostrel.h"
 #include "save.h"
 #include "testkit/environment.h"
@@ -30,18 +31,7 @@ testkit::TempFolder& Folder() {
     return folder;
 }
 
-TDib* Photo() {
-    auto* dib = new TDib(4000, 3000, 24);
-    for (int y = 0; y < dib->Height(); ++y) {
-        BYTE* row = dib->GetRow(y);
-        for (int x = 0; x < dib->Width(); ++x) {
-            row[3 * x] = static_cast<BYTE>((x * 3 + y) / 17);
-            row[3 * x + 1] = static_cast<BYTE>((x ^ y) & 0xFF);
-            row[3 * x + 2] = static_cast<BYTE>((y * 5) / 23);
-        }
-    }
-    return dib;
-}
+using limnery_bench::Photo;
 
 // The program with one editing window of the photo.
 struct Program {

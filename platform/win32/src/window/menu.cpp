@@ -594,6 +594,26 @@ HACCEL LoadAccelerators(HINSTANCE inst, LPCSTR name) {
     return CreateAcceleratorTable(a.data(), static_cast<int>(a.size()));
 }
 
+namespace {
+// Sends WM_INITMENUPOPUP for each popup on the way to the item `cmd`, as
+// if the user opened them; whether the item was found.
+bool init_popups_holding(HWND hwnd, HMENU menu, UINT cmd, int depth = 0) {
+    if (depth > 16) return false;
+    const int count = GetMenuItemCount(menu);
+    for (int pos = 0; pos < count; ++pos) {
+        HMENU sub = GetSubMenu(menu, pos);
+        if (!sub) continue;
+        bool holds = false;
+        for (int i = 0, n = GetMenuItemCount(sub); i < n && !holds; ++i) holds = GetMenuItemID(sub, i) == cmd;
+        if (!holds && !init_popups_holding(hwnd, sub, cmd, depth + 1)) continue;
+        if (!live(hwnd)) return true;
+        if (holds) SendMessage(hwnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(sub), MAKELPARAM(pos, FALSE));
+        return true;
+    }
+    return false;
+}
+}  // namespace
+
 int TranslateAccelerator(HWND hwnd, HACCEL h, LPMSG msg) {
     if (!msg || !live(hwnd)) return 0;
     auto it = accels().find(h);
@@ -616,10 +636,13 @@ int TranslateAccelerator(HWND hwnd, HACCEL h, LPMSG msg) {
         } else {
             continue;
         }
-        // A command of a greyed menu item is not sent.
+        // A command of a greyed menu item is not sent. The menu is brought
+        // up to date first, as if the user opened it.
         HMENU menu = GetMenu(hwnd);
         if (menu) {
             SendMessage(hwnd, WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
+            if (live(hwnd) && GetMenu(hwnd) == menu) init_popups_holding(hwnd, menu, a.cmd);
+            if (!live(hwnd)) return 1;
             UINT st = GetMenuState(GetMenu(hwnd), a.cmd, MF_BYCOMMAND);
             if (st != static_cast<UINT>(-1) && (st & (MF_GRAYED | MF_DISABLED))) return 1;
         }
