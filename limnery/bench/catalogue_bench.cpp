@@ -24,6 +24,7 @@
 #include "mdiclient.h"
 #include "nviewlib.h"
 #include "ostrel/ostrel.h"
+#include "photo.h"
 #include "testkit/environment.h"
 #include "testkit/prompts.h"
 #include "testkit/window_input.h"
@@ -38,25 +39,6 @@ testkit::TempFolder& Folder() {
     return folder;
 }
 
-// Writes a photograph-like picture of w x h as a JPEG of quality 85.
-void WriteJpeg(const std::string& path, int w, int h, int seed) {
-    TDib dib(w, h, 24);
-    for (int y = 0; y < h; ++y) {
-        BYTE* row = dib.GetRow(y);
-        for (int x = 0; x < w; ++x) {
-            row[3 * x] = static_cast<BYTE>((x * 3 + y + seed * 11) / 17);
-            row[3 * x + 1] = static_cast<BYTE>(((x + seed) ^ y) & 0xFF);
-            row[3 * x + 2] = static_cast<BYTE>((y * 5 + seed * 7) / 23);
-        }
-    }
-    const std::string bmp = path + ".tmp.bmp";
-    dib.WriteFile(bmp.c_str());
-    HBITMAP b = NViewLibLoad(bmp.c_str(), 0);
-    ::DeleteObject(b);
-    NViewLibSaveAsJPG(85, path.c_str());
-    std::remove(bmp.c_str());
-}
-
 // The 20 photographs in their own folder, made once.
 const std::vector<std::string>& Photos() {
     static const std::vector<std::string> paths = [] {
@@ -66,7 +48,8 @@ const std::vector<std::string>& Photos() {
             char name[32];
             std::snprintf(name, sizeof name, "fotos/bild%02d.jpg", i);
             p.push_back(Folder().file(name));
-            WriteJpeg(p.back(), 4000, 3000, i);
+            if (i == 0) limnery_bench::WritePhotoJpeg(Folder().file("gross.bmp"), p[0]);
+            else std::filesystem::copy_file(p[0], p.back());
         }
         return p;
     }();
@@ -162,8 +145,14 @@ BENCHMARK(LoadAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4.0)
 // A catalogue of 500 thumbnails saved from a folder preview, made once.
 const std::string& SavedCatalogue() {
     static const std::string path = [] {
-        const std::string one = Folder().file("klein.jpg");
-        WriteJpeg(one, 640, 480, 3);
+        // The photograph halved three times, as a JPEG of 500 x 375.
+        const std::string one = Folder().file("klein.jpg"), bmp = Folder().file("klein.bmp");
+        std::unique_ptr<TDib> small(limnery_bench::Photo());
+        for (int i = 0; i < 3; ++i) small.reset(small_dib_mix(small.get()));
+        small->WriteFile(bmp.c_str());
+        ::DeleteObject(NViewLibLoad(bmp.c_str(), 0));
+        NViewLibSaveAsJPG(85, one.c_str());
+        std::remove(bmp.c_str());
         std::filesystem::create_directories(Folder().file("viele"));
         for (int i = 0; i < kCatalogueSize; ++i) {
             char name[32];
