@@ -73,7 +73,7 @@ static Px masked_px(DWORD v, const DWORD* masks) {
     return ch(masks[0]) << 16 | ch(masks[1]) << 8 | ch(masks[2]);
 }
 
-Px Surface::get(int x, int y) const {
+Px Surface::get_any(int x, int y) const {
     const BYTE* r = row(y);
     switch (bpp) {
     case 32:
@@ -99,7 +99,7 @@ Px Surface::get(int x, int y) const {
     }
 }
 
-void Surface::put(int x, int y, Px p) const {
+void Surface::put_any(int x, int y, Px p) const {
     BYTE* r = row(y);
     switch (bpp) {
     case 32:
