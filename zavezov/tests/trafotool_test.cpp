@@ -14,6 +14,7 @@
 #include "testkit/prompts.h"
 #include "testkit/window_input.h"
 #include "toolrig.h"
+#include "win32/window.h"
 
 using namespace dhost;
 
@@ -394,6 +395,7 @@ TEST_F(Transfers, BeginRefusals) {
     };
     const Case cases[] = {
         {"State->Dib", "fehlt", [](TTrafoState& s) { s.Dib = nullptr; }},
+        {"TClientDC", "TMalTool", [](TTrafoState&) { win32::refuse_window_dcs(1); }},
         {"!State->DC", "vor", [](TTrafoState& s) { s.DC = nullptr; }},
         {"!State->ZielDC", "vor", [](TTrafoState& s) { s.ZielDC = nullptr; }},
     };
@@ -407,6 +409,7 @@ TEST_F(Transfers, BeginRefusals) {
         EXPECT_EQ(::GetCapture(), nullptr);
         EXPECT_EQ(tool.WindowDC, nullptr);
         EXPECT_FALSE(rig->Dragging);
+        EXPECT_EQ(win32::refuse_window_dcs(0), 0);
     }
     TCopyTool tool;
     TMalState other;
