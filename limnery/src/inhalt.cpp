@@ -12,6 +12,7 @@
 #include "app.h"
 #include "catalogue.h"
 #include "editor.h"
+#include "inhaltdialog.h"
 #include "mdiclient.h"
 #include "ostrel/ostrel.h"
 #include "owl/opensave.h"
@@ -414,38 +415,7 @@ void TInhaltsFenster::CmSaveAs() {
     if (CurrentButton) CurrentButton->CmSaveAs();
 }
 
-// ---- the strip and the MDI child ----------------------------------------------------------------------
-
-DEFINE_RESPONSE_TABLE1(TInhaltDialog, TWindow)
-    EV_WM_SIZE,
-END_RESPONSE_TABLE;
-
-TInhaltDialog::TInhaltDialog(TWindow* parent, const char* title, TModule* module) : TWindow(parent, title, module) {
-    SetBkgndColor(TColor::SysMenu);
-}
-
-TInhaltDialog::~TInhaltDialog() {
-    if (Inhalt) {
-        Inhalt->CloseWindow();
-        delete Inhalt;
-        Inhalt = nullptr;
-    }
-}
-
-void TInhaltDialog::SetupWindow() {
-    TWindow::SetupWindow();
-    Inhalt = new TInhaltsFenster(this, Title ? Title : "");
-    Inhalt->ShowTime = &Seconds;
-    const TRect client = GetClientRect();
-    Inhalt->Attr.X = 0, Inhalt->Attr.Y = 26, Inhalt->Attr.W = client.Width(), Inhalt->Attr.H = client.Height() - 26;
-    Inhalt->Create();
-}
-
-void TInhaltDialog::EvSize(uint sizeType, TSize& size) {
-    TWindow::EvSize(sizeType, size);
-    if (Inhalt && Inhalt->GetHandle())
-        Inhalt->SetWindowPos(nullptr, 0, 26, size.cx, std::max(0, size.cy - 26), SWP_NOZORDER);
-}
+// ---- the MDI child -----------------------------------------------------------------------------------
 
 TInhaltsKind::TInhaltsKind(TMDIClient& parent, const char* title, TWindow* client, bool shrinkToClient,
                            TModule* module)

@@ -12,6 +12,9 @@
 
 class TInhaltsFenster;
 
+// The catalogue window's commands from its strip.
+constexpr uint CM_SLIDE_SHOW = 500, CM_CONVERT_ALL = 501;
+
 namespace limnery {
 
 // The thumbnail size of a halved picture of w x h: the longer side 128, the
@@ -96,23 +99,8 @@ private:
     DECLARE_RESPONSE_TABLE(TInhaltsFenster);
 };
 
-// The client of a catalogue window: the strip and the catalogue window below it.
-class TInhaltDialog : public TWindow {
-public:
-    TInhaltDialog(TWindow* parent, const char* title, TModule* module = nullptr);
-    ~TInhaltDialog() override;
-
-    TInhaltsFenster* Inhalt = nullptr;
-    int Seconds = 4;
-
-    void EvSize(uint sizeType, TSize& size) override;
-
-protected:
-    void SetupWindow() override;
-
-    DECLARE_RESPONSE_TABLE(TInhaltDialog);
-};
-
+// The catalogue's MDI child; without a client window it makes a strip with an
+// empty title, which previews the current folder.
 class TInhaltsKind : public TMDIChild {
 public:
     TInhaltsKind(TMDIClient& parent, const char* title, TWindow* client = nullptr, bool shrinkToClient = false,

@@ -13,6 +13,7 @@
 #include "bildmdichild.h"
 #include "dialoge/cmids.h"
 #include "filesearch.h"
+#include "inhaltdialog.h"
 #include "later.h"
 #include "limnery_resources.h"
 #include "nviewlib.h"

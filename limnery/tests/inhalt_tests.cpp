@@ -8,7 +8,7 @@
 
 #include "catalogue.h"
 #include "helpers.h"
-#include "inhalt.h"
+#include "inhaltdialog.h"
 #include "testkit/window_input.h"
 #include "testkit/window_scripts.h"
 
@@ -64,7 +64,7 @@ protected:
         EXPECT_TRUE(kind->Create());
         testkit::pump();
         auto* strip = dynamic_cast<TInhaltDialog*>(kind->GetClientWindow());
-        return strip ? strip->Inhalt : nullptr;
+        return strip ? strip->CatalogueWindow : nullptr;
     }
     struct Shown {
         std::string name;
