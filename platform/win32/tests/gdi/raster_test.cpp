@@ -314,30 +314,6 @@ COLORREF model(const RopCase& r, const Geometry& g, int x, int y, COLORREF (*src
     return r.f(kPat, src(sx, sy), dest_colour(x, y)) & 0xFFFFFF;
 }
 
-// A memory DC over a 24-bit DIB section, or a 32-bit device bitmap.
-struct Target {
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bm = nullptr;
-    HGDIOBJ old = nullptr;
-    Target(bool section, int w, int h) {
-        if (section) {
-            BITMAPINFOHEADER bih = gditest::header(w, h, 24);
-            void* bits = nullptr;
-            bm = CreateDIBSection(dc, reinterpret_cast<BITMAPINFO*>(&bih), DIB_RGB_COLORS, &bits, nullptr, 0);
-        } else {
-            bm = CreateCompatibleBitmap(dc, w, h);
-        }
-        old = SelectObject(dc, bm);
-    }
-    ~Target() {
-        SelectObject(dc, old);
-        DeleteObject(bm);
-        DeleteDC(dc);
-    }
-    Target(const Target&) = delete;
-    Target& operator=(const Target&) = delete;
-};
-
 // Rows of 24-bit DIB data (bottom-up or top-down) of the source picture.
 std::vector<BYTE> dib_rows(bool top_down) {
     const int stride = (kSrcW * 3 + 3) & ~3;
@@ -359,7 +335,7 @@ std::vector<BYTE> dib_rows(bool top_down) {
 TEST(Stretch, EveryOperationMatchesThePixelModel) {
     // Sources: a device bitmap and a DIB section through StretchBlt; 24-bit
     // data bottom-up and top-down and 8-bit indexed data through StretchDIBits.
-    Target device(false, kSrcW, kSrcH), section(true, kSrcW, kSrcH);
+    Canvas device(kSrcW, kSrcH), section(kSrcW, kSrcH, RGB(255, 255, 255), true);
     for (int y = 0; y < kSrcH; ++y)
         for (int x = 0; x < kSrcW; ++x) {
             SetPixel(device.dc, x, y, source_colour(x, y));
@@ -393,7 +369,7 @@ TEST(Stretch, EveryOperationMatchesThePixelModel) {
                 for (const RopCase& r : kRops) {
                     SCOPED_TRACE(std::string(into_section ? "24-bit section" : "device bitmap") + " from " +
                                  source.name + ", " + g.name + ", " + r.name);
-                    Target d(into_section, kDstW, kDstH);
+                    Canvas d(kDstW, kDstH, RGB(255, 255, 255), into_section);
                     for (int y = 0; y < kDstH; ++y)
                         for (int x = 0; x < kDstW; ++x) SetPixel(d.dc, x, y, dest_colour(x, y));
                     SelectClipRgn(d.dc, clip);
