@@ -776,7 +776,10 @@ int GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT lines, void* bits, BITMAPIN
         const std::int64_t scan = std::int64_t(start) + k;
         const std::int64_t row = top_down ? scan : H - 1 - scan;
         BYTE* o = out + std::size_t(k) * stride;
-        std::memset(o, 0, stride);
+        const bool whole = row >= 0 && row < src.height && bpp > 8 && W <= src.width;
+        // A row that the copy fills needs only its padding cleared.
+        const std::size_t filled = whole ? std::size_t(W) * std::size_t(bpp / 8) : 0;
+        std::memset(o + filled, 0, stride - filled);
         if (row < 0 || row >= src.height) continue;
         Surface d;
         d.bits = o;

@@ -1,5 +1,6 @@
 // The handle table, stock objects, selection, GetObject/DeleteObject, pens,
 // brushes, fonts and palettes.
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
@@ -168,12 +169,19 @@ void copy_pixels(const Surface& s, int sx, int sy, const Surface& d, int dx, int
         std::memmove(b, a, std::size_t(n) * 3);
         return;
     }
-    const BYTE fourth = d.alpha_ff ? 0xFF : 0;
-    for (int i = 0; i < n; ++i, a += sb, b += db) {
+    const std::uint32_t fourth = d.alpha_ff ? 0xFF000000u : 0;
+    if (db == 4) {
+        // Each pixel as one word: three bytes of colour and the fourth byte.
+        for (int i = 0; i < n; ++i, a += sb, b += 4) {
+            const std::uint32_t v = std::uint32_t(a[0]) | std::uint32_t(a[1]) << 8 | std::uint32_t(a[2]) << 16 | fourth;
+            std::memcpy(b, &v, 4);
+        }
+        return;
+    }
+    for (int i = 0; i < n; ++i, a += 4, b += 3) {
         b[0] = a[0];
         b[1] = a[1];
         b[2] = a[2];
-        if (db == 4) b[3] = fourth;
     }
 }
 
