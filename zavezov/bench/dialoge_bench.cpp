@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "bench_main.h"
 #include "dialoge/funbase.h"
 #include "dialoge/sysdlg.h"
 #include "farben/farben.h"
@@ -59,10 +60,4 @@ BENCHMARK(SystemSwitch)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return run_benchmarks(argc, argv); }

@@ -118,40 +118,53 @@ farb_struct* TAutoBase::gib_struct(farb_struct* old) {
 TDib* TAutoBase::increase() {
     TFarbSystem* system = SystemPtr ? *SystemPtr : nullptr;
     if (!still_shown() || !Base || !Colours || !system) return nullptr;
-    int step[3];
-    for (int c = 0; c < 3; ++c) step[c] = (system->upper[c] - system->lower[c]) / 255;
     int count = Steps + 1;
     if (count > 255) count = 0;
     Steps = count;
-    const int mask = Params ? Params->ComponentMask : 0;
-    const std::size_t n = static_cast<std::size_t>(Base->Width()) * Base->Height();
-    for (std::size_t i = 0; i < n; ++i) {
-        if (!still_shown()) return nullptr;
-        farb_struct& f = Colours[i];
-        for (int c = 0; c < 3; ++c) {
-            if (!(mask & (1 << c))) continue;
-            if (c == 0 && f.k[0] == KEIN_FARBTON) continue;
-            f.k[c] += step[c];
-            if (f.k[c] > system->upper[c]) f.k[c] = system->lower[c];
-        }
-    }
-    return gib_dib();
+    return colours_to_dib(true);
 }
 
-TDib* TAutoBase::gib_dib() {
+TDib* TAutoBase::gib_dib() { return colours_to_dib(false); }
+
+// One pass over the colour array (it is large: a step is bound by memory):
+// each entry moves on first when `step` is set, then becomes its pixel of a
+// new copy of the base copy. Null when the shown picture changes meanwhile.
+TDib* TAutoBase::colours_to_dib(bool step) {
     TFarbSystem* system = SystemPtr ? *SystemPtr : nullptr;
     if (!Base || !Colours || !system) return nullptr;
     TDib* copy = copy_dib(Base);
     if (!copy) return nullptr;
+    const int mask = step && Params ? Params->ComponentMask : 0;
+    const bool move[3] = {(mask & 1) != 0, (mask & 2) != 0, (mask & 4) != 0};
+    int add[3], lower[3], upper[3];
+    for (int c = 0; c < 3; ++c) {
+        lower[c] = system->lower[c];
+        upper[c] = system->upper[c];
+        add[c] = (upper[c] - lower[c]) / 255;
+    }
+    TDib* const* slot = ShownPtr;
+    const int remembered = ShownHandle;
+    auto still = [&] { return slot && *slot && job_dib_handle(*slot) == remembered; };
     const int w = copy->Width(), h = copy->Height();
     for (int y = 0; y < h; ++y) {
         BYTE* row = copy->GetRow(y);
-        for (int x = 0; x < w; ++x) {
-            if (!still_shown()) {
+        farb_struct* f = Colours + static_cast<std::size_t>(y) * w;
+        for (int x = 0; x < w; ++x, ++f) {
+            __builtin_prefetch(f + 64, 1);  // the hardware alone falls behind here
+            if (!still()) {
                 delete copy;
                 return nullptr;
             }
-            system->StructToRGB(row + 3 * x, &Colours[static_cast<std::size_t>(y) * w + x]);
+            if (move[0] && f->k[0] != KEIN_FARBTON) {
+                f->k[0] += add[0];
+                if (f->k[0] > upper[0]) f->k[0] = lower[0];
+            }
+            for (int c = 1; c < 3; ++c)
+                if (move[c]) {
+                    f->k[c] += add[c];
+                    if (f->k[c] > upper[c]) f->k[c] = lower[c];
+                }
+            system->StructToRGB(row + 3 * x, f);
         }
     }
     limit(copy, Base);

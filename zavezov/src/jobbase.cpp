@@ -10,6 +10,7 @@
 #include "dialoge/jobtext.h"
 #include "jobline.h"
 #include "dialoge/maltool.h"
+#include "dialoge/texttool.h"
 #include "dialoge/trafotool.h"
 #include "farben/farben.h"
 #include "ostrel/ostrel.h"
@@ -77,6 +78,17 @@ SJobTool job_make_tool(TJobBase& window, char k1, char k2, int n, const int* val
             else trafo = new TRotateTool("Rotate");
             break;
         case 'S': trafo = new TShearTool("Shear"); break;
+        case 'T': {
+            auto* text = new TPasteText("Text");
+            auto* s = new TTextState;
+            s->Tool = text;
+            s->Edit = window.TextEdit;
+            s->FontPtr = window.Params ? &window.Params->Font : nullptr;
+            s->AnglePtr = window.Params ? &window.Params->TextAngle : nullptr;
+            made.Tool = text;
+            made.State = s;
+            return made;
+        }
         default: made.Known = false; return made;
     }
     if (paint) {
@@ -136,9 +148,16 @@ int TJobBase::box(const char* text, const char* caption, uint flags) {
 }
 
 bool TJobBase::CanClose() {
+    view_arrow();
     const bool agreed = TWorkBase::CanClose();
     if (agreed) EndDC();
     return agreed;
+}
+
+void TJobBase::view_arrow() {
+    // A drawing tool may have left its own cursor on the view.
+    if (TWindow* view = View(); view && TWindow::IsAlive(view) && view->GetHandle())
+        view->SetCursor(nullptr, IDC_ARROW);
 }
 
 LRESULT TJobBase::EvCommand(uint id, HWND control, uint notification) {
@@ -228,8 +247,15 @@ void TJobBase::SetDib(TDib* result) {
                 ->LimitCut(result, WorkDib, *Record->RangeMaskPtr, *Record->RangeLowPtr, *Record->RangeHighPtr);
     }
     lay_in(Shown(), result);
-    if (same_size(WorkDib, result)) dib_to_dib_copy(WorkDib, result);
-    delete result;
+    // A result of the working picture's form becomes the working picture
+    // itself: the copy would cost as much again on a large picture.
+    if (same_size(WorkDib, result) && WorkDib->BitsPixel() == result->BitsPixel()) {
+        delete WorkDib;
+        WorkDib = result;
+    } else {
+        if (same_size(WorkDib, result)) dib_to_dib_copy(WorkDib, result);
+        delete result;
+    }
     if (TWindow* view = View(); view && TWindow::IsAlive(view)) view->Invalidate(true);
     RawSet = 0;
 }

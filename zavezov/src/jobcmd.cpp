@@ -87,8 +87,7 @@ bool TJobBase::run_command(SLine& l) {
     const char* k = l.Key;
     auto fail = [&]() {
         EndDC();
-        if (TWindow* view = View(); view && TWindow::IsAlive(view) && view->GetHandle())
-            view->SetCursor(nullptr, IDC_ARROW);
+        view_arrow();
         SetCursor(nullptr, IDC_ARROW);
         job_fehler(l.Text, l.Number);
         return false;

@@ -1,6 +1,5 @@
 #include "dialoge/testjob.h"
 
-#include <cstdint>
 #include <cstdlib>
 
 #include "dialoge/cmids.h"
@@ -10,10 +9,6 @@
 #include "owl/dib.h"
 #include "owl/gadget.h"
 #include "win32/window.h"
-
-int job_dib_handle(const TDib* dib) {
-    return dib ? static_cast<int>(reinterpret_cast<std::intptr_t>(dib->Handle())) : 0;
-}
 
 TTestJob::TTestJob(TWindow* parent, const char* title, TModule* module) : TJobBase(parent, title, module) {}
 

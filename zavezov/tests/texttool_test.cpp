@@ -76,31 +76,7 @@ protected:
     }
     // The glyph pixels of the text drawn white on black through the layer's TextOut.
     std::vector<std::vector<bool>> Glyphs(int w, int h, TPoint start, int height) {
-        TScreenDC screen;
-        TBitmap bitmap(screen, w, h);
-        LOGFONT lf{};
-        host->Params.Font->GetObject(lf);
-        lf.lfHeight = height;
-        lf.lfQuality = NONANTIALIASED_QUALITY;
-        TFont font(&lf);
-        std::vector<std::vector<bool>> out(h, std::vector<bool>(w));
-        {
-            TMemoryDC dc;
-            dc.SelectObject(bitmap);
-            dc.PatBlt(0, 0, w, h, BLACKNESS);
-            dc.SelectObject(font);
-            dc.SetTextAlign(TA_BASELINE);
-            dc.SetBkMode(TRANSPARENT);
-            dc.SetTextColor(TColor::White);
-            const int lh = dc.GetTextExtent("Test").cy;
-            for (const STextCall& c : text_layout(start, lh, 0, true, w, h, text_lines(edit)))
-                dc.TextOut(c.x, c.y, c.text.c_str());
-            dc.RestoreObjects();
-        }
-        TDib dib(bitmap);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) out[y][x] = top_pixel(&dib, x, y) != RGB(0, 0, 0);
-        return out;
+        return text_glyphs(*host->Params.Font, height, text_lines(edit), w, h, start);
     }
     std::unique_ptr<THost> host;
     TEdit* edit = nullptr;

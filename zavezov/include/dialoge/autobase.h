@@ -41,6 +41,7 @@ protected:
 
 private:
     bool still_shown() const;
+    TDib* colours_to_dib(bool step);
     void limit(TDib* picture, TDib* reference);
     DECLARE_RESPONSE_TABLE(TAutoBase);
 };

@@ -107,5 +107,7 @@ private:
     void lay_in(TDib* target, TDib* result);
     void make_surface(TMemoryDC*& dc, TBitmap*& bitmap, TDib* picture, const char* noDc, const char* noDcCaption);
     static void free_surface(TMemoryDC*& dc, TBitmap*& bitmap);
+    // The standard arrow on the view window.
+    void view_arrow();
     int box(const char* text, const char* caption = "", uint flags = MB_OK);
 };

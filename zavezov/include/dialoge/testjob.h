@@ -2,7 +2,10 @@
 // user-interface thread, with the mouse pointer hidden.
 #pragma once
 
+#include <cstdint>
+
 #include "dialoge/jobbase.h"
+#include "owl/dib.h"
 
 class TJobDatei;
 
@@ -24,4 +27,7 @@ protected:
 };
 
 // The handle of a picture as the job windows remember it; 0 for none.
-int job_dib_handle(const TDib* dib);
+// Inline: the cycling step checks it for every pixel.
+inline int job_dib_handle(const TDib* dib) {
+    return dib ? static_cast<int>(reinterpret_cast<std::intptr_t>(dib->Handle())) : 0;
+}

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
+#include "dialoge/jobbase.h"
 #include "dialoge/sysdlg.h"
 #include "dialoge/workbase.h"
 #include "farben/farben.h"
@@ -324,6 +326,14 @@ THost::THost() : Edit(new TEditWindowStub), Panel(new TPanelStub(Edit)), View(Pa
 
 THost::~THost() {
     if (TWindow::IsAlive(Edit)) delete Edit;
+}
+
+void run_job(TJobBase& window, const std::string& text) {
+    auto* block = new char[text.size() + 1];
+    std::memcpy(block, text.data(), text.size() + 1);
+    window.JobText = block;
+    window.TextLength = static_cast<int>(text.size());
+    window.EvCommand(CM_JOB_LOADED, nullptr, 0);
 }
 
 void THost::SetPicture(TDib* picture) {

@@ -13,6 +13,7 @@
 #include "owl/window.h"
 
 class TFarbSystem;
+class TJobBase;
 class TMDIFrame;
 class TSystemDialog;
 class TWorkBase;
@@ -57,6 +58,8 @@ public:
     // Positions and ranges as the view's scroller holds them.
     void SetScroll(long xPos, long yPos, long xRange, long yRange);
     void SetClientSize(int w, int h);
+    // The cursor the window shows over its client area.
+    HCURSOR ClassCursor() const { return Cursor; }
     bool EvEraseBkgnd(HDC dc) override;
     void Paint(TDC& dc, bool erase, TRect& rect) override;
     void EvLButtonDown(uint modifiers, TPoint& point) override;
@@ -204,6 +207,10 @@ public:
     std::string Path;  // Folder + "/limnery"
     void Bind(ParamInits& params) { params.ProgramPath = Path.data(); }
 };
+
+// Puts a copy of the text into the job window's text slot as the job-file
+// panel does and sends it CM_JOB_LOADED (a whole-job window runs and frees it).
+void run_job(TJobBase& window, const std::string& text);
 
 // Pictures: true colour, every pixel (r, g, b), or a pattern that differs per pixel.
 TDib* solid_dib(int w, int h, int r, int g, int b);

@@ -1,5 +1,6 @@
 #include "toolrig.h"
 
+#include "dialoge/texttool.h"
 #include "owl/dc.h"
 #include "owl/dib.h"
 #include "owl/gdiobjec.h"
@@ -175,6 +176,34 @@ std::vector<TPoint> changed_pixels(const TDib* before, const TDib* after) {
     for (int y = 0; y < after->Height(); ++y)
         for (int x = 0; x < after->Width(); ++x)
             if (top_pixel(before, x, y) != top_pixel(after, x, y)) out.emplace_back(x, y);
+    return out;
+}
+
+std::vector<std::vector<bool>> text_glyphs(const TFont& face, int height, const std::vector<std::string>& lines,
+                                           int w, int h, TPoint start) {
+    TScreenDC screen;
+    TBitmap bitmap(screen, w, h);
+    LOGFONT lf{};
+    face.GetObject(lf);
+    lf.lfHeight = height;
+    lf.lfQuality = NONANTIALIASED_QUALITY;
+    TFont font(&lf);
+    {
+        TMemoryDC dc;
+        dc.SelectObject(bitmap);
+        dc.PatBlt(0, 0, w, h, BLACKNESS);
+        dc.SelectObject(font);
+        dc.SetTextAlign(TA_BASELINE);
+        dc.SetBkMode(TRANSPARENT);
+        dc.SetTextColor(TColor::White);
+        const int lh = dc.GetTextExtent("Test").cy;
+        for (const STextCall& c : text_layout(start, lh, 0, true, w, h, lines)) dc.TextOut(c.x, c.y, c.text.c_str());
+        dc.RestoreObjects();
+    }
+    TDib dib(bitmap);
+    std::vector<std::vector<bool>> out(h, std::vector<bool>(w));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) out[y][x] = top_pixel(&dib, x, y) != RGB(0, 0, 0);
     return out;
 }
 

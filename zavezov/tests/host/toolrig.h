@@ -84,5 +84,10 @@ void view_click(THost& host, TPoint p);
 std::vector<TPoint> changed_pixels(const TDib* before, const TDib* after);
 // Pixel (x, y from the top).
 COLORREF top_pixel(const TDib* dib, int x, int y);
+// The glyph pixels (rows from the top) of the text tools' layout of the
+// lines from `start` over w x h, in the face of `face` at the given height,
+// unsmoothed, drawn through the layer's TextOut.
+std::vector<std::vector<bool>> text_glyphs(const TFont& face, int height, const std::vector<std::string>& lines,
+                                           int w, int h, TPoint start);
 
 }  // namespace dhost
