@@ -332,6 +332,7 @@ protected:
     void keyDown(WPARAM vk, LPARAM lp);
     void lButtonDown(WPARAM keys, int x, int y, LPARAM lp);
     void mouseMove(WPARAM keys, int x, int y, LPARAM lp);
+    void paintUncoveredStrip(HRGN strip);
     bool dragOutToDesktop(int x, int y);
     std::vector<std::string> draggedPaths();
     void postDropBlock(HGLOBAL block, POINT* pt);

@@ -281,15 +281,65 @@ int MosaicWndBase::updateRegion(RECT* old, RECT* now) {
     HRGN b = CreateRectRgnIndirect(&cut);
     HRGN r = CreateRectRgn(0, 0, 0, 0);
     int kind = (a && b && r) ? CombineRgn(r, a, b, RGN_DIFF) : ERROR;
+    Slide* hole = slideAt(dropIdx);
     if (kind == ERROR) {
         MessageBox(hwndMosaic, "CombineRgn(...) Error !!", nullptr, MB_OK | MB_ICONERROR);
-    } else if (dragIdx == -1) {
+    } else if (hole && !hole->isVisible()) {
+        if (kind != NULLREGION) paintUncoveredStrip(r);
+    } else {
         InvalidateRgn(hwndMosaic, r, eraseBackground);
         UpdateWindow(hwndMosaic);
     }
     for (HRGN h : {a, b, r})
         if (h) DeleteObject(h);
     return kind != ERROR;
+}
+
+// A puzzle's tile leaves a strip of the hole behind it: the cover, with the
+// hole's grid lines where the strip holds the cell's left or top edge.
+void MosaicWndBase::paintUncoveredStrip(HRGN strip) {
+    RECT box{};
+    GetRgnBox(strip, &box);
+    HDC dc = GetDC(hwndMosaic);
+    if (!dc) return;
+    SelectClipRgn(dc, strip);
+    auto line = [&](HPEN pen, int x0, int y0, int x1, int y1) {
+        if (!pen) return;
+        HGDIOBJ old = SelectObject(dc, pen);
+        MoveToEx(dc, x0, y0, nullptr);
+        LineTo(dc, x1, y1);
+        SelectObject(dc, old);
+    };
+    RECT rest = box;
+    if (gridVisible) {
+        bool horizontal = box.bottom - box.top > box.right - box.left;
+        if (horizontal && box.left == dragCorner.x) {
+            line(gridPen, box.left, box.top, box.left, box.bottom);
+            line(gridShadowPen, box.left + 1, box.top, box.left + 1, box.bottom);
+            rest.left += 2;
+        } else if (horizontal && box.left == dragCorner.x + 1) {
+            line(gridShadowPen, box.left, box.top, box.left, box.bottom);
+            rest.left += 1;
+        } else if (!horizontal && box.top == dragCorner.y) {
+            line(gridPen, box.left, box.top, box.right, box.top);
+            line(gridShadowPen, box.left, box.top + 1, box.right, box.top + 1);
+            rest.top += 2;
+        } else if (!horizontal && box.top == dragCorner.y + 1) {
+            line(gridShadowPen, box.left, box.top, box.right, box.top);
+            rest.top += 1;
+        } else if (horizontal) {
+            line(gridPen, box.left, box.top, box.right, box.top);
+            line(gridShadowPen, box.left, box.top + 1, box.right, box.top + 1);
+            rest.top += 2;
+        } else {
+            line(gridPen, box.left, box.top, box.left, box.bottom);
+            line(gridShadowPen, box.left + 1, box.top, box.left + 1, box.bottom);
+            rest.left += 2;
+        }
+    }
+    if (rest.right > rest.left && rest.bottom > rest.top) FillRect(dc, &rest, coverBrush);
+    SelectClipRgn(dc, nullptr);
+    ReleaseDC(hwndMosaic, dc);
 }
 
 int MosaicWndBase::dropThumbnail(int x, int y, int keep) {

@@ -132,6 +132,16 @@ protected:
     std::string source(int w, int h, int bits = 24) {
         return dir.write("src.bmp", bmp(w, h, bits, [](int x, int y) { return static_cast<unsigned>(x + 7 * y) & 0xFFu; }));
     }
+    // The 400 x 300 source cut into 5 x 5 tiles of 80 x 60, five to a row.
+    void fiveByFive() {
+        make(600, 500);
+        m->setThumbCxCy(80, 60);
+        m->loadMosaicSource(source(400, 300).c_str(), owner, nullptr, 1L << 24, 16, 16, 800, 600, 0, 0);
+        m->insertThumbnailMosaics(0);
+        for (int w = 600; m->retNCols() > 5 && w > 100; w -= 10) resize(w, 500);
+        ASSERT_EQ(5, m->retNCols());
+        ASSERT_EQ(25, m->retNSlides());
+    }
     // Tiles in home order; the hole at `hole`, puzzle mode `mode`.
     void puzzle(int hole, int mode) {
         m->setDropIdx(hole);
@@ -157,6 +167,75 @@ TEST_F(TileMosaicTest, SourceCutIntoFiveByFive) {
     ASSERT_TRUE(t && t->retTile()->hasPicture());
     EXPECT_EQ(160, t->retTile()->retX());
     EXPECT_EQ(60, t->retTile()->retY());
+}
+
+// Cutting stops at the first tile after which the cursor has moved: the tiles
+// made so far go again, so no slide is left without a place in the order.
+// The shuffle and the solve stop before their next move.
+TEST_F(TileMosaicTest, AMouseMoveStopsTheCutTheShuffleAndTheSolve) {
+    make(600, 500);
+    m->setThumbCxCy(80, 60);
+    ASSERT_EQ(5, m->loadMosaicSource(source(400, 300).c_str(), owner, nullptr, 1L << 24, 16, 16, 800, 600, 0, 0));
+    const POINT here{100, 100}, there{101, 100};
+    struct Case {
+        const char* name;
+        int stop;    // stopOnMouseMove
+        int movedAt; // the cursor has moved when tile k is made (0 never)
+        unsigned long result;
+        int reads;
+    } cases[] = {
+        {"still", 1, 0, static_cast<unsigned long>(MAKELONG(5, 5)), 26},
+        {"moved at the first tile", 1, 1, 0, 2},
+        {"moved midway", 1, 13, 0, 14},
+        {"moved at the last tile", 1, 25, 0, 26},
+        {"moved, not watched", 0, 1, static_cast<unsigned long>(MAKELONG(5, 5)), -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Tiles from an earlier cut are replaced either way.
+        ASSERT_EQ(static_cast<unsigned long>(MAKELONG(5, 5)), m->insertThumbnailMosaics(0));
+        std::vector<POINT> script(static_cast<std::size_t>(c.movedAt ? c.movedAt : 26), here);
+        if (c.movedAt) script.push_back(there);
+        testkit::ScriptedCursor cursor(script);
+        EXPECT_EQ(c.result, m->insertThumbnailMosaics(c.stop));
+        if (c.reads >= 0) {
+            EXPECT_EQ(c.reads, cursor.reads());
+        }
+        int n = c.result ? 25 : 0;
+        EXPECT_EQ(n, m->retNSlides());
+        EXPECT_EQ(n, m->retSlides()->itemsInContainer());
+        EXPECT_EQ(c.result ? 0 : 1, m->isPermutation());
+        for (int i = 0; i < n; ++i) {
+            auto* t = dynamic_cast<SlideMosaic*>(m->slideAt(i));
+            ASSERT_TRUE(t) << i;
+            EXPECT_EQ(i, t->retIndex());
+        }
+    }
+    // The shuffle and the solve stop the same way, before their next move.
+    for (int w = 600; m->retNCols() > 5 && w > 100; w -= 10) resize(w, 500);
+    ASSERT_EQ(5, m->retNCols());
+    testkit::SeededRandom random(3);
+    m->setDragDropMode(2);
+    puzzle(12, -2);
+    {
+        testkit::ScriptedCursor cursor({here, there});
+        EXPECT_EQ(1, m->permutateRND(30, 1));
+        EXPECT_EQ(-1, m->retMoveRecord()->retLastOccupiedSlot());
+        EXPECT_EQ(0, m->isPermutation());
+    }
+    {
+        testkit::ScriptedCursor cursor({here});
+        EXPECT_EQ(0, m->permutateRND(30, 1));
+    }
+    std::vector<int> shuffled = indices();
+    {
+        testkit::ScriptedCursor cursor({here, there});
+        EXPECT_EQ(1, m->animatePermutation(1));
+        EXPECT_EQ(shuffled, indices());
+    }
+    testkit::ScriptedCursor still({here});
+    EXPECT_EQ(0, m->animatePermutation(1));
+    EXPECT_EQ(0, m->isPermutation());
 }
 
 TEST_F(TileMosaicTest, LoadMosaicSourceTable) {
@@ -197,12 +276,7 @@ TEST_F(TileMosaicTest, LoadMosaicSourceTable) {
 }
 
 TEST_F(TileMosaicTest, ShuffleNeverCrossesARowEdgeAndTheRecordSolvesIt) {
-    make(600, 500);
-    m->setThumbCxCy(80, 60);
-    m->loadMosaicSource(source(400, 300).c_str(), owner, nullptr, 1L << 24, 16, 16, 800, 600, 0, 0);
-    m->insertThumbnailMosaics(0);
-    for (int w = 600; m->retNCols() > 5 && w > 100; w -= 10) resize(w, 500);
-    ASSERT_EQ(5, m->retNCols());
+    ASSERT_NO_FATAL_FAILURE(fiveByFive());
     // Without a hole or puzzle mode nothing moves.
     EXPECT_EQ(0, m->permutateRND(10, 0));
     EXPECT_EQ(0, m->isPermutation());
@@ -233,14 +307,8 @@ TEST_F(TileMosaicTest, ShuffleNeverCrossesARowEdgeAndTheRecordSolvesIt) {
 }
 
 TEST_F(TileMosaicTest, PuzzleClicksAndTheSolve) {
-    make(600, 500);
-    m->setThumbCxCy(80, 60);
+    ASSERT_NO_FATAL_FAILURE(fiveByFive());
     m->setDragDropMode(2);
-    m->loadMosaicSource(source(400, 300).c_str(), owner, nullptr, 1L << 24, 16, 16, 800, 600, 0, 0);
-    m->insertThumbnailMosaics(0);
-    for (int w = 600; m->retNCols() > 5 && w > 100; w -= 10) resize(w, 500);
-    ASSERT_EQ(5, m->retNCols());
-    ASSERT_EQ(25, m->retNSlides());
     m->setAnimationStep(8.0f, 0);
     // Mode -2, the hole at 5 (first column of the second row).
     struct Case {
@@ -288,6 +356,89 @@ TEST_F(TileMosaicTest, PuzzleClicksAndTheSolve) {
     m->setAnimationStep(4.0f, 1);
     EXPECT_EQ(12, m->retDropIdx());
     EXPECT_EQ(0, m->isPermutation());
+}
+
+// The strip a sliding tile uncovers is painted at once as the hole: the cover,
+// led by the hole's grid lines where the strip holds the cell's left or top
+// edge, and never left to a repaint that would show the tile again.
+TEST_F(TileMosaicTest, PuzzleStripLeftBehindASlidingTileIsPaintedAsTheHole) {
+    ASSERT_NO_FATAL_FAILURE(fiveByFive());
+    const COLORREF grid = RGB(255, 0, 0), shadow = RGB(0, 255, 0), cover = RGB(0, 0, 255), mark = RGB(255, 0, 255);
+    m->setGridColor(grid);
+    m->setGridShadowColor(shadow);
+    m->setCoverColor(cover);
+    POINT c{};
+    ASSERT_TRUE(m->getXY(6, &c, m->retPicX(), m->retPicY()));
+    enum Lines { Left, Top };
+    struct Case {
+        const char* name;
+        int gridOn;
+        RECT old, now;  // relative to the tile's home corner
+        Lines lines;
+        std::vector<COLORREF> lead;  // the strip's first columns (Left) or rows (Top)
+    } cases[] = {
+        {"right, the cell's left edge", 1, {0, 0, 80, 60}, {3, 0, 83, 60}, Left, {grid, shadow}},
+        {"right, one pixel in", 1, {1, 0, 81, 60}, {4, 0, 84, 60}, Left, {shadow}},
+        {"right, further in", 1, {5, 0, 85, 60}, {9, 0, 89, 60}, Top, {grid, shadow}},
+        {"left", 1, {0, 0, 80, 60}, {-4, 0, 76, 60}, Top, {grid, shadow}},
+        {"down, the cell's top edge", 1, {0, 0, 80, 60}, {0, 3, 80, 63}, Top, {grid, shadow}},
+        {"down, one pixel in", 1, {0, 1, 80, 61}, {0, 4, 80, 64}, Top, {shadow}},
+        {"down, further in", 1, {0, 6, 80, 66}, {0, 10, 80, 70}, Left, {grid, shadow}},
+        {"up", 1, {0, 0, 80, 60}, {0, -4, 80, 56}, Left, {grid, shadow}},
+        {"no grid", 0, {0, 0, 80, 60}, {3, 0, 83, 60}, Left, {}},
+    };
+    auto shift = [&](RECT r) { return RECT{r.left + c.x, r.top + c.y, r.right + c.x, r.bottom + c.y}; };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        m->setGridVisible(k.gridOn);
+        puzzle(5, -1);
+        m->slideAt(5)->setVisible(0);
+        ASSERT_EQ(1, m->dragThumbnail(c.x, c.y, 0));
+        testkit::pump();
+        RECT old = shift(k.old), now = shift(k.now), around{c.x - 8, c.y - 8, c.x + 96, c.y + 76};
+        HDC dc = GetDC(m->retHwnd());
+        HBRUSH b = CreateSolidBrush(mark);
+        FillRect(dc, &around, b);
+        DeleteObject(b);
+        ReleaseDC(m->retHwnd(), dc);
+        RECT strip{};
+        SubtractRect(&strip, &old, &now);
+        auto expected = [&](int x, int y) {
+            if (x < strip.left || x >= strip.right || y < strip.top || y >= strip.bottom) return mark;
+            std::size_t at = static_cast<std::size_t>(k.lines == Left ? x - strip.left : y - strip.top);
+            return at < k.lead.size() ? k.lead[at] : cover;
+        };
+        for (int pass = 0; pass < 2; ++pass) {
+            if (pass == 0) EXPECT_EQ(1, m->updateRegion(&old, &now));
+            else testkit::pump();  // nothing was left to a repaint
+            int wrong = 0;
+            HDC shown = GetDC(m->retHwnd());
+            for (int y = around.top; y < around.bottom; ++y)
+                for (int x = around.left; x < around.right; ++x)
+                    if ((GetPixel(shown, x, y) & 0xFFFFFF) != expected(x, y)) ++wrong;
+            ReleaseDC(m->retHwnd(), shown);
+            EXPECT_EQ(0, wrong) << "pass " << pass;
+        }
+        m->dropThumbnail(c.x, c.y, 1);
+        m->slideAt(5)->setVisible(1);
+    }
+    // A mosaic without a hidden hole repaints the strip as the cells show.
+    m->setDropIdx(-1);
+    m->setGridVisible(0);
+    ASSERT_EQ(1, m->dragThumbnail(c.x, c.y, 0));
+    testkit::pump();
+    RECT old = shift({0, 0, 80, 60}), now = shift({3, 0, 83, 60});
+    HDC dc = GetDC(m->retHwnd());
+    HBRUSH b = CreateSolidBrush(mark);
+    FillRect(dc, &old, b);
+    DeleteObject(b);
+    ReleaseDC(m->retHwnd(), dc);
+    EXPECT_EQ(1, m->updateRegion(&old, &now));
+    COLORREF repainted = pixel(c.x + 1, c.y + 30) & 0xFFFFFF;
+    EXPECT_NE(mark, repainted);
+    EXPECT_NE(cover, repainted);
+    EXPECT_EQ(mark, pixel(c.x + 3, c.y + 30) & 0xFFFFFF);
+    m->dropThumbnail(c.x, c.y, 1);
 }
 
 TEST_F(TileMosaicTest, DesktopAndTheSourceView) {

@@ -58,6 +58,29 @@ sleep 0.5
 display_alive
 display_shot "$shots/tessary-dia.png"
 
+step "Choose Path by Ctrl+P: a double click in the folder list enters a folder, the browser fills behind"
+mkdir -p "$home/pics/more"
+for i in 1 2 3 4 5 6 7 8; do convert -seed "$((i + 20))" -size 200x150 plasma:fractal "$home/pics/more/m$i.bmp"; done
+xdotool key --window "$main" ctrl+p
+path=$(display_window "^Choose Path$")
+# The folder typed into the name box is entered; its list ends with "more".
+display_click "$path" 100 45
+xdotool key ctrl+a
+xdotool type "$home/pics"
+xdotool key Return
+sleep 0.5
+# The folder list: "/", each part of the path, then the sub-folders, one
+# 13-pixel row each, from 65 pixels below the dialog's top at x 208.
+more=$(( $(tr -s '/' '\n' <<< "$home/pics" | grep -c .) + 1 ))
+xdotool mousemove --window "$path" 230 $((65 + more * 13 + 6)) sleep 0.1 click --repeat 2 --delay 80 1
+display_window "^Tessary32 1.4 - \\[$home/pics/more/\\*\\.bmp\\]$" 10 > /dev/null
+sleep 1
+display_shot "$shots/tessary-choosepath.png"
+# The seventh and eighth thumbnails show right of the dialog (it ends at x 604).
+display_expect_content "$shots/tessary-choosepath.png" 100 "88x200+606+44"
+xdotool key --window "$path" Escape
+display_gone "$path"
+
 step "quit by Ctrl+Q"
 # The window may be gone before the key's release is sent to it.
 xdotool key --window "$main" ctrl+q 2>/dev/null || true

@@ -9,6 +9,7 @@
 
 #include "win32/window_testing.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace testkit {
@@ -219,5 +220,23 @@ COLORREF shown_pixel(HWND hwnd, int x, int y) {
 }
 
 void close_all_windows() { win32::testing::destroy_all_windows(); }
+
+ScriptedCursor::ScriptedCursor(std::vector<POINT> positions) : positions_(std::move(positions)) {
+    if (positions_.empty()) positions_.push_back(POINT{0, 0});
+    previous_ = win32::set_cursor_service(this);
+}
+ScriptedCursor::~ScriptedCursor() { win32::set_cursor_service(previous_); }
+
+int ScriptedCursor::reads() const {
+    std::lock_guard lock(mutex_);
+    return reads_;
+}
+
+POINT ScriptedCursor::position() {
+    std::lock_guard lock(mutex_);
+    std::size_t at = std::min(static_cast<std::size_t>(reads_), positions_.size() - 1);
+    ++reads_;
+    return positions_[at];
+}
 
 }  // namespace testkit

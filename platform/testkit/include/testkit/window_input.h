@@ -5,7 +5,9 @@
 
 #include <QImage>
 
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include <windows.h>
 
@@ -34,6 +36,27 @@ constexpr UINT kAlt = 0x1000;
 void key(HWND hwnd, int vk, UINT modifiers = 0);
 // Types UTF-8 text as key presses with their characters.
 void type_text(HWND hwnd, const std::string& text);
+
+// GetCursorPos as a script: the n-th read gives the n-th position, the last
+// one every read after. Stands in for a user moving the mouse while a
+// program works without reading its messages. Installs itself for its
+// lifetime and puts back what was there before.
+class ScriptedCursor final : public win32::CursorService {
+public:
+    explicit ScriptedCursor(std::vector<POINT> positions);
+    ~ScriptedCursor() override;
+    ScriptedCursor(const ScriptedCursor&) = delete;
+    ScriptedCursor& operator=(const ScriptedCursor&) = delete;
+    int reads() const;
+
+    POINT position() override;
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<POINT> positions_;
+    int reads_ = 0;
+    win32::CursorService* previous_ = nullptr;
+};
 
 // The menu open now (a menu-bar popup, opened for instance by key(hwnd, 'D',
 // kAlt) for "&Datei"), or NULL; while it is open, key() goes to it as on

@@ -1,7 +1,7 @@
 // Replaceable services of the layer: prompts, clock, random numbers, screen
-// metrics and the well-known folders. Each has one hook; the layer's own
-// implementation is used while no hook is installed. testkit installs
-// scripted and virtual ones (see testkit/services.h).
+// metrics and capture, beeps, the cursor position and the well-known folders.
+// Each has one hook; the layer's own implementation is used while no hook is
+// installed. testkit installs scripted and virtual ones (see the headers in testkit/include/testkit/).
 //
 // Hooks are process-wide. set_* returns the previously installed hook (null
 // for the built-in one); pass null to restore the built-in one. The caller
@@ -139,6 +139,17 @@ public:
     virtual void beep(UINT type) = 0;  // MB_OK, MB_ICONHAND, ..., 0xFFFFFFFF
 };
 BeepService* set_beep_service(BeepService* service);
+
+// ---- cursor position ---------------------------------------------------------
+// What GetCursorPos reads. Without a hook: where the window system last saw
+// the mouse, or where SetCursorPos put it. The points the layer stamps on
+// messages stay the window system's own.
+class CursorService {
+public:
+    virtual ~CursorService() = default;
+    virtual POINT position() = 0;  // screen coordinates
+};
+CursorService* set_cursor_service(CursorService* service);
 
 // ---- folders ---------------------------------------------------------------
 // Each ends with '/'. program: the running executable's folder; start: the

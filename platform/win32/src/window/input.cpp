@@ -31,6 +31,8 @@ namespace {
 std::mutex g_key_mutex;
 std::array<BYTE, 256> g_keys{};  // bit 7 down, bit 0 toggled
 POINT g_cursor{0, 0};
+// The time stamp of the window system's input event last turned into a message.
+quint64 g_input_timestamp = 0;
 HCURSOR g_current_cursor = nullptr;
 int g_cursor_count = 0;
 
@@ -151,6 +153,7 @@ WPARAM mouse_key_flags() {
 }
 
 void set_cursor_pos(POINT p) { g_cursor = p; }
+POINT cursor_pos() { return g_cursor; }
 
 QWidget* content_widget(Window* w) {
     if (!w || !w->host) return nullptr;
@@ -164,6 +167,7 @@ bool translate_input(Window* w, QEvent* e, QPoint client_pos, bool) {
     for (Window* x = w; x; x = x->parent)
         if (x->style & WS_DISABLED) return true;
     QPoint screen = client_origin_screen(w) + client_pos;
+    if (e->isInputEvent()) g_input_timestamp = static_cast<QInputEvent*>(e)->timestamp();
     switch (e->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
@@ -286,6 +290,7 @@ bool replay_to_inner(Window* w, UINT msg, WPARAM wp, LPARAM lp) {
         if (wp & MK_SHIFT) mods |= Qt::ShiftModifier;
         if (wp & MK_CONTROL) mods |= Qt::ControlModifier;
         QMouseEvent ev(type, QPointF(local), QPointF(global), button, buttons, mods);
+        ev.setTimestamp(g_input_timestamp);
         Flag f(host);
         QCoreApplication::sendEvent(target, &ev);
         return true;
@@ -596,9 +601,15 @@ BOOL GetKeyboardState(PBYTE keys) {
     return TRUE;
 }
 
+namespace {
+std::atomic<win32::CursorService*> g_cursor_service{nullptr};
+}
+win32::CursorService* win32::set_cursor_service(CursorService* service) { return g_cursor_service.exchange(service); }
+
 BOOL GetCursorPos(LPPOINT pt) {
     if (!pt) return FALSE;
-    *pt = g_cursor;
+    win32::CursorService* s = g_cursor_service.load();
+    *pt = s ? s->position() : g_cursor;
     return TRUE;
 }
 

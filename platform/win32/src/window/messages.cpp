@@ -166,7 +166,7 @@ LRESULT call_proc(Window* w, UINT msg, WPARAM wp, LPARAM lp) {
 
 void post_input(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     MSG m{hwnd, msg, wp, lp, GetTickCount(), {0, 0}};
-    GetCursorPos(&m.pt);
+    m.pt = cursor_pos();
     {
         Queue& q = queue();
         std::lock_guard<std::mutex> lock(q.m);

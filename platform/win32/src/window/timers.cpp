@@ -35,7 +35,7 @@ bool take_due_timer(HWND filter, MSG* out, bool remove) {
     if (best == timers().end()) return false;
     *out = MSG{best->first.first, WM_TIMER, best->first.second, reinterpret_cast<LPARAM>(best->second.proc), now,
                {0, 0}};
-    GetCursorPos(&out->pt);
+    out->pt = win32::wm::cursor_pos();
     if (remove) best->second.due = now + std::max<UINT>(best->second.elapse, 1);
     return true;
 }

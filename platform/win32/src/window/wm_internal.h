@@ -142,6 +142,7 @@ void set_key_down(int vk, bool down);
 WPARAM mouse_key_flags();
 void set_mouse_buttons(bool left, bool right, bool middle);
 void set_cursor_pos(POINT screen);
+POINT cursor_pos();  // the window system's own, whatever GetCursorPos is hooked to
 
 // ---- geometry and widgets ------------------------------------------------------------
 // Non-client insets of a window: left, top, right, bottom (top includes the

@@ -339,6 +339,76 @@ TEST(ModalLoop, TheLayersOwnLoopDeliversTimers) {
     testkit::close_all_windows();
 }
 
+// The owner behind an open modal dialog: disabled, yet painted when asked.
+struct PaintedOwner {
+    HWND hwnd = nullptr;
+    COLORREF colour = RGB(255, 255, 255);
+    int paints = 0, paintsWhileDisabled = 0;
+};
+PaintedOwner g_owner;
+
+LRESULT CALLBACK painted_owner_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_PAINT) {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(h, &ps);
+        HBRUSH b = CreateSolidBrush(g_owner.colour);
+        RECT rc;
+        GetClientRect(h, &rc);
+        FillRect(dc, &rc, b);
+        DeleteObject(b);
+        EndPaint(h, &ps);
+        ++g_owner.paints;
+        if (!IsWindowEnabled(h)) ++g_owner.paintsWhileDisabled;
+        return 0;
+    }
+    return DefWindowProc(h, msg, wp, lp);
+}
+
+int g_paint_ticks = 0;
+COLORREF g_shown_while_open = CLR_INVALID;
+INT_PTR CALLBACK repainting_dialog(HWND dlg, UINT msg, WPARAM wp, LPARAM) {
+    if (msg == WM_INITDIALOG) {
+        SetTimer(dlg, 1, 0, nullptr);
+        return TRUE;
+    }
+    if (msg == WM_TIMER && wp == 1) {
+        ++g_paint_ticks;
+        if (g_paint_ticks == 1) {
+            g_owner.paints = 0;
+            g_owner.colour = RGB(200, 30, 40);
+            InvalidateRect(g_owner.hwnd, nullptr, FALSE);
+        } else if (g_owner.paints > 0 || g_paint_ticks > 50) {
+            g_shown_while_open = testkit::shown_pixel(g_owner.hwnd, 20, 20);
+            KillTimer(dlg, 1);
+            EndDialog(dlg, 5);
+        }
+        return TRUE;
+    }
+    return FALSE;
+}
+
+TEST(ModalLoop, TheOwnerBehindTheDialogIsRepaintedWhileItIsOpen) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = painted_owner_proc;
+    wc.lpszClassName = "PaintedOwner";
+    RegisterClass(&wc);
+    g_owner = PaintedOwner{};
+    g_owner.hwnd = CreateWindow("PaintedOwner", "Besitzer", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr,
+                                nullptr, nullptr, nullptr);
+    testkit::pump();
+    g_paint_ticks = 0;
+    g_shown_while_open = CLR_INVALID;
+    ASSERT_EQ(win32::modal_dialog_hook(), nullptr);
+    EXPECT_EQ(DialogBox(test_module(), MAKEINTRESOURCE(IDD_TEST), g_owner.hwnd, repainting_dialog), 5);
+    EXPECT_EQ(1, g_owner.paints);
+    EXPECT_EQ(1, g_owner.paintsWhileDisabled);
+    EXPECT_LE(g_paint_ticks, 3);
+    EXPECT_EQ(RGB(200, 30, 40), g_shown_while_open);
+    EXPECT_TRUE(IsWindowEnabled(g_owner.hwnd));
+    DestroyWindow(g_owner.hwnd);
+    testkit::close_all_windows();
+}
+
 TEST(ModalLoop, PopupOwnerHearsInitMenuPopupFirst) {
     Recorder owner;
     std::vector<UINT> seen;
