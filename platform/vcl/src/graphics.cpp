@@ -144,8 +144,10 @@ void TPen::Assign(const TPersistent* source) {
 // ---- TGraphic ------------------------------------------------------------------------
 void TGraphic::SaveToFile(const String&) const { throw EInvalidGraphic("Dieses Bildformat kann nicht gespeichert werden"); }
 
+const TPixels* TGraphic::DrawSource(const TRect&) const { return PixelData(); }
+
 void TGraphic::DrawInto(TPixels& target, const TRect& r) const {
-    if (const TPixels* p = PixelData()) return stretch_into(target, r, *p);
+    if (const TPixels* p = DrawSource(r)) return stretch_into(target, r, *p);
     stretch_into(target, r, Pixels());
 }
 
@@ -376,6 +378,13 @@ void TCanvas::StretchDraw(const TRect& r, const TGraphic* graphic) {
     if (!graphic || graphic->Empty()) return;
     QImage* img = image_of(owner_->bitmap_);
     if (!img || img->isNull()) return;
+    if (const TPixels* p = graphic->DrawSource(r)) {
+        // Held pixels go straight into the bitmap's own.
+        auto* bits = reinterpret_cast<std::uint32_t*>(img->bits());
+        stretch_into(PixelView{bits, img->width(), img->height(), static_cast<std::size_t>(img->bytesPerLine()) / 4}, r,
+                     *p);
+        return;
+    }
     TPixels t = owner_->Pixels();
     graphic->DrawInto(t, r);
     store(img, t);

@@ -97,7 +97,10 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size, int denom, std::
     int comps = cinfo.output_components;
     bool sized = false;
     try {
-        out->resize(static_cast<std::size_t>(ow) * oh);
+        // Grown as the rows come: each stretch is cleared while it is still
+        // in the cache, not the whole picture beforehand.
+        out->clear();
+        out->reserve(static_cast<std::size_t>(ow) * oh);
         sized = true;
     } catch (const std::bad_alloc&) {
     }
@@ -114,11 +117,13 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size, int denom, std::
             constexpr int kRows = 16;
             JSAMPROW direct[kRows];
             int n = std::min(kRows, oh - y);
+            out->resize(static_cast<std::size_t>(y + n) * ow);
             for (int i = 0; i < n; ++i)
                 direct[i] = reinterpret_cast<JSAMPROW>(out->data() + static_cast<std::size_t>(y + i) * ow);
             if (jpeg_read_scanlines(&cinfo, direct, static_cast<JDIMENSION>(n)) == 0) break;
             continue;
         }
+        out->resize(static_cast<std::size_t>(y + 1) * ow);
         if (jpeg_read_scanlines(&cinfo, row, 1) != 1) break;
         std::uint32_t* o = out->data() + static_cast<std::size_t>(y) * ow;
         const JSAMPLE* s = row[0];
@@ -145,6 +150,7 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size, int denom, std::
             }
         }
     }
+    out->resize(static_cast<std::size_t>(ow) * oh);  // rows never delivered stay clear
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
     info->width = ow;
@@ -337,9 +343,9 @@ const TPixels* TJPEGImage::Natural() const {
     return full_.get();
 }
 
-void TJPEGImage::DrawInto(TPixels& target, const TRect& r) const {
+const TPixels* TJPEGImage::DrawSource(const TRect& r) const {
     bool reduced_enough = r.Width() <= pixels_->Width && r.Height() <= pixels_->Height;
-    detail::stretch_into(target, r, reduced_enough ? *pixels_ : *Natural());
+    return reduced_enough ? pixels_.get() : Natural();
 }
 
 void TJPEGImage::SaveToFile(const String& path) const {

@@ -3,10 +3,15 @@
 
 #include <QApplication>
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "win32/files.h"
 
@@ -120,11 +125,16 @@ inline std::uint32_t over(std::uint32_t p, std::uint32_t d) {
 
 }  // namespace
 
-// Fixed point throughout. The vertical pass sums alpha and alpha-weighted
-// channels of each needed source column into planes (channel * alpha *
-// weight fits 32 bits since the weights of one output sum to 2^14); the
-// sums are then cut to 16 bits, weighted by the horizontal taps, and the
+// Fixed point throughout. The vertical pass sums, for each needed source
+// column, alpha and the alpha-weighted channels (channel * alpha * weight
+// fits 32 bits since the weights of one output sum to 2^14); the sums are
+// then cut to 16 bits, weighted by the horizontal taps, and the
 // premultiplied colour is laid over the target colour by the uncovered part.
+//
+// A column's sums are four lanes in the byte order of its pixels (blue,
+// green, red, alpha). Rows of opaque pixels take a shorter way to the same
+// sums: the plain channels are weighted, and the colour sums take their
+// alpha factor of 255 once per column afterwards.
 #if defined(__x86_64__) && defined(__GNUC__)
 // A second build of the loops for processors with 256-bit integer vectors.
 #define VCL_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
@@ -132,17 +142,59 @@ inline std::uint32_t over(std::uint32_t p, std::uint32_t d) {
 #define VCL_VECTOR_CLONES
 #endif
 
-VCL_VECTOR_CLONES void stretch_into(TPixels& target, const TRect& r, const TPixels& src) {
+namespace {
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// acc[i] = b0[i] * w0 + b1[i] * w1 (+ b2[i] * w2 with `third`) for i < n,
+// with 16-bit multiply-adds of byte pairs: weights of at most 2^14 and bytes
+// are positive 16-bit numbers, and the sums fit 31 bits.
+__attribute__((target("avx2"))) void weigh_rows_avx2(std::uint32_t* acc, std::size_t n, const std::uint8_t* b0,
+                                                     const std::uint8_t* b1, const std::uint8_t* b2, std::uint32_t w0,
+                                                     std::uint32_t w1, std::uint32_t w2, bool third) {
+    const __m256i w01 = _mm256_set1_epi32(static_cast<int>(w0 | (w1 << 16)));
+    const __m256i w2x = _mm256_set1_epi32(static_cast<int>(w2));
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i x0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b0 + i));
+        const __m128i x1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b1 + i));
+        // Words b0[i], b1[i], b0[i + 1], b1[i + 1], ...: each pair with (w0, w1).
+        __m256i lo = _mm256_madd_epi16(_mm256_cvtepu8_epi16(_mm_unpacklo_epi8(x0, x1)), w01);
+        __m256i hi = _mm256_madd_epi16(_mm256_cvtepu8_epi16(_mm_unpackhi_epi8(x0, x1)), w01);
+        if (third) {
+            // Words b2[i], 0, b2[i + 1], 0, ...: each pair with (w2, 0).
+            const __m128i x2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b2 + i));
+            lo = _mm256_add_epi32(lo, _mm256_madd_epi16(_mm256_cvtepu8_epi32(x2), w2x));
+            hi = _mm256_add_epi32(hi, _mm256_madd_epi16(_mm256_cvtepu8_epi32(_mm_srli_si128(x2, 8)), w2x));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(acc + i), lo);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(acc + i + 8), hi);
+    }
+    for (; i < n; ++i) acc[i] = b0[i] * w0 + b1[i] * w1 + (third ? b2[i] * w2 : 0u);
+}
+
+bool has_avx2() {
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
+}
+#endif
+
+static_assert(std::endian::native == std::endian::little, "a pixel's lanes follow its bytes");
+typedef std::uint32_t u32x4 __attribute__((vector_size(16)));
+typedef std::uint32_t u32x8 __attribute__((vector_size(32)));
+
+}  // namespace
+
+VCL_VECTOR_CLONES void stretch_into(const PixelView& target, const TRect& r, const TPixels& src) {
     int dw = r.Width(), dh = r.Height();
-    if (dw <= 0 || dh <= 0 || src.Empty() || target.Empty()) return;
-    int x0 = std::max(0, r.Left), x1 = std::min(target.Width, r.Right);
-    int y0 = std::max(0, r.Top), y1 = std::min(target.Height, r.Bottom);
+    if (dw <= 0 || dh <= 0 || src.Empty() || target.width <= 0 || target.height <= 0) return;
+    int x0 = std::max(0, r.Left), x1 = std::min(target.width, r.Right);
+    int y0 = std::max(0, r.Top), y1 = std::min(target.height, r.Bottom);
     if (x0 >= x1 || y0 >= y1) return;
     if (dw == src.Width && dh == src.Height) {
         // The same size: each pixel over its target pixel.
         for (int y = y0; y < y1; ++y) {
             const std::uint32_t* s = src.Argb.data() + static_cast<std::size_t>(y - r.Top) * src.Width - r.Left;
-            std::uint32_t* t = target.Argb.data() + static_cast<std::size_t>(y) * target.Width;
+            std::uint32_t* t = target.data + static_cast<std::size_t>(y) * target.stride;
             std::uint32_t alpha = 0xFF000000u;
             for (int x = x0; x < x1; ++x) alpha &= s[x];
             if (alpha == 0xFF000000u)
@@ -159,66 +211,123 @@ VCL_VECTOR_CLONES void stretch_into(TPixels& target, const TRect& r, const TPixe
     auto lx = static_cast<std::size_t>(x1 - 1 - r.Left);
     int sx1 = tx.first[lx] + tx.count[lx];
     auto cols = static_cast<std::size_t>(sx1 - sx0);
-    std::vector<std::uint32_t> planes(cols * 4);
-    std::uint32_t* pa = planes.data();
-    std::uint32_t* pr = pa + cols;
-    std::uint32_t* pg = pr + cols;
-    std::uint32_t* pb = pg + cols;
+    const std::size_t lanes = 4 * cols;
+    std::vector<std::uint32_t> sums(lanes);
+    // The horizontal taps of the visible outputs, each padded with weights of
+    // 0 to the largest count (a loop of one length for every output), for
+    // two outputs at a time: tap k of output 2p + h reads the column at
+    // acc + hcol[2 (p n + k) + h], its weight in lanes 4h to 4h + 3 of the
+    // eight at hw + 8 (p n + k). An odd last output gets a partner of
+    // weights 0.
+    const int n = *std::max_element(tx.count.begin() + (x0 - r.Left), tx.count.begin() + (x1 - r.Left));
+    const auto visible = static_cast<std::size_t>(x1 - x0);
+    const std::size_t out_pairs = (visible + 1) / 2;
+    std::vector<std::uint32_t> hcol(out_pairs * n * 2);
+    std::vector<std::uint32_t> hw(out_pairs * n * 8);
+    for (std::size_t i = 0; i < 2 * out_pairs; ++i) {
+        const std::size_t ux = std::min(i, visible - 1) + static_cast<std::size_t>(x0 - r.Left);
+        const std::size_t p = i / 2, h = i % 2;
+        for (int k = 0; k < n; ++k) {
+            const bool real = i < visible && k < tx.count[ux];
+            hcol[2 * (p * n + k) + h] = static_cast<std::uint32_t>(4 * (tx.first[ux] - sx0 + (real ? k : 0)));
+            const auto w = real ? static_cast<std::uint32_t>(tx.w[static_cast<std::size_t>(tx.offset[ux] + k)]) : 0u;
+            for (std::size_t l = 0; l < 4; ++l) hw[8 * (p * n + k) + 4 * h + l] = w;
+        }
+    }
+    std::uint32_t* acc = sums.data();
     // Units after both passes: alpha * 2^22, colour * alpha * 2^14.
     constexpr std::uint64_t kFull = std::uint64_t(255) << 22;
     for (int y = y0; y < y1; ++y) {
         auto uy = static_cast<std::size_t>(y - r.Top);
-        for (int k = 0; k < ty.count[uy]; ++k) {
-            auto wk = static_cast<std::uint32_t>(ty.w[static_cast<std::size_t>(ty.offset[uy] + k)]);
-            const std::uint32_t* row =
-                src.Argb.data() + static_cast<std::size_t>(ty.first[uy] + k) * src.Width + sx0;
-            if (k == 0) {
+        const int taps = ty.count[uy];
+        const std::int32_t* wy = ty.w.data() + ty.offset[uy];
+        auto source_row = [&](int k) {
+            return src.Argb.data() + static_cast<std::size_t>(ty.first[uy] + k) * src.Width + sx0;
+        };
+        // As if every pixel were opaque: channel * weight, alpha * weight;
+        // up to three rows in one sweep.
+        auto bytes = [&](int k) { return reinterpret_cast<const std::uint8_t*>(source_row(k)); };
+        auto weight = [&](int k) { return static_cast<std::uint32_t>(wy[k]); };
+#if defined(__x86_64__) && defined(__GNUC__)
+        if ((taps == 2 || taps == 3) && has_avx2()) {
+            weigh_rows_avx2(acc, lanes, bytes(0), bytes(1), bytes(taps - 1), weight(0), weight(1), weight(taps - 1),
+                            taps == 3);
+        } else
+#endif
+        if (taps == 2) {
+            const std::uint8_t *b0 = bytes(0), *b1 = bytes(1);
+            const std::uint32_t w0 = weight(0), w1 = weight(1);
+            for (std::size_t i = 0; i < lanes; ++i) acc[i] = b0[i] * w0 + b1[i] * w1;
+        } else if (taps == 3) {
+            const std::uint8_t *b0 = bytes(0), *b1 = bytes(1), *b2 = bytes(2);
+            const std::uint32_t w0 = weight(0), w1 = weight(1), w2 = weight(2);
+            for (std::size_t i = 0; i < lanes; ++i) acc[i] = b0[i] * w0 + b1[i] * w1 + b2[i] * w2;
+        } else {
+            for (int k = 0; k < taps; ++k) {
+                const std::uint8_t* b = bytes(k);
+                const std::uint32_t wk = weight(k);
+                if (k == 0) {
+                    for (std::size_t i = 0; i < lanes; ++i) acc[i] = b[i] * wk;
+                } else if (wk != 0) {
+                    for (std::size_t i = 0; i < lanes; ++i) acc[i] += b[i] * wk;
+                }
+            }
+        }
+        // To 16 bits: colour * 255 (the alpha), alpha * 2^8. An alpha sum is
+        // 255 * 2^14 only when all its weighted pixels are opaque, and no
+        // smaller sum has all of its bits.
+        constexpr std::uint32_t kOpaque = 255u << 14;
+        u32x8 seen = {~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u};
+        {
+            const u32x8 scale = {255, 255, 255, 256, 255, 255, 255, 256};
+            for (std::size_t i = 0; i + 8 <= lanes; i += 8) {
+                u32x8 v;
+                std::memcpy(&v, acc + i, sizeof v);
+                seen &= v;
+                v = (v * scale + (1u << 13)) >> 14;
+                std::memcpy(acc + i, &v, sizeof v);
+            }
+            if (cols % 2) {
+                u32x4 v;
+                std::memcpy(&v, acc + lanes - 4, sizeof v);
+                seen[3] &= v[3];
+                seen[7] &= v[3];
+                v = (v * u32x4{255, 255, 255, 256} + (1u << 13)) >> 14;
+                std::memcpy(acc + lanes - 4, &v, sizeof v);
+            }
+        }
+        if (seen[3] != kOpaque || seen[7] != kOpaque) {
+            // Some pixel is not opaque: every channel weighted by its pixel's alpha.
+            for (int k = 0; k < taps; ++k) {
+                auto wk = static_cast<std::uint32_t>(wy[k]);
+                const std::uint32_t* row = source_row(k);
                 for (std::size_t x = 0; x < cols; ++x) {
                     std::uint32_t p = row[x];
                     std::uint32_t aw = (p >> 24) * wk;
-                    pa[x] = aw;
-                    pr[x] = ((p >> 16) & 0xFF) * aw;
-                    pg[x] = ((p >> 8) & 0xFF) * aw;
-                    pb[x] = (p & 0xFF) * aw;
+                    u32x4 v = {p & 0xFF, (p >> 8) & 0xFF, (p >> 16) & 0xFF, 1};
+                    u32x4 a = {0, 0, 0, 0};
+                    if (k > 0) std::memcpy(&a, acc + 4 * x, sizeof a);
+                    a += v * aw;
+                    std::memcpy(acc + 4 * x, &a, sizeof a);
                 }
-                continue;
             }
-            if (wk == 0) continue;
-            for (std::size_t x = 0; x < cols; ++x) {
-                std::uint32_t p = row[x];
-                std::uint32_t aw = (p >> 24) * wk;
-                pa[x] += aw;
-                pr[x] += ((p >> 16) & 0xFF) * aw;
-                pg[x] += ((p >> 8) & 0xFF) * aw;
-                pb[x] += (p & 0xFF) * aw;
+            for (std::size_t i = 0; i < lanes; i += 4) {
+                u32x4 v;
+                std::memcpy(&v, acc + i, sizeof v);
+                v = (v * u32x4{1, 1, 1, 256} + (1u << 13)) >> 14;
+                std::memcpy(acc + i, &v, sizeof v);
             }
         }
-        for (std::size_t x = 0; x < cols; ++x) {
-            pa[x] = (pa[x] + (1u << 5)) >> 6;
-            pr[x] = (pr[x] + (1u << 13)) >> 14;
-            pg[x] = (pg[x] + (1u << 13)) >> 14;
-            pb[x] = (pb[x] + (1u << 13)) >> 14;
-        }
-        std::uint32_t* trow = target.Argb.data() + static_cast<std::size_t>(y) * target.Width;
-        for (int x = x0; x < x1; ++x) {
-            auto ux = static_cast<std::size_t>(x - r.Left);
-            std::uint32_t al = 0, rr = 0, g = 0, b = 0;
-            const std::int32_t* wts = tx.w.data() + tx.offset[ux];
-            auto j0 = static_cast<std::size_t>(tx.first[ux] - sx0);
-            for (int k = 0; k < tx.count[ux]; ++k) {
-                auto wk = static_cast<std::uint32_t>(wts[k]);
-                auto j = j0 + static_cast<std::size_t>(k);
-                al += pa[j] * wk;
-                rr += pr[j] * wk;
-                g += pg[j] * wk;
-                b += pb[j] * wk;
-            }
+
+        std::uint32_t* trow = target.data + static_cast<std::size_t>(y) * target.stride;
+        // One output from its sums.
+        auto finish = [&](int x, std::uint32_t b, std::uint32_t g, std::uint32_t rr, std::uint32_t al) {
             if (al == kFull) {
                 // Fully covered by opaque pixels: the colour alone.
                 constexpr std::uint32_t kOne = 255u << 14;
                 auto plain = [](std::uint32_t premul) { return std::min<std::uint32_t>((premul + kOne / 2) / kOne, 255); };
                 trow[x] = 0xFF000000u | (plain(rr) << 16) | (plain(g) << 8) | plain(b);
-                continue;
+                return;
             }
             std::uint32_t d = trow[x];
             std::uint64_t uncovered = kFull - std::min<std::uint64_t>(al, kFull);
@@ -227,8 +336,45 @@ VCL_VECTOR_CLONES void stretch_into(TPixels& target, const TRect& r, const TPixe
                 return static_cast<std::uint32_t>(std::min<std::uint64_t>((n + kFull / 2) / kFull, 255));
             };
             trow[x] = 0xFF000000u | (mix(rr, 16) << 16) | (mix(g, 8) << 8) | mix(b, 0);
+        };
+        for (std::size_t p = 0; p < out_pairs; ++p) {
+            u32x8 s = {0, 0, 0, 0, 0, 0, 0, 0};
+            for (int k = 0; k < n; ++k) {
+                const std::uint32_t* at = hcol.data() + 2 * (p * n + k);
+                u32x4 c0, c1;
+                std::memcpy(&c0, acc + at[0], sizeof c0);
+                std::memcpy(&c1, acc + at[1], sizeof c1);
+                u32x8 w;
+                std::memcpy(&w, hw.data() + 8 * (p * n + k), sizeof w);
+                s += __builtin_shufflevector(c0, c1, 0, 1, 2, 3, 4, 5, 6, 7) * w;
+            }
+            const int x = x0 + static_cast<int>(2 * p);
+            const bool second = x + 1 < x1;
+            if (s[3] == kFull && s[7] == kFull) {
+                // Both fully covered by opaque pixels: (premul + kOne / 2) /
+                // kOne with kOne = 255 * 2^14 is v / 255 with v = (premul +
+                // kOne / 2) >> 14 below 65535, where v / 255 is (v + 1 +
+                // (v >> 8)) >> 8. Each lane then moved to its byte and the
+                // four of a pixel joined.
+                u32x8 v = (s + (255u << 13)) >> 14;
+                u32x8 q = (v + 1 + (v >> 8)) >> 8;
+                q = q > 255u ? 255u : q;
+                q *= u32x8{1, 1u << 8, 1u << 16, 1u << 24, 1, 1u << 8, 1u << 16, 1u << 24};
+                q |= __builtin_shufflevector(q, q, 1, 0, 3, 2, 5, 4, 7, 6);
+                q |= __builtin_shufflevector(q, q, 2, 3, 0, 1, 6, 7, 4, 5);
+                trow[x] = 0xFF000000u | q[0];
+                if (second) trow[x + 1] = 0xFF000000u | q[4];
+                continue;
+            }
+            finish(x, s[0], s[1], s[2], s[3]);
+            if (second) finish(x + 1, s[4], s[5], s[6], s[7]);
         }
     }
+}
+
+void stretch_into(TPixels& target, const TRect& r, const TPixels& src) {
+    stretch_into(PixelView{target.Argb.data(), target.Width, target.Height, static_cast<std::size_t>(target.Width)}, r,
+                 src);
 }
 
 bool read_file(const std::string& path, std::vector<std::uint8_t>& out) {

@@ -16,8 +16,18 @@ void ensure_app();
 QImage to_qimage(const TPixels& p);      // Format_ARGB32 copy
 TPixels from_qimage(const QImage& img);  // any format
 
+// Pixels kept elsewhere (a bitmap's image): rows of `width` words, `stride`
+// words apart.
+struct PixelView {
+    std::uint32_t* data;
+    int width, height;
+    std::size_t stride;
+};
+
 // Draws `src` into `target` (opaque) at `r`, clipped to the target: area
 // average where it shrinks, bilinear where it enlarges, composited by alpha.
+// Only the colour of the target's pixels is read; the pixels written are opaque.
+void stretch_into(const PixelView& target, const TRect& r, const TPixels& src);
 void stretch_into(TPixels& target, const TRect& r, const TPixels& src);
 
 // Whole file into `out`; false when it is not a readable regular file.

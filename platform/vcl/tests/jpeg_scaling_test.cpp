@@ -172,17 +172,24 @@ TEST(VclJpegScale, ShortcutStaysWithin40DbOfTheFullDecode) {
 
 // The fixed-point resampler against the same rule in double precision: area
 // average when shrinking, bilinear when enlarging, alpha over the target,
-// clipped at the target's edges.
+// clipped at the target's edges. Sources with transparency throughout, none
+// at all, and in one row only (the rows around it mix both ways).
 TEST(VclJpegScale, ResamplerMatchesAnExactComputation) {
-    TPixels src;
-    src.Width = 37;
-    src.Height = 23;
-    std::uint32_t state = 99;
-    for (int i = 0; i < src.Width * src.Height; ++i) {
-        state = state * 1664525u + 1013904223u;
-        std::uint32_t a = (i % 5 == 0) ? 0 : (i % 3 == 0) ? (state >> 24) : 255;
-        src.Argb.push_back((a << 24) | (state & 0xFFFFFF));
-    }
+    enum class Alpha { mixed, opaque, one_row };
+    auto source = [](Alpha kind) {
+        TPixels src;
+        src.Width = 37;
+        src.Height = 23;
+        std::uint32_t state = 99;
+        for (int i = 0; i < src.Width * src.Height; ++i) {
+            state = state * 1664525u + 1013904223u;
+            std::uint32_t a = 255;
+            if (kind == Alpha::mixed) a = (i % 5 == 0) ? 0 : (i % 3 == 0) ? (state >> 24) : 255;
+            if (kind == Alpha::one_row && i / src.Width == 11) a = (i % 2) ? 0 : (state >> 24);
+            src.Argb.push_back((a << 24) | (state & 0xFFFFFF));
+        }
+        return src;
+    };
     auto taps = [](int s, int d, int i, std::vector<std::pair<int, double>>& out) {
         out.clear();
         double scale = double(s) / d;
@@ -199,9 +206,15 @@ TEST(VclJpegScale, ResamplerMatchesAnExactComputation) {
         }
     };
     struct Case {
+        Alpha kind;
         TRect r;
-    } cases[] = {{Rect(0, 0, 11, 7)}, {Rect(-5, 3, 80, 41)}, {Rect(2, -4, 30, 60)}, {Rect(0, 0, 37, 23)}};
+    } cases[] = {{Alpha::mixed, Rect(0, 0, 11, 7)},   {Alpha::mixed, Rect(-5, 3, 80, 41)},
+                 {Alpha::mixed, Rect(2, -4, 30, 60)}, {Alpha::mixed, Rect(0, 0, 37, 23)},
+                 {Alpha::opaque, Rect(0, 0, 11, 7)},  {Alpha::opaque, Rect(-5, 3, 80, 41)},
+                 {Alpha::opaque, Rect(1, 2, 20, 8)},  {Alpha::one_row, Rect(0, 0, 12, 7)},
+                 {Alpha::one_row, Rect(3, -2, 40, 50)}};
     for (const Case& c : cases) {
+        const TPixels src = source(c.kind);
         TPixels t;
         t.Width = 40;
         t.Height = 30;
@@ -231,7 +244,8 @@ TEST(VclJpegScale, ResamplerMatchesAnExactComputation) {
                 EXPECT_EQ(t.At(x, y) >> 24, 0xFFu);
             }
         }
-        EXPECT_LE(worst, 1) << c.r.Left << "," << c.r.Top << " " << c.r.Width() << "x" << c.r.Height();
+        EXPECT_LE(worst, 1) << static_cast<int>(c.kind) << ": " << c.r.Left << "," << c.r.Top << " " << c.r.Width()
+                            << "x" << c.r.Height();
         // Outside the rectangle the target is untouched.
         for (int y = 0; y < t.Height; ++y) {
             for (int x = 0; x < t.Width; ++x) {

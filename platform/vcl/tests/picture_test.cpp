@@ -315,6 +315,35 @@ TEST(VclCanvas, StretchDrawAveragesWhenShrinkingAndPutsTransparencyOnWhite) {
     EXPECT_EQ(w.Canvas()->Pixel(25, 0), clRed);
 }
 
+// Pictures that hold their pixels are drawn in place into the bitmap: the
+// same as drawing onto a copy of its pixels, over what was there (through
+// transparency), clipped at its edges, the rest untouched.
+TEST(VclCanvas, StretchDrawInPlaceMatchesDrawingOnACopy) {
+    testkit::TempFolder tmp;
+    write_gif(tmp.file("t.gif"), 30, 20, 0, 0, 30, 20, true);
+    TGIFImage gif;
+    gif.LoadFromFile(tmp.file("t.gif"));
+    write_bytes(tmp.file("g.jpg"), EncodeJpeg(gradient(64, 48), 90));
+    TJPEGImage jpeg;
+    jpeg.SetTargetSize(20, 15);  // decoded at a reduced scale
+    jpeg.LoadFromFile(tmp.file("g.jpg"));
+    struct Case {
+        const TGraphic* g;
+        TRect r;
+    } cases[] = {{&gif, Rect(-5, 7, 20, 40)},  {&gif, Rect(3, 2, 73, 30)},  {&jpeg, Rect(-3, -2, 17, 13)},
+                 {&jpeg, Rect(10, 4, 90, 64)}, {&jpeg, Rect(0, 0, 64, 48)}, {&gif, Rect(41, 0, 60, 10)}};
+    for (const Case& c : cases) {
+        TBitmap b(41, 31);
+        b.Canvas()->Brush()->SetColor(clBlue);
+        b.Canvas()->FillRect(Rect(0, 0, 41, 15));
+        TPixels expected = b.Pixels();
+        c.g->DrawInto(expected, c.r);
+        b.Canvas()->StretchDraw(c.r, c.g);
+        EXPECT_TRUE(b.Pixels().Argb == expected.Argb) << c.r.Left << "," << c.r.Top << " " << c.r.Width() << "x"
+                                                      << c.r.Height();
+    }
+}
+
 TEST(VclCanvas, FillRectAndIconDrawing) {
     TBitmap b(10, 10);
     EXPECT_EQ(b.Canvas()->Pixel(5, 5), clWhite);

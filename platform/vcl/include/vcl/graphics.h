@@ -146,6 +146,9 @@ public:
     virtual TPixels Pixels() const = 0;
     // The pixels held by a raster graphic, without a copy (null for others).
     virtual const TPixels* PixelData() const { return nullptr; }
+    // The held pixels that drawing onto `r` stretches (null when it draws
+    // otherwise); PixelData() unless a graphic keeps several sizes.
+    virtual const TPixels* DrawSource(const TRect& r) const;
     virtual bool Transparent() const { return false; }
     // Draws into `pixels` (opaque 0xFFRRGGBB) at the rectangle, as StretchDraw.
     virtual void DrawInto(TPixels& target, const TRect& r) const;

@@ -31,7 +31,7 @@ public:
     const TPixels* PixelData() const override { return Natural(); }
     // Shrinking onto a rectangle no larger than the reduced pixels draws from
     // them; anything else draws from the natural-size pixels.
-    void DrawInto(TPixels& target, const TRect& r) const override;
+    const TPixels* DrawSource(const TRect& r) const override;
     void Assign(const TPersistent* source) override;  // from any graphic (drawn on white)
     TGraphic* Clone() const override;
 

@@ -151,7 +151,8 @@ void apply_mask_brush(Dc& dc, const QImage& mask, QPoint origin, const BrushSamp
 
 // ---- bitmaps -----------------------------------------------------------------------
 
-static std::shared_ptr<Bitmap> new_device_bitmap(int w, int h) {
+// Black unless `cleared` is false: then the caller writes every pixel.
+static std::shared_ptr<Bitmap> new_device_bitmap(int w, int h, bool cleared = true) {
     if (!picture_size_ok(w, h)) return nullptr;
     auto b = std::make_shared<Bitmap>();
     b->type = OBJ_BITMAP;
@@ -159,7 +160,7 @@ static std::shared_ptr<Bitmap> new_device_bitmap(int w, int h) {
     b->height = h;
     b->image = QImage(w, h, QImage::Format_RGB32);
     if (b->image.isNull()) return nullptr;
-    b->image.fill(0xFF000000u);
+    if (cleared) b->image.fill(0xFF000000u);
     return b;
 }
 
@@ -185,13 +186,14 @@ QImage bitmap_to_qimage(HBITMAP bm) {
 
 HBITMAP create_bitmap_from_qimage(const QImage& image) {
     if (image.isNull()) return nullptr;
-    auto b = new_device_bitmap(image.width(), image.height());
+    const int w = image.width(), h = image.height();
+    auto b = new_device_bitmap(w, h, false);
     if (!b) return nullptr;
     QImage c = image.convertToFormat(QImage::Format_RGB32);
-    for (int y = 0; y < c.height(); ++y) {
+    for (int y = 0; y < h; ++y) {
         const auto* s = reinterpret_cast<const QRgb*>(c.constScanLine(y));
         auto* d = reinterpret_cast<QRgb*>(b->image.scanLine(y));
-        for (int x = 0; x < c.width(); ++x) d[x] = 0xFF000000u | s[x];
+        for (int x = 0; x < w; ++x) d[x] = 0xFF000000u | s[x];
     }
     return static_cast<HBITMAP>(add_object(b));
 }
