@@ -11,6 +11,7 @@
 #include "app.h"
 #include "mdiclient.h"
 #include "nviewlib.h"
+#include "photo.h"
 #include "testkit/environment.h"
 #include "testkit/window_input.h"
 
@@ -24,22 +25,8 @@ testkit::TempFolder& Folder() {
 // A 4000 x 3000 photograph-like JPEG, made once.
 const std::string& Jpeg() {
     static const std::string path = [] {
-        TDib dib(4000, 3000, 24);
-        for (int y = 0; y < dib.Height(); ++y) {
-            BYTE* row = dib.GetRow(y);
-            for (int x = 0; x < dib.Width(); ++x) {
-                row[3 * x] = static_cast<BYTE>((x * 3 + y) / 17);
-                row[3 * x + 1] = static_cast<BYTE>((x ^ y) & 0xFF);
-                row[3 * x + 2] = static_cast<BYTE>((y * 5) / 23);
-            }
-        }
-        const std::string bmp = Folder().file("gross.bmp");
         const std::string jpg = Folder().file("gross.jpg");
-        dib.WriteFile(bmp.c_str());
-        HBITMAP b = NViewLibLoad(bmp.c_str(), 0);
-        ::DeleteObject(b);
-        NViewLibSaveAsJPG(85, jpg.c_str());
-        std::remove(bmp.c_str());
+        limnery_bench::WritePhotoJpeg(Folder().file("gross.bmp"), jpg);
         return jpg;
     }();
     return path;

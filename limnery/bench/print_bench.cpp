@@ -9,24 +9,14 @@
 #include "app.h"
 #include "farben/farben.h"
 #include "mdiclient.h"
+#include "photo.h"
 #include "printing.h"
 #include "testkit/environment.h"
 #include "testkit/window_input.h"
 
 namespace {
 
-TDib* Photo() {
-    auto* dib = new TDib(4000, 3000, 24);
-    for (int y = 0; y < dib->Height(); ++y) {
-        BYTE* row = dib->GetRow(y);
-        for (int x = 0; x < dib->Width(); ++x) {
-            row[3 * x] = static_cast<BYTE>((x * 3 + y) / 17);
-            row[3 * x + 1] = static_cast<BYTE>((x ^ y) & 0xFF);
-            row[3 * x + 2] = static_cast<BYTE>((y * 5) / 23);
-        }
-    }
-    return dib;
-}
+using limnery_bench::Photo;
 
 struct Program {
     testkit::TempFolder folder;

@@ -17,6 +17,7 @@
 #include "later.h"
 #include "mdiclient.h"
 #include "nviewlib.h"
+#include "photo.h"
 #include "ostrel/ostrel.h"
 #include "save.h"
 #include "testkit/environment.h"
@@ -30,18 +31,7 @@ testkit::TempFolder& Folder() {
     return folder;
 }
 
-TDib* Photo() {
-    auto* dib = new TDib(4000, 3000, 24);
-    for (int y = 0; y < dib->Height(); ++y) {
-        BYTE* row = dib->GetRow(y);
-        for (int x = 0; x < dib->Width(); ++x) {
-            row[3 * x] = static_cast<BYTE>((x * 3 + y) / 17);
-            row[3 * x + 1] = static_cast<BYTE>((x ^ y) & 0xFF);
-            row[3 * x + 2] = static_cast<BYTE>((y * 5) / 23);
-        }
-    }
-    return dib;
-}
+using limnery_bench::Photo;
 
 // The program with one editing window of the photo.
 struct Program {
@@ -100,6 +90,18 @@ void BM_Enlarge(benchmark::State& state) {
     for (auto _ : state) delete enlarge(photo.get(), 1);
 }
 BENCHMARK(BM_Enlarge)->Unit(benchmark::kMillisecond);
+
+// What any doubling pays before it computes a pixel: a fresh picture of the
+// doubled size, every page of it touched once.
+void BM_FreshDoubledPicture(benchmark::State& state) {
+    for (auto _ : state) {
+        std::unique_ptr<TDib> big(true_color_dib(8000, 6000));
+        auto* bits = static_cast<BYTE*>(big->GetBits());
+        for (std::size_t i = 0; i < big->SizeImage(); i += 4096) bits[i] = 1;
+        benchmark::DoNotOptimize(bits);
+    }
+}
+BENCHMARK(BM_FreshDoubledPicture)->Unit(benchmark::kMillisecond);
 
 void BM_SaveJpeg(benchmark::State& state) {
     std::unique_ptr<TDib> photo(Photo());

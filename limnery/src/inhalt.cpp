@@ -400,7 +400,14 @@ void TInhaltsFenster::CloseWindow(int retVal) {
 
 LRESULT TInhaltsFenster::EvCommand(uint id, HWND hWndCtl, uint notifyCode) {
     if (hWndCtl) return 0;
-    if (id == 500 || id == 501) return 0;  // the slide show and the conversion are not offered yet
+    if (id == CM_SLIDE_SHOW) {
+        if (CurrentButton) SlideShow(Thumbnails().front());
+        return 0;
+    }
+    if (id == CM_CONVERT_ALL) {
+        ConvertAll();
+        return 0;
+    }
     return TWindow::EvCommand(id, hWndCtl, notifyCode);
 }
 

@@ -2,6 +2,7 @@
 // file on a scrolling surface, under a tool strip, in an MDI child.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,10 @@ std::string ProgressText(int counter, int count);
 std::string PreviewExtension(const std::string& path);
 // The thumbnail picture: the halved picture stretched (lines dropped) to the thumbnail size.
 TDib* MakeThumbnail(const TDib& halved);
+// A show window's fitting: halves its client size through `resize` (which
+// answers the size it got) while it is wider than the area or higher than
+// the area and the small caption, until a halving no longer shrinks it.
+TSize FitShowWindow(TSize client, TSize area, int caption, const std::function<TSize(TSize)>& resize);
 
 }  // namespace limnery
 
@@ -84,6 +89,13 @@ public:
     void EvSize(uint sizeType, TSize& size) override;
     // The thumbnails in list order.
     std::vector<TPicButton*> Thumbnails() const;
+    // Shows the pictures from `first` on, each for *ShowTime seconds.
+    void SlideShow(TPicButton* first);
+    // Writes every picture in the type and folder chosen in a file dialog.
+    void ConvertAll();
+    // Reads one picture into a new view window and writes it at `target`
+    // (its extension replaced) in the type; the window, or none.
+    TWindow* ConvertPicture(const char* source, const char* target, int type);
 
 protected:
     void SetupWindow() override;

@@ -149,6 +149,27 @@ class TStatic;
 class TFarbWindow;
 class TSystemDialog;
 class TFarbSystem;
+class TPalette;
+
+// The colour scale over the range window's bars: the strip of the chosen
+// component stretched over the whole client area.
+class ScaleWindow : public TWindow {
+public:
+    explicit ScaleWindow(TWindow* parent, const char* title = nullptr, TModule* module = nullptr);
+    ~ScaleWindow() override;
+    void Paint(TDC& dc, bool erase, TRect& rect) override;
+    // Only shows that the scale is for looking at.
+    void EvLButtonDown(uint modKeys, TPoint& point) override;
+
+    TDib* Picture = nullptr;  // owned; set before Create
+    TPalette* Palette = nullptr;
+
+protected:
+    void SetupWindow() override;
+
+    DECLARE_RESPONSE_TABLE(ScaleWindow);
+};
+
 class TRelate : public TDialog {
 public:
     TRelate(TWindow* parent, TResId resId, TModule* module = nullptr);
@@ -172,6 +193,8 @@ public:
     TStatic* HighField = nullptr;
     ParamInits OwnParams;
     TFarbSystem* RangeSystem = nullptr;
+    ScaleWindow* Scale = nullptr;
+    TRect ScaleRect;
     int ComponentMask = 7;
     int PictureNumber = 0;
     int Low = 0;
@@ -189,8 +212,10 @@ protected:
 
 private:
     void MakeSystemDialog();
+    // Replaces the scale by the strip of the current component.
+    void MakeScale();
     void Help();
-    // Leaves the record and frees the bars and the colour-system dialog.
+    // Leaves the record and frees the bars, the scale and the colour-system dialog.
     void Release();
 };
 

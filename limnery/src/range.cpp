@@ -7,8 +7,11 @@
 #include "bilddialog.h"
 #include "dialoge/cmids.h"
 #include "dialoge/farbbase.h"
+#include "farben/farben.h"
 #include "later.h"
 #include "mdiclient.h"
+#include "owl/dc.h"
+#include "owl/gdiobjec.h"
 #include "owl/slider.h"
 #include "owl/static.h"
 #include "win32/window_controls.h"
@@ -49,6 +52,51 @@ void RegisterRangeDialog() {
 
 }  // namespace
 
+// ---- ScaleWindow ----------------------------------------------------------------------------------
+
+DEFINE_RESPONSE_TABLE1(ScaleWindow, TWindow)
+    EV_WM_LBUTTONDOWN,
+END_RESPONSE_TABLE;
+
+ScaleWindow::ScaleWindow(TWindow* parent, const char* title, TModule* module) : TWindow(parent, title, module) {}
+
+ScaleWindow::~ScaleWindow() {
+    delete Picture;
+    delete Palette;
+}
+
+void ScaleWindow::SetupWindow() {
+    TWindow::SetupWindow();
+    TScreenDC screen;
+    if (screen.GetDeviceCaps(RASTERCAPS) & RC_PALETTE) Palette = new TPalette(::CreateHalftonePalette(screen), AutoDelete);
+}
+
+void ScaleWindow::Paint(TDC& dc, bool, TRect&) {
+    if (!Picture) return;
+    const TRect client = GetClientRect();
+    const TRect source(0, 0, Picture->Width(), Picture->Height());
+    if (!Palette) {
+        dc.SetStretchBltMode(COLORONCOLOR);
+        dc.StretchDIBits(client, source, *Picture);
+        return;
+    }
+    dc.SelectObject(*Palette);
+    dc.RealizePalette();
+    TBitmap bitmap(dc, *Picture);  // outlives the memory DC it is selected into
+    if (!bitmap.IsOK()) {
+        MessageBox("Kein Bild", "Fehler", MB_OK);
+        return;
+    }
+    TMemoryDC mem(dc);
+    mem.SelectObject(*Palette);
+    mem.RealizePalette();
+    mem.SelectObject(bitmap);
+    dc.SetStretchBltMode(COLORONCOLOR);
+    dc.StretchBlt(client, mem, source);
+}
+
+void ScaleWindow::EvLButtonDown(uint, TPoint&) { MessageBox("nur zum Anzeigen", "Skala", MB_OK); }
+
 // ---- TRelate ---------------------------------------------------------------------------------------
 
 TRelate::TRelate(TWindow* parent, TResId resId, TModule* module) : TDialog(parent, resId, module) {
@@ -69,6 +117,8 @@ void TRelate::Release() {
         Record->RangeLowPtr = nullptr;
         Record->RangeHighPtr = nullptr;
     }
+    delete Scale;
+    Scale = nullptr;
     delete SystemDialog;
     SystemDialog = nullptr;
     RangeSystem = nullptr;
@@ -98,6 +148,7 @@ void TRelate::SetupWindow() {
     HighBar = new TFarbWindow(this);
     const TRect s = LowSlider->GetWindowRect(), d = GetWindowRect();
     BarRect = TRect(s.left - d.left + 8, s.top - d.top + 14, s.left - d.left + 8 + s.Width() - 21, s.top - d.top + 22);
+    ScaleRect = BarRect.OffsetBy(0, -50);
     for (TFarbWindow* bar : {LowBar, HighBar}) {
         bar->SetBkgndColor(TColor(128, 255, 128));
         bar->Create();
@@ -107,6 +158,7 @@ void TRelate::SetupWindow() {
     HighBar->ShowWindow(SW_HIDE);
     OwnParams.ComponentMask = ComponentMask & 1 ? 1 : ComponentMask & 2 ? 2 : 4;
     MakeSystemDialog();
+    MakeScale();
     Record->RangeSystemPtr = &RangeSystem;
     Record->RangeMaskPtr = &OwnParams.ComponentMask;
     Record->RangeLowPtr = &Low;
@@ -126,6 +178,18 @@ void TRelate::MakeSystemDialog() {
     SystemDialog = dialog;
     SystemDialog->SetWindowPos(nullptr, 42, 16, 80, 20, SWP_NOZORDER);
     SystemDialog->ShowWindow(SW_SHOW);
+}
+
+void TRelate::MakeScale() {
+    if (Scale) {
+        Scale->Destroy();
+        delete Scale;
+    }
+    Scale = new ScaleWindow(this);
+    Scale->Picture = RangeSystem ? RangeSystem->ScaleDib(OwnParams.ComponentMask) : nullptr;
+    Scale->Create();
+    Scale->SetWindowPos(nullptr, ScaleRect.left, ScaleRect.top, ScaleRect.Width(), ScaleRect.Height(),
+                        SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TRelate::BoundChanged() {
@@ -194,12 +258,14 @@ LRESULT TRelate::EvCommand(uint id, HWND hWndCtl, uint notifyCode) {
     }
     if (!hWndCtl && id >= static_cast<uint>(CM_ONLY_COMPONENT0) && id <= static_cast<uint>(CM_ONLY_COMPONENT2)) {
         if (ChangedPtr) *ChangedPtr = 1;
+        MakeScale();
         ApplyRangeRule();
         return 1;
     }
     if (!hWndCtl && id >= static_cast<uint>(CM_SYSTEM_RGB) && id <= static_cast<uint>(CM_SYSTEM_GBG)) {
         OwnParams.ColourSystem = static_cast<int>(id) - CM_SYSTEM_RGB;
         MakeSystemDialog();
+        MakeScale();
         ApplyRangeRule();
         return 1;
     }

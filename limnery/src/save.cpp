@@ -65,6 +65,19 @@ std::string UniqueFile(std::string pattern) {
     return pattern;
 }
 
+// The picture as a BMP into `temp`, an empty file UniqueFile made. Neither
+// truncated on opening nor replaced by a renamed file: for both the file
+// system would write the whole file out to disk when it is closed.
+bool WriteBmpInto(const TDib& picture, const std::string& temp) {
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = picture.WriteTo(fd);
+    const off_t end = ok ? ::lseek(fd, 0, SEEK_CUR) : -1;
+    ok = end > 0 && ::ftruncate(fd, end) == 0;  // nothing after the picture
+    ok = ::close(fd) == 0 && ok;
+    return ok;
+}
+
 std::string TempBeside(const std::string& target) {
     return UniqueFile(FolderOf(target) + "/." + FileNameOf(target) + ".XXXXXX");
 }
@@ -86,7 +99,7 @@ bool WriteBeside(const std::string& target, Write write) {
 bool PackBmp(const TDib& picture, const std::string& target) {
     const std::string bmp = UniqueFile(win32::temp_folder() + "limnery-save-XXXXXX");
     if (bmp.empty()) return false;
-    const bool ok = picture.WriteFile(bmp.c_str()) && WriteBeside(target, [&](const std::string& temp) {
+    const bool ok = WriteBmpInto(picture, bmp) && WriteBeside(target, [&](const std::string& temp) {
                         // The temporary file exists: packing goes into a fresh one.
                         ::unlink(temp.c_str());
                         return PackInto(bmp.c_str(), temp.c_str());
@@ -108,7 +121,7 @@ std::string SaveExtension(const std::string& path) {
 }
 
 bool SaveBmp(const TDib& picture, const std::string& target) {
-    return WriteBeside(target, [&](const std::string& temp) { return picture.WriteFile(temp.c_str()); });
+    return WriteBeside(target, [&](const std::string& temp) { return WriteBmpInto(picture, temp); });
 }
 
 bool SaveBz2(const TDib& picture, const std::string& target) {
@@ -146,7 +159,7 @@ bool jpg_speichern(TWindow* owner, TDib* picture, const char* path, int quality)
     const std::string temp = limnery::TempBeside(target);
     HBITMAP h = nullptr;
     if (!temp.empty()) {
-        if (picture->WriteFile(temp.c_str())) h = NViewLibLoad(temp.c_str(), 0);
+        if (limnery::WriteBmpInto(*picture, temp)) h = NViewLibLoad(temp.c_str(), 0);
         ::unlink(temp.c_str());
     }
     BITMAP bm{};

@@ -35,6 +35,26 @@ display_shot "$shots/limnery-picture.png"
 [ -f "$home/Limnery.ini" ] || fail "the recent-files list was not written"
 grep -q "$picture" "$home/Limnery.ini" || fail "the picture is not on the recent-files list"
 
+step "a function from the function window's menu, then &rückgängig"
+# A pixel of the picture, from a screenshot.
+pixel() { convert "$1" -format "%[pixel:p{$((X + 110)),$((Y + 110))}]" info:; }
+display_shot "$shots/limnery-before.png"
+before=$(pixel "$shots/limnery-before.png")
+xdotool mousemove --window "$main" 136 86 sleep 0.3 mousemove --window "$main" 138 86 sleep 0.3 click 1
+sleep 0.8
+xdotool mousemove --window "$main" 136 108 sleep 0.6 mousemove --window "$main" 196 108 sleep 0.3 \
+  mousemove --window "$main" 221 108 sleep 0.4 click 1
+sleep 1
+display_shot "$shots/limnery-function.png"
+changed=$(pixel "$shots/limnery-function.png")
+[ "$changed" != "$before" ] || fail "the function did not change the picture ($before)"
+display_click "$main" 100 10
+xdotool key r
+sleep 1
+display_shot "$shots/limnery-undone.png"
+undone=$(pixel "$shots/limnery-undone.png")
+[ "$undone" = "$before" ] || fail "undo gave $undone after $changed, not the original $before"
+
 step "&bearbeiten > &Bearbeitungsart > &malen"
 xdotool mousemove 600 500
 sleep 0.3

@@ -235,6 +235,10 @@ TEST_F(Editor, PasteFromTheStripAndFromTheMenuArrivesOnce) {
     // The menu's (and the accelerator's) command with the focus in the text.
     App->MainWindow->SendMessage(WM_COMMAND, 24324, 0);
     EXPECT_EQ(strip->Editor->GetTextString(), "abab");
+    // Shift+Insert pressed in the text: the control's own paste or the
+    // accelerator's command, never both.
+    testkit::key(strip->Editor->GetHandle(), VK_INSERT, MK_SHIFT);
+    EXPECT_EQ(strip->Editor->GetTextString(), "ababab");
 }
 
 TEST_F(Editor, SaveAsOffersTheJobFilterThenPutsTheOpenFilterBack) {

@@ -9,10 +9,15 @@
 #include <cstring>
 
 #include "dialoge/cmids.h"
+#include "dialoge/farbbase.h"
+#include "dialoge/sysdlg.h"
+#include "farben/farben.h"
 #include "later.h"
 #include "ostrel/ostrel.h"
 #include "owl/clipboar.h"
 #include "owl/scroller.h"
+#include "owl/slider.h"
+#include "owl/static.h"
 #include "save.h"
 #include "testkit/window_scripts.h"
 
@@ -742,6 +747,185 @@ TEST_F(Views, RangeWindow) {
 }  // namespace
 
 namespace {
+
+// An editing window with its range window open.
+class Range : public Views {
+protected:
+    TRelate* OpenRange(int componentMask = 7) {
+        TBildDialog* p = Open(Gradient(40, 30), 0, 0, 1);
+        Window->Params.ComponentMask = componentMask;
+        p->EvCommand(CM_OPEN_RANGE_LIMITS, nullptr, 0);
+        testkit::pump();
+        Frame = dynamic_cast<TRelateKind*>(p->RangeWindow);
+        EXPECT_TRUE(Frame);
+        return Frame ? dynamic_cast<TRelate*>(Frame->GetClientWindow()) : nullptr;
+    }
+    // A child's place in the dialog's coordinates.
+    static TRect InDialog(const TWindow& child, const TWindow& dialog) {
+        const TRect c = child.GetWindowRect(), d = dialog.GetWindowRect();
+        return c.OffsetBy(-d.left, -d.top);
+    }
+    // The sliders to lo and hi, as the user's drag reports them.
+    static void Drag(TRelate* r, int lo, int hi) {
+        r->LowSlider->SetPosition(lo);
+        r->EvHScroll(TB_THUMBTRACK, static_cast<uint>(lo), r->LowSlider->GetHandle());
+        r->HighSlider->SetPosition(hi);
+        r->EvHScroll(TB_THUMBTRACK, static_cast<uint>(hi), r->HighSlider->GetHandle());
+    }
+    static std::string Text(TStatic* field) {
+        char text[16] = {};
+        field->GetText(text, sizeof text);
+        return text;
+    }
+    static int RangeMax(THSlider* s) {
+        int min = -1, max = -1;
+        s->GetRange(min, max);
+        EXPECT_EQ(min, 0);
+        return max;
+    }
+    TRelateKind* Frame = nullptr;
+};
+
+// The scale shows the strip of the chosen component over the bars and
+// follows the component and the colour system.
+TEST_F(Range, ScaleShowsTheChosenComponent) {
+    TRelate* r = OpenRange(6);
+    ASSERT_TRUE(r && r->Scale && r->Scale->Picture && r->RangeSystem);
+    EXPECT_EQ(InDialog(*r->Scale, *r), r->BarRect.OffsetBy(0, -50));
+    std::unique_ptr<TDib> strip(r->RangeSystem->ScaleDib(2));
+    EXPECT_EQ(Pixels(*r->Scale->Picture), Pixels(*strip));
+    // Stretched over the whole client area: the strip's first and last
+    // columns at the left and right edge, its top row at the top.
+    testkit::pump();
+    const TRect c = r->Scale->GetClientRect();
+    auto pixel = [&](int column, int row) {
+        const BYTE* p = strip->GetRow(row) + 3 * column;
+        return RGB(p[2], p[1], p[0]);
+    };
+    EXPECT_EQ(testkit::shown_pixel(r->Scale->GetHandle(), 0, 0), pixel(0, strip->Height() - 1));
+    EXPECT_EQ(testkit::shown_pixel(r->Scale->GetHandle(), c.right - 1, c.bottom - 1), pixel(strip->Width() - 1, 0));
+    // A click only tells what the scale is for.
+    Prompts.answer(IDOK);
+    testkit::click(r->Scale->GetHandle(), 5, 3);
+    testkit::pump();
+    ASSERT_EQ(Prompts.count(), 1u);
+    EXPECT_EQ(Prompts.last().text, "nur zum Anzeigen");
+    EXPECT_EQ(Prompts.last().caption, "Skala");
+    // The colour-system dialog stored a new component: a new scale of it.
+    const std::vector<BYTE> second = Pixels(*strip);
+    r->OwnParams.ComponentMask = 4;
+    r->EvCommand(CM_ONLY_COMPONENT2, nullptr, 0);
+    ASSERT_TRUE(r->Scale && r->Scale->Picture);
+    strip.reset(r->RangeSystem->ScaleDib(4));
+    EXPECT_EQ(Pixels(*r->Scale->Picture), Pixels(*strip));
+    EXPECT_NE(Pixels(*strip), second);
+    EXPECT_EQ(InDialog(*r->Scale, *r), r->BarRect.OffsetBy(0, -50));
+    // Another colour system: the new system's strip of the same component.
+    const std::vector<BYTE> rgb = Pixels(*strip);
+    r->EvCommand(CM_SYSTEM_HSV, nullptr, 0);
+    ASSERT_TRUE(r->Scale && r->Scale->Picture && r->RangeSystem);
+    strip.reset(r->RangeSystem->ScaleDib(4));
+    EXPECT_EQ(Pixels(*r->Scale->Picture), Pixels(*strip));
+    EXPECT_NE(Pixels(*strip), rgb);
+}
+
+// The green bars under the sliders: one bar for lo < hi, two for a range
+// that wraps round, in proportion to the slider range.
+TEST_F(Range, BarsShowTheRange) {
+    TRelate* r = OpenRange();
+    ASSERT_TRUE(r && r->LowBar && r->HighBar);
+    const TRect bar = r->BarRect;
+    const int w = bar.Width();
+    ASSERT_GT(w, 100);
+    struct Case {
+        int lo, hi;
+        bool wraps;
+    };
+    const Case cases[] = {{0, 255, false}, {10, 100, false}, {254, 255, false}, {200, 50, true},
+                          {255, 0, true},  {100, 100, true}, {0, 0, true},       {1, 0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.lo) + " to " + std::to_string(c.hi));
+        Drag(r, c.lo, c.hi);
+        EXPECT_EQ(r->Low, c.lo);
+        EXPECT_EQ(r->High, c.hi);
+        EXPECT_EQ(*Window->Panel->Record->RangeLowPtr, c.lo);
+        EXPECT_EQ(*Window->Panel->Record->RangeHighPtr, c.hi);
+        EXPECT_EQ(Text(r->LowField), std::to_string(c.lo) + " ");
+        EXPECT_EQ(Text(r->HighField), std::to_string(c.hi) + " ");
+        const int xl = w * c.lo / 255, xh = w * c.hi / 255;
+        const TRect low = InDialog(*r->LowBar, *r);
+        EXPECT_EQ(low.top, bar.top);
+        EXPECT_EQ(low.Height(), bar.Height());
+        EXPECT_EQ(low.left, bar.left + xl);
+        EXPECT_EQ(low.right, c.wraps ? bar.right : bar.left + xh);
+        EXPECT_EQ(r->HighBar->IsWindowVisible(), c.wraps);
+        if (c.wraps) {
+            EXPECT_EQ(InDialog(*r->HighBar, *r), TRect(bar.left, bar.top, bar.left + xh, bar.bottom));
+        }
+    }
+    // In degrees the bars follow the range 0 to 360.
+    r->OwnParams.ComponentMask = 1;
+    r->EvCommand(CM_SYSTEM_HSV, nullptr, 0);
+    Drag(r, 300, 60);
+    EXPECT_EQ(InDialog(*r->LowBar, *r), TRect(bar.left + w * 300 / 360, bar.top, bar.right, bar.bottom));
+    EXPECT_EQ(InDialog(*r->HighBar, *r), TRect(bar.left, bar.top, bar.left + w * 60 / 360, bar.bottom));
+    EXPECT_TRUE(r->HighBar->IsWindowVisible());
+}
+
+// Hue in degrees: both sliders run to 360 for the first component of the two
+// hue systems only; back in a 0-255 system, positions beyond it are reset,
+// and the bounds the tools apply are the ones shown.
+TEST_F(Range, DegreesForHueOnly) {
+    TRelate* r = OpenRange();
+    ASSERT_TRUE(r);
+    struct Case {
+        int system, mask, max;
+    };
+    const Case cases[] = {{1, 1, 360}, {2, 1, 360}, {0, 1, 255}, {3, 1, 255}, {4, 1, 255},
+                          {5, 1, 255}, {1, 2, 255}, {1, 4, 255}, {2, 2, 255}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("system " + std::to_string(c.system) + " mask " + std::to_string(c.mask));
+        r->OwnParams.ComponentMask = c.mask;
+        r->EvCommand(static_cast<uint>(CM_SYSTEM_RGB + c.system), nullptr, 0);
+        EXPECT_EQ(r->OwnParams.ColourSystem, c.system);
+        EXPECT_EQ(r->OwnParams.ComponentMask, c.mask);
+        EXPECT_EQ(RangeMax(r->LowSlider), c.max);
+        EXPECT_EQ(RangeMax(r->HighSlider), c.max);
+        EXPECT_EQ(*Window->Panel->Record->RangeSystemPtr, r->SystemDialog->System);
+    }
+    // From degrees back to 0-255, by a system change or a component change.
+    struct Back {
+        int lo, hi;
+        bool bySystem;
+        int lo2, hi2;
+    };
+    const Back backs[] = {{300, 330, true, 0, 255},  {251, 256, true, 0, 255}, {250, 255, true, 250, 255},
+                          {20, 300, false, 20, 255}, {260, 10, false, 0, 10},  {0, 360, false, 0, 255}};
+    for (const Back& b : backs) {
+        SCOPED_TRACE(std::to_string(b.lo) + " to " + std::to_string(b.hi) + (b.bySystem ? " to RGB" : " to saturation"));
+        r->OwnParams.ComponentMask = 1;
+        r->EvCommand(CM_SYSTEM_HSV, nullptr, 0);
+        ASSERT_EQ(RangeMax(r->LowSlider), 360);
+        Drag(r, b.lo, b.hi);
+        ASSERT_EQ(r->Low, b.lo);
+        ASSERT_EQ(r->High, b.hi);
+        Window->Params.Changed = 0;
+        if (b.bySystem) {
+            r->EvCommand(CM_SYSTEM_RGB, nullptr, 0);
+        } else {
+            r->OwnParams.ComponentMask = 2;
+            r->EvCommand(CM_ONLY_COMPONENT1, nullptr, 0);
+        }
+        EXPECT_EQ(RangeMax(r->LowSlider), 255);
+        EXPECT_EQ(r->LowSlider->GetPosition(), b.lo2);
+        EXPECT_EQ(r->HighSlider->GetPosition(), b.hi2);
+        EXPECT_EQ(*Window->Panel->Record->RangeLowPtr, b.lo2);
+        EXPECT_EQ(*Window->Panel->Record->RangeHighPtr, b.hi2);
+        EXPECT_EQ(Text(r->LowField), std::to_string(b.lo2) + " ");
+        EXPECT_EQ(Text(r->HighField), std::to_string(b.hi2) + " ");
+        EXPECT_EQ(Window->Params.Changed, 1);
+    }
+}
 
 TEST_F(Views, CloseAllWithRangeWindows) {
     for (int i = 0; i < 2; ++i) {

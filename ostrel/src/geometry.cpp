@@ -26,6 +26,13 @@ bool has_table(const TDib* d) {
 
 using ostrel_detail::Smooth;
 
+// The row loops also get a version for AVX2 machines, chosen at load time.
+#if defined(__GNUC__) && defined(__x86_64__)
+#define OSTREL_WIDE __attribute__((target_clones("avx2", "default")))
+#else
+#define OSTREL_WIDE
+#endif
+
 // ---- smoothing of enlarge -------------------------------------------------------------
 
 inline Smooth smooth_of(const BYTE* p) {
@@ -50,23 +57,6 @@ inline void put_smooth(int32_t grey, int32_t bd, int32_t rd, BYTE* p) {
     p[2] = static_cast<BYTE>(r);
 }
 
-// The interpolations, each component summed and shifted on its own.
-inline void put_mean2(const Smooth& a, const Smooth& b, BYTE* p) {
-    put_smooth((a.grey + b.grey) >> 1, (a.bd + b.bd) >> 1, (a.rd + b.rd) >> 1, p);
-}
-inline void put_mean4(const Smooth& a, const Smooth& b, const Smooth& c, const Smooth& d, BYTE* p) {
-    put_smooth((a.grey + b.grey + c.grey + d.grey) >> 2, (a.bd + b.bd + c.bd + d.bd) >> 2,
-               (a.rd + b.rd + c.rd + d.rd) >> 2, p);
-}
-// (3a + b) >> 2
-inline void put_31(const Smooth& a, const Smooth& b, BYTE* p) {
-    put_smooth((3 * a.grey + b.grey) >> 2, (3 * a.bd + b.bd) >> 2, (3 * a.rd + b.rd) >> 2, p);
-}
-// (3a + b + 3c + d) >> 3
-inline void put_3131(const Smooth& a, const Smooth& b, const Smooth& c, const Smooth& d, BYTE* p) {
-    put_smooth((3 * a.grey + b.grey + 3 * c.grey + d.grey) >> 3, (3 * a.bd + b.bd + 3 * c.bd + d.bd) >> 3,
-               (3 * a.rd + b.rd + 3 * c.rd + d.rd) >> 3, p);
-}
 inline void copy_pixel(BYTE* to, const BYTE* from) { std::memcpy(to, from, 3); }
 
 // Each source pixel filling its 2 x 2 block.
@@ -88,104 +78,110 @@ void double_up(TDib* big, const TDib* src) {
 // one array of the source width each.
 struct SmoothRow {
     int32_t* c[3];
-    Smooth at(int x) const { return {c[0][x], c[1][x], c[2][x]}; }
 };
 
-void load_row(const BYTE* p, const SmoothRow& row, int w) {
-    int32_t* __restrict grey = row.c[0];
-    int32_t* __restrict bd = row.c[1];
-    int32_t* __restrict rd = row.c[2];
+OSTREL_WIDE void load_row(const BYTE* __restrict p, int32_t* __restrict grey, int32_t* __restrict bd,
+                          int32_t* __restrict rd, int w) {
+    // smooth_of, spelt out for the vectoriser.
     for (int x = 0; x < w; ++x) {
-        const Smooth s = smooth_of(p + 3 * x);
-        grey[x] = s.grey;
-        bd[x] = s.bd;
-        rd[x] = s.rd;
+        const int32_t b = p[3 * x], g = p[3 * x + 1], r = p[3 * x + 2];
+        const int32_t m = std::max(std::max(r, g), b);
+        const int32_t v = 2 * (5 * r + 9 * g + 2 * b) + 16 * m;
+        grey[x] = v;
+        bd[x] = 48 * b - v;
+        rd[x] = 48 * r - v;
     }
 }
 
-// o[i] = (wa a[i] + wb b[i] + wc c[i] + wd d[i]) >> shift. The weights sum
-// to 1 << shift, so each result lies between the smallest and the largest
-// record and fits 16 bits.
-void weigh(int16_t* __restrict o, const int32_t* a, int wa, const int32_t* b, int wb, const int32_t* c, int wc,
-           const int32_t* d, int wd, int shift, int n) {
-    for (int i = 0; i < n; ++i)
-        o[i] = static_cast<int16_t>((wa * a[i] + wb * b[i] + wc * c[i] + wd * d[i]) >> shift);
+// One component of the two picture rows 2y and 2y + 1 between source row y
+// (c) and the row above it (u), every column but the last: the source value,
+// the means of two neighbours and of four. Records and their means fit 16
+// bits.
+OSTREL_WIDE void inner_rows(int16_t* __restrict o0, int16_t* __restrict o1, const int32_t* __restrict c,
+                            const int32_t* __restrict u, int n) {
+    for (int i = 0; i < n; ++i) {
+        o0[2 * i] = static_cast<int16_t>(c[i]);
+        o0[2 * i + 1] = static_cast<int16_t>((c[i] + c[i + 1]) >> 1);
+        o1[2 * i] = static_cast<int16_t>((c[i] + u[i]) >> 1);
+        o1[2 * i + 1] = static_cast<int16_t>((c[i] + c[i + 1] + u[i] + u[i + 1]) >> 2);
+    }
 }
 
-// One kind of interpolated pixel along a row pair: weighted sums of ring
-// rows, converted to bytes and written to every other pixel.
-class Interpolation {
-public:
-    explicit Interpolation(int w) : n_(static_cast<std::size_t>(w)), sum_(3 * n_), bytes_(3 * n_) {}
-    // The first n weighted sums of the ring rows a, b, c and d, read from
-    // x + ax, x + bx, x + cx and x + dx.
-    Interpolation& sum(const SmoothRow& a, int ax, int wa, const SmoothRow& b, int bx, int wb, const SmoothRow& c,
-                       int cx, int wc, const SmoothRow& d, int dx, int wd, int shift, int n) {
-        for (int k = 0; k < 3; ++k)
-            weigh(sum_.data() + k * n_, a.c[k] + ax, wa, b.c[k] + bx, wb, c.c[k] + cx, wc, d.c[k] + dx, wd, shift, n);
-        return *this;
+// The same for the last source row (c), leaning on the row below it (d).
+OSTREL_WIDE void top_rows(int16_t* __restrict o0, int16_t* __restrict o1, const int32_t* __restrict c,
+                          const int32_t* __restrict d, int n) {
+    for (int i = 0; i < n; ++i) {
+        o0[2 * i] = static_cast<int16_t>((3 * c[i] + d[i]) >> 2);
+        o0[2 * i + 1] = static_cast<int16_t>((3 * c[i] + d[i] + 3 * c[i + 1] + d[i + 1]) >> 3);
+        o1[2 * i] = static_cast<int16_t>(c[i]);
+        o1[2 * i + 1] = static_cast<int16_t>((c[i] + c[i + 1]) >> 1);
     }
-    // Writes the first n results to out, out + 6, out + 12, ...
-    void write(BYTE* out, int n) {
-        BYTE* ob = bytes_.data();
-        BYTE* og = ob + n_;
-        BYTE* orr = og + n_;
-        ostrel_detail::smooth_to_bytes(sum_.data(), sum_.data() + n_, sum_.data() + 2 * n_, ob, og, orr, n);
-        for (int i = 0; i < n; ++i, out += 6) {
-            out[0] = ob[i];
-            out[1] = og[i];
-            out[2] = orr[i];
-        }
-    }
+}
 
-private:
-    std::size_t n_;
-    std::vector<int16_t> sum_;
-    std::vector<BYTE> bytes_;
+// Planar bytes to pixels.
+OSTREL_WIDE void interleave(BYTE* __restrict out, const BYTE* __restrict b, const BYTE* __restrict g,
+                            const BYTE* __restrict r, int n) {
+    for (int j = 0; j < n; ++j) {
+        out[3 * j] = b[j];
+        out[3 * j + 1] = g[j];
+        out[3 * j + 2] = r[j];
+    }
+}
+
+// Work rows of the smoothed doubling: the ring, two rows of records of
+// twice the source width per component, and one row of planar bytes.
+struct SmoothBuffers {
+    int32_t* ring;     // 2 x 3 x w
+    int16_t* records;  // 2 x 3 x 2w
+    BYTE* bytes;       // 3 x 2w
 };
 
 // Writes the smoothed doubling of src (at least 2 x 2) into big, every
-// pixel of it: the source pixels that stay and the interpolations between
-// them. `lo` and `hi` are the two rows of the ring.
-void smooth_doubled(TDib* big, const TDib* src, SmoothRow lo, SmoothRow hi) {
-    const int w = src->Width(), h = src->Height(), n = w - 1;
-    BYTE* const base = big->GetRow(0);
-    const std::ptrdiff_t pitch = big->Pitch();
-    Interpolation ip(w);
-    load_row(src->GetRow(0), lo, w);
+// pixel of it: the source pixels that stay (through the smoothing space,
+// which gives every colour back exactly) and the interpolations between
+// them.
+void smooth_doubled(TDib* big, const TDib* src, const SmoothBuffers& buf) {
+    const int w = src->Width(), h = src->Height(), n = w - 1, x = w - 1, wide = 2 * w;
+    const std::size_t sw = static_cast<std::size_t>(w), sw2 = static_cast<std::size_t>(wide);
+    SmoothRow lo{{buf.ring, buf.ring + sw, buf.ring + 2 * sw}};
+    SmoothRow hi{{buf.ring + 3 * sw, buf.ring + 4 * sw, buf.ring + 5 * sw}};
+    int16_t* out0[3] = {buf.records, buf.records + sw2, buf.records + 2 * sw2};
+    int16_t* out1[3] = {buf.records + 3 * sw2, buf.records + 4 * sw2, buf.records + 5 * sw2};
+    BYTE* const ob = buf.bytes;
+    BYTE* const og = ob + sw2;
+    BYTE* const orr = og + sw2;
+    auto emit = [&](int16_t* const rec[3], int row) {
+        ostrel_detail::smooth_to_bytes(rec[0], rec[1], rec[2], ob, og, orr, wide);
+        interleave(big->GetRow(row), ob, og, orr, wide);
+    };
+    load_row(src->GetRow(0), lo.c[0], lo.c[1], lo.c[2], w);
     for (int y = 0; y < h; ++y) {
-        const BYTE* s = src->GetRow(y);
-        BYTE* const r0 = base + 2 * y * pitch;  // row 2y
-        BYTE* const r1 = r0 + pitch;            // row 2y + 1
-        const int x = w - 1;                    // the last source column
-        BYTE* const a = r0 + 6 * x;
-        BYTE* const b = r1 + 6 * x;
-        if (y + 1 < h) {
-            load_row(src->GetRow(y + 1), hi, w);
-            const SmoothRow& c = lo;  // row y
-            const SmoothRow& u = hi;  // row y + 1
-            for (int i = 0; i < n; ++i) copy_pixel(r0 + 6 * i, s + 3 * i);
-            ip.sum(c, 0, 1, c, 1, 1, c, 0, 0, c, 0, 0, 1, n).write(r0 + 3, n);
-            ip.sum(c, 0, 1, u, 0, 1, c, 0, 0, c, 0, 0, 1, n).write(r1, n);
-            ip.sum(c, 0, 1, c, 1, 1, u, 0, 1, u, 1, 1, 2, n).write(r1 + 3, n);
-            put_31(c.at(x), c.at(x - 1), a);
-            copy_pixel(a + 3, s + 3 * x);
-            put_3131(c.at(x), c.at(x - 1), u.at(x), u.at(x - 1), b);
-            put_mean2(c.at(x), u.at(x), b + 3);
-            std::swap(lo, hi);
-        } else {
-            // The last row: hi holds row y - 1 after the swap, lo row y.
-            const SmoothRow& c = lo;
-            const SmoothRow& d = hi;
-            ip.sum(c, 0, 3, d, 0, 1, c, 0, 0, c, 0, 0, 2, n).write(r0, n);
-            ip.sum(c, 0, 3, d, 0, 1, c, 1, 3, d, 1, 1, 3, n).write(r0 + 3, n);
-            for (int i = 0; i < n; ++i) copy_pixel(r1 + 6 * i, s + 3 * i);
-            ip.sum(c, 0, 1, c, 1, 1, c, 0, 0, c, 0, 0, 1, n).write(r1 + 3, n);
-            put_3131(c.at(x), c.at(x - 1), d.at(x), d.at(x - 1), a);
-            put_mean2(c.at(x), d.at(x), a + 3);
-            put_31(c.at(x), c.at(x - 1), b);
-            copy_pixel(b + 3, s + 3 * x);
+        const bool top = y + 1 == h;
+        if (!top) load_row(src->GetRow(y + 1), hi.c[0], hi.c[1], hi.c[2], w);
+        // Not the last row: hi is row y + 1. The last: hi holds row y - 1
+        // after the swap, lo row y.
+        for (int k = 0; k < 3; ++k) {
+            const int32_t* c = lo.c[k];
+            const int32_t* u = hi.c[k];
+            int16_t* o0 = out0[k];
+            int16_t* o1 = out1[k];
+            if (!top) {
+                inner_rows(o0, o1, c, u, n);
+                o0[2 * x] = static_cast<int16_t>((3 * c[x] + c[x - 1]) >> 2);
+                o0[2 * x + 1] = static_cast<int16_t>(c[x]);
+                o1[2 * x] = static_cast<int16_t>((3 * c[x] + c[x - 1] + 3 * u[x] + u[x - 1]) >> 3);
+                o1[2 * x + 1] = static_cast<int16_t>((c[x] + u[x]) >> 1);
+            } else {
+                top_rows(o0, o1, c, u, n);
+                o0[2 * x] = static_cast<int16_t>((3 * c[x] + c[x - 1] + 3 * u[x] + u[x - 1]) >> 3);
+                o0[2 * x + 1] = static_cast<int16_t>((c[x] + u[x]) >> 1);
+                o1[2 * x] = static_cast<int16_t>((3 * c[x] + c[x - 1]) >> 2);
+                o1[2 * x + 1] = static_cast<int16_t>(c[x]);
+            }
         }
+        emit(out0, 2 * y);
+        emit(out1, 2 * y + 1);
+        if (!top) std::swap(lo, hi);
     }
 }
 
@@ -327,7 +323,7 @@ ostrel_detail::Smooth ostrel_detail::to_smooth(const BYTE* p) { return smooth_of
 
 void ostrel_detail::from_smooth(const Smooth& s, BYTE* p) { put_smooth(s.grey, s.bd, s.rd, p); }
 
-void ostrel_detail::smooth_to_bytes(const int16_t* __restrict grey, const int16_t* __restrict bd,
+OSTREL_WIDE void ostrel_detail::smooth_to_bytes(const int16_t* __restrict grey, const int16_t* __restrict bd,
                                     const int16_t* __restrict rd, BYTE* __restrict ob, BYTE* __restrict og,
                                     BYTE* __restrict orr, int n) {
     // The back conversion in 16-bit lanes: every intermediate value of a
@@ -359,16 +355,17 @@ TDib* enlarge(TDib* picture, int smooth) {
     if (!big) return nullptr;
     bool smoothed = false;
     if (smooth && w >= 2 && h >= 2) {
-        // The two-row smoothing ring.
-        const std::size_t n = 3 * static_cast<std::size_t>(w);
-        int32_t* lo = win32::try_new_array<int32_t>(n, 10);
-        int32_t* hi = lo ? win32::try_new_array<int32_t>(n, 10) : nullptr;
-        if (hi) {
-            smooth_doubled(big, picture, SmoothRow{{lo, lo + w, lo + 2 * w}}, SmoothRow{{hi, hi + w, hi + 2 * w}});
+        const std::size_t n = static_cast<std::size_t>(w);
+        SmoothBuffers buf{win32::try_new_array<int32_t>(6 * n, 10), nullptr, nullptr};
+        if (buf.ring) buf.records = win32::try_new_array<int16_t>(12 * n, 10);
+        if (buf.records) buf.bytes = win32::try_new_array<BYTE>(6 * n, 10);
+        if (buf.bytes) {
+            smooth_doubled(big, picture, buf);
             smoothed = true;
         }
-        delete[] lo;
-        delete[] hi;
+        delete[] buf.ring;
+        delete[] buf.records;
+        delete[] buf.bytes;
     }
     if (!smoothed) double_up(big, picture);
     return big;

@@ -119,8 +119,7 @@ TDib* true_color_dib(int width, int height) {
     hd->biXPelsPerMeter = 100;
     hd->biYPelsPerMeter = 100;
     hd->biClrUsed = 0;
-    hd->biClrImportant = 0;
-    std::memset(d->GetBits(), 0, d->SizeImage());
+    hd->biClrImportant = 0;  // the bits of a new picture are black already
     return d;
 }
 

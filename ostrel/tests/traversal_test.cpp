@@ -440,3 +440,54 @@ TEST(Traversal, HugeBlocksAreCutToThePicture) {
 }
 
 }  // namespace
+
+namespace {
+
+// FNV-1a over the pixel bytes of every row (not the padding).
+std::uint64_t digest(const TDib* d) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (int y = 0; y < d->Height(); ++y) {
+        const BYTE* p = d->GetRow(y);
+        for (int i = 0; i < 3 * d->Width(); ++i) h = (h ^ p[i]) * 1099511628211ull;
+    }
+    return h;
+}
+
+// The doubling's results as recorded before its row loops were rewritten,
+// with and without smoothing, on pictures several vector widths wide with
+// every remainder of the width.
+TEST(Traversal, EnlargeKeepsItsRecordedResults) {
+    struct Case {
+        int w, h;
+        std::uint64_t plain, smoothed;
+    };
+    const Case cases[] = {
+        {2, 2, 0xcfe0669811a0f31dull, 0x7304df3c9ef8e0feull},
+        {3, 5, 0xe93a79ff66ad22d1ull, 0xfb5afbd5ca06e356ull},
+        {7, 3, 0xaf14158eca3fe1a5ull, 0xf06ef526b729b146ull},
+        {16, 9, 0x7daaefe670a90f09ull, 0xdeeb92d1abdfed14ull},
+        {17, 4, 0x8e629fb99eb73341ull, 0x4ddad731a5b5e460ull},
+        {31, 6, 0xcada58e0aceeef71ull, 0xf7c42ce551b23c53ull},
+        {32, 32, 0xe3b774578bee5cc5ull, 0xd49f6a8c2d3c2e11ull},
+        {33, 7, 0xa4bb3ae41d4367c9ull, 0xc81b8c36d3d35b1full},
+        {63, 5, 0xc8f8b40779755645ull, 0xed4bca897793d73cull},
+        {64, 3, 0x80ffff98e9a34f21ull, 0x8df89fffbbb17cf0ull},
+        {65, 9, 0x3205b3c7d727fb7dull, 0xef156dfe1c47953dull},
+        {127, 4, 0xc2f1e398b557a749ull, 0xde6b5b71ff372a7cull},
+        {128, 3, 0xf0f8ef9183718c35ull, 0xc2fefecf575a889bull},
+        {129, 11, 0x1eb1937cf4d5077dull, 0xadd123563f6b59bbull},
+        {255, 6, 0x1329eb888326ace1ull, 0x2a1ed3731eeaa698ull},
+        {1000, 5, 0xd449dc3a7035c319ull, 0x239bdce33104a7d0ull},
+        {4001, 3, 0x63e829a31fd30925ull, 0x774b7dffca72a258ull},
+    };
+    unsigned seed = 500;
+    for (const Case& c : cases) {
+        Dib pic = random_picture(c.w, c.h, seed++);
+        Dib plain(enlarge(pic.get(), 0)), smoothed(enlarge(pic.get(), 1));
+        ASSERT_TRUE(plain && smoothed);
+        EXPECT_EQ(digest(plain.get()), c.plain) << c.w << "x" << c.h;
+        EXPECT_EQ(digest(smoothed.get()), c.smoothed) << c.w << "x" << c.h;
+    }
+}
+
+}  // namespace

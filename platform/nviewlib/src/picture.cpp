@@ -36,20 +36,6 @@ bool allocate_picture(Picture& p, std::int64_t w, std::int64_t h) {
     return true;
 }
 
-bool adopt_rows(Picture& p, int w, int h, std::size_t stride, std::vector<std::uint8_t>&& rows) {
-    release_picture(p);
-    try {
-        auto owner = std::make_shared<std::vector<std::uint8_t>>(std::move(rows));
-        p.bits = std::shared_ptr<std::uint8_t[]>(owner, owner->data());
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    p.width = w;
-    p.height = h;
-    p.stride = stride;
-    return true;
-}
-
 void release_picture(Picture& p) {
     // Two owners, `block` and `bits`, mean no one else holds the rows, and no
     // one can come to hold them.

@@ -41,7 +41,4 @@ bool picture_size_allowed(std::int64_t w, std::int64_t h);
 // unless something else (a DIB section) still shares the rows.
 void release_picture(Picture& p);
 
-// `rows` (bottom-up B, G, R rows of `stride` bytes) become the picture's.
-bool adopt_rows(Picture& p, int w, int h, std::size_t stride, std::vector<std::uint8_t>&& rows);
-
 }  // namespace nview

@@ -97,6 +97,8 @@ public:
     // A BMP file: 14 + 40 bytes, masks or table, rows; biSizeImage set. The
     // file is written beside its target and renamed over it when complete.
     bool WriteFile(const char* fileName) const;
+    // The same BMP bytes written to the open file `fd` at its position.
+    bool WriteTo(int fd) const;
 
     // Puts the picture on the open clipboard as CF_DIB. The clipboard takes
     // the memory over: on success this picture is left empty (not OK); on

@@ -415,9 +415,8 @@ BITMAPINFOHEADER TDib::HeaderAsMade() const {
     return h;
 }
 
-bool TDib::WriteFile(const char* fileName) const {
-    if (!Block || !fileName || !*fileName) return false;
-
+bool TDib::WriteTo(int fd) const {
+    if (!Block || fd < 0) return false;
     const std::size_t table = BitFields ? kMaskBytes : static_cast<std::size_t>(TableEntries) * 4;
     const BITMAPINFOHEADER h = HeaderAsMade();
 
@@ -443,6 +442,12 @@ bool TDib::WriteFile(const char* fileName) const {
     put32(ih + 28, static_cast<DWORD>(h.biYPelsPerMeter));
     put32(ih + 32, h.biClrUsed);
     put32(ih + 36, h.biClrImportant);
+    return write_all(fd, head, sizeof head) && write_all(fd, Block + kHeaderBytes, table) &&
+           write_all(fd, Bits, SizeImage());
+}
+
+bool TDib::WriteFile(const char* fileName) const {
+    if (!Block || !fileName || !*fileName) return false;
 
     // Write beside the target (through a symbolic link, beside the file it
     // names) and rename over it when complete, so a failed write leaves the
@@ -468,8 +473,7 @@ bool TDib::WriteFile(const char* fileName) const {
     std::string buf = tmp;
     int fd = ::mkstemp(buf.data());
     if (fd < 0) return false;
-    bool ok = write_all(fd, head, sizeof head) && write_all(fd, Block + kHeaderBytes, table) &&
-              write_all(fd, Bits, SizeImage());
+    bool ok = WriteTo(fd);
     ok = ::fchmod(fd, mode) == 0 && ok;
     ok = ::close(fd) == 0 && ok;
     if (ok) ok = ::rename(buf.c_str(), target.c_str()) == 0;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -342,7 +343,16 @@ TEST(TDibFileTest, BmpRoundTripAtEveryDepth) {
         TDib back(path.c_str());
         ExpectSamePicture(*dib, back);
         EXPECT_NE(back.Handle(), dib->Handle());
+
+        // Into an open file: the same bytes.
+        const std::string into = dir.File(("fd" + std::to_string(bpp) + ".bmp").c_str());
+        const int fd = ::open(into.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        ASSERT_GE(fd, 0);
+        EXPECT_TRUE(dib->WriteTo(fd));
+        ::close(fd);
+        EXPECT_EQ(ReadAll(into), file);
     }
+    EXPECT_FALSE(TDib(2, 2, 24).WriteTo(-1));
 }
 
 TEST(TDibFileTest, FailedWriteKeepsTheOldFile) {

@@ -50,6 +50,12 @@ DibStatus read_dib_parts(const void* info, std::size_t info_size, const void* bi
 // A BMP file: BITMAPFILEHEADER "BM", then a packed DIB whose rows start at
 // bfOffBits (0 means right after the table).
 DibStatus read_bmp_file(const void* data, std::size_t size, DibImage* out);
+// A BMP file whose rows need no decoding (uncompressed and all there), read
+// without copying them: its header and table as read_bmp_file gives them
+// (bits stays empty), `rows` at its first stored row inside `data`, which
+// is the top row when `top_down`. False for anything else, which
+// read_bmp_file then decodes or refuses.
+bool find_plain_bmp_rows(const void* data, std::size_t size, DibImage* out, const BYTE** rows, bool* top_down);
 DibStatus read_bmp_path(const std::string& path, DibImage* out);
 
 // The header and table of a packed DIB only, normalised as above, without

@@ -493,6 +493,12 @@ namespace win32 {
 // libraries' idle signal (one WM_TIMER whenever the queue is otherwise empty).
 // KillTimer ends it.
 UINT_PTR set_idle_timer(HWND hwnd, UINT_PTR id);
+// Waits on the UI thread until the tick count reaches `deadline`. Windows
+// go on painting meanwhile; keyboard and mouse input that arrives is
+// dropped; posted messages and timers wait in the queue until later. On the
+// built-in clock it waits in the event loop (waking for events, never
+// spinning); under a clock hook the time left is slept on that clock.
+void wait_dropping_input(DWORD deadline);
 }  // namespace win32
 
 // ---- keyboard, mouse, cursor -------------------------------------------------------------------------

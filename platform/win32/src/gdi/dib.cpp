@@ -286,28 +286,51 @@ DibStatus read_packed_dib(const void* data, std::size_t size, DibImage* out) {
     return s;
 }
 
+namespace {
+
+// The headers of a BMP file into `out` and where its rows start.
+DibStatus read_bmp_headers(const BYTE* p, std::size_t size, DibImage* out, RawInfo* raw, std::size_t* start) {
+    if (!p || size < sizeof(BITMAPFILEHEADER)) return DibStatus::truncated;
+    if (rd16(p) != BFT_BITMAP) return DibStatus::bad_header;
+    const std::uint64_t off = rd32(p + 10);
+    DibStatus s = parse_header(p + 14, size - 14, out, raw);
+    if (s != DibStatus::ok) return s;
+    std::uint64_t first = off;
+    if (first == 0) first = 14 + raw->consumed;
+    if (first < 14 + std::uint64_t(rd32(p + 14)) || first > size)
+        return first > size ? DibStatus::truncated : DibStatus::bad_header;
+    *start = static_cast<std::size_t>(first);
+    return DibStatus::ok;
+}
+
+}  // namespace
+
 DibStatus read_bmp_file(const void* data, std::size_t size, DibImage* out) {
     if (!out) return DibStatus::bad_header;
     *out = DibImage{};
-    if (!data || size < sizeof(BITMAPFILEHEADER)) return DibStatus::truncated;
     const BYTE* p = static_cast<const BYTE*>(data);
-    if (rd16(p) != BFT_BITMAP) return DibStatus::bad_header;
-    const std::uint64_t off = rd32(p + 10);
     RawInfo raw;
-    DibStatus s = parse_header(p + 14, size - 14, out, &raw);
-    if (s != DibStatus::ok) {
-        *out = DibImage{};
-        return s;
-    }
-    std::uint64_t start = off;
-    if (start == 0) start = 14 + raw.consumed;
-    if (start < 14 + std::uint64_t(rd32(p + 14)) || start > size) {
-        *out = DibImage{};
-        return start > size ? DibStatus::truncated : DibStatus::bad_header;
-    }
-    s = decode_pixels(p + start, size - static_cast<std::size_t>(start), raw, out);
+    std::size_t start = 0;
+    DibStatus s = read_bmp_headers(p, size, out, &raw, &start);
+    if (s == DibStatus::ok) s = decode_pixels(p + start, size - start, raw, out);
     if (s != DibStatus::ok) *out = DibImage{};
     return s;
+}
+
+bool find_plain_bmp_rows(const void* data, std::size_t size, DibImage* out, const BYTE** rows, bool* top_down) {
+    if (!out || !rows || !top_down) return false;
+    *out = DibImage{};
+    const BYTE* p = static_cast<const BYTE*>(data);
+    RawInfo raw;
+    std::size_t start = 0;
+    if (read_bmp_headers(p, size, out, &raw, &start) != DibStatus::ok || raw.compression == BI_RLE8 ||
+        raw.compression == BI_RLE4 || size - start < std::uint64_t(out->stride()) * std::uint64_t(out->height())) {
+        *out = DibImage{};
+        return false;
+    }
+    *rows = p + start;
+    *top_down = raw.top_down;
+    return true;
 }
 
 DibStatus read_bmp_path(const std::string& path, DibImage* out) {

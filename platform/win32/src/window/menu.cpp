@@ -162,6 +162,10 @@ QChar mnemonic(const std::string& text) {
     return {};
 }
 
+// True while TrackPopupMenu runs its own menu: it posts the choice itself,
+// so the actions, also those its submenus make when they open, post none.
+bool g_tracking_popup = false;
+
 void add_items(QWidget* target, Menu* m, HWND owner, bool bar) {
     for (std::size_t i = 0; i < m->items.size(); ++i) {
         Item& it = m->items[i];
@@ -204,7 +208,9 @@ void add_items(QWidget* target, Menu* m, HWND owner, bool bar) {
             }
             UINT id = it.id;
             HMENU mh = m->handle;
-            QObject::connect(a, &QAction::triggered, a, [owner, id] { PostMessage(owner, WM_COMMAND, id, 0); });
+            QObject::connect(a, &QAction::triggered, a, [owner, id] {
+                if (!g_tracking_popup) PostMessage(owner, WM_COMMAND, id, 0);
+            });
             QObject::connect(a, &QAction::hovered, a, [owner, id, mh] {
                 SendMessage(owner, WM_MENUSELECT, MAKEWPARAM(static_cast<WORD>(id), MF_HILITE), reinterpret_cast<LPARAM>(mh));
             });
@@ -531,9 +537,10 @@ BOOL TrackPopupMenu(HMENU h, UINT flags, int x, int y, int, HWND owner, const RE
         qm.setProperty(kOwnerProperty, QVariant::fromValue<qulonglong>(reinterpret_cast<std::uintptr_t>(owner)));
         QObject::connect(&qm, &QMenu::aboutToShow, &qm, [] { menu_opened(); });
         add_items(&qm, m, owner, false);
-        // The actions post their own commands; here only the choice is wanted.
-        for (QAction* a : qm.findChildren<QAction*>()) QObject::disconnect(a, &QAction::triggered, nullptr, nullptr);
+        const bool outer = g_tracking_popup;
+        g_tracking_popup = true;
         QAction* a = qm.exec(QPoint(x, y));
+        g_tracking_popup = outer;
         if (a) chosen = static_cast<UINT>(a->data().toULongLong());
     }
     if (!chosen) return FALSE;
@@ -587,6 +594,26 @@ HACCEL LoadAccelerators(HINSTANCE inst, LPCSTR name) {
     return CreateAcceleratorTable(a.data(), static_cast<int>(a.size()));
 }
 
+namespace {
+// Sends WM_INITMENUPOPUP for each popup on the way to the item `cmd`, as
+// if the user opened them; whether the item was found.
+bool init_popups_holding(HWND hwnd, HMENU menu, UINT cmd, int depth = 0) {
+    if (depth > 16) return false;
+    const int count = GetMenuItemCount(menu);
+    for (int pos = 0; pos < count; ++pos) {
+        HMENU sub = GetSubMenu(menu, pos);
+        if (!sub) continue;
+        bool holds = false;
+        for (int i = 0, n = GetMenuItemCount(sub); i < n && !holds; ++i) holds = GetMenuItemID(sub, i) == cmd;
+        if (!holds && !init_popups_holding(hwnd, sub, cmd, depth + 1)) continue;
+        if (!live(hwnd)) return true;
+        if (holds) SendMessage(hwnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(sub), MAKELPARAM(pos, FALSE));
+        return true;
+    }
+    return false;
+}
+}  // namespace
+
 int TranslateAccelerator(HWND hwnd, HACCEL h, LPMSG msg) {
     if (!msg || !live(hwnd)) return 0;
     auto it = accels().find(h);
@@ -609,10 +636,13 @@ int TranslateAccelerator(HWND hwnd, HACCEL h, LPMSG msg) {
         } else {
             continue;
         }
-        // A command of a greyed menu item is not sent.
+        // A command of a greyed menu item is not sent. The menu is brought
+        // up to date first, as if the user opened it.
         HMENU menu = GetMenu(hwnd);
         if (menu) {
             SendMessage(hwnd, WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
+            if (live(hwnd) && GetMenu(hwnd) == menu) init_popups_holding(hwnd, menu, a.cmd);
+            if (!live(hwnd)) return 1;
             UINT st = GetMenuState(GetMenu(hwnd), a.cmd, MF_BYCOMMAND);
             if (st != static_cast<UINT>(-1) && (st & (MF_GRAYED | MF_DISABLED))) return 1;
         }

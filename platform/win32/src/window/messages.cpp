@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <chrono>
 #include <condition_variable>
@@ -416,6 +417,47 @@ BOOL WaitMessage() {
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     g_waiting = old;
     return TRUE;
+}
+
+namespace {
+bool is_user_input(UINT msg) {
+    return (msg >= WM_KEYFIRST && msg <= WM_KEYLAST) || (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST) ||
+           (msg >= WM_NCMOUSEMOVE && msg <= 0x00AD /* WM_NCXBUTTONDBLCLK */);
+}
+
+void drop_user_input() {
+    Queue& q = queue();
+    std::lock_guard<std::mutex> lock(q.m);
+    q.q.erase(std::remove_if(q.q.begin(), q.q.end(), [](const MSG& m) { return is_user_input(m.message); }),
+              q.q.end());
+}
+}  // namespace
+
+void win32::wait_dropping_input(DWORD deadline) {
+    ensure_application();
+    const bool old = g_waiting;
+    for (;;) {
+        // Qt's events become messages; the pump leaves them to us meanwhile.
+        g_waiting = true;
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        g_waiting = old;
+        drop_user_input();
+        paint_all();
+        const auto left = static_cast<std::int32_t>(deadline - GetTickCount());
+        if (left <= 0) break;
+        if (clock_service()) {
+            Sleep(static_cast<DWORD>(left));
+            continue;
+        }
+        QTimer due;
+        due.setSingleShot(true);
+        due.start(static_cast<int>(left));
+        g_waiting = true;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        g_waiting = old;
+    }
+    // What stays queued is delivered once the caller's loop runs again.
+    wake();
 }
 
 DWORD GetMessagePos() { return static_cast<DWORD>(MAKELONG(static_cast<WORD>(g_last.pt.x), static_cast<WORD>(g_last.pt.y))); }

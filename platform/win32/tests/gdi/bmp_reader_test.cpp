@@ -192,6 +192,20 @@ TEST(BmpReader, ReadsEveryVariant) {
         if (v.header == 12) {
             EXPECT_EQ(d.header.biXPelsPerMeter, 2953);
         }
+        // Found in place: the same header and, in the stored order, the same rows.
+        DibImage head;
+        const BYTE* rows = nullptr;
+        bool topDown = false;
+        ASSERT_TRUE(win32::find_plain_bmp_rows(file.data(), file.size(), &head, &rows, &topDown));
+        EXPECT_TRUE(head.empty());
+        EXPECT_EQ(topDown, v.top_down);
+        EXPECT_EQ(std::memcmp(&head.header, &d.header, sizeof d.header), 0);
+        EXPECT_EQ(head.colors.size(), d.colors.size());
+        const std::size_t stride = d.stride();
+        for (int y = 0; y < d.height(); ++y) {
+            const BYTE* stored = rows + std::size_t(topDown ? d.height() - 1 - y : y) * stride;
+            EXPECT_EQ(std::memcmp(stored, d.bits.data() + std::size_t(y) * stride, stride), 0) << "row " << y;
+        }
         // The packed form of the same data reads the same (no gap there).
         if (v.gap == 0) {
             DibImage p;
@@ -276,6 +290,10 @@ TEST(BmpReader, DecodesRle) {
         DibImage d;
         ASSERT_EQ(win32::read_bmp_file(f.data(), f.size(), &d), DibStatus::ok);
         EXPECT_EQ(d.header.biCompression, BI_RGB);
+        DibImage head;
+        const BYTE* rows = nullptr;
+        bool topDown = false;
+        EXPECT_FALSE(win32::find_plain_bmp_rows(f.data(), f.size(), &head, &rows, &topDown));
         for (int y = 0; y < c.h; ++y)
             for (int x = 0; x < c.w; ++x)
                 EXPECT_EQ(c.bpp == 8 ? index8(d, x, y) : index4(d, x, y), c.rows[std::size_t(y)][std::size_t(x)])
@@ -293,6 +311,9 @@ TEST(BmpReader, EveryTruncationFails) {
             DibImage d;
             EXPECT_NE(win32::read_bmp_file(file.data(), n, &d), DibStatus::ok) << "cut at " << n;
             EXPECT_TRUE(d.empty());
+            const BYTE* rows = nullptr;
+            bool topDown = false;
+            EXPECT_FALSE(win32::find_plain_bmp_rows(file.data(), n, &d, &rows, &topDown)) << "cut at " << n;
         }
     }
 }

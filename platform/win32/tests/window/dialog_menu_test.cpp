@@ -295,6 +295,63 @@ TEST_F(DialogsMenus, AcceleratorsWinOverControlShortcuts) {
     DestroyAcceleratorTable(acc);
 }
 
+// A frame that enables its paste item only when its popup is opened, as a
+// class library's command enabling does.
+struct MenuOwner {
+    static inline bool EnableOnPopup = true;
+    static inline std::vector<std::string> Log;
+    static LRESULT CALLBACK proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+        switch (msg) {
+        case WM_INITMENU: Log.push_back("initmenu"); return 0;
+        case WM_INITMENUPOPUP:
+            Log.push_back("popup " + std::to_string(LOWORD(lp)));
+            EnableMenuItem(reinterpret_cast<HMENU>(wp), 24324, MF_BYCOMMAND | (EnableOnPopup ? MF_ENABLED : MF_GRAYED));
+            return 0;
+        case WM_COMMAND:
+            if (lp == 0) Log.push_back("command " + std::to_string(LOWORD(wp)));  // not the edit's notes
+            return 0;
+        default: return DefWindowProc(h, msg, wp, lp);
+        }
+    }
+};
+
+TEST_F(DialogsMenus, AcceleratorsOfItemsBringTheirPopupUpToDateFirst) {
+    static bool registered = false;
+    if (!registered) {
+        WNDCLASS wc{};
+        wc.lpfnWndProc = MenuOwner::proc;
+        wc.lpszClassName = "MenuOwner";
+        ASSERT_NE(RegisterClass(&wc), 0);
+        registered = true;
+    }
+    HACCEL acc = LoadAccelerators(test_module(), MAKEINTRESOURCE(1));
+    for (bool enable : {true, false}) {
+        SCOPED_TRACE(enable);
+        HWND frame = CreateWindow("MenuOwner", "frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr,
+                                  nullptr, nullptr, nullptr);
+        HMENU bar = CreateMenu(), file = CreatePopupMenu(), edit = CreatePopupMenu();
+        AppendMenu(file, MF_STRING, 10, "&Neu");
+        AppendMenu(edit, MF_STRING | MF_GRAYED, 24324, "&Einfügen\tUmschalt+Einfg");
+        AppendMenu(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&Datei");
+        AppendMenu(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(edit), "&Bearbeiten");
+        SetMenu(frame, bar);
+        HWND box = CreateWindow("EDIT", "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 20, frame, reinterpret_cast<HMENU>(9),
+                                nullptr, nullptr);
+        win32::testing::set_pump_filter([&](MSG& m) { return TranslateAccelerator(frame, acc, &m) != 0; });
+        MenuOwner::EnableOnPopup = enable;
+        MenuOwner::Log.clear();
+        SetFocus(box);
+        testkit::key(box, VK_INSERT, MK_SHIFT);
+        win32::testing::set_pump_filter(nullptr);
+        std::vector<std::string> expected{"initmenu", "popup 1"};
+        if (enable) expected.push_back("command 24324");
+        EXPECT_EQ(MenuOwner::Log, expected);
+        EXPECT_EQ(GetWindowTextLength(box), 0);  // the key went to the accelerator either way
+        DestroyWindow(frame);
+    }
+    DestroyAcceleratorTable(acc);
+}
+
 TEST_F(DialogsMenus, MenuBarOfAWindowAndItsHeight) {
     Recorder frame;
     RECT before;

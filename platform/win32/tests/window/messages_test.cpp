@@ -1,6 +1,7 @@
 // Creation and destruction order, sending and posting, the queue and timers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -244,6 +245,76 @@ TEST_F(Messages, ThreadTimerCallsItsProcedure) {
     clock.advance(10);
     win32::testing::pump();
     EXPECT_EQ(g_thread_ticks, seen);
+}
+
+LRESULT CALLBACK painting_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_PAINT) {
+        g_log.push_back("paint");
+        PAINTSTRUCT ps;
+        BeginPaint(h, &ps);
+        EndPaint(h, &ps);
+        return 0;
+    }
+    return logging_proc(h, msg, wp, lp);
+}
+
+// What reaches a window after a wait: the queue is drained by hand.
+std::vector<UINT> drain_queue() {
+    std::vector<UINT> seen;
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
+        if (m.message != WM_PAINT) seen.push_back(m.message);
+        else DispatchMessage(&m);
+    return seen;
+}
+
+TEST_F(Messages, WaitDroppingInputPaintsKeepsPostedAndDropsInput) {
+    static bool registered = false;
+    if (!registered) {
+        WNDCLASS wc{};
+        wc.lpfnWndProc = painting_proc;
+        wc.lpszClassName = "PaintLogWindow";
+        ASSERT_NE(RegisterClass(&wc), 0);
+        registered = true;
+    }
+    struct Case {
+        int ahead;  // the deadline, from now
+        std::vector<DWORD> sleeps;
+    };
+    for (const Case& c : {Case{4000, {4000}}, Case{0, {}}, Case{-5, {}}}) {
+        SCOPED_TRACE(c.ahead);
+        testkit::VirtualClock clock;
+        HWND h = CreateWindow("PaintLogWindow", "w", WS_POPUP | WS_VISIBLE, 0, 0, 40, 30, nullptr, nullptr, nullptr,
+                              nullptr);
+        ASSERT_NE(h, nullptr);
+        win32::testing::pump();
+        ASSERT_EQ(SetTimer(h, 7, 1000, nullptr), 7u);
+        g_log.clear();
+        InvalidateRect(h, nullptr, TRUE);
+        PostMessage(h, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
+        PostMessage(h, WM_USER + 1, 5, 0);
+        PostMessage(h, WM_KEYDOWN, VK_SPACE, 0);
+        PostMessage(h, WM_CHAR, ' ', 0);
+        PostMessage(h, WM_NCLBUTTONDOWN, 2, 0);
+        const DWORD start = GetTickCount();
+        win32::wait_dropping_input(start + static_cast<DWORD>(c.ahead));
+        EXPECT_EQ(clock.sleeps(), c.sleeps);
+        EXPECT_EQ(GetTickCount(), start + static_cast<DWORD>(std::max(c.ahead, 0)));
+        // Painted during the wait; the timer and the posted message waited.
+        EXPECT_EQ(g_log, std::vector<std::string>{"paint"});
+        const std::vector<UINT> left = drain_queue();
+        EXPECT_EQ(std::count(left.begin(), left.end(), static_cast<UINT>(WM_USER + 1)), 1);
+        EXPECT_EQ(std::count(left.begin(), left.end(), static_cast<UINT>(WM_TIMER)), c.ahead >= 1000 ? 1 : 0);
+        for (UINT dropped : {WM_LBUTTONDOWN, WM_KEYDOWN, WM_CHAR, WM_NCLBUTTONDOWN})
+            EXPECT_EQ(std::count(left.begin(), left.end(), dropped), 0) << dropped;
+        DestroyWindow(h);
+    }
+}
+
+TEST_F(Messages, WaitDroppingInputWaitsInRealTimeOnTheBuiltInClock) {
+    const DWORD start = GetTickCount();
+    win32::wait_dropping_input(start + 30);
+    EXPECT_GE(GetTickCount() - start, 30u);
 }
 
 TEST_F(Messages, GetWindowTextCopiesSizeMinusOne) {
