@@ -204,7 +204,9 @@ void get_xy_min(TDib* picture, int* x, int* y) {
     bool found = false;
     for (int row = 0; row < h; ++row) {
         const BYTE* p = picture->GetRow(row);
-        const BYTE* end = p + 3 * static_cast<std::size_t>(w);
+        // Once a row was found, only columns left of the best so far can lower it.
+        const int columns = found ? std::max(*x - 1, 0) : w;
+        const BYTE* end = p + 3 * static_cast<std::size_t>(columns);
         const BYTE* hit = std::find_if(p, end, [](BYTE b) { return b != 0; });
         if (hit == end) continue;
         if (!found) {

@@ -316,6 +316,8 @@ TEST(GetXyMin, Cases) {
         {{{0, 0}}, 1, 0},
         {{}, 10, 8},
         {{{5, 3}, {2, 7}}, 3, 3},
+        {{{9, 1}, {4, 5}, {6, 6}}, 5, 1},  // the first row found only at its last pixel
+        {{{3, 2}, {2, 4}, {3, 6}}, 3, 2},  // a later row one column further left
     };
     for (const Case& c : cases) {
         std::unique_ptr<TDib> d(true_color_dib(10, 8));

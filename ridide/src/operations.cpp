@@ -324,17 +324,19 @@ static TDib* mix_prepare(TDib* first, TDib* second) {
 // latter, which is written back into `into`.
 template <class Fn>
 static void each_pixel_pair(TFarbSystem* sys, const TDib* from, TDib* into, int w, int h, Fn&& fn) {
-    farb_struct f{}, t{};
-    for (int y = 0; y < h; ++y) {
-        const BYTE* pf = from->GetRow(y);
-        BYTE* pt = into->GetRow(y);
-        for (int x = 0; x < w; ++x, pf += 3, pt += 3) {
-            sys->ConvertToStruct(&f, pf[2], pf[1], pf[0]);
-            sys->ConvertToStruct(&t, pt[2], pt[1], pt[0]);
-            fn(static_cast<const farb_struct&>(f), t);
-            sys->StructToRGB(pt, &t);
+    with_conversions(sys, [&](auto conv) {
+        farb_struct f{}, t{};
+        for (int y = 0; y < h; ++y) {
+            const BYTE* pf = from->GetRow(y);
+            BYTE* pt = into->GetRow(y);
+            for (int x = 0; x < w; ++x, pf += 3, pt += 3) {
+                conv.to(&f, pf[2], pf[1], pf[0]);
+                conv.to(&t, pt[2], pt[1], pt[0]);
+                fn(static_cast<const farb_struct&>(f), t);
+                conv.back(pt, &t);
+            }
         }
-    }
+    });
 }
 
 // The copy of `first` with `second` stretched over it, mixed pixel by pixel.
@@ -364,10 +366,55 @@ TDib* H_Class::mix(TDib* first, TDib* second, int components, int a) {
     });
 }
 
+namespace {
+
+// LogicCat in RGB, where each byte is its own component and the operations
+// keep bytes in 0..255: byte by byte (blue, green, red), a byte whose
+// component is not combined taking the source's value. The rows go eight
+// pixels (three words, one period of the byte pattern) at a time.
+template <class Op>
+void logic_cat_bytes(int components, TDib* target, const TDib* source, int w, int h, Op op) {
+    BYTE combine[3];  // by byte position: 0xFF where the component is combined
+    for (int i = 0; i < 3; ++i) combine[i] = (components & (1 << (2 - i))) ? 0xFF : 0;
+    std::uint64_t mask[3] = {0, 0, 0};
+    for (int k = 0; k < 24; ++k) mask[k / 8] |= std::uint64_t{combine[k % 3]} << (8 * (k % 8));
+    const std::size_t n = static_cast<std::size_t>(w) * 3;
+    for (int y = 0; y < h; ++y) {
+        const BYTE* ps = source->GetRow(y);
+        BYTE* pt = target->GetRow(y);
+        std::size_t j = 0;
+        for (; j + 24 <= n; j += 24) {
+            for (int q = 0; q < 3; ++q) {
+                std::uint64_t t, v;
+                std::memcpy(&t, pt + j + 8 * q, 8);
+                std::memcpy(&v, ps + j + 8 * q, 8);
+                t = (op(t, v) & mask[q]) | (v & ~mask[q]);
+                std::memcpy(pt + j + 8 * q, &t, 8);
+            }
+        }
+        for (; j < n; ++j) {
+            const BYTE m = combine[j % 3];
+            pt[j] = static_cast<BYTE>((op(pt[j], ps[j]) & m) | (ps[j] & ~m));
+        }
+    }
+}
+
+void logic_cat_bytes(int components, int op, TDib* target, const TDib* source, int w, int h) {
+    switch (op) {
+    case 1: return logic_cat_bytes(components, target, source, w, h, [](auto t, auto s) { return t & s; });
+    case 2: return logic_cat_bytes(components, target, source, w, h, [](auto t, auto s) { return t | s; });
+    case 3: return logic_cat_bytes(components, target, source, w, h, [](auto t, auto s) { return t ^ s; });
+    default: return logic_cat_bytes(components, target, source, w, h, [](auto t, auto) { return t; });
+    }
+}
+
+}  // namespace
+
 void TFarbSystem::LogicCat(int components, int op, TDib* target, TDib* source) {
     if (!true_colour(target) || !true_colour(source)) return;
     const int w = std::min(target->Width(), source->Width());
     const int h = std::min(target->Height(), source->Height());
+    if (typeid(*this) == typeid(RGB_Class)) return logic_cat_bytes(components, op, target, source, w, h);
     each_pixel_pair(this, source, target, w, h, [&](const farb_struct& s, farb_struct& t) {
         for (int k = 0; k < 3; ++k) {
             if (!(components & (1 << k)))

@@ -240,6 +240,44 @@ TEST(LogicCat, Cases) {
     EXPECT_EQ(pixel(big.get(), 2, 2), pixel(big0.get(), 2, 2));
 }
 
+// An RGB system that is not exactly RGB_Class: it goes through the general
+// per-pixel conversions.
+struct DerivedRgb : RGB_Class {
+    DerivedRgb() : RGB_Class(nullptr) {}
+};
+
+TEST(LogicCat, RgbBytesEqualTheConversionsForEveryMaskAndOperation) {
+    auto rgb = sys(0);
+    DerivedRgb general;
+    // Widths with and without a tail after whole groups of eight pixels.
+    for (int w : {1, 3, 8, 9, 11, 20}) {
+        Dib source = noise(w, 3, 40 + w), target0 = noise(w, 3, 80 + w);
+        for (int components = 0; components < 8; ++components) {
+            for (int op = 0; op < 5; ++op) {
+                SCOPED_TRACE(testing::Message() << "w " << w << " components " << components << " op " << op);
+                Dib fast(copy_dib(target0.get())), slow(copy_dib(target0.get()));
+                rgb->LogicCat(components, op, fast.get(), source.get());
+                general.LogicCat(components, op, slow.get(), source.get());
+                EXPECT_TRUE(same_pixels(fast.get(), slow.get()));
+                for (int y = 0; y < 3; ++y)
+                    for (int x = 0; x < w; ++x) {
+                        const Rgb t = pixel(target0.get(), x, y), s = pixel(source.get(), x, y);
+                        Rgb want;
+                        for (int k = 0; k < 3; ++k) {
+                            const bool combined = components & (1 << k);
+                            want[k] = !combined ? s[k]
+                                      : op == 1 ? (t[k] & s[k])
+                                      : op == 2 ? (t[k] | s[k])
+                                      : op == 3 ? (t[k] ^ s[k])
+                                                : t[k];
+                        }
+                        ASSERT_EQ(pixel(fast.get(), x, y), want) << x << ", " << y;
+                    }
+            }
+        }
+    }
+}
+
 TEST(SetColor, CopyAndAnd) {
     auto rgb = sys(0);
     Dib pic = noise(5, 4, 31);

@@ -186,6 +186,21 @@ Canvas job_sheet_picture() {
     return c;
 }
 
+// 116: the copy tool, an arrow from one ruler to another. The function
+// chooser also loads it as the canvas it paints picture numbers over.
+Canvas copy_picture() {
+    constexpr Rgb kWhite{255, 255, 255}, kInk{0, 0, 160};
+    Canvas c;
+    for (int x0 : {1, 15}) {
+        c.Frame(x0, 2, x0 + 4, 18, kBlack);
+        c.Fill(x0 + 1, 3, x0 + 3, 17, kWhite);
+        for (int y = 5; y < 17; y += 3) c.Set(x0 == 1 ? 3 : 16, y, kBlack);  // ticks on the inner side
+    }
+    c.Fill(6, 9, 12, 11, kInk);
+    for (int i = 0; i < 3; ++i) c.Fill(11 + i, 7 + i, 12 + i, 13 - i, kInk);  // the head, pointing right
+    return c;
+}
+
 void register_all(HMODULE m) {
     win32::register_bitmap(m, kJobWaehlenPicture, job_sheet_picture().Packed());
     for (int s = 0; s < 6; ++s) win32::register_bitmap(m, kSystemPictureFirst + s, system_picture(s).Packed());
@@ -194,7 +209,7 @@ void register_all(HMODULE m) {
         win32::register_bitmap(m, kFunctionPictureFirst + code, kernel_picture(code).Packed());
     for (int code = 82; code < 90; ++code)
         win32::register_bitmap(m, kFunctionPictureFirst + code, symbol_picture(code).Packed());
-    win32::register_bitmap(m, kFunctionPictureFirst + 90, Canvas().Packed());
+    win32::register_bitmap(m, kFunctionPictureFirst + 90, copy_picture().Packed());
 }
 
 }  // namespace

@@ -206,11 +206,19 @@ void TPosTool::lay(TDC& dc, TBitmap& bitmap, TDib* base, TDib* src, const TRect&
     if (r.IsEmpty()) return;
     TDib transformed(*base);
     dc.GetDIBits(bitmap, transformed);
-    std::unique_ptr<TDib> piece(cut_piece(&transformed, r));
-    std::unique_ptr<TDib> beneath(cut_piece(base, r));
+    // Over the whole picture the pieces are the pictures themselves.
+    TDib* piece = &transformed;
+    TDib* beneath = base;
+    std::unique_ptr<TDib> cutPiece, cutBeneath;
+    if (r != dib_rect(base) || base->BitsPixel() != 24) {
+        cutPiece.reset(cut_piece(&transformed, r));
+        cutBeneath.reset(cut_piece(base, r));
+        piece = cutPiece.get();
+        beneath = cutBeneath.get();
+    }
     if (!piece || !beneath) return;
-    combine(piece.get(), beneath.get());
-    paste_piece(into, piece.get(), r.TopLeft(), r);
+    combine(piece, beneath);
+    paste_piece(into, piece, r.TopLeft(), r);
 }
 
 // ---- the tools ---------------------------------------------------------------------------

@@ -1,6 +1,9 @@
 // The transfer window over a registry stand-in with pictures 1, 3 and 4.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "dialoge/mixbase.h"
 #include "farben/farben.h"
 #include "host.h"
@@ -159,6 +162,24 @@ TEST_F(TransferWindow, ChoosingAToolFromThePopup) {
     host->Params.TransferTool = 9;  // outside 1 to 5: the copy tool
     view_hover(*host, TPoint(10, 10));
     EXPECT_NE(dynamic_cast<TCopyTool*>(window->State.Tool), nullptr);
+}
+
+TEST_F(TransferWindow, EveryToolHasAPictureOfItsOwn) {
+    // The popup's bitmaps 116 to 120: none a plain square, no two alike.
+    Open();
+    std::vector<std::unique_ptr<TDib>> faces;
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_NE(window->MenuBitmaps[i], nullptr) << i;
+        faces.push_back(std::make_unique<TDib>(*window->MenuBitmaps[i]));
+        const TDib& f = *faces.back();
+        EXPECT_EQ(f.Width(), 20);
+        EXPECT_EQ(f.Height(), 20);
+        int others = 0;
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 20; ++x) others += top_pixel(&f, x, y) != top_pixel(&f, 0, 0);
+        EXPECT_GT(others, 20) << 116 + i;
+        for (int j = 0; j < i; ++j) EXPECT_FALSE(same_pixels(faces[j].get(), &f)) << 116 + j << " " << 116 + i;
+    }
 }
 
 TEST_F(TransferWindow, PressRefusals) {

@@ -2,6 +2,7 @@
 // button, the text file commands, the rebuilds and a written text.
 #include <gtest/gtest.h>
 
+#include "dialoge/cmids.h"
 #include "dialoge/funbase.h"
 #include "dialoge/malbase.h"
 #include "dialoge/textbase.h"
@@ -214,6 +215,37 @@ TEST_F(TextWindows, TextFileCommands) {
     window->EvCommand(300, nullptr, 0);
     EXPECT_EQ(edit->GetTextLen(), 1);
     EXPECT_EQ(dialogs.files().size(), 2u);
+}
+
+TEST_F(TextWindows, PictureItemsWithTwelvePicturesNeverReachTheTextObject) {
+    // Twelve open pictures: the chooser's "Bildnr." items run up to 3301, and
+    // none of them (from its popup or sent straight) is a text file command.
+    TEntryList list({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+    list.Bind(host->Params, 1);
+    testkit::ScriptedPrompts prompts;
+    prompts.allow_unscripted();
+    testkit::ScriptedCommonDialogs dialogs;
+    Open(true);
+    auto* chooser = dynamic_cast<TFunBase*>(
+        window->FirstThat([](TWindow* w) { return dynamic_cast<TFunBase*>(w) != nullptr; }));
+    ASSERT_NE(chooser, nullptr);
+    testkit::ScriptedPopupMenus popups;
+    std::vector<UINT> items;
+    for (int i = 0; i < 12; ++i) {
+        popups.choose_with([&items, i](HMENU menu) -> UINT {
+            HMENU pictures = ::GetSubMenu(menu, 3);
+            items.push_back(pictures ? ::GetMenuItemID(pictures, i) : 0);
+            return items.back();
+        });
+        chooser->FunBNClicked();
+        testkit::pump();
+        window->EvCommand(CM_PICTURE_ITEM_FIRST + i, nullptr, 0);
+    }
+    ASSERT_EQ(items.size(), 12u);
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(items[i], static_cast<UINT>(CM_PICTURE_ITEM_FIRST + i)) << i;
+    EXPECT_EQ(host->Params.FunctionNumber, 90 + 11) << "the last item was taken";
+    EXPECT_TRUE(dialogs.files().empty()) << "neither Open nor SaveAs ran";
+    EXPECT_EQ(edit->GetTextLen(), static_cast<int>(std::string("Hallo\r\nWelt").size())) << "NewFile did not run";
 }
 
 TEST_F(TextWindows, PressRefusals) {

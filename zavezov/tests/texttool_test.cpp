@@ -11,6 +11,7 @@
 #include "testkit/prompts.h"
 #include "testkit/window_input.h"
 #include "toolrig.h"
+#include "win32/window.h"
 
 using namespace dhost;
 
@@ -166,6 +167,23 @@ TEST_F(TextTools, WrongStateStartsNoDrag) {
     EXPECT_EQ(prompts.last().caption, "TTextTool");
     EXPECT_EQ(::GetCapture(), nullptr);
     EXPECT_EQ(tool.WindowDC, nullptr);
+}
+
+TEST_F(TextTools, NoWindowDcStartsNoDragSilently) {
+    testkit::ScriptedPrompts prompts;
+    prompts.allow_unscripted();
+    TPasteText tool;
+    win32::refuse_window_dcs(1);
+    EXPECT_FALSE(rig->Press(tool, TPoint(5, 30)));
+    EXPECT_EQ(win32::refuse_window_dcs(0), 0);
+    EXPECT_EQ(prompts.count(), 0u);
+    EXPECT_EQ(::GetCapture(), nullptr);
+    EXPECT_EQ(tool.WindowDC, nullptr);
+    EXPECT_FALSE(rig->Dragging);
+    EXPECT_TRUE(same_pixels(original.get(), host->Panel->Shown));
+    // The next press works.
+    rig->Drag(tool, {TPoint(5, 30), TPoint(10, 30)});
+    EXPECT_FALSE(same_pixels(original.get(), host->Panel->Shown));
 }
 
 TEST_F(TextTools, CancelRestoresTheFonts) {

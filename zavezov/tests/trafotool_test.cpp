@@ -14,6 +14,7 @@
 #include "testkit/prompts.h"
 #include "testkit/window_input.h"
 #include "toolrig.h"
+#include "win32/window.h"
 
 using namespace dhost;
 
@@ -144,6 +145,81 @@ TEST_F(Transfers, CopyWhollyOffChangesNothing) {
     for (TPoint to : {TPoint(20, 3), TPoint(-10, 3), TPoint(3, 20), TPoint(3, -8)}) {
         rig->Drag(tool, {TPoint(5, 5), to});
         EXPECT_TRUE(same_pixels(original.get(), Shown())) << to.x << "," << to.y;
+    }
+}
+
+TEST_F(Transfers, CopyPartlyOffIsCutAtBothScales) {
+    // Zoomed out by one step: the shown picture keeps the cut preview, the
+    // full picture the doubled source at the doubled place, cut the same way.
+    for (TPoint to : {TPoint(-3, -2), TPoint(15, 16)}) {
+        SCOPED_TRACE(testing::Message() << to.x << "," << to.y);
+        UseReduced(-1, 40, 40, 20, 20, source_dib(10, 8));
+        TCopyTool tool;
+        rig->Drag(tool, {TPoint(5, 5), to});
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 20; ++x) {
+                const int sx = x - to.x, sy = y - to.y;
+                const bool in = sx >= 0 && sx < 10 && sy >= 0 && sy < 8;
+                ASSERT_EQ(top_pixel(Shown(), x, y), in ? top_pixel(rig->Source, sx, sy) : RGB(128, 128, 128))
+                    << "shown " << x << "," << y;
+            }
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x) {
+                const int fx = x - 2 * to.x, fy = y - 2 * to.y;
+                const bool in = fx >= 0 && fx < 20 && fy >= 0 && fy < 16;
+                ASSERT_EQ(top_pixel(Full(), x, y),
+                          in ? top_pixel(rig->Source, fx / 2, fy / 2) : top_pixel(originalFull.get(), x, y))
+                    << "full " << x << "," << y;
+            }
+    }
+}
+
+TEST_F(Transfers, CopyInXorModeChangesOnlyWhereItLies) {
+    host->Params.LogicMode = 3;
+    auto xor_of = [](COLORREF a, COLORREF b) { return (a ^ b) & 0xFFFFFF; };
+    // 1:1: the source XOR the grey inside its rectangle, nothing else.
+    Use(20, 20, source_dib(10, 8));
+    TCopyTool tool;
+    rig->Drag(tool, {TPoint(5, 5), TPoint(4, 5)});
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x) {
+            const bool in = TRect(4, 5, 14, 13).Contains(TPoint(x, y));
+            const COLORREF grey = RGB(128, 128, 128);
+            ASSERT_EQ(top_pixel(Shown(), x, y), in ? xor_of(top_pixel(rig->Source, x - 4, y - 5), grey) : grey)
+                << x << "," << y;
+        }
+    // Zoomed out and scrolled: the doubled source at full (64, 64), cut by
+    // the visible rectangle (20, 24)-(80, 74).
+    UseReduced(-1, 120, 100, 30, 25, source_dib(12, 10));
+    host->View->SetScroll(10, 12, 100, 100);
+    TCopyTool reduced;
+    rig->Drag(reduced, {TPoint(5, 5), TPoint(22, 20)});
+    const TRect written = TRect(64, 64, 88, 84) & TRect(20, 24, 80, 74);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 120; ++x) {
+            const COLORREF before = top_pixel(originalFull.get(), x, y);
+            const bool in = written.Contains(TPoint(x, y));
+            ASSERT_EQ(top_pixel(Full(), x, y),
+                      in ? xor_of(top_pixel(rig->Source, (x - 64) / 2, (y - 64) / 2), before) : before)
+                << x << "," << y;
+        }
+}
+
+TEST_F(Transfers, ZoomedOutRotationAndShearWriteWhatTheyShowed) {
+    // Both lay their cropped result over the whole picture, the preview over
+    // the shown one and the commit over the full one at twice the size.
+    for (int kind = 0; kind < 2; ++kind) {
+        SCOPED_TRACE(kind ? "shear" : "rotation");
+        UseReduced(-1, 60, 60, 30, 30, source_dib(12, 10));
+        std::unique_ptr<TDrawTool> tool;
+        if (kind) tool = std::make_unique<TShearTool>();
+        else tool = std::make_unique<TRotateTool>();
+        rig->Drag(*tool, {TPoint(20, 15), TPoint(10, 5)});
+        EXPECT_FALSE(changed_pixels(original.get(), Shown()).empty());
+        EXPECT_FALSE(changed_pixels(originalFull.get(), Full()).empty());
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 30; ++x)
+                ASSERT_EQ(top_pixel(Full(), 2 * x, 2 * y), top_pixel(Shown(), x, y)) << x << "," << y;
     }
 }
 
@@ -319,6 +395,7 @@ TEST_F(Transfers, BeginRefusals) {
     };
     const Case cases[] = {
         {"State->Dib", "fehlt", [](TTrafoState& s) { s.Dib = nullptr; }},
+        {"TClientDC", "TMalTool", [](TTrafoState&) { win32::refuse_window_dcs(1); }},
         {"!State->DC", "vor", [](TTrafoState& s) { s.DC = nullptr; }},
         {"!State->ZielDC", "vor", [](TTrafoState& s) { s.ZielDC = nullptr; }},
     };
@@ -332,6 +409,7 @@ TEST_F(Transfers, BeginRefusals) {
         EXPECT_EQ(::GetCapture(), nullptr);
         EXPECT_EQ(tool.WindowDC, nullptr);
         EXPECT_FALSE(rig->Dragging);
+        EXPECT_EQ(win32::refuse_window_dcs(0), 0);
     }
     TCopyTool tool;
     TMalState other;

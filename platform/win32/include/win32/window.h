@@ -547,6 +547,10 @@ void ensure_application();
 bool on_ui_thread();
 // Windows created and not yet destroyed, for leak tests.
 int windows_alive();
+// For tests: the next `count` GetDC/GetWindowDC calls on a window give null,
+// as when the system has no DC left (0 ends the refusals). BeginPaint and the
+// screen DC are not refused. Returns the count that was pending.
+int refuse_window_dcs(int count);
 }  // namespace win32
 
 #include "win32/window_controls.h"

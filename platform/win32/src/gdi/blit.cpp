@@ -72,6 +72,29 @@ BrushSampler brush_sampler(Dc& dc, HBRUSH h, bool hatch_bk_opaque) {
 
 // ---- fills and masks ----------------------------------------------------------------
 
+// Calls f with the raster operation `code` as a function of (pattern, source,
+// destination): the common ones as single word operations, the rest through
+// rop3_apply. Results want the top byte masked off.
+template <class F>
+static void with_rop3(unsigned code, F&& f) {
+    switch (code) {
+    case 0xCC: return f([](Px, Px s, Px) { return s; });                // SRCCOPY
+    case 0x33: return f([](Px, Px s, Px) { return ~s; });               // NOTSRCCOPY
+    case 0x88: return f([](Px, Px s, Px d) { return s & d; });          // SRCAND
+    case 0xEE: return f([](Px, Px s, Px d) { return s | d; });          // SRCPAINT
+    case 0x66: return f([](Px, Px s, Px d) { return s ^ d; });          // SRCINVERT
+    case 0x44: return f([](Px, Px s, Px d) { return s & ~d; });         // SRCERASE
+    case 0x22: return f([](Px, Px s, Px d) { return ~s & d; });
+    case 0x11: return f([](Px, Px s, Px d) { return ~(s | d); });       // NOTSRCERASE
+    case 0xBB: return f([](Px, Px s, Px d) { return ~s | d; });         // MERGEPAINT
+    case 0x55: return f([](Px, Px, Px d) { return ~d; });               // DSTINVERT
+    case 0xF0: return f([](Px p, Px, Px) { return p; });                // PATCOPY
+    case 0x5A: return f([](Px p, Px, Px d) { return p ^ d; });          // PATINVERT
+    case 0xC0: return f([](Px p, Px s, Px) { return p & s; });          // MERGECOPY
+    default: return f([code](Px p, Px s, Px d) { return rop3_apply(code, p, s, d); });
+    }
+}
+
 static bool uses_dest(unsigned c) { return ((c >> 1) ^ c) & 0x55; }
 
 void pat_fill(Dc& dc, const QRect& r, const BrushSampler& br, unsigned code) {
@@ -98,12 +121,14 @@ void pat_fill(Dc& dc, const QRect& r, const BrushSampler& br, unsigned code) {
     }
     for (const QRect& c : clip) {
         for (int y = c.top(); y <= c.bottom(); ++y) {
-            for (int x = c.left(); x <= c.right(); ++x) {
-                Px p = 0;
-                if (need_p && !br.sample(x, y, &p)) continue;
-                const Px d = need_d ? s.get(x, y) : 0;
-                s.put(x, y, rop3_apply(code, p, 0, d));
-            }
+            with_rop3(code, [&](auto op) {
+                for (int x = c.left(); x <= c.right(); ++x) {
+                    Px p = 0;
+                    if (need_p && !br.sample(x, y, &p)) continue;
+                    const Px d = need_d ? s.get(x, y) : 0;
+                    s.put(x, y, op(p, 0, d) & 0xFFFFFF);
+                }
+            });
         }
     }
     dc_changed(dc, clip.boundingRect());
@@ -133,6 +158,7 @@ void apply_mask_color(Dc& dc, const QImage& mask, QPoint origin, Px color, int r
 
 void apply_mask_brush(Dc& dc, const QImage& mask, QPoint origin, const BrushSampler& br, int rop2) {
     if (br.null()) return;
+    if (br.solid()) return apply_mask_color(dc, mask, origin, br.color, rop2);
     for_mask(dc, mask, origin, [&](const Surface& s, int x, int y) {
         Px p;
         if (!br.sample(x, y, &p)) return;
@@ -244,11 +270,8 @@ std::vector<BYTE> info_copy(Dc* dc, const BITMAPINFO* bmi, UINT usage) {
     return info;
 }
 
-// Decodes the caller's DIB with `rows` rows (0: the header's height) into
-// `out`; DIB_PAL_COLORS tables are resolved through the DC's palette.
-bool decode_input(Dc* dc, const BITMAPINFO* bmi, UINT usage, const void* bits, std::size_t bits_size, int rows,
-                  DibImage* out) {
-    if (!bmi || !bits) return false;
+// The caller's header and table for `rows` rows (0: the header's height).
+std::vector<BYTE> input_info(Dc* dc, const BITMAPINFO* bmi, UINT usage, int rows) {
     std::vector<BYTE> info = info_copy(dc, bmi, usage);
     if (rows > 0 && info.size() >= 12) {
         if (bmi->bmiHeader.biSize == 12) {
@@ -259,6 +282,15 @@ bool decode_input(Dc* dc, const BITMAPINFO* bmi, UINT usage, const void* bits, s
             std::memcpy(info.data() + 8, &h, 4);
         }
     }
+    return info;
+}
+
+// Decodes the caller's DIB with `rows` rows (0: the header's height) into
+// `out`; DIB_PAL_COLORS tables are resolved through the DC's palette.
+bool decode_input(Dc* dc, const BITMAPINFO* bmi, UINT usage, const void* bits, std::size_t bits_size, int rows,
+                  DibImage* out) {
+    if (!bmi || !bits) return false;
+    std::vector<BYTE> info = input_info(dc, bmi, usage, rows);
     return read_dib_parts(info.data(), info.size(), bits, bits_size, out) == DibStatus::ok;
 }
 
@@ -296,6 +328,58 @@ Surface dib_surface(DibImage& d) {
     return s;
 }
 
+// The caller's DIB with `rows` rows (0: the header's height) as a surface,
+// top row first, with the pixels decode_input gives: uncompressed rows are
+// read where they lie (only read, never written), RLE data is decoded into
+// `holder`, which also keeps the table and masks the surface refers to.
+bool input_surface(Dc* dc, const BITMAPINFO* bmi, UINT usage, const void* bits, std::size_t bits_size, int rows,
+                   DibImage* holder, Surface* out) {
+    if (!bmi || !bits) return false;
+    const DWORD comp = bmi->bmiHeader.biSize >= 40 ? bmi->bmiHeader.biCompression : BI_RGB;
+    if (comp != BI_RGB && comp != BI_BITFIELDS) {
+        if (!decode_input(dc, bmi, usage, bits, bits_size, rows, holder)) return false;
+        *out = dib_surface(*holder);
+        return true;
+    }
+    const std::vector<BYTE> info = input_info(dc, bmi, usage, rows);
+    if (read_dib_header(info.data(), info.size(), holder, nullptr) != DibStatus::ok) return false;
+    const std::ptrdiff_t stride = std::ptrdiff_t(holder->stride());
+    const int h = holder->height();
+    if (bits_size < std::size_t(stride) * std::size_t(h)) return false;
+    Surface s;
+    s.width = holder->width();
+    s.height = h;
+    s.bpp = holder->bpp();
+    s.alpha_ff = false;
+    s.colors = &holder->colors;
+    s.masks = holder->header.biCompression == BI_BITFIELDS ? holder->masks : nullptr;
+    BYTE* first = const_cast<BYTE*>(static_cast<const BYTE*>(bits));
+    if (header_top_down(bmi)) {
+        s.bits = first;
+        s.stride = stride;
+    } else {
+        s.bits = first + (h - 1) * stride;
+        s.stride = -stride;
+    }
+    *out = s;
+    return true;
+}
+
+// Whether two surfaces share any byte of their rows.
+bool overlaps(const Surface& a, const Surface& b) {
+    auto span = [](const Surface& s, std::uintptr_t* lo, std::uintptr_t* hi) {
+        const auto first = reinterpret_cast<std::uintptr_t>(s.row(0));
+        const auto last = reinterpret_cast<std::uintptr_t>(s.row(s.height - 1));
+        const auto row = std::uintptr_t(s.stride < 0 ? -s.stride : s.stride);
+        *lo = std::min(first, last);
+        *hi = std::max(first, last) + row;
+    };
+    std::uintptr_t alo, ahi, blo, bhi;
+    span(a, &alo, &ahi);
+    span(b, &blo, &bhi);
+    return alo < bhi && blo < ahi;
+}
+
 // A source for the block transfers: a surface plus monochrome mapping.
 struct Source {
     Surface s;
@@ -327,7 +411,7 @@ void stretch_rop(Dc& dc, int dx, int dy, int dw, int dh, const Source* src, int 
     // Source snapshot when it shares the destination's pixels (overlapping copies).
     Source local;
     std::vector<BYTE> copy;
-    if (src && src->s.bits == d.bits) {
+    if (src && overlaps(src->s, d)) {
         local = *src;
         const int w = src->s.width, h = src->s.height;
         copy.resize(std::size_t(w) * std::size_t(h) * 4);
@@ -348,6 +432,8 @@ void stretch_rop(Dc& dc, int dx, int dy, int dw, int dh, const Source* src, int 
         cols[std::size_t(i)] = sleft + (mx ? S - 1 - j : j);
     }
     const bool straight = src && code == 0xCC && S == D && !mx;
+    // A stretched or mirrored copy between plain surfaces, byte by byte.
+    const bool plain_copy = src && code == 0xCC && !src->mono && src->s.plain() && d.plain();
     for (const QRect& c : clip) {
         for (int y = c.top(); y <= c.bottom(); ++y) {
             const int k = y - top;
@@ -369,21 +455,36 @@ void stretch_rop(Dc& dc, int dx, int dy, int dw, int dh, const Source* src, int 
             const int j = int(std::int64_t(k) * Sh / Dh);
             const int srow = stop + (my ? Sh - 1 - j : j);
             if (src && (srow < 0 || srow >= src->s.height)) continue;
-            for (int x = c.left(); x <= c.right(); ++x) {
-                Px s = 0, p = 0, dv = 0;
-                if (src) {
+            if (plain_copy) {
+                const int sb = src->s.bpp / 8, db = d.bpp / 8;
+                const BYTE* from = src->s.row(srow);
+                BYTE* to = d.row(y);
+                const BYTE fourth = d.alpha_ff ? 0xFF : 0;
+                for (int x = c.left(); x <= c.right(); ++x) {
                     const int scol = cols[std::size_t(x - left)];
                     if (scol < 0 || scol >= src->s.width) continue;
-                    s = src->get(scol, srow);
+                    const BYTE* a = from + std::ptrdiff_t(scol) * sb;
+                    BYTE* b = to + std::ptrdiff_t(x) * db;
+                    b[0] = a[0];
+                    b[1] = a[1];
+                    b[2] = a[2];
+                    if (db == 4) b[3] = fourth;
                 }
-                if (need_p && br && !br->sample(x, y, &p)) p = 0;
-                if (code == 0xCC) {
-                    d.put(x, y, s);
-                    continue;
-                }
-                if (need_d) dv = d.get(x, y);
-                d.put(x, y, rop3_apply(code, p, s, dv));
+                continue;
             }
+            with_rop3(code, [&](auto op) {
+                for (int x = c.left(); x <= c.right(); ++x) {
+                    Px s = 0, p = 0, dv = 0;
+                    if (src) {
+                        const int scol = cols[std::size_t(x - left)];
+                        if (scol < 0 || scol >= src->s.width) continue;
+                        s = src->get(scol, srow);
+                    }
+                    if (need_p && br && !br->sample(x, y, &p)) p = 0;
+                    if (need_d) dv = d.get(x, y);
+                    d.put(x, y, op(p, s, dv) & 0xFFFFFF);
+                }
+            });
         }
     }
     dc_changed(dc, clip.boundingRect());
@@ -541,11 +642,10 @@ HBITMAP CreateDIBSectionShared(const BITMAPINFO* bmi, std::shared_ptr<BYTE[]> bi
 // Writes the decoded rows of `dib` into a bitmap; the clip does not apply.
 // Stored row j of the data is scan start + j: counted from the bottom of a
 // DIB of `total_height` rows, or from the top for top-down data.
-static int put_rows(Bitmap& bm, DibImage& dib, UINT start, int total_height, bool top_down) {
+static int put_rows(Bitmap& bm, const Surface& s, UINT start, int total_height, bool top_down) {
     Surface d = bitmap_surface(bm);
-    Surface s = dib_surface(dib);
     if (!d.valid()) return 0;
-    const int w = std::min(d.width, s.width), n = dib.height();
+    const int w = std::min(d.width, s.width), n = s.height;
     int done = 0;
     for (int j = 0; j < n; ++j) {
         const std::int64_t scan = std::int64_t(start) + j;
@@ -575,14 +675,15 @@ static int set_dibits(HDC hdc, HBITMAP hbm, UINT start, UINT lines, const void* 
     if ((comp == BI_RGB || comp == BI_BITFIELDS) && full > 0 && bits_size < full)
         have = UINT(bits_size / (full / lines));
     DibImage dib;
-    if (have > 0 && !decode_input(dc.get(), bmi, usage, bits, bits_size, int(have), &dib)) return 0;
+    Surface rows;
+    if (have > 0 && !input_surface(dc.get(), bmi, usage, bits, bits_size, int(have), &dib, &rows)) return 0;
     // Top-down data lists the first scans first; bottom-up rows are the
     // bottom scans first, and both hold the first `have` rows of the data.
-    int done = have > 0 ? put_rows(*bm, dib, start, total, top_down) : 0;
+    int done = have > 0 ? put_rows(*bm, rows, start, total, top_down) : 0;
     if (have < lines) {
         DibImage black;
         if (win32::make_dib(&black, std::max(bm->width, 1), int(lines - have), 24)) {
-            put_rows(*bm, black, start + have, total, top_down);
+            put_rows(*bm, dib_surface(black), start + have, total, top_down);
         }
     }
     return done;
@@ -694,7 +795,10 @@ int GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT lines, void* bits, BITMAPIN
         const std::int64_t scan = std::int64_t(start) + k;
         const std::int64_t row = top_down ? scan : H - 1 - scan;
         BYTE* o = out + std::size_t(k) * stride;
-        std::memset(o, 0, stride);
+        const bool whole = row >= 0 && row < src.height && bpp > 8 && W <= src.width;
+        // A row that the copy fills needs only its padding cleared.
+        const std::size_t filled = whole ? std::size_t(W) * std::size_t(bpp / 8) : 0;
+        std::memset(o + filled, 0, stride - filled);
         if (row < 0 || row >= src.height) continue;
         Surface d;
         d.bits = o;
@@ -739,12 +843,11 @@ static int stretch_dibits(HDC hdc, int xd, int yd, int wd, int hd, int xs, int y
     }
     const unsigned code = rop_code(rop);
     DibImage dib;
-    if (!decode_input(dc.get(), bmi, usage, bits, bits_size, 0, &dib)) return 0;
+    Source src;
+    if (!input_surface(dc.get(), bmi, usage, bits, bits_size, 0, &dib, &src.s)) return 0;
     // Source rows count from the bottom for bottom-up DIBs.
     const bool top_down = header_top_down(bmi);
-    const int H = dib.height();
-    Source src;
-    src.s = dib_surface(dib);
+    const int H = src.s.height;
     int dx, dy, dw, dh;
     device_extent(dc->st, xd, yd, wd, hd, &dx, &dy, &dw, &dh);
     int sy = top_down ? ys : H - ys - hs;
@@ -775,7 +878,9 @@ int SetDIBitsToDevice(HDC hdc, int xd, int yd, DWORD w, DWORD h, int xs, int ys,
         rec.set({xd, yd, int(w), int(h), xs, ys, int(startScan), int(lines)},
                 QRect(to_device(dc->st, xd, yd), QSize(int(w), int(h))), SRCCOPY);
     DibImage dib;
-    if (!decode_input(dc.get(), bmi, usage, bits, trusted_bits_size(bmi, int(lines)), int(lines), &dib)) return 0;
+    Surface s;
+    if (!input_surface(dc.get(), bmi, usage, bits, trusted_bits_size(bmi, int(lines)), int(lines), &dib, &s))
+        return 0;
     const bool top_down = header_top_down(bmi);
     const int total = bmi->bmiHeader.biSize == 12
                           ? reinterpret_cast<const BITMAPCOREHEADER*>(bmi)->bcHeight
@@ -783,7 +888,6 @@ int SetDIBitsToDevice(HDC hdc, int xd, int yd, DWORD w, DWORD h, int xs, int ys,
     // Build a full-height view: scan s of the DIB is row (lines - 1 - (s - startScan)) of `dib`.
     Surface d = dc_surface(*dc);
     if (!d.valid()) return 0;
-    Surface s = dib_surface(dib);
     const QPoint o = to_device(dc->st, xd, yd);
     const QRegion clip = dc_clip(*dc, d) & QRegion(o.x(), o.y(), int(w), int(h));
     for (const QRect& c : clip) {
@@ -792,8 +896,8 @@ int SetDIBitsToDevice(HDC hdc, int xd, int yd, DWORD w, DWORD h, int xs, int ys,
             // DIB row of this destination row, counted from the bottom (or top).
             const std::int64_t scan = top_down ? std::int64_t(ys) + k : std::int64_t(ys) + (std::int64_t(h) - 1 - k);
             const std::int64_t rel = scan - startScan;
-            if (rel < 0 || rel >= dib.height()) continue;
-            const int srow = top_down ? int(rel) : dib.height() - 1 - int(rel);
+            if (rel < 0 || rel >= s.height) continue;
+            const int srow = top_down ? int(rel) : s.height - 1 - int(rel);
             // Columns of the source that exist.
             int x0 = c.left(), x1 = c.right() + 1;
             x0 = std::max(x0, o.x() - xs);

@@ -74,9 +74,24 @@ struct Surface {
     const std::vector<RGBQUAD>* colors = nullptr;
     const DWORD* masks = nullptr;  // BI_BITFIELDS sections
     bool valid() const { return bits && width > 0 && height > 0; }
+    // 24- and 32-bit rows without masks: three bytes B, G, R per pixel.
+    bool plain() const { return (bpp == 24 || bpp == 32) && !masks; }
     BYTE* row(int y) const { return bits + std::ptrdiff_t(y) * stride; }
-    Px get(int x, int y) const;
-    void put(int x, int y, Px p) const;
+    Px get(int x, int y) const {
+        if (!plain()) return get_any(x, y);
+        const BYTE* q = row(y) + std::ptrdiff_t(x) * (bpp / 8);
+        return Px(q[2]) << 16 | Px(q[1]) << 8 | q[0];
+    }
+    void put(int x, int y, Px p) const {
+        if (!plain()) return put_any(x, y, p);
+        BYTE* q = row(y) + std::ptrdiff_t(x) * (bpp / 8);
+        q[0] = BYTE(p);
+        q[1] = BYTE(p >> 8);
+        q[2] = BYTE(p >> 16);
+        if (bpp == 32) q[3] = alpha_ff ? 0xFF : 0;
+    }
+    Px get_any(int x, int y) const;  // every depth and layout
+    void put_any(int x, int y, Px p) const;
 };
 
 // Copies n pixels from row sy of s (from x sx) to row dy of d (from x dx);

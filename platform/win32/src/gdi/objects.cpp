@@ -1,5 +1,6 @@
 // The handle table, stock objects, selection, GetObject/DeleteObject, pens,
 // brushes, fonts and palettes.
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
@@ -73,7 +74,7 @@ static Px masked_px(DWORD v, const DWORD* masks) {
     return ch(masks[0]) << 16 | ch(masks[1]) << 8 | ch(masks[2]);
 }
 
-Px Surface::get(int x, int y) const {
+Px Surface::get_any(int x, int y) const {
     const BYTE* r = row(y);
     switch (bpp) {
     case 32:
@@ -99,7 +100,7 @@ Px Surface::get(int x, int y) const {
     }
 }
 
-void Surface::put(int x, int y, Px p) const {
+void Surface::put_any(int x, int y, Px p) const {
     BYTE* r = row(y);
     switch (bpp) {
     case 32:
@@ -168,12 +169,19 @@ void copy_pixels(const Surface& s, int sx, int sy, const Surface& d, int dx, int
         std::memmove(b, a, std::size_t(n) * 3);
         return;
     }
-    const BYTE fourth = d.alpha_ff ? 0xFF : 0;
-    for (int i = 0; i < n; ++i, a += sb, b += db) {
+    const std::uint32_t fourth = d.alpha_ff ? 0xFF000000u : 0;
+    if (db == 4) {
+        // Each pixel as one word: three bytes of colour and the fourth byte.
+        for (int i = 0; i < n; ++i, a += sb, b += 4) {
+            const std::uint32_t v = std::uint32_t(a[0]) | std::uint32_t(a[1]) << 8 | std::uint32_t(a[2]) << 16 | fourth;
+            std::memcpy(b, &v, 4);
+        }
+        return;
+    }
+    for (int i = 0; i < n; ++i, a += 4, b += 3) {
         b[0] = a[0];
         b[1] = a[1];
         b[2] = a[2];
-        if (db == 4) b[3] = fourth;
     }
 }
 

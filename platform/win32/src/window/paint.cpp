@@ -4,6 +4,7 @@
 #include <QPalette>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
 
@@ -334,17 +335,31 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
     return TRUE;
 }
 
+namespace {
+std::atomic<int> g_refused_window_dcs{0};
+
+// Takes one of the refusals a test asked for.
+bool window_dc_refused() {
+    int n = g_refused_window_dcs.load();
+    while (n > 0 && !g_refused_window_dcs.compare_exchange_weak(n, n - 1)) {
+    }
+    return n > 0;
+}
+}  // namespace
+
+int win32::refuse_window_dcs(int count) { return g_refused_window_dcs.exchange(count > 0 ? count : 0); }
+
 HDC GetDC(HWND hwnd) {
     if (!hwnd) return win32::gdi::create_screen_dc();
     Window* w = live(hwnd);
-    if (!w) return nullptr;
+    if (!w || window_dc_refused()) return nullptr;
     return make_dc(w, false, false);
 }
 
 HDC GetWindowDC(HWND hwnd) {
     if (!hwnd) return win32::gdi::create_screen_dc();
     Window* w = live(hwnd);
-    if (!w) return nullptr;
+    if (!w || window_dc_refused()) return nullptr;
     return make_dc(w, false, true);
 }
 

@@ -10,21 +10,14 @@
 
 namespace gditest {
 
-// A memory DC with a w x h device bitmap selected, filled with `fill`.
+// A memory DC with a w x h device bitmap (or a 24-bit DIB section) selected,
+// filled with `fill`.
 struct Canvas {
     HDC dc = nullptr;
     HBITMAP bm = nullptr;
     HGDIOBJ old = nullptr;
     int w, h;
-    Canvas(int width, int height, COLORREF fill = RGB(255, 255, 255)) : w(width), h(height) {
-        dc = CreateCompatibleDC(nullptr);
-        bm = CreateCompatibleBitmap(dc, w, h);
-        old = SelectObject(dc, bm);
-        HBRUSH b = CreateSolidBrush(fill);
-        RECT r{0, 0, w, h};
-        FillRect(dc, &r, b);
-        DeleteObject(b);
-    }
+    Canvas(int width, int height, COLORREF fill = RGB(255, 255, 255), bool dib_section = false);
     ~Canvas() {
         SelectObject(dc, old);
         DeleteObject(bm);
@@ -70,6 +63,22 @@ inline BITMAPINFOHEADER header(int w, int h, int bpp, int clr_used = 0) {
     bih.biCompression = BI_RGB;
     bih.biClrUsed = DWORD(clr_used);
     return bih;
+}
+
+inline Canvas::Canvas(int width, int height, COLORREF fill, bool dib_section) : w(width), h(height) {
+    dc = CreateCompatibleDC(nullptr);
+    if (dib_section) {
+        BITMAPINFOHEADER bih = header(w, h, 24);
+        void* bits = nullptr;
+        bm = CreateDIBSection(dc, reinterpret_cast<BITMAPINFO*>(&bih), DIB_RGB_COLORS, &bits, nullptr, 0);
+    } else {
+        bm = CreateCompatibleBitmap(dc, w, h);
+    }
+    old = SelectObject(dc, bm);
+    HBRUSH b = CreateSolidBrush(fill);
+    RECT r{0, 0, w, h};
+    FillRect(dc, &r, b);
+    DeleteObject(b);
 }
 
 // A BITMAPINFO with room for 256 colours (and masks).

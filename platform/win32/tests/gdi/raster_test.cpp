@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -325,4 +327,174 @@ TEST(RasterOps, FillsMatchPixelByPixelOnEveryDepth) {
             }
         }
     }
+}
+
+namespace {
+
+// Pixel model of a block transfer: destination (x, y) of the device
+// rectangle (dx, dy, dw, dh) takes source (sx, sy) + floor(k * S / D) along
+// each axis (counted from the far side when the extents' signs differ),
+// combined with the pattern and what was there; outside the clip nothing changes.
+struct Geometry {
+    const char* name;
+    int dx, dy, dw, dh, sx, sy, sw, sh;
+};
+
+const Geometry kGeometries[] = {
+    {"same size", 1, 1, 7, 5, 0, 0, 7, 5},       {"enlarged", 0, 0, 12, 9, 1, 1, 5, 3},
+    {"reduced", 2, 1, 4, 3, 0, 0, 7, 5},         {"mirrored across", 12, 0, -10, 5, 0, 0, 7, 5},
+    {"mirrored upright", 0, 9, 6, -8, 0, 0, 7, 5},
+};
+
+constexpr int kSrcW = 7, kSrcH = 5, kDstW = 13, kDstH = 10;
+const RECT kClip{1, 1, 11, 8};
+
+COLORREF source_colour(int x, int y) { return RGB(x * 37 + y * 11, y * 53 + 7, (x * y * 29) ^ 0x5A); }
+COLORREF indexed_colour(int i) { return RGB(i * 3, 255 - i, i * 7); }
+COLORREF dest_colour(int x, int y) { return RGB(x * 13 + y * 71, 200 - x * 5, y * 19 + 3); }
+
+int model_index(int k, int S, int D, bool mirrored) {
+    const int j = int(std::int64_t(k) * S / D);
+    return mirrored ? S - 1 - j : j;
+}
+
+COLORREF model(const RopCase& r, const Geometry& g, int x, int y, COLORREF (*src)(int, int)) {
+    const int D = std::abs(g.dw), Dh = std::abs(g.dh);
+    const int left = g.dw < 0 ? g.dx + g.dw : g.dx, top = g.dh < 0 ? g.dy + g.dh : g.dy;
+    const bool inside = x >= left && x < left + D && y >= top && y < top + Dh && x >= kClip.left &&
+                        x < kClip.right && y >= kClip.top && y < kClip.bottom;
+    if (!inside) return dest_colour(x, y);
+    const int sx = g.sx + model_index(x - left, g.sw, D, g.dw < 0);
+    const int sy = g.sy + model_index(y - top, g.sh, Dh, g.dh < 0);
+    return r.f(kPat, src(sx, sy), dest_colour(x, y)) & 0xFFFFFF;
+}
+
+// Rows of 24-bit DIB data (bottom-up or top-down) of the source picture.
+std::vector<BYTE> dib_rows(bool top_down) {
+    const int stride = (kSrcW * 3 + 3) & ~3;
+    std::vector<BYTE> rows(std::size_t(stride) * kSrcH, 0xEE);  // padding must not show
+    for (int y = 0; y < kSrcH; ++y) {
+        BYTE* row = rows.data() + std::size_t(top_down ? y : kSrcH - 1 - y) * stride;
+        for (int x = 0; x < kSrcW; ++x) {
+            const COLORREF c = source_colour(x, y);
+            row[3 * x] = GetBValue(c);
+            row[3 * x + 1] = GetGValue(c);
+            row[3 * x + 2] = GetRValue(c);
+        }
+    }
+    return rows;
+}
+
+}  // namespace
+
+TEST(Stretch, EveryOperationMatchesThePixelModel) {
+    // Sources: a device bitmap and a DIB section through StretchBlt; 24-bit
+    // data bottom-up and top-down and 8-bit indexed data through StretchDIBits.
+    Canvas device(kSrcW, kSrcH), section(kSrcW, kSrcH, RGB(255, 255, 255), true);
+    for (int y = 0; y < kSrcH; ++y)
+        for (int x = 0; x < kSrcW; ++x) {
+            SetPixel(device.dc, x, y, source_colour(x, y));
+            SetPixel(section.dc, x, y, source_colour(x, y));
+        }
+    const std::vector<BYTE> bottom_up = dib_rows(false), top_down = dib_rows(true);
+    gditest::Info info24, info24td, info8;
+    info24.h = gditest::header(kSrcW, kSrcH, 24);
+    info24td.h = gditest::header(kSrcW, -kSrcH, 24);
+    info8.h = gditest::header(kSrcW, kSrcH, 8, 256);
+    std::vector<BYTE> indexed(std::size_t(8) * kSrcH);
+    for (int i = 0; i < 256; ++i) {
+        const COLORREF c = indexed_colour(i);
+        info8.colors[i] = RGBQUAD{GetBValue(c), GetGValue(c), GetRValue(c), 0};
+    }
+    for (int y = 0; y < kSrcH; ++y)
+        for (int x = 0; x < kSrcW; ++x) indexed[std::size_t(kSrcH - 1 - y) * 8 + x] = BYTE(x + 7 * y);
+    auto indexed_source = [](int x, int y) { return indexed_colour(x + 7 * y); };
+
+    enum Kind { kDevice, kSection, kBottomUp, kTopDown, kIndexed };
+    const struct {
+        const char* name;
+        Kind kind;
+    } sources[] = {{"device bitmap", kDevice}, {"DIB section", kSection}, {"bottom-up data", kBottomUp},
+                   {"top-down data", kTopDown}, {"8-bit data", kIndexed}};
+    HBRUSH pat = CreateSolidBrush(kPat);
+    HRGN clip = CreateRectRgnIndirect(&kClip);
+    for (bool into_section : {false, true}) {
+        for (const auto& source : sources) {
+            for (const Geometry& g : kGeometries) {
+                for (const RopCase& r : kRops) {
+                    SCOPED_TRACE(std::string(into_section ? "24-bit section" : "device bitmap") + " from " +
+                                 source.name + ", " + g.name + ", " + r.name);
+                    Canvas d(kDstW, kDstH, RGB(255, 255, 255), into_section);
+                    for (int y = 0; y < kDstH; ++y)
+                        for (int x = 0; x < kDstW; ++x) SetPixel(d.dc, x, y, dest_colour(x, y));
+                    SelectClipRgn(d.dc, clip);
+                    HGDIOBJ old = SelectObject(d.dc, pat);
+                    SetStretchBltMode(d.dc, COLORONCOLOR);
+                    // DIB data counts source rows from the bottom unless top-down.
+                    const int ys_bottom = kSrcH - g.sy - g.sh;
+                    switch (source.kind) {
+                    case kDevice:
+                    case kSection:
+                        StretchBlt(d.dc, g.dx, g.dy, g.dw, g.dh, source.kind == kDevice ? device.dc : section.dc,
+                                   g.sx, g.sy, g.sw, g.sh, r.rop);
+                        break;
+                    case kBottomUp:
+                        StretchDIBits(d.dc, g.dx, g.dy, g.dw, g.dh, g.sx, ys_bottom, g.sw, g.sh, bottom_up.data(),
+                                      info24.get(), DIB_RGB_COLORS, r.rop);
+                        break;
+                    case kTopDown:
+                        StretchDIBits(d.dc, g.dx, g.dy, g.dw, g.dh, g.sx, g.sy, g.sw, g.sh, top_down.data(),
+                                      info24td.get(), DIB_RGB_COLORS, r.rop);
+                        break;
+                    case kIndexed:
+                        StretchDIBits(d.dc, g.dx, g.dy, g.dw, g.dh, g.sx, ys_bottom, g.sw, g.sh, indexed.data(),
+                                      info8.get(), DIB_RGB_COLORS, r.rop);
+                        break;
+                    }
+                    SelectObject(d.dc, old);
+                    SelectClipRgn(d.dc, nullptr);
+                    int wrong = 0;
+                    for (int y = 0; y < kDstH; ++y)
+                        for (int x = 0; x < kDstW; ++x) {
+                            const COLORREF want = model(r, g, x, y, source.kind == kIndexed ? +indexed_source
+                                                                                              : source_colour);
+                            if (GetPixel(d.dc, x, y) != want && wrong++ < 3)
+                                ADD_FAILURE() << "(" << x << ", " << y << ") " << std::hex << GetPixel(d.dc, x, y)
+                                              << " want " << want;
+                        }
+                    EXPECT_EQ(wrong, 0);
+                }
+            }
+        }
+    }
+    DeleteObject(clip);
+    DeleteObject(pat);
+}
+
+TEST(Stretch, DibDataInsideTheTargetSectionReadsAsBefore) {
+    // StretchDIBits from a DIB section's own rows into the DC that holds it,
+    // moved by one pixel each way: the result is the copy of the old rows.
+    gditest::Info info;
+    info.h = gditest::header(6, 4, 24);
+    void* bits = nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bm = CreateDIBSection(dc, info.get(), DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(bm, nullptr);
+    HGDIOBJ old = SelectObject(dc, bm);
+    for (const int shift : {1, -1}) {
+        SCOPED_TRACE(shift);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 6; ++x) SetPixel(dc, x, y, source_colour(x, y));
+        StretchDIBits(dc, shift, shift, 6, 4, 0, 0, 6, 4, bits, info.get(), DIB_RGB_COLORS, SRCCOPY);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 6; ++x) {
+                const int fx = x - shift, fy = y - shift;
+                const COLORREF want = fx >= 0 && fx < 6 && fy >= 0 && fy < 4 ? source_colour(fx, fy)
+                                                                              : source_colour(x, y);
+                EXPECT_EQ(GetPixel(dc, x, y), want) << x << ", " << y;
+            }
+    }
+    SelectObject(dc, old);
+    DeleteObject(bm);
+    DeleteDC(dc);
 }

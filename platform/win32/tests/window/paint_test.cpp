@@ -123,6 +123,33 @@ TEST_F(Paint, ClientDcDrawsAtOnceAndARepaintReplacesIt) {
     EXPECT_EQ(testkit::shown_pixel(h, 3, 4), RGB(255, 0, 0));
 }
 
+TEST_F(Paint, RefusedWindowDcsGiveNullUntilUsedUp) {
+    HWND h = make_window();
+    testkit::pump();
+    EXPECT_EQ(win32::refuse_window_dcs(2), 0);
+    EXPECT_EQ(GetDC(h), nullptr);
+    EXPECT_EQ(GetWindowDC(h), nullptr);
+    // The screen DC and painting are never refused.
+    EXPECT_EQ(win32::refuse_window_dcs(1), 0);
+    HDC screen = GetDC(nullptr);
+    EXPECT_NE(screen, nullptr);
+    ReleaseDC(nullptr, screen);
+    InvalidateRect(h, nullptr, FALSE);
+    UpdateWindow(h);
+    EXPECT_EQ(g_paints, 2);
+    EXPECT_EQ(GetDC(h), nullptr);
+    // Used up: the next one works.
+    HDC dc = GetDC(h);
+    ASSERT_NE(dc, nullptr);
+    ReleaseDC(h, dc);
+    // Ending the refusals early gives back what was pending.
+    win32::refuse_window_dcs(3);
+    EXPECT_EQ(win32::refuse_window_dcs(0), 3);
+    dc = GetDC(h);
+    EXPECT_NE(dc, nullptr);
+    ReleaseDC(h, dc);
+}
+
 TEST_F(Paint, EraseWithTheClassBrushWhenThePaintDoesNotCover) {
     // A window whose paint draws nothing shows its class background.
     WNDCLASS wc{};
