@@ -7,6 +7,7 @@
 #include "owl/gadget.h"
 #include "owl/gdiobjec.h"
 #include "owl/scroller.h"
+#include "surface.h"
 
 struct TDcBase::SurfaceTexts {
     const char* NoDc;
@@ -42,15 +43,7 @@ void TDcBase::SetupWindow() {
     SetupDC();
 }
 
-void TDcBase::FreeSurface(TMemoryDC*& dc, TBitmap*& bitmap) {
-    if (dc) {
-        dc->RestoreObjects();
-        delete dc;
-        dc = nullptr;
-    }
-    delete bitmap;
-    bitmap = nullptr;
-}
+void TDcBase::FreeSurface(TMemoryDC*& dc, TBitmap*& bitmap) { dialoge_detail::free_surface(dc, bitmap); }
 
 void TDcBase::MakeSurface(TMemoryDC*& dc, TBitmap*& bitmap, TDib* picture, const SurfaceTexts& texts) {
     if (dc) {

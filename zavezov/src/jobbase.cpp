@@ -9,6 +9,7 @@
 #include "dialoge/cmids.h"
 #include "dialoge/jobtext.h"
 #include "jobline.h"
+#include "surface.h"
 #include "dialoge/maltool.h"
 #include "dialoge/texttool.h"
 #include "dialoge/trafotool.h"
@@ -386,15 +387,7 @@ void TJobBase::SetSmallDib() {
 
 // ---- surfaces -------------------------------------------------------------------------
 
-void TJobBase::free_surface(TMemoryDC*& dc, TBitmap*& bitmap) {
-    if (dc) {
-        dc->RestoreObjects();
-        delete dc;
-        dc = nullptr;
-    }
-    delete bitmap;
-    bitmap = nullptr;
-}
+void TJobBase::free_surface(TMemoryDC*& dc, TBitmap*& bitmap) { dialoge_detail::free_surface(dc, bitmap); }
 
 void TJobBase::make_surface(TMemoryDC*& dc, TBitmap*& bitmap, TDib* picture, const char* noDc,
                             const char* noDcCaption) {
