@@ -103,6 +103,24 @@ void BM_FreshDoubledPicture(benchmark::State& state) {
 }
 BENCHMARK(BM_FreshDoubledPicture)->Unit(benchmark::kMillisecond);
 
+// "vergrößern" as the user meets it: the doubling, the sharpening through
+// the colour system and the new editing window, which is closed untimed.
+void BM_Vergroessern(benchmark::State& state) {
+    Program p(0);
+    for (auto _ : state) {
+        p.Window->Panel->CmVergroessern();
+        state.PauseTiming();
+        for (TWindow* child : std::vector<TWindow*>(p.App->Client->GetChildren()))
+            if (child != p.Window && TWindow::IsAlive(child)) {
+                child->Destroy();
+                delete child;
+            }
+        testkit::pump();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_Vergroessern)->Unit(benchmark::kMillisecond);
+
 void BM_SaveJpeg(benchmark::State& state) {
     std::unique_ptr<TDib> photo(Photo());
     const std::string path = Folder().file("save.jpg");
