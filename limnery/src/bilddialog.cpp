@@ -394,15 +394,7 @@ void TBildDialog::ChooseShown() {
 
 void TBildDialog::ReduceWorkCopy() {
     if (!PicturePtr || !*PicturePtr || !ZoomShiftPtr) return;
-    WorkCopy = new TDib(**PicturePtr);
-    WorkLevel = 0;
-    for (int i = 0; i < -*ZoomShiftPtr; ++i) {
-        ++WorkLevel;
-        TDib* half = small_dib_mix(WorkCopy);
-        delete WorkCopy;
-        WorkCopy = half;
-        if (!WorkCopy) break;
-    }
+    WorkCopy = limnery::HalvedCopy(*PicturePtr, -*ZoomShiftPtr, &WorkLevel);
 }
 
 void TBildDialog::EvSize(uint sizeType, TSize& size) {

@@ -96,9 +96,30 @@ public:
     void CopyToClipboard();
     bool EvEraseBkgnd(HDC dc) override;
     void EvSize(uint sizeType, TSize& size) override;
+    // How often a size change brought the shown copy up to date (rebuilt or
+    // found current).
+    int SizeRefreshes() const { return SizeRefreshCount; }
 
 protected:
     void SetupWindow() override;
+
+private:
+    // What the shown copy was last made from; the shown copy is the one made
+    // only while its handle is still in the owner's slot.
+    struct ShownSource {
+        HANDLE Picture = nullptr;
+        TSize Size;
+        int Level = -1;
+        HANDLE Shown = nullptr;
+    };
+    ShownSource Made;
+    int SizeRefreshCount = 0;
+    // The halvings for the client area: none while the picture fits twice
+    // into it either way, else at least minus the zoom shift.
+    int ShownLevel(const TDib& picture);
+    // A size change: the shown copy is made again only when the picture or
+    // the halvings it needs changed.
+    void RefreshShownCopy();
 
     DECLARE_RESPONSE_TABLE(TStretchBild);
 };

@@ -49,6 +49,20 @@ int ShiftByZoom(int length, int z) {
     return length;
 }
 
+TDib* HalvedCopy(TDib* picture, int n, int* tried) {
+    if (tried) *tried = 0;
+    if (!picture) return nullptr;
+    if (n <= 0) return copy_dib(picture);
+    TDib* shown = picture;
+    for (int i = 0; i < n && shown; ++i) {
+        TDib* half = small_dib_mix(shown);
+        if (shown != picture) delete shown;
+        shown = half;
+        if (tried) ++*tried;
+    }
+    return shown;
+}
+
 TSize FitToScreen(int w, int h, int sw, int sh) {
     while (w > sw - 16 && w > 8) w >>= 1, h >>= 1;
     while (h > sh - 36 && h > 8) w >>= 1, h >>= 1;

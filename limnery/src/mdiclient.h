@@ -18,6 +18,11 @@ namespace limnery {
 // Shifts a length by the zoom shift: left for z > 0, arithmetically right
 // for z < 0; never by 31 or more.
 int ShiftByZoom(int length, int z);
+// The picture halved n times with small_dib_mix into a new picture, a plain
+// copy when n <= 0; the picture itself is never changed, and no full copy is
+// made when a halving follows. Null when a copy or a halving fails; `tried`
+// (when given) gets the number of halvings attempted, a failed one included.
+TDib* HalvedCopy(TDib* picture, int n, int* tried = nullptr);
 // The size a picture window's client gets on a screen of sw x sh: halved
 // while wider than sw - 16, then while higher than sh - 36 (each loop also
 // ends at 8 or less), then raised to at least 8 x 8.

@@ -61,29 +61,27 @@ void TPicMdiChild::SetupWindow() {
     view->ChangedFlag = &Params.Changed;
     view->Panel = nullptr;
     View = view;
-    if (Params.ViewFlag) {
+    auto* stretched = dynamic_cast<TStretchBild*>(View);
+    int refreshes = 0;
+    if (stretched) {
         View->Create();
-        MakeSmallDib();
+        // The shown copy of the zoom shift is made below, unless the view's
+        // client sizing made its own in between: this one would go at once.
+        refreshes = stretched->SizeRefreshes();
     } else {
         if (Params.ZoomShift < 0) MakeSmallDib();
         View->Create();
     }
     TWindow* placeholder = SetClientWindow(View);
     if (placeholder && placeholder != View) delete placeholder;
+    if (stretched && stretched->SizeRefreshes() == refreshes) MakeSmallDib();
     View->ShowWindow(SW_SHOWNORMAL);
     SetDib();
 }
 
 void TPicMdiChild::MakeSmallDib() {
     delete WorkCopy;
-    WorkCopy = Dib ? new TDib(*Dib) : nullptr;
-    WorkLevel = 0;
-    for (int n = -Params.ZoomShift; n > 0 && WorkCopy; --n) {
-        TDib* half = small_dib_mix(WorkCopy);
-        delete WorkCopy;
-        WorkCopy = half;
-        ++WorkLevel;
-    }
+    WorkCopy = limnery::HalvedCopy(Dib, -Params.ZoomShift, &WorkLevel);
 }
 
 void TPicMdiChild::SetDib() {

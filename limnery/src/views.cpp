@@ -17,16 +17,6 @@ namespace {
 
 constexpr int CM_PASTE_FIT = 4;
 
-// `picture` halved n times; null when a halving fails. Takes the picture.
-TDib* Halve(TDib* picture, int n) {
-    for (int i = 0; i < n && picture; ++i) {
-        TDib* half = small_dib_mix(picture);
-        delete picture;
-        picture = half;
-    }
-    return picture;
-}
-
 // The clipboard's device-independent bitmap as a true-colour picture, or
 // null (with the message of a bitmap that cannot be read).
 TDib* ClipboardPicture(TClipboard& clipboard, TWindow* owner) {
@@ -181,38 +171,48 @@ void TStretchBild::SetupWindow() {
     RebuildShownCopy();
 }
 
+int TStretchBild::ShownLevel(const TDib& picture) {
+    const TRect c = GetClientRect();
+    int nx = 0, ny = 0;
+    for (int pw = picture.Width(); pw > 2 * c.Width(); pw >>= 1) ++nx;
+    for (int ph = picture.Height(); ph > 2 * c.Height(); ph >>= 1) ++ny;
+    const int n = std::min(nx, ny);
+    return n == 0 ? 0 : std::max(n, -Z());
+}
+
 void TStretchBild::RebuildShownCopy() {
     if (!WorkCopyPtr) return;
+    Made = ShownSource{};
     const TRect c = GetClientRect();
-    const int w = c.Width(), h = c.Height();
     TDib* picture = Picture();
-    if (w <= 0 || h <= 0 || !picture) {
+    if (c.Width() <= 0 || c.Height() <= 0 || !picture) {
         delete *WorkCopyPtr;
         *WorkCopyPtr = nullptr;
         return;
     }
-    int nx = 0, ny = 0;
-    for (int pw = picture->Width(); pw > 2 * w; pw >>= 1) ++nx;
-    for (int ph = picture->Height(); ph > 2 * h; ph >>= 1) ++ny;
     SetChanged();
-    const int n = std::min(nx, ny);
+    const int m = ShownLevel(*picture);
     delete *WorkCopyPtr;
     *WorkCopyPtr = nullptr;
-    if (WorkLevelPtr) *WorkLevelPtr = 0;
-    if (n == 0) {
-        *WorkCopyPtr = copy_dib(picture);
+    int tried = 0;
+    TDib* shown = limnery::HalvedCopy(picture, m, &tried);
+    if (WorkLevelPtr) *WorkLevelPtr = tried;
+    *WorkCopyPtr = shown;
+    if (shown) Made = ShownSource{picture->Handle(), picture->Size(), m, shown->Handle()};
+    if (m > 0) Invalidate(true);
+}
+
+void TStretchBild::RefreshShownCopy() {
+    ++SizeRefreshCount;
+    TDib* picture = Picture();
+    const bool current = picture && WorkCopyPtr && *WorkCopyPtr && Made.Shown == (*WorkCopyPtr)->Handle() &&
+                         Made.Picture == picture->Handle() && Made.Size == picture->Size() &&
+                         Made.Level == ShownLevel(*picture);
+    if (!current) {
+        RebuildShownCopy();
         return;
     }
-    const int m = std::max(n, -Z());
-    TDib* shown = copy_dib(picture);
-    for (int i = 0; i < m && shown; ++i) {
-        TDib* half = small_dib_mix(shown);
-        delete shown;
-        shown = half;
-        if (WorkLevelPtr) ++*WorkLevelPtr;
-    }
-    *WorkCopyPtr = shown;
-    Invalidate(true);
+    SetChanged();
 }
 
 void TStretchBild::AdjustView() {
@@ -269,7 +269,8 @@ void TStretchBild::EvSize(uint sizeType, TSize& size) {
     TBildBase::EvSize(sizeType, size);
     const TRect c = GetClientRect();
     if (!Picture() || c.Width() <= 0 || c.Height() <= 0) return;
-    AdjustView();
+    RefreshShownCopy();
+    Invalidate(true);
     if (Panel) Panel->EvCommand(CM_RELAYOUT, nullptr, 0);
     Invalidate(true);
 }
@@ -404,9 +405,9 @@ void TScrollerBild::BuildCutOut() {
     Zoom->Shown = nullptr;
     const int z = Z();
     if (z < 0) {
-        Zoom->Shown = Halve(copy_dib(cut), -z);
+        Zoom->Shown = limnery::HalvedCopy(cut, -z);
         if (WorkCopyPtr) {
-            TDib* reduced = Halve(copy_dib(picture), -z);
+            TDib* reduced = limnery::HalvedCopy(picture, -z);
             delete *WorkCopyPtr;
             *WorkCopyPtr = reduced;
         }
