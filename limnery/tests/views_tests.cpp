@@ -205,6 +205,67 @@ TEST_F(Views, StretchedShownCopy) {
     }
 }
 
+// The picture halved n times, each step from a copy of the last.
+std::vector<BYTE> HalvedPixels(const TDib& picture, int n) {
+    std::unique_ptr<TDib> shown(new TDib(picture));
+    for (int i = 0; i < n && shown; ++i) shown.reset(small_dib_mix(shown.get()));
+    return shown ? Pixels(*shown) : std::vector<BYTE>{};
+}
+
+TEST(HalvedCopy, LeavesThePictureAndCountsTheHalvings) {
+    const struct {
+        int W, H, N;
+        bool Made;
+        int Tried;
+    } rows[] = {
+        {8, 6, 0, true, 0}, {8, 6, -2, true, 0}, {8, 6, 1, true, 1}, {8, 6, 2, true, 2}, {3, 3, 2, false, 2},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::to_string(r.W) + "x" + std::to_string(r.H) + " n" + std::to_string(r.N));
+        std::unique_ptr<TDib> picture(Gradient(r.W, r.H));
+        const auto before = Pixels(*picture);
+        int tried = -1;
+        std::unique_ptr<TDib> made(HalvedCopy(picture.get(), r.N, &tried));
+        EXPECT_EQ(tried, r.Tried);
+        EXPECT_EQ(Pixels(*picture), before);
+        ASSERT_EQ(made != nullptr, r.Made);
+        if (!made) continue;
+        EXPECT_NE(made.get(), picture.get());
+        EXPECT_EQ(Pixels(*made), HalvedPixels(*picture, std::max(r.N, 0)));
+    }
+    EXPECT_EQ(HalvedCopy(nullptr, 1), nullptr);
+}
+
+// Size changes one after another: the shown copy is always the fresh
+// halving for the new client and zoom shift, and the picture stays as it was.
+TEST_F(Views, StretchedShownCopyFollowsSizeChanges) {
+    TBildDialog* p = Open(Gradient(1000, 800), 0, 1, 0, 300, 300);
+    ASSERT_TRUE(Stretched());
+    const auto original = Pixels(Pic());
+    const struct {
+        int Cw, Ch, Z, Halvings;
+    } rows[] = {
+        {300, 300, 0, 1}, {320, 310, 0, 1}, {200, 150, 0, 2}, {210, 160, 0, 2},
+        {220, 170, -3, 3}, {600, 500, -3, 0}, {300, 300, 0, 1},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::to_string(r.Cw) + "x" + std::to_string(r.Ch) + " z" + std::to_string(r.Z));
+        *p->ZoomShiftPtr = r.Z;
+        Client().FitWindowToPicture(TSize(r.Cw, r.Ch), Window);
+        testkit::pump();
+        ASSERT_EQ(Stretched()->GetClientRect().Size(), TSize(r.Cw, r.Ch));
+        EXPECT_EQ(p->WorkLevel, r.Halvings);
+        ASSERT_TRUE(p->WorkCopy);
+        EXPECT_EQ(Pixels(*p->WorkCopy), HalvedPixels(Pic(), r.Halvings));
+        EXPECT_EQ(Pixels(Pic()), original);
+    }
+    // A change in place and an explicit rebuild: the shown copy follows.
+    std::memset(Pic().GetBits(), 0x33, Pic().SizeImage() / 2);
+    p->View->EvCommand(CM_VIEW_REBUILD, nullptr, 0);
+    ASSERT_TRUE(p->WorkCopy);
+    EXPECT_EQ(Pixels(*p->WorkCopy), HalvedPixels(Pic(), 1));
+}
+
 TEST_F(Views, EditUndoAndChangeNotices) {
     TBildDialog* p = Open(Gradient(40, 30), 2);
     const auto original = Pixels(Pic());
@@ -689,6 +750,32 @@ TEST_F(Views, ViewOnlyShownCopyAtNegativeZoom) {
     ASSERT_TRUE(tiny);
     testkit::pump();
     EXPECT_FALSE(tiny->WorkCopy);
+}
+
+// A stretched view-only window opens with the shown copy that a rebuild of
+// its view makes, at each zoom shift, and the picture untouched.
+TEST_F(Views, ViewOnlyStretchedShownCopyAfterOpening) {
+    for (int zoom : {0, -1, -3}) {
+        SCOPED_TRACE("z" + std::to_string(zoom));
+        ParamInits s;
+        s.ZoomShift = zoom;
+        s.ViewFlag = 1;
+        auto* w = dynamic_cast<TPicMdiChild*>(Client().OpenViewWindow(Gradient(640, 480), &s, "v"));
+        ASSERT_TRUE(w);
+        testkit::pump();
+        const std::unique_ptr<TDib> original(Gradient(640, 480));
+        EXPECT_EQ(Pixels(*w->Dib), Pixels(*original));
+        ASSERT_TRUE(w->WorkCopy);
+        const int level = w->WorkLevel;
+        const auto shown = Pixels(*w->WorkCopy);
+        EXPECT_EQ(shown, HalvedPixels(*w->Dib, level));
+        w->View->EvCommand(CM_VIEW_REBUILD, nullptr, 0);
+        EXPECT_EQ(w->WorkLevel, level);
+        ASSERT_TRUE(w->WorkCopy);
+        EXPECT_EQ(Pixels(*w->WorkCopy), shown);
+        w->ShutDownWindow();
+        testkit::pump();
+    }
 }
 
 TEST(WindowName, FromTheCaption) {
