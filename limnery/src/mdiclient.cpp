@@ -490,14 +490,25 @@ TWindow* TLimneryMDIClient::FinishPictureWindow(TMDIChild* window, TDib* picture
         window->Attr.Style |= WS_MAXIMIZE;
         window->Create();
     } else {
-        window->Create();
-        if (!editWindow && BatchOpen) window->ShowWindow(SW_HIDE);
         const int w = ShiftByZoom(picture->Width(), p.ZoomShift);
         int h = ShiftByZoom(picture->Height(), p.ZoomShift);
         if (editWindow) {
             if (p.PanelFlags & 1) h += 26;
             if (p.EditMode == 4 || p.EditMode == 8) h += 100;
         }
+        // Made at about its final size (the place stays the default one), so
+        // that the views do not make their pictures for a size that goes
+        // at once; the fitting below makes it exact.
+        if (window->Attr.W == CW_USEDEFAULT) {
+            const win32::ScreenInfo screen = win32::screen_info();
+            const TSize fit = FitToScreen(w, h, screen.width, screen.height);
+            RECT outer{0, 0, fit.cx, fit.cy};
+            ::AdjustWindowRectEx(&outer, window->Attr.Style, FALSE, window->Attr.ExStyle);
+            window->Attr.W = outer.right - outer.left;
+            window->Attr.H = outer.bottom - outer.top;
+        }
+        window->Create();
+        if (!editWindow && BatchOpen) window->ShowWindow(SW_HIDE);
         FitWindowToPicture(TSize(w, h), window);
     }
     WindowList = InsertEntrySorted(WindowList, entry);
