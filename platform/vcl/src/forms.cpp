@@ -18,15 +18,13 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 #include "qtutil.h"
 #include "vcl/dialogs.h"
 #include "vcl/menus.h"
 #include "vcl/testing.h"
 #include "widgets.h"
+#include "win32/memory.h"
 #include "win32/services.h"
 #include "win32/window_shell.h"
 
@@ -548,13 +546,7 @@ void TApplication::Initialize(int argc, char** argv) {
     // A write past the file-size limit fails with EFBIG, like a full disk,
     // instead of killing the program in the middle of a save.
     std::signal(SIGXFSZ, SIG_IGN);
-#if defined(__GLIBC__)
-    // Pictures come and go in buffers of many megabytes: freed ones stay with
-    // the process for the next picture instead of going back to the system
-    // and coming back page by page.
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 64 << 20);
-#endif
+    win32::keep_freed_picture_buffers();
     if (const char* f = std::getenv("VCL_TEST_PROMPTS"); f && *f) InstallPromptFile(f);
 }
 

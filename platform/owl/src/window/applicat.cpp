@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "owl/framewin.h"
+#include "win32/memory.h"
 #include "win32/window_testing.h"
 #include "window/internal.h"
 
@@ -74,6 +75,7 @@ TApplication::TApplication(const char* name) : TModule(name, ::GetModuleHandle(n
     g_app = this;
     if (!::Module) ::Module = this;
     win32::ensure_application();
+    win32::keep_freed_picture_buffers();
     win32::testing::set_pump_filter([this](MSG& m) { return FilterMsg(m); });
 }
 

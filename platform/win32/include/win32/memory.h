@@ -36,6 +36,13 @@ UINT GlobalFlags(HGLOBAL mem);          // lock count in the low byte
 
 namespace win32 {
 
+// Pictures come and go in buffers of many megabytes: from this call on,
+// freed blocks up to 32 MB stay with the process for the next picture
+// instead of going back to the system and coming back page by page (the C
+// library's allocator; nothing where it has no such tuning). The
+// applications call it at start.
+void keep_freed_picture_buffers();
+
 // Largest single GlobalAlloc block (default 1 GiB): beyond it the call fails
 // instead of letting overcommit kill the process later.
 void set_global_memory_cap(std::size_t bytes);

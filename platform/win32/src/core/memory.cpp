@@ -6,6 +6,9 @@
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace win32 {
 namespace {
@@ -49,6 +52,13 @@ void* raw_alloc(std::size_t bytes) {
 }
 
 }  // namespace
+
+void keep_freed_picture_buffers() {
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
+}
 
 void set_global_memory_cap(std::size_t bytes) {
     std::lock_guard lock(heap().mutex);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -198,4 +199,34 @@ TEST(TryAlloc, NewArrayChecksOverflowAndSizeFaults) {
         ASSERT_NE(ok, nullptr);
         EXPECT_EQ(ok[249], 0u);
     }
+}
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define WIN32_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define WIN32_TEST_ASAN 1
+#endif
+
+// A 20 MB picture buffer comes from the heap, not from a mapping of its
+// own, and its memory stays with the process when it is freed.
+TEST(PictureBuffers, FreedBlocksStayWithTheProcess) {
+#if defined(__GLIBC__) && !defined(WIN32_TEST_ASAN)
+    win32::keep_freed_picture_buffers();
+    constexpr std::size_t kBytes = std::size_t{20} << 20;
+    const struct mallinfo2 before = mallinfo2();
+    auto* p = static_cast<unsigned char*>(std::malloc(kBytes));
+    ASSERT_NE(p, nullptr);
+    std::memset(p, 1, kBytes);
+    EXPECT_EQ(mallinfo2().hblks, before.hblks);
+    std::free(p);
+    EXPECT_GE(mallinfo2().fordblks, kBytes);
+#else
+    GTEST_SKIP() << "the allocator has no such tuning here";
+#endif
 }
