@@ -1,6 +1,7 @@
 // Wrappers of the standard controls, tooltips, button bitmaps and the tree window.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "owl/btnbitma.h"
 #include "owl/checkbox.h"
@@ -413,15 +414,28 @@ HBITMAP face_bitmap(HINSTANCE inst, LPCSTR id, COLORREF from) {
     if (to == from) return src;
     BITMAP bm{};
     ::GetObject(src, sizeof bm, &bm);
+    if (bm.bmWidth <= 0 || bm.bmHeight <= 0) return src;
+    // All pixels in one pass, top row first, 32 bits each.
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = bm.bmWidth;
+    info.bmiHeader.biHeight = -bm.bmHeight;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    std::vector<RGBQUAD> pixels(static_cast<std::size_t>(bm.bmWidth) * static_cast<std::size_t>(bm.bmHeight));
+    const UINT rows = static_cast<UINT>(bm.bmHeight);
     HDC screen = ::GetDC(nullptr);
-    HDC dc = ::CreateCompatibleDC(screen);
+    if (::GetDIBits(screen, src, 0, rows, pixels.data(), &info, DIB_RGB_COLORS) == bm.bmHeight) {
+        bool changed = false;
+        for (RGBQUAD& q : pixels)
+            if (RGB(q.rgbRed, q.rgbGreen, q.rgbBlue) == from) {
+                q = RGBQUAD{GetBValue(to), GetGValue(to), GetRValue(to), 0};
+                changed = true;
+            }
+        if (changed) ::SetDIBits(screen, src, 0, rows, pixels.data(), &info, DIB_RGB_COLORS);
+    }
     ::ReleaseDC(nullptr, screen);
-    HGDIOBJ old = ::SelectObject(dc, src);
-    for (int y = 0; y < bm.bmHeight; ++y)
-        for (int x = 0; x < bm.bmWidth; ++x)
-            if (::GetPixel(dc, x, y) == from) ::SetPixel(dc, x, y, to);
-    ::SelectObject(dc, old);
-    ::DeleteDC(dc);
     return src;
 }
 }  // namespace

@@ -84,4 +84,24 @@ TEST_F(DropletsAndRegions, ButtonBitmapsTakeTheDefaultFaceColour) {
     TBtnBitmap::DefaultFaceColor = TColor::LtGray;
 }
 
+// Every pixel of the face colour changes, wherever it is, and no other:
+// rows keep their order and the last column its place.
+TEST_F(DropletsAndRegions, ButtonBitmapFaceColourEverywhere) {
+    static const char* const kPicture[] = {"3 2 3 1", "g c #C0C0C0", "b c #0000FF", "k c #C0C0C1", "gbk", "kgg"};
+    HMODULE m = GetModuleHandle(nullptr);
+    win32::register_bitmap_xpm(m, 4712, kPicture);
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    ASSERT_NE(face, RGB(192, 192, 192));
+    TBtnBitmap b(m, 4712);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, b.GetHandle());
+    std::vector<COLORREF> got;
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) got.push_back(GetPixel(dc, x, y));
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    const COLORREF k = RGB(192, 192, 193);
+    EXPECT_EQ(got, (std::vector<COLORREF>{face, RGB(0, 0, 255), k, k, face, face}));
+}
+
 }  // namespace
