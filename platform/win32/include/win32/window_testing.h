@@ -38,6 +38,8 @@ QWidget* control_widget(HWND hwnd);
 QImage cursor_image(HCURSOR cursor, POINT* hot = nullptr);
 // The titles of a window's menu bar as Qt shows them.
 std::vector<std::string> menu_bar_texts(HWND hwnd);
+// The items of the bar's popup at `index` as Qt shows them ("-" a separator).
+std::vector<std::string> menu_bar_popup_texts(HWND hwnd, int index);
 // Runs the layer's pending work once: queued messages, paints, due timers
 // (what the event loop would do when no program loop waits).
 void pump();

@@ -32,6 +32,7 @@ std::vector<HWND> live_children(MdiData* d) {
 void refresh_window_menu(Window* client) {
     MdiData* d = mdi(client);
     if (!d || !d->window_menu || !IsMenu(d->window_menu)) return;
+    MenuBarBatch batch;
     for (int i = 0; i < d->listed; ++i) DeleteMenu(d->window_menu, d->first_id + static_cast<UINT>(i), MF_BYCOMMAND);
     if (d->listed > 0) {
         int n = GetMenuItemCount(d->window_menu);

@@ -114,7 +114,15 @@ bool contains(Menu* root, Menu* m) {
     return false;
 }
 
+int g_batches = 0;
+std::vector<HMENU> g_changed_in_batch;
+
 void changed(Menu* m) {
+    if (g_batches > 0) {
+        if (std::find(g_changed_in_batch.begin(), g_changed_in_batch.end(), m->handle) == g_changed_in_batch.end())
+            g_changed_in_batch.push_back(m->handle);
+        return;
+    }
     for (Window* w : all_windows())
         if (w->menu && !w->is_child())
             if (Menu* root = menu_of(w->menu); root && contains(root, m)) update_menu_bar(w);
@@ -228,6 +236,24 @@ void add_items(QWidget* target, Menu* m, HWND owner, bool bar) {
 void fill(QMenu* qm, Menu* m, HWND owner) { add_items(qm, m, owner, false); }
 
 }  // namespace
+
+MenuBarBatch::MenuBarBatch() { ++g_batches; }
+
+MenuBarBatch::~MenuBarBatch() {
+    if (--g_batches > 0) return;
+    std::vector<HMENU> menus;
+    menus.swap(g_changed_in_batch);
+    for (Window* w : all_windows()) {
+        if (!w->menu || w->is_child()) continue;
+        Menu* root = menu_of(w->menu);
+        if (!root) continue;
+        for (HMENU h : menus)
+            if (Menu* m = menu_of(h); m && contains(root, m)) {
+                update_menu_bar(w);
+                break;
+            }
+    }
+}
 
 void attach_menu_bar(Window* w) {
     if (!w->host) return;
@@ -658,6 +684,16 @@ std::vector<std::string> menu_bar_texts(HWND hwnd) {
     Window* w = live(hwnd);
     if (!w || !w->host || !w->host->menubar) return out;
     for (QAction* a : static_cast<QMenuBar*>(w->host->menubar)->actions()) out.push_back(ss(a->text()));
+    return out;
+}
+
+std::vector<std::string> menu_bar_popup_texts(HWND hwnd, int index) {
+    std::vector<std::string> out;
+    Window* w = live(hwnd);
+    if (!w || !w->host || !w->host->menubar) return out;
+    const QList<QAction*> bar = static_cast<QMenuBar*>(w->host->menubar)->actions();
+    if (index < 0 || index >= bar.size() || !bar[index]->menu()) return out;
+    for (QAction* a : bar[index]->menu()->actions()) out.push_back(a->isSeparator() ? "-" : ss(a->text()));
     return out;
 }
 }  // namespace win32::testing

@@ -217,6 +217,15 @@ bool silenced(Window* w);
 
 // ---- menus ------------------------------------------------------------------------------
 void attach_menu_bar(Window* w);
+// While one lives, changes to menus only mark the menu bars that show them;
+// the last one to go rebuilds each of those bars once.
+class MenuBarBatch {
+public:
+    MenuBarBatch();
+    ~MenuBarBatch();
+    MenuBarBatch(const MenuBarBatch&) = delete;
+    MenuBarBatch& operator=(const MenuBarBatch&) = delete;
+};
 void menu_window_destroyed(Window* w);
 // While a menu of the layer is open, key messages go to it (as the menu's own
 // loop takes them on Windows).

@@ -395,6 +395,9 @@ TEST(Mdi, FrameWithTwoChildren) {
     char t[32];
     GetMenuString(window_menu, 2, t, sizeof t, MF_BYPOSITION);
     EXPECT_STREQ(t, "&1 Eins");
+    // The menu bar shows the list as it ends up.
+    EXPECT_EQ(win32::testing::menu_bar_popup_texts(frame, 0),
+              (std::vector<std::string>{"&Nebeneinander", "-", "&1 Eins", "&2 Zwei"}));
     EXPECT_TRUE(GetMenuState(window_menu, 3, MF_BYPOSITION) & MF_CHECKED);
     SendMessage(g_client, WM_MDINEXT, 0, 0);
     EXPECT_EQ(reinterpret_cast<HWND>(SendMessage(g_client, WM_MDIGETACTIVE, 0, 0)), one);
