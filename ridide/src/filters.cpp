@@ -558,6 +558,7 @@ void direct_filter(const Ops& ops, ZEILE* ring, int k, const int* kernel, TDib* 
 // keeps the centre pixel's. Reads the source's rows themselves, so the source
 // must not be the target.
 void rgb_filter(int k, const int* kernel, const TDib* source, TDib* target, int components) {
+    if (rgb_filter_narrow(k, kernel, source, target, components, true)) return;
     const int w = source->Width(), height = source->Height(), h = k >> 1, kk = k * k, n = w - k + 1;
     const int centre = k - 1 - h;
     const uint32_t before = static_cast<uint32_t>(kernel[kk]), after = static_cast<uint32_t>(kernel[kk + 2]);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "farben_internal.h"
 #include "test_util.h"
 
 using namespace ftest;
@@ -94,6 +95,12 @@ void expect_as_convolved(TDib* pic, int k, const std::vector<int>& kernel, const
         ASSERT_TRUE(got);
         Dib want = convolved(pic, k, kernel, components);
         ASSERT_TRUE(same_pixels(got.get(), want.get())) << what << " components " << components;
+        // The 16-bit path without vectors, where it applies.
+        Dib plain(copy_dib(pic));
+        if (pic->Width() >= k && pic->Height() >= k &&
+            farben_detail::rgb_filter_narrow(k, kernel.data(), pic, plain.get(), components, false)) {
+            ASSERT_TRUE(same_pixels(plain.get(), want.get())) << what << " components " << components << " plain";
+        }
     }
 }
 
@@ -135,11 +142,17 @@ TEST(RgbFilter, SumsAtTheSixteenBitEdge) {
     for (int x = 8; x < 12; ++x) put(pic.get(), x, 2, {255, 0, x * 21});
     struct Edge {
         int weight, before;
-    } edges[] = {{128, 127}, {128, 128}, {-128, -127}, {-128, -128}, {128, -32767}, {-128, 32767},
-                 {1, 32512}, {1, 32513}, {-1, -32512}, {-1, -32513}, {127, 383}, {129, 0}};
-    for (const Edge& e : edges)
+        bool sixteen_bits;  // every sum fits 16 bits
+    } edges[] = {{128, 127, true},    {128, 128, false},  {-128, -127, true},  {-128, -128, false},
+                 {128, -32767, false}, {-128, 32767, false}, {1, 32512, true},   {1, 32513, false},
+                 {-1, -32512, true},  {-1, -32513, false}, {127, 383, false},  {129, 0, false}};
+    for (const Edge& e : edges) {
+        Dib out(copy_dib(pic.get()));
+        const int probe[4] = {e.weight, e.before, 1, 0};
+        EXPECT_EQ(farben_detail::rgb_filter_narrow(1, probe, pic.get(), out.get(), 7, true), e.sixteen_bits)
+            << e.weight << " " << e.before;
         for (int divisor : {0, -1, 1, 2, -2, 3, 7, -7, 255, 641, 32767, 32768, -32768, 65535, INT_MIN})
-            for (int after : {0, 255, -255, 32767, -40000, INT_MAX, INT_MIN}) {
+            for (int after : {0, 255, -255, 32767, 40000, -40000, INT_MAX, INT_MIN}) {
                 const std::vector<int> one = {e.weight, e.before, divisor, after};
                 // Split over a 3 x 3 window: the same worst-case sum in other lanes.
                 std::vector<int> three(9, 0);
@@ -151,6 +164,7 @@ TEST(RgbFilter, SumsAtTheSixteenBitEdge) {
                 expect_as_convolved(pic.get(), 1, one, what, {7, 5});
                 expect_as_convolved(pic.get(), 3, three, what, {7, 5});
             }
+    }
 }
 
 // Rows longer than a strip of the filter.
