@@ -139,45 +139,75 @@ __attribute__((target("avx2"))) inline __m256i divide_avx2(__m256i q, const Vect
     return f.negate ? _mm256_sub_epi16(_mm256_setzero_si256(), t) : t;
 }
 
-// The sums and the vector finish, 32 bytes at a time; returns the bytes done.
+// Taps of one weight follow each other; a group's words are added up first
+// and multiplied once (exact: the 16-bit arithmetic wraps, the final sums fit).
+struct Group {
+    int end;  // one past the group's last tap
+    int16_t weight;
+};
+
+// acc[v] = first offset + the weighted words at + j + 16 v, for v < V.
+template <int V>
+__attribute__((target("avx2"))) inline void window_sums_avx2(__m256i* acc, const int16_t* const* at,
+                                                             const Group* groups, int group_count, __m256i first,
+                                                             int j) {
+    #pragma GCC unroll 4
+    for (int v = 0; v < V; ++v) acc[v] = first;
+    int t = 0;
+    for (int g = 0; g < group_count; ++g) {
+        __m256i part[V];
+        #pragma GCC unroll 4
+        for (int v = 0; v < V; ++v) part[v] = _mm256_setzero_si256();
+        for (; t < groups[g].end; ++t) {
+            const int16_t* p = at[t] + j;
+            #pragma GCC unroll 4
+            for (int v = 0; v < V; ++v)
+                part[v] = _mm256_add_epi16(part[v], _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 16 * v)));
+        }
+        const int16_t wt = groups[g].weight;
+        const __m256i w = _mm256_set1_epi16(wt);
+        #pragma GCC unroll 4
+        for (int v = 0; v < V; ++v)
+            acc[v] = wt == 1    ? _mm256_add_epi16(acc[v], part[v])
+                     : wt == -1 ? _mm256_sub_epi16(acc[v], part[v])
+                                : _mm256_add_epi16(acc[v], _mm256_mullo_epi16(part[v], w));
+    }
+}
+
+// The sums and the vector finish, 16 V bytes at a time from j; returns the bytes done.
+template <int V>
 __attribute__((target("avx2"))) int filter_bytes_avx2(BYTE* out, const BYTE* mid, const int16_t* const* at,
-                                                      const int16_t* weights, int count, int16_t before,
-                                                      const BYTE* keep, const VectorFinish& f, int len) {
+                                                      const Group* groups, int group_count, int16_t before,
+                                                      const BYTE* keep, const VectorFinish& f, int j, int len) {
+    static_assert(V % 2 == 0, "two vectors of words pack into one of bytes");
     const __m256i first = _mm256_set1_epi16(before), magic = _mm256_set1_epi16(f.magic),
                   after = _mm256_set1_epi16(f.after);
-    int j = 0;
-    for (; j + 32 <= len; j += 32) {
-        __m256i lo = first, hi = first;
-        for (int t = 0; t < count; ++t) {
-            const __m256i wt = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + 16 * t));
-            const int16_t* p = at[t] + j;
-            lo = _mm256_add_epi16(lo, _mm256_mullo_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), wt));
-            hi = _mm256_add_epi16(hi,
-                                  _mm256_mullo_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 16)), wt));
+    for (; j + 16 * V <= len; j += 16 * V) {
+        __m256i acc[V];
+        window_sums_avx2<V>(acc, at, groups, group_count, first, j);
+        #pragma GCC unroll 4
+        for (int v = 0; v < V; v += 2) {
+            const __m256i lo = _mm256_adds_epi16(divide_avx2(acc[v], f, magic), after);
+            const __m256i hi = _mm256_adds_epi16(divide_avx2(acc[v + 1], f, magic), after);
+            // The pack works within 128-bit halves: put the quarters back in order.
+            const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(lo, hi), 0xD8);
+            const int b = j + 16 * v;
+            const __m256i kept = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mid + b));
+            const __m256i mask = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(keep + b));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + b), _mm256_blendv_epi8(bytes, kept, mask));
         }
-        lo = _mm256_adds_epi16(divide_avx2(lo, f, magic), after);
-        hi = _mm256_adds_epi16(divide_avx2(hi, f, magic), after);
-        // The pack works within 128-bit halves: put the quarters back in order.
-        const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(lo, hi), 0xD8);
-        const __m256i kept = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mid + j));
-        const __m256i mask = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(keep + j));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), _mm256_blendv_epi8(bytes, kept, mask));
     }
     return j;
 }
 
-// The sums alone, 16 words at a time; returns the words done.
-__attribute__((target("avx2"))) int sum_words_avx2(int16_t* s, const int16_t* const* at, const int16_t* weights,
-                                                   int count, int16_t before, int len) {
+// The sums alone into s, 16 words at a time; returns the words done.
+__attribute__((target("avx2"))) int sum_words_avx2(int16_t* s, const int16_t* const* at, const Group* groups,
+                                                   int group_count, int16_t before, int len) {
     const __m256i first = _mm256_set1_epi16(before);
     int j = 0;
     for (; j + 16 <= len; j += 16) {
-        __m256i acc = first;
-        for (int t = 0; t < count; ++t) {
-            const __m256i wt = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + 16 * t));
-            acc = _mm256_add_epi16(
-                acc, _mm256_mullo_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at[t] + j)), wt));
-        }
+        __m256i acc;
+        window_sums_avx2<1>(&acc, at, groups, group_count, first, j);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(s + j), acc);
     }
     return j;
@@ -203,9 +233,13 @@ bool rgb_filter_narrow(int k, const int* kernel, const TDib* source, TDib* targe
         for (int c = 0; c < k; ++c)
             if (kernel[r * k + c] != 0) taps.push_back({r, 3 * c, static_cast<int16_t>(kernel[r * k + c])});
     const int count = static_cast<int>(taps.size());
-    // Each tap's weight sixteen times, for a vector load.
-    std::vector<int16_t> weights(16 * taps.size());
-    for (std::size_t t = 0; t < taps.size(); ++t) std::fill_n(weights.begin() + 16 * t, 16, taps[t].weight);
+#ifdef FARBEN_AVX2
+    std::stable_sort(taps.begin(), taps.end(), [](const Tap& a, const Tap& b) { return a.weight < b.weight; });
+    std::vector<Group> groups;
+    for (int t = 0; t < count; ++t)
+        if (t + 1 == count || taps[t + 1].weight != taps[t].weight) groups.push_back({t + 1, taps[t].weight});
+    const int group_count = static_cast<int>(groups.size());
+#endif
 
     bool avx2 = false, vector_finish = false;
     VectorFinish f;
@@ -247,13 +281,15 @@ bool rgb_filter_narrow(int k, const int* kernel, const TDib* source, TDib* targe
             const BYTE* m = mid + 3 * x0;
             int done = 0;
 #ifdef FARBEN_AVX2
-            if (vector_finish)
-                done = filter_bytes_avx2(o, m, at.data(), weights.data(), count, first, keep.data(), f, len);
+            if (vector_finish) {
+                done = filter_bytes_avx2<4>(o, m, at.data(), groups.data(), group_count, first, keep.data(), f, 0, len);
+                done = filter_bytes_avx2<2>(o, m, at.data(), groups.data(), group_count, first, keep.data(), f, done,
+                                            len);
+            }
             if (done < len) {
                 for (int t = 0; t < count; ++t) at[t] += done;
-                const int summed = avx2 ? sum_words_avx2(sums.data(), at.data(), weights.data(), count, first,
-                                                         len - done)
-                                        : 0;
+                const int summed =
+                    avx2 ? sum_words_avx2(sums.data(), at.data(), groups.data(), group_count, first, len - done) : 0;
                 for (int t = 0; t < count; ++t) at[t] += summed;
                 sum_words(sums.data() + summed, at.data(), taps.data(), count, first, len - done - summed);
             }
