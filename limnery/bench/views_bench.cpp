@@ -108,8 +108,10 @@ BENCHMARK(BM_FreshDoubledPicture)->Unit(benchmark::kMillisecond);
 
 // "vergrößern" as the user meets it: the doubling, the sharpening through
 // the colour system and the new editing window, which is closed untimed.
+// Argument 0: the zoomed view (the cut-out on view is doubled); 1: the
+// overview (the whole picture is doubled).
 void BM_Vergroessern(benchmark::State& state) {
-    Program p(0);
+    Program p(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         p.Window->Panel->CmVergroessern();
         state.PauseTiming();
@@ -122,7 +124,7 @@ void BM_Vergroessern(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_Vergroessern)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Vergroessern)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_SaveJpeg(benchmark::State& state) {
     std::unique_ptr<TDib> photo(Photo());
