@@ -176,6 +176,9 @@ void BM_LibJpeg(benchmark::State& state) {
         jpeg_destroy_compress(&cinfo);
         std::fclose(f);
     }
+    // The same work: NViewLib's file of the photo has the same bytes.
+    limnery_bench::WritePhotoJpeg(Folder().file("same.bmp"), Folder().file("same.jpg"));
+    if (Folder().read("same.jpg") != Folder().read("libjpeg.jpg")) state.SkipWithError("not NViewLib's encode");
 }
 BENCHMARK(BM_LibJpeg)->Unit(benchmark::kMillisecond);
 
