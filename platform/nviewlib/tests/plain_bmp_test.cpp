@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
+#include <thread>
 
 #include "bmp_builder.h"
 #include "nviewlib.h"
@@ -43,6 +45,15 @@ Bytes bmp24(const Image& img, bool top_down = false, std::uint8_t padding = 0) {
             if (row[i]) return ::testing::AssertionFailure() << "padding of row " << y << " is " << int(row[i]);
     }
     return ::testing::AssertionSuccess();
+}
+
+// A line of this process's memory map names `path`.
+bool mapped(const std::string& path) {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line))
+        if (line.find(path) != std::string::npos) return true;
+    return false;
 }
 
 TEST(PlainBmp, GivesTheBitsOfAnyLoad) {
@@ -92,6 +103,34 @@ TEST(PlainBmp, FileRemovedRightAfterTheLoad) {
     EXPECT_TRUE(DeleteObject(bm));
     ASSERT_EQ(NViewLibSaveAsJPG(90, dir.path("top.jpg").c_str()), 1);
     EXPECT_EQ(read_file(dir.path("top.jpg")), read_file(dir.path("a.jpg")));
+}
+
+// The mapping of a removed file goes once both the handle and the current
+// picture have let it go: by the next load, or when the thread ends.
+TEST(PlainBmp, MappingGoesWithTheLastOwner) {
+    TempDir dir;
+    const Image img = distinct_image(1200, 900);
+    write_file(dir.path("other.bmp"), bmp24(distinct_image(3, 2)));
+    for (const bool in_thread : {false, true}) {
+        const std::string path = dir.path(in_thread ? "thread.bmp" : "same.bmp");
+        write_file(path, bmp24(img));
+        auto load_remove_delete = [&] {
+            HBITMAP bm = NViewLibLoad(path.c_str(), 0);
+            ASSERT_NE(bm, nullptr);
+            ASSERT_EQ(::unlink(path.c_str()), 0);
+            EXPECT_TRUE(mapped(path));
+            EXPECT_TRUE(DeleteObject(bm));
+        };
+        if (in_thread) {
+            std::thread(load_remove_delete).join();
+        } else {
+            load_remove_delete();
+            HBITMAP next = NViewLibLoad(dir.path("other.bmp").c_str(), 0);
+            ASSERT_NE(next, nullptr);
+            EXPECT_TRUE(DeleteObject(next));
+        }
+        EXPECT_FALSE(mapped(path)) << (in_thread ? "thread ended" : "next load");
+    }
 }
 
 TEST(PlainBmp, DrawingNeverReachesTheFile) {
