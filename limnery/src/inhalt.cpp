@@ -10,9 +10,6 @@
 
 #include <windows.h>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "app.h"
 #include "catalogue.h"
@@ -42,51 +39,9 @@ bool HalvingDue(int w, int h) { return (w > 128 || h > 128) && w > 8 && h > 3; }
 
 }  // namespace
 
-TDib* HalveRows(const BYTE* bottom, std::ptrdiff_t stride, int w, int h) {
-    if (!bottom || w < 2 || h < 2) return nullptr;
-    const int hw = w >> 1, hh = h >> 1;
-    TDib* half = true_color_dib(hw, hh);
-    if (!half) return nullptr;
-    for (int y = 0; y < hh; ++y) {
-        const BYTE* a = bottom + 2 * y * stride;
-        const BYTE* b = a + stride;
-        BYTE* d = half->GetRow(y);
-        int x = 0;
-#if defined(__SSE2__)
-        // Two pixels of the half from 12 bytes of each row; the loads read 16
-        // bytes and the stores write 4 for 3, so the end of each row is left
-        // to the plain loop, which also writes over the byte beyond.
-        const __m128i zero = _mm_setzero_si128();
-        for (; x + 3 <= hw && 6 * x + 16 <= 3 * w; x += 2) {
-            const __m128i ra = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 6 * x));
-            const __m128i rb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 6 * x));
-            const __m128i lo = _mm_add_epi16(_mm_unpacklo_epi8(ra, zero), _mm_unpacklo_epi8(rb, zero));
-            const __m128i hi = _mm_add_epi16(_mm_unpackhi_epi8(ra, zero), _mm_unpackhi_epi8(rb, zero));
-            // Lane k: column sum k plus column sum k + 3.
-            const __m128i tlo = _mm_add_epi16(lo, _mm_or_si128(_mm_srli_si128(lo, 6), _mm_slli_si128(hi, 10)));
-            const __m128i thi = _mm_add_epi16(hi, _mm_srli_si128(hi, 6));
-            const __m128i bytes = _mm_packus_epi16(_mm_srli_epi16(tlo, 2), _mm_srli_epi16(thi, 2));
-            const std::uint32_t first = static_cast<std::uint32_t>(_mm_cvtsi128_si32(bytes));
-            const std::uint32_t second = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(bytes, 6)));
-            std::memcpy(d + 3 * x, &first, 4);
-            std::memcpy(d + 3 * x + 3, &second, 4);
-        }
-#endif
-        for (; x < hw; ++x) {
-            const BYTE* p = a + 6 * x;
-            const BYTE* q = b + 6 * x;
-            for (int c = 0; c < 3; ++c) d[3 * x + c] = static_cast<BYTE>((p[c] + p[c + 3] + q[c] + q[c + 3]) >> 2);
-        }
-    }
-    return half;
-}
-
 TDib* HalveForThumbnail(TDib* picture) {
     while (picture && HalvingDue(picture->Width(), picture->Height())) {
-        const bool plain = picture->IsOK() && picture->BitsPixel() == 24 && picture->NumColors() == 0 &&
-                           picture->Compression() == BI_RGB;
-        TDib* smaller = plain ? HalveRows(picture->GetRow(0), picture->Pitch(), picture->Width(), picture->Height())
-                              : small_dib_mix(picture);
+        TDib* smaller = small_dib_mix(picture);
         if (!smaller) break;
         delete picture;
         picture = smaller;
@@ -105,7 +60,7 @@ TDib* ReadForThumbnail(const std::string& path, const std::string& ext, bool& un
         const int w = ds.dsBm.bmWidth, h = ds.dsBm.bmHeight;
         const auto* rows = static_cast<const BYTE*>(ds.dsBm.bmBits);
         if (HalvingDue(w, h)) {
-            picture = HalveRows(rows, ds.dsBm.bmWidthBytes, w, h);
+            picture = small_dib_mix_rows(rows, ds.dsBm.bmWidthBytes, w, h);
         } else if ((picture = true_color_dib(w, h))) {
             for (int y = 0; y < h; ++y)
                 std::memcpy(picture->GetRow(y), rows + static_cast<std::ptrdiff_t>(y) * ds.dsBm.bmWidthBytes,

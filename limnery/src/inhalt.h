@@ -24,9 +24,6 @@ namespace limnery {
 TSize ThumbnailSize(int w, int h);
 // Halves while larger than 128 either way and not too thin (width 8, height 3).
 TDib* HalveForThumbnail(TDib* picture);
-// The true-colour halving of small_dib_mix over 24-bit rows (`bottom` the
-// bottom row, `stride` bytes apart): each pixel the truncated mean of its 2 x 2.
-TDib* HalveRows(const BYTE* bottom, std::ptrdiff_t stride, int w, int h);
 // A folder preview's picture: as ReadPictureFile reads it, but a picture that
 // NViewLib loads comes already halved once when a thumbnail would halve it,
 // the halving reading the loaded rows in place.

@@ -72,19 +72,6 @@ std::vector<std::string> Rows(const TDib& dib) {
     return rows;
 }
 
-TEST(Thumbnails, HalvingRowsGivesWhatSmallDibMixGives) {
-    for (TSize size : {TSize(2, 2), TSize(3, 2), TSize(7, 5), TSize(10, 3), TSize(11, 4), TSize(12, 2),
-                       TSize(13, 9), TSize(17, 6), TSize(64, 3), TSize(1001, 500)}) {
-        std::unique_ptr<TDib> picture(Noisy(size.cx, size.cy));
-        std::unique_ptr<TDib> mixed(small_dib_mix(picture.get()));
-        std::unique_ptr<TDib> halved(limnery::HalveRows(picture->GetRow(0), picture->Pitch(), size.cx, size.cy));
-        ASSERT_TRUE(mixed && halved) << size.cx << "x" << size.cy;
-        EXPECT_EQ(halved->Size(), mixed->Size());
-        EXPECT_EQ(Rows(*halved), Rows(*mixed)) << size.cx << "x" << size.cy;
-    }
-    EXPECT_EQ(limnery::HalveRows(nullptr, 8, 2, 2), nullptr);
-}
-
 class Catalogue : public Program {
 protected:
     void TearDown() override {

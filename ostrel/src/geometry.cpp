@@ -5,7 +5,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include <windows.h>
 
@@ -380,15 +385,69 @@ TDib* small_dib_mix(TDib* picture) {
         return halves ? small_dib_fix_random(picture, 4) : nullptr;
     }
     if (picture->BitsPixel() != 24) return nullptr;
-    const int w = picture->Width() >> 1, h = picture->Height() >> 1;
+    return small_dib_mix_rows(picture->GetRow(0), picture->Pitch(), picture->Width(), picture->Height());
+}
+
+namespace {
+
+// mean[j] = (a[j] + a[j + 3] + b[j] + b[j + 3]) >> 2 for j < n: every byte
+// of the 2 x 2 means, of which the halving keeps three in six.
+OSTREL_WIDE void mean_of_four(BYTE* __restrict mean, const BYTE* __restrict a, const BYTE* __restrict b, int n) {
+    for (int j = 0; j < n; ++j)
+        mean[j] = static_cast<BYTE>((a[j] + a[j + 3] + b[j] + b[j + 3]) >> 2);
+}
+
+// d[3x + c] = mean[6x + c] for x < w: the pixels at even columns.
+void keep_even_pixels_plain(BYTE* __restrict d, const BYTE* __restrict mean, int w) {
+    for (int x = 0; x < w; ++x, d += 3, mean += 6) {
+        d[0] = mean[0];
+        d[1] = mean[1];
+        d[2] = mean[2];
+    }
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+// Three pixels from each 18 bytes; the 16-byte stores run 7 bytes ahead
+// and are overwritten by the next step, so the last steps go plain.
+__attribute__((target("ssse3"))) void keep_even_pixels_ssse3(BYTE* d, const BYTE* mean, int w, int n) {
+    const __m128i pick = _mm_setr_epi8(0, 1, 2, 6, 7, 8, 12, 13, 14, -1, -1, -1, -1, -1, -1, -1);
+    int x = 0;
+    for (; x + 6 <= w && 6 * x + 16 <= n; x += 3) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mean + 6 * x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 3 * x), _mm_shuffle_epi8(v, pick));
+    }
+    keep_even_pixels_plain(d + 3 * x, mean + 6 * x, w - x);
+}
+#endif
+
+void keep_even_pixels(BYTE* d, const BYTE* mean, int w, int n) {
+#if defined(__GNUC__) && defined(__x86_64__)
+    static const bool ssse3 = __builtin_cpu_supports("ssse3");
+    if (ssse3) return keep_even_pixels_ssse3(d, mean, w, n);
+#endif
+    (void)n;
+    keep_even_pixels_plain(d, mean, w);
+}
+
+}  // namespace
+
+TDib* small_dib_mix_rows(const BYTE* bottom, std::ptrdiff_t stride, int width, int height) {
+    if (!bottom || width < 2 || height < 2) return nullptr;
+    const int w = width >> 1, h = height >> 1;
     TDib* half = true_color_dib(w, h);
     if (!half) return nullptr;
+    // The means of a row pair reach byte 6w - 4; a pixel's own three bytes
+    // and the next pixel's stay inside the source rows.
+    const int n = 6 * w - 3;
+    std::unique_ptr<BYTE[]> mean(win32::try_new_array<BYTE>(static_cast<std::size_t>(n), 10));
+    if (!mean) {
+        delete half;
+        return nullptr;
+    }
     for (int y = 0; y < h; ++y) {
-        const BYTE* a = picture->GetRow(2 * y);
-        const BYTE* b = picture->GetRow(2 * y + 1);
-        BYTE* d = half->GetRow(y);
-        for (int x = 0; x < w; ++x, a += 6, b += 6, d += 3)
-            for (int c = 0; c < 3; ++c) d[c] = static_cast<BYTE>((a[c] + a[c + 3] + b[c] + b[c + 3]) >> 2);
+        const BYTE* a = bottom + 2 * static_cast<std::ptrdiff_t>(y) * stride;
+        mean_of_four(mean.get(), a, a + stride, n);
+        keep_even_pixels(half->GetRow(y), mean.get(), w, n);
     }
     return half;
 }

@@ -363,6 +363,29 @@ TEST(Traversal, HalvingMatchesThePlainReading) {
     }
 }
 
+// The halving of rows in memory: rows packed without padding in a buffer of
+// their exact size (a read past the last row shows under the sanitizers), and
+// rows further apart than their length.
+TEST(Traversal, HalvingRowsInMemoryMatchesThePlainReading) {
+    unsigned seed = 300;
+    for (auto [w, h] : kSizes) {
+        if (w < 2 || h < 2) continue;
+        Dib pic = random_picture(w, h, seed++);
+        const std::size_t len = 3 * std::size_t(w);
+        for (std::size_t gap : {std::size_t(0), std::size_t(5)}) {
+            const std::size_t stride = len + gap;
+            std::vector<BYTE> rows(stride * std::size_t(h - 1) + len);
+            for (int y = 0; y < h; ++y) std::memcpy(rows.data() + stride * std::size_t(y), pic->GetRow(y), len);
+            Dib got(small_dib_mix_rows(rows.data(), std::ptrdiff_t(stride), w, h));
+            EXPECT_TRUE(same_pixels(plain_half(pic.get()).get(), got.get())) << w << "x" << h << " gap " << gap;
+        }
+    }
+    BYTE four[12] = {};
+    EXPECT_EQ(small_dib_mix_rows(nullptr, 6, 2, 2), nullptr);
+    EXPECT_EQ(small_dib_mix_rows(four, 6, 1, 2), nullptr);
+    EXPECT_EQ(small_dib_mix_rows(four, 6, 2, 1), nullptr);
+}
+
 TEST(Traversal, RotationMatchesThePlainReading) {
     // Quarter turns alone and with a remainder, both ends of the remainder's
     // range, and angles reduced before turning.

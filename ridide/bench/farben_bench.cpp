@@ -38,6 +38,16 @@ void Filter3x3(benchmark::State& state) {
 }
 BENCHMARK(Filter3x3)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// The sharpening after doubling a 1000 x 750 cut-out: RGB, 2000 x 1500.
+void Sharpen5x5(benchmark::State& state) {
+    std::unique_ptr<TFarbSystem> s(make_farb_system(0));
+    std::unique_ptr<TDib> pic(true_color_dib(2000, 1500));
+    ausschnitt_copy(pic.get(), photo(), 0, 0, 1000, 750, 2000, 1500);
+    int kernel[28] = {-1, -1, -1, -1, -1, -1, 2, 2, 2, -1, -1, 2, 21, 2, -1, -1, 2, 2, 2, -1, -1, -1, -1, -1, -1, 0, 21, 0};
+    for (auto _ : state) delete s->filter(5, kernel, pic.get(), 7);
+}
+BENCHMARK(Sharpen5x5)->Unit(benchmark::kMillisecond);
+
 void Median3x3(benchmark::State& state) {
     std::unique_ptr<TFarbSystem> s(make_farb_system(0));
     int mask[9] = {1, 1, 1, 1, 1, 1, 1, 1, 1};

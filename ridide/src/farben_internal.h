@@ -47,4 +47,11 @@ TDib* copy_once(const TDib* picture);
 // inside the picture and the mask has width x height bytes.
 void fill_by_passes(TFarbSystem* sys, int components, char* mask, TPoint seed, TDib* picture);
 
+// The RGB filter of a k x k kernel (weights, offset, divisor, offset) from
+// `source` into a different `target` of its size, k within both sides, when
+// no window sum with the first offset can leave 16 bits; false, and nothing
+// written, otherwise. `vectors` allows 256-bit vectors where the processor
+// has them.
+bool rgb_filter_narrow(int k, const int* kernel, const TDib* source, TDib* target, int components, bool vectors);
+
 }  // namespace farben_detail

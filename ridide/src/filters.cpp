@@ -556,8 +556,10 @@ void direct_filter(const Ops& ops, ZEILE* ring, int k, const int* kernel, TDib* 
 // both ways, so the window sums of a row run over bytes three apart, every
 // selected byte takes the same offsets and division, and a byte not selected
 // keeps the centre pixel's. Reads the source's rows themselves, so the source
-// must not be the target.
+// must not be the target. Kernels whose sums fit 16 bits take the 16-bit
+// lanes of rgb_filter_narrow; the rest sum in 32 bits here.
 void rgb_filter(int k, const int* kernel, const TDib* source, TDib* target, int components) {
+    if (rgb_filter_narrow(k, kernel, source, target, components, true)) return;
     const int w = source->Width(), height = source->Height(), h = k >> 1, kk = k * k, n = w - k + 1;
     const int centre = k - 1 - h;
     const uint32_t before = static_cast<uint32_t>(kernel[kk]), after = static_cast<uint32_t>(kernel[kk + 2]);

@@ -6,6 +6,7 @@
 // its caller.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -67,6 +68,10 @@ TDib* enlarge(TDib* picture, int smooth);
 // (which = 4). Null when narrower or lower than 2 pixels, for other depths,
 // and when a colour-table picture cannot be made smaller.
 TDib* small_dib_mix(TDib* picture);
+// small_dib_mix of 24-bit rows in memory: the bottom row at `bottom`, each
+// next row `stride` bytes on. Null for null rows, a width or height below 2,
+// or when the half cannot be made.
+TDib* small_dib_mix_rows(const BYTE* bottom, std::ptrdiff_t stride, int width, int height);
 // About half the size at 1, 4, 8 or 24 bits, keeping depth and table: the
 // width becomes (W >> 4) << 3 and the height (H >> 3) << 2; each unit is
 // taken from one pixel of its 2 x 2 block (which 0..3; 4 and more: random
