@@ -1,14 +1,17 @@
 // A 12-megapixel picture in an editing window of 1000 x 750: one scroll step
 // at 1:1 with its repaint, the overview's rebuild and repaint, shrinking and
-// enlarging, and saving as JPEG and as ".bz2" against NViewLib's and
-// libbz2's own work on the same pixels and bytes. Offscreen, one thread.
+// enlarging, and saving as JPEG and as ".bz2" against NViewLib's, libjpeg's
+// and libbz2's own work on the same pixels and bytes. Offscreen, one thread.
 //   QT_QPA_PLATFORM=offscreen limnery/limnery_views_bench
 #include <benchmark/benchmark.h>
 #include <bzlib.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <jpeglib.h>
 
 #include "app.h"
 #include "bilddialog.h"
@@ -139,6 +142,45 @@ void BM_NViewLibJpeg(benchmark::State& state) {
     ::DeleteObject(h);
 }
 BENCHMARK(BM_NViewLibJpeg)->Unit(benchmark::kMillisecond);
+
+// The yardstick of both: libjpeg itself on the photo's own B, G, R rows at
+// quality 85 with the choices NViewLibSaveAsJPG makes (its defaults: YCbCr,
+// 2 x 2 chroma, the integer DCT), into a file in the same folder.
+void BM_LibJpeg(benchmark::State& state) {
+    std::unique_ptr<TDib> photo(Photo());
+    const std::string path = Folder().file("libjpeg.jpg");
+    const int h = photo->Height();
+    std::vector<JSAMPROW> rows(static_cast<std::size_t>(h));
+    for (int y = 0; y < h; ++y) rows[static_cast<std::size_t>(y)] = photo->GetRow(h - 1 - y);  // top row first
+    for (auto _ : state) {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        if (!f) {
+            state.SkipWithError("cannot create the file");
+            break;
+        }
+        jpeg_compress_struct cinfo{};
+        jpeg_error_mgr err{};
+        cinfo.err = jpeg_std_error(&err);
+        jpeg_create_compress(&cinfo);
+        jpeg_stdio_dest(&cinfo, f);
+        cinfo.image_width = static_cast<JDIMENSION>(photo->Width());
+        cinfo.image_height = static_cast<JDIMENSION>(h);
+        cinfo.input_components = 3;
+        cinfo.in_color_space = JCS_EXT_BGR;
+        jpeg_set_defaults(&cinfo);
+        jpeg_set_quality(&cinfo, 85, TRUE);
+        jpeg_start_compress(&cinfo, TRUE);
+        while (cinfo.next_scanline < cinfo.image_height)
+            jpeg_write_scanlines(&cinfo, &rows[cinfo.next_scanline], cinfo.image_height - cinfo.next_scanline);
+        jpeg_finish_compress(&cinfo);
+        jpeg_destroy_compress(&cinfo);
+        std::fclose(f);
+    }
+    // The same work: NViewLib's file of the photo has the same bytes.
+    limnery_bench::WritePhotoJpeg(Folder().file("same.bmp"), Folder().file("same.jpg"));
+    if (Folder().read("same.jpg") != Folder().read("libjpeg.jpg")) state.SkipWithError("not NViewLib's encode");
+}
+BENCHMARK(BM_LibJpeg)->Unit(benchmark::kMillisecond);
 
 void BM_SaveBz2(benchmark::State& state) {
     std::unique_ptr<TDib> photo(Photo());

@@ -6,6 +6,12 @@
 // picture also becomes the calling thread's current picture, which
 // NViewLibSaveAsJPG writes; every load first clears it, so a failed load
 // leaves none. Failure shows only as the null handle or the 0 result.
+//
+// The rows of a plain bottom-up 24-bit BMP are not copied: the handle and the
+// current picture use them where they lie in the file, mapped copy-on-write,
+// so drawing into the bitmap never reaches the file and the file may be
+// removed right after the load. A program that shortens or rewrites that
+// file in place while the picture lives changes what the picture reads.
 #pragma once
 
 #include "win32/types.h"

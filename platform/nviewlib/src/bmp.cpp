@@ -7,6 +7,28 @@
 
 namespace nview {
 
+bool adopt_plain_bmp(const MappedFile& file, Picture& out) {
+    out = Picture{};
+    win32::DibImage dib;
+    const BYTE* rows = nullptr;
+    bool topDown = false;
+    if (!file.bytes || !win32::find_plain_bmp_rows(file.bytes.get(), file.size, &dib, &rows, &topDown) ||
+        dib.bpp() != 24 || topDown || !picture_size_allowed(dib.width(), dib.height()))
+        return false;
+    read_ahead(file);
+    // The copy would zero the padding after each row; rows whose padding
+    // holds anything else are copied so that both give the same bits.
+    const std::size_t stride = dib.stride(), used = static_cast<std::size_t>(dib.width()) * 3;
+    for (int r = 0; stride > used && r < dib.height(); ++r)
+        for (std::size_t i = used; i < stride; ++i)
+            if (rows[static_cast<std::size_t>(r) * stride + i]) return false;
+    out.width = dib.width();
+    out.height = dib.height();
+    out.stride = stride;
+    out.bits = std::shared_ptr<std::uint8_t[]>(file.bytes, const_cast<std::uint8_t*>(rows));
+    return true;
+}
+
 bool decode_bmp(const std::uint8_t* data, std::size_t size, Picture& out) {
     out = Picture{};
     win32::DibImage dib;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "file_data.h"
 #include "picture.h"
 
 namespace nview {
@@ -23,6 +24,11 @@ bool decode_jpeg(const std::uint8_t* data, std::size_t size, Picture& out);
 bool decode_bmp(const std::uint8_t* data, std::size_t size, Picture& out);
 bool decode_pcx(const std::uint8_t* data, std::size_t size, Picture& out);
 bool decode_tga(const std::uint8_t* data, std::size_t size, Picture& out);
+
+// A bottom-up 24-bit BMP whose rows need no decoding, taken where they lie in
+// the mapped file: `out` shares the mapping. False (and `out` empty) for
+// anything else, which decode_bmp then reads as before.
+bool adopt_plain_bmp(const MappedFile& file, Picture& out);
 
 // Any of the above, chosen by sniff_format.
 bool decode_picture(const std::uint8_t* data, std::size_t size, Picture& out);

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <new>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,38 +16,80 @@ namespace {
 // plus run-length overhead and headers.
 constexpr std::uint64_t kMaxFileBytes = std::uint64_t{3} << 30;
 
+// An open descriptor of the regular file at `path` and its size, or -1.
+int open_regular_file(const char* path, std::size_t& size) {
+    struct stat st {};
+    if (!path || !*path || ::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    // O_NONBLOCK keeps a FIFO swapped in after the check from blocking the open.
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return -1;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > kMaxFileBytes) {
+        ::close(fd);
+        return -1;
+    }
+    size = static_cast<std::size_t>(st.st_size);
+    return fd;
+}
+
+struct Unmap {
+    std::size_t length;
+    void operator()(std::uint8_t* p) const { ::munmap(p, length); }
+};
+
 }  // namespace
 
 bool read_regular_file(const char* path, FileData& out) {
     out = FileData{};
-    struct stat st {};
-    if (!path || !*path || ::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    // O_NONBLOCK keeps a FIFO swapped in after the check from blocking the open.
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    std::size_t want = 0;
+    const int fd = open_regular_file(path, want);
     if (fd < 0) return false;
     bool ok = false;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) <= kMaxFileBytes) {
-        const std::size_t want = static_cast<std::size_t>(st.st_size);
-        out.bytes = allocate_buffer(want);
-        if (std::uint8_t* buf = out.bytes.get()) {
-            std::size_t got = 0;
-            ok = true;
-            while (got < want) {
-                const ssize_t n = ::read(fd, buf + got, want - got);
-                if (n < 0) {
-                    if (errno == EINTR) continue;
-                    ok = false;
-                    break;
-                }
-                if (n == 0) break;  // the file shrank: take what is there
-                got += static_cast<std::size_t>(n);
+    out.bytes = allocate_buffer(want);
+    if (std::uint8_t* buf = out.bytes.get()) {
+        std::size_t got = 0;
+        ok = true;
+        while (got < want) {
+            const ssize_t n = ::read(fd, buf + got, want - got);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                ok = false;
+                break;
             }
-            out.size = got;
-            if (!ok) out = FileData{};
+            if (n == 0) break;  // the file shrank: take what is there
+            got += static_cast<std::size_t>(n);
         }
+        out.size = got;
+        if (!ok) out = FileData{};
     }
     ::close(fd);
     return ok;
+}
+
+bool map_regular_file(const char* path, MappedFile& out) {
+    out = MappedFile{};
+    std::size_t size = 0;
+    const int fd = open_regular_file(path, size);
+    if (fd < 0) return false;
+    void* p = size ? ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0) : MAP_FAILED;
+    ::close(fd);  // the mapping keeps the file
+    if (p == MAP_FAILED) return false;
+    auto* bytes = static_cast<std::uint8_t*>(p);
+    try {
+        out.bytes = std::shared_ptr<std::uint8_t[]>(bytes, Unmap{size});
+    } catch (const std::bad_alloc&) {
+        return false;  // the deleter has unmapped it
+    }
+    out.size = size;
+    return true;
+}
+
+void read_ahead(const MappedFile& file) {
+#ifdef MADV_POPULATE_READ
+    // Read faults only: the pages stay the file's until something writes.
+    if (file.bytes) ::madvise(file.bytes.get(), file.size, MADV_POPULATE_READ);
+#else
+    (void)file;
+#endif
 }
 
 }  // namespace nview

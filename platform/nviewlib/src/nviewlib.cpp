@@ -121,12 +121,17 @@ extern "C" HBITMAP NViewLibLoad(const char* path, int /*flags: no options exist*
     using namespace nview;
     if (t_current) release_picture(*t_current);
     t_current.reset();
-    FileData file;
-    if (!read_regular_file(path, file)) return nullptr;
     auto pic = std::make_unique<Picture>();
-    const bool decoded = decode_picture(file.bytes.get(), file.size, *pic);
-    recycle_buffer(std::move(file.bytes));
-    if (!decoded) return nullptr;
+    // A plain BMP's rows are used where they lie in the file, copy-on-write.
+    MappedFile mapped;
+    if (!map_regular_file(path, mapped) || !adopt_plain_bmp(mapped, *pic)) {
+        mapped = MappedFile{};
+        FileData file;
+        if (!read_regular_file(path, file)) return nullptr;
+        const bool decoded = decode_picture(file.bytes.get(), file.size, *pic);
+        recycle_buffer(std::move(file.bytes));
+        if (!decoded) return nullptr;
+    }
     HBITMAP bm = make_dib_section(*pic);
     if (!bm) {
         release_picture(*pic);

@@ -291,7 +291,7 @@ TEST(BmpMalformed, IndexBeyondTheTableTakesEntryZero) {
 TEST(BmpMalformed, EveryCut) {
     TempDir dir;
     const Fixture plain[] = {indexed(7, 5, 8, 23), indexed(7, 5, 1, 2, 12), masked(7, 5, 16, kMasks565, true),
-                             masked(7, 5, 32, kMasksSwapped, true, 124), true24(7, 5, 40, true, 6)};
+                             masked(7, 5, 32, kMasksSwapped, true, 124), true24(7, 5, 40, true, 6), true24(7, 5)};
     for (const Fixture& f : plain)
         for (std::size_t n = 0; n < f.file.size(); ++n) {
             write_file(dir.path("cut.bmp"), Bytes(f.file.begin(), f.file.begin() + static_cast<std::ptrdiff_t>(n)));

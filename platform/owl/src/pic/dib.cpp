@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -371,16 +372,25 @@ mode_t new_file_mode() {
     return 0666 & ~mask;
 }
 
-bool write_all(int fd, const void* data, std::size_t n) {
-    const BYTE* p = static_cast<const BYTE*>(data);
-    while (n > 0) {
-        ssize_t w = ::write(fd, p, n);
+// Writes the pieces in order, in one writev where the file takes it all, and
+// goes on after a partial write or an interrupt.
+bool write_all(int fd, iovec* pieces, int count) {
+    while (count > 0) {
+        if (pieces->iov_len == 0) {
+            ++pieces, --count;
+            continue;
+        }
+        ssize_t w = ::writev(fd, pieces, count);
         if (w < 0) {
             if (errno == EINTR) continue;
             return false;
         }
-        p += w;
-        n -= static_cast<std::size_t>(w);
+        auto done = static_cast<std::size_t>(w);
+        for (; count > 0 && done >= pieces->iov_len; ++pieces, --count) done -= pieces->iov_len;
+        if (count > 0) {
+            pieces->iov_base = static_cast<BYTE*>(pieces->iov_base) + done;
+            pieces->iov_len -= done;
+        }
     }
     return true;
 }
@@ -442,8 +452,10 @@ bool TDib::WriteTo(int fd) const {
     put32(ih + 28, static_cast<DWORD>(h.biYPelsPerMeter));
     put32(ih + 32, h.biClrUsed);
     put32(ih + 36, h.biClrImportant);
-    return write_all(fd, head, sizeof head) && write_all(fd, Block + kHeaderBytes, table) &&
-           write_all(fd, Bits, SizeImage());
+    iovec pieces[] = {{head, sizeof head},
+                      {Block + kHeaderBytes, table},
+                      {Bits, SizeImage()}};
+    return write_all(fd, pieces, 3);
 }
 
 bool TDib::WriteFile(const char* fileName) const {
