@@ -117,15 +117,25 @@ bool contains(Menu* root, Menu* m) {
 int g_batches = 0;
 std::vector<HMENU> g_changed_in_batch;
 
-void changed(Menu* m) {
-    if (g_batches > 0) {
-        if (std::find(g_changed_in_batch.begin(), g_changed_in_batch.end(), m->handle) == g_changed_in_batch.end())
-            g_changed_in_batch.push_back(m->handle);
-        return;
+// Rebuilds, once each, the menu bars that show any of the menus (by handle;
+// those destroyed since are skipped).
+void update_bars_showing(const std::vector<HMENU>& menus) {
+    for (Window* w : all_windows()) {
+        if (!w->menu || w->is_child()) continue;
+        Menu* root = menu_of(w->menu);
+        if (!root) continue;
+        for (HMENU h : menus)
+            if (Menu* m = menu_of(h); m && contains(root, m)) {
+                update_menu_bar(w);
+                break;
+            }
     }
-    for (Window* w : all_windows())
-        if (w->menu && !w->is_child())
-            if (Menu* root = menu_of(w->menu); root && contains(root, m)) update_menu_bar(w);
+}
+
+void changed(Menu* m) {
+    if (g_batches == 0) return update_bars_showing({m->handle});
+    if (std::find(g_changed_in_batch.begin(), g_changed_in_batch.end(), m->handle) == g_changed_in_batch.end())
+        g_changed_in_batch.push_back(m->handle);
 }
 
 QString menu_text(const std::string& t) {
@@ -243,16 +253,7 @@ MenuBarBatch::~MenuBarBatch() {
     if (--g_batches > 0) return;
     std::vector<HMENU> menus;
     menus.swap(g_changed_in_batch);
-    for (Window* w : all_windows()) {
-        if (!w->menu || w->is_child()) continue;
-        Menu* root = menu_of(w->menu);
-        if (!root) continue;
-        for (HMENU h : menus)
-            if (Menu* m = menu_of(h); m && contains(root, m)) {
-                update_menu_bar(w);
-                break;
-            }
-    }
+    update_bars_showing(menus);
 }
 
 void attach_menu_bar(Window* w) {
