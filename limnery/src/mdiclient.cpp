@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -226,12 +227,18 @@ private:
 TDib* PictureFromBitmap(HBITMAP bitmap) {
     BITMAP bm{};
     if (!bitmap || !::GetObject(bitmap, sizeof bm, &bm)) return nullptr;
-    TDib* dib = true_color_dib(bm.bmWidth, bm.bmHeight);
+    // GetDIBits writes every row it is asked for; rows it leaves are cleared.
+    TDib* dib = true_color_dib(bm.bmWidth, bm.bmHeight, TDib::UnsetPixels);
     if (!dib) return nullptr;
     HDC screen = ::GetDC(nullptr);
     HDC mem = ::CreateCompatibleDC(screen);
     HGDIOBJ old = ::SelectObject(mem, bitmap);
-    ::GetDIBits(mem, bitmap, 0, static_cast<UINT>(bm.bmHeight), dib->GetBits(), dib->GetInfo(), DIB_RGB_COLORS);
+    const int lines = ::GetDIBits(mem, bitmap, 0, static_cast<UINT>(bm.bmHeight), dib->GetBits(), dib->GetInfo(),
+                                  DIB_RGB_COLORS);
+    if (lines < bm.bmHeight) {
+        const int from = std::max(lines, 0);
+        std::memset(dib->GetRow(from), 0, static_cast<std::size_t>(bm.bmHeight - from) * dib->Pitch());
+    }
     ::SelectObject(mem, old);
     ::DeleteDC(mem);
     ::ReleaseDC(nullptr, screen);

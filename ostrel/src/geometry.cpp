@@ -434,7 +434,7 @@ void keep_even_pixels(BYTE* d, const BYTE* mean, int w, int n) {
 TDib* small_dib_mix_rows(const BYTE* bottom, std::ptrdiff_t stride, int width, int height) {
     if (!bottom || width < 2 || height < 2) return nullptr;
     const int w = width >> 1, h = height >> 1;
-    TDib* half = true_color_dib(w, h);
+    TDib* half = true_color_dib(w, h, TDib::UnsetPixels);
     if (!half) return nullptr;
     // The means of a row pair reach byte 6w - 4; a pixel's own three bytes
     // and the next pixel's stay inside the source rows.

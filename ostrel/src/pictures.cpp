@@ -102,11 +102,16 @@ TDib* ostrel_detail::new_dib_copy(const TDib* picture, int attempts) {
         attempts, picture->PackedSize());
 }
 
-TDib* true_color_dib(int width, int height) {
+namespace {
+
+// A true-colour picture made by `make` (a TDib constructor call), with the
+// header fields of every new picture of this library.
+template <class Make>
+TDib* new_true_color_dib(int width, int height, Make make) {
     if (width < 1 || height < 1) return nullptr;
     TDib* d = win32::try_alloc(
-        [width, height]() -> TDib* {
-            TDib* p = new TDib(width, height, 24);
+        [&make]() -> TDib* {
+            TDib* p = make();
             if (!p->IsOK()) {
                 delete p;
                 return nullptr;
@@ -119,8 +124,18 @@ TDib* true_color_dib(int width, int height) {
     hd->biXPelsPerMeter = 100;
     hd->biYPelsPerMeter = 100;
     hd->biClrUsed = 0;
-    hd->biClrImportant = 0;  // the bits of a new picture are black already
+    hd->biClrImportant = 0;
     return d;
+}
+
+}  // namespace
+
+TDib* true_color_dib(int width, int height) {
+    return new_true_color_dib(width, height, [=] { return new TDib(width, height, 24); });
+}
+
+TDib* true_color_dib(int width, int height, TDib::TUnsetPixels unset) {
+    return new_true_color_dib(width, height, [=] { return new TDib(width, height, 24, unset); });
 }
 
 TDib* to_true_color(TDib* picture) {

@@ -18,6 +18,9 @@
 // A new black true-colour picture; null for a width or height below 1 or
 // when it cannot be made.
 TDib* true_color_dib(int width, int height);
+// The same for a caller that writes every pixel at once: the pixel bytes are
+// not cleared first (row padding is).
+TDib* true_color_dib(int width, int height, TDib::TUnsetPixels);
 // The same picture when it is true colour; otherwise a new true-colour copy,
 // and the given picture is deleted (also when the conversion fails).
 TDib* to_true_color(TDib* picture);

@@ -1,6 +1,6 @@
-// Large byte buffers for file contents and pictures. Blocks of several
-// megabytes come straight from mmap, and the thread keeps up to two released
-// ones for its next load: a fresh 12-megapixel buffer costs as much in page
+// Large byte buffers for file contents and pictures, in the layer's big
+// blocks: a released buffer of several megabytes stays with the process for
+// the next load, since a fresh 12-megapixel buffer costs as much in page
 // faults as decoding into it.
 #pragma once
 
@@ -11,17 +11,14 @@
 namespace nview {
 
 struct BufferRelease {
-    std::size_t mapped = 0;  // bytes mapped, 0 for a new[] block
+    std::size_t bytes = 0;  // the size asked for
     void operator()(std::uint8_t* p) const;
 };
 using Buffer = std::unique_ptr<std::uint8_t[], BufferRelease>;
 
 // `bytes` bytes, uninitialised (a reused block holds old data); null when
-// memory is short or the layer's allocation fault plan says so.
+// memory is short or the layer's allocation fault plan says so. Released
+// buffers go back for reuse.
 Buffer allocate_buffer(std::size_t bytes);
-
-// Gives a buffer back for reuse by this thread's next allocate_buffer (small
-// ones are simply freed).
-void recycle_buffer(Buffer b);
 
 }  // namespace nview

@@ -129,7 +129,7 @@ extern "C" HBITMAP NViewLibLoad(const char* path, int /*flags: no options exist*
         FileData file;
         if (!read_regular_file(path, file)) return nullptr;
         const bool decoded = decode_picture(file.bytes.get(), file.size, *pic);
-        recycle_buffer(std::move(file.bytes));
+        file = FileData{};
         if (!decoded) return nullptr;
     }
     HBITMAP bm = make_dib_section(*pic);

@@ -19,13 +19,12 @@ bool allocate_picture(Picture& p, std::int64_t w, std::int64_t h) {
     // large picture first would double the cost of touching its pages.
     Buffer b = allocate_buffer(bytes);
     if (!b) return false;
+    const BufferRelease release = b.get_deleter();
     try {
-        p.block = std::make_shared<Buffer>(std::move(b));
+        p.bits = std::shared_ptr<std::uint8_t[]>(b.release(), release);
     } catch (const std::bad_alloc&) {
-        recycle_buffer(std::move(b));
-        return false;
+        return false;  // the block went back with the failed pointer
     }
-    p.bits = std::shared_ptr<std::uint8_t[]>(p.block, p.block->get());
     std::uint8_t* bits = p.bits.get();
     p.width = static_cast<int>(w);
     p.height = static_cast<int>(h);
@@ -36,11 +35,6 @@ bool allocate_picture(Picture& p, std::int64_t w, std::int64_t h) {
     return true;
 }
 
-void release_picture(Picture& p) {
-    // Two owners, `block` and `bits`, mean no one else holds the rows, and no
-    // one can come to hold them.
-    if (p.block && p.bits.use_count() == 2) recycle_buffer(std::move(*p.block));
-    p = Picture{};
-}
+void release_picture(Picture& p) { p = Picture{}; }
 
 }  // namespace nview

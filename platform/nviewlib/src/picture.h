@@ -15,8 +15,7 @@ struct Picture {
     int width = 0;
     int height = 0;
     std::size_t stride = 0;               // bytes per row, a multiple of 4
-    std::shared_ptr<std::uint8_t[]> bits;  // the rows, shared with the picture's DIB section
-    std::shared_ptr<Buffer> block;         // the reusable block behind `bits`, if it is one
+    std::shared_ptr<std::uint8_t[]> bits;  // the rows (a Buffer's block), shared with the picture's DIB section
 
     std::uint8_t* data() { return bits.get(); }
     const std::uint8_t* data() const { return bits.get(); }
@@ -37,8 +36,8 @@ bool allocate_picture(Picture& p, std::int64_t w, std::int64_t h);
 // A picture of w x h is within the cap.
 bool picture_size_allowed(std::int64_t w, std::int64_t h);
 
-// Empties `p`; its block goes back for reuse by this thread's next load
-// unless something else (a DIB section) still shares the rows.
+// Empties `p`; its block goes back for reuse once nothing else (a DIB
+// section) shares the rows.
 void release_picture(Picture& p);
 
 }  // namespace nview

@@ -30,6 +30,13 @@ public:
     // at most 256 at 24 bits; ignored at 16 and 32 bits). colors may be null
     // for a black table of that length.
     TDib(int width, int height, int bitsPixel, const RGBQUAD* colors, int numColors);
+    // For a caller that writes the pixels of every row before the picture is
+    // read: the pixel bytes are not cleared and hold whatever the memory held
+    // (an earlier picture's pixels, say). Header and row padding are as for
+    // the black picture; at 1 to 8 bits the table has 2^bits black entries.
+    struct TUnsetPixels {};
+    static constexpr TUnsetPixels UnsetPixels{};
+    TDib(int width, int height, int bitsPixel, TUnsetPixels);
     // 16 or 32 bits with BI_BITFIELDS masks.
     TDib(int width, int height, int bitsPixel, DWORD redMask, DWORD greenMask, DWORD blueMask);
     // A packed DIB of `size` bytes (info header of any accepted size, table or
@@ -106,7 +113,8 @@ public:
     bool ToClipboard(TClipboard& clipboard);
 
 private:
-    bool Allocate(int width, int height, int bitsPixel, DWORD compression, int numColors);
+    // `zero`: the pixels are cleared too, not only header, table and padding.
+    bool Allocate(int width, int height, int bitsPixel, DWORD compression, int numColors, bool zero = true);
     bool InitFromImage(const void* image);  // a decoded win32::DibImage
     bool InitFromGlobal(HGLOBAL packedDib);
     bool InitFromBitmap(HBITMAP bitmap, const TPalette* palette);

@@ -1,7 +1,6 @@
 #include "owl/dib.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -24,52 +23,10 @@
 
 namespace {
 
-// Large pictures live in their own mapping, aligned to 2 MB and marked for
-// huge pages: a fresh 12-megapixel picture then costs a few dozen page
-// faults instead of thousands. Sanitizer builds keep the heap so that reads
-// past the end are still caught.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kHeapOnly = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kHeapOnly = true;
-#else
-constexpr bool kHeapOnly = false;
-#endif
-#else
-constexpr bool kHeapOnly = false;
-#endif
-constexpr std::size_t kHugePage = std::size_t(2) << 20;
-
-bool mapped(std::size_t bytes) { return !kHeapOnly && bytes >= 4 * kHugePage; }
-std::size_t mapping_length(std::size_t bytes) { return (bytes + kHugePage - 1) & ~(kHugePage - 1); }
-
-// Zeroed when `zero` (a fresh mapping always is).
-BYTE* alloc_block(std::size_t bytes, bool zero) {
-    if (!mapped(bytes)) return static_cast<BYTE*>(zero ? std::calloc(bytes, 1) : std::malloc(bytes));
-    const std::size_t len = mapping_length(bytes);
-    void* raw = ::mmap(nullptr, len + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED) return nullptr;
-    const auto start = reinterpret_cast<std::uintptr_t>(raw);
-    const std::uintptr_t aligned = (start + kHugePage - 1) & ~static_cast<std::uintptr_t>(kHugePage - 1);
-    const std::size_t head = aligned - start;
-    if (head) ::munmap(raw, head);
-    if (kHugePage - head) ::munmap(reinterpret_cast<void*>(aligned + len), kHugePage - head);
-    ::madvise(reinterpret_cast<void*>(aligned), len, MADV_HUGEPAGE);
-    return reinterpret_cast<BYTE*>(aligned);
-}
-
-void free_block(BYTE* block, std::size_t bytes) {
-    if (!block) return;
-    if (mapped(bytes))
-        ::munmap(block, mapping_length(bytes));
-    else
-        std::free(block);
-}
-
-}  // namespace
-
-namespace {
+// Large pictures live in the layer's big blocks: a freed one serves the next
+// picture of about its size without new page faults.
+BYTE* alloc_block(std::size_t bytes, bool zero) { return static_cast<BYTE*>(win32::big_block_alloc(bytes, zero)); }
+void free_block(BYTE* block, std::size_t bytes) { win32::big_block_free(block, bytes); }
 
 // Picture handles carry a tag in their high bits so that they never equal a
 // GDI handle value; the low bits count up from 1 and are never reused.
@@ -92,7 +49,7 @@ constexpr std::size_t kMaskBytes = 3 * sizeof(DWORD);
 
 // ---- construction ------------------------------------------------------------
 
-bool TDib::Allocate(int width, int height, int bitsPixel, DWORD compression, int numColors) {
+bool TDib::Allocate(int width, int height, int bitsPixel, DWORD compression, int numColors, bool zero) {
     if (!picture_size_ok(width, height) || !depth_ok(bitsPixel)) return false;
     if (compression != BI_RGB && compression != BI_BITFIELDS) return false;
     if (compression == BI_BITFIELDS && bitsPixel != 16 && bitsPixel != 32) return false;
@@ -120,8 +77,16 @@ bool TDib::Allocate(int width, int height, int bitsPixel, DWORD compression, int
 
     const std::size_t bytes = static_cast<std::size_t>(total);
     // One attempt: callers that want more attempts retry the construction.
-    BYTE* block = win32::try_alloc([bytes]() { return alloc_block(bytes, true); }, 1, bytes);
+    BYTE* block = win32::try_alloc([bytes, zero]() { return alloc_block(bytes, zero); }, 1, bytes);
     if (!block) return false;
+    if (!zero) {
+        const std::size_t head = kHeaderBytes + static_cast<std::size_t>(table);
+        std::memset(block, 0, head);
+        const std::size_t used = (static_cast<std::size_t>(width) * static_cast<std::size_t>(bitsPixel) + 7) / 8;
+        if (stride > used)
+            for (int y = 0; y < height; ++y)
+                std::memset(block + head + static_cast<std::size_t>(y) * stride + used, 0, stride - used);
+    }
 
     Block = block;
     BlockSize = bytes;
@@ -161,6 +126,10 @@ TDib::TDib(int width, int height, int bitsPixel) : Id(new_picture_handle()) {
     Allocate(width, height, bitsPixel, BI_RGB, 0);
 }
 
+TDib::TDib(int width, int height, int bitsPixel, TUnsetPixels) : Id(new_picture_handle()) {
+    Allocate(width, height, bitsPixel, BI_RGB, 0, false);
+}
+
 TDib::TDib(int width, int height, int bitsPixel, const RGBQUAD* colors, int numColors)
     : Id(new_picture_handle()) {
     if (bitsPixel == 16 || bitsPixel == 32) numColors = 0;
@@ -184,7 +153,7 @@ bool TDib::InitFromImage(const void* p) {
         n = static_cast<int>(std::min<std::size_t>(img.colors.size(), std::size_t{1} << bpp));
     else if (bpp == 24)
         n = static_cast<int>(std::min<std::size_t>(img.colors.size(), 256));
-    if (!Allocate(img.width(), img.height(), bpp, compression, n)) return false;
+    if (!Allocate(img.width(), img.height(), bpp, compression, n, false)) return false;
 
     BITMAPINFOHEADER* h = GetInfoHeader();
     h->biXPelsPerMeter = img.header.biXPelsPerMeter;
@@ -194,7 +163,9 @@ bool TDib::InitFromImage(const void* p) {
         std::memcpy(Block + kHeaderBytes, img.masks, kMaskBytes);
     else if (n > 0)
         std::memcpy(GetColors(), img.colors.data(), static_cast<std::size_t>(n) * 4);
-    std::memcpy(Bits, img.bits.data(), std::min<std::size_t>(img.bits.size(), SizeImage()));
+    const std::size_t have = std::min<std::size_t>(img.bits.size(), SizeImage());
+    std::memcpy(Bits, img.bits.data(), have);
+    std::memset(Bits + have, 0, SizeImage() - have);
     return true;
 }
 
@@ -238,7 +209,8 @@ bool TDib::InitFromBitmap(HBITMAP hbm, const TPalette* palette) {
     BITMAP bm{};
     if (!hbm || !::GetObject(hbm, sizeof bm, &bm)) return false;
     const int bpp = depth_ok(bm.bmBitsPixel) && bm.bmBitsPixel != 2 ? bm.bmBitsPixel : 32;
-    if (!Allocate(bm.bmWidth, bm.bmHeight, bpp, BI_RGB, 0)) return false;
+    // GetDIBits writes every row it is asked for.
+    if (!Allocate(bm.bmWidth, bm.bmHeight, bpp, BI_RGB, 0, false)) return false;
 
     HDC dc = ::CreateCompatibleDC(nullptr);
     if (!dc) {
@@ -263,6 +235,7 @@ bool TDib::InitFromBitmap(HBITMAP hbm, const TPalette* palette) {
         Free();
         return false;
     }
+    if (lines < H) std::memset(GetRow(lines), 0, static_cast<std::size_t>(H - lines) * Stride);
     if (TableEntries > 0) std::memcpy(GetColors(), info.colors, static_cast<std::size_t>(TableEntries) * 4);
     return true;
 }

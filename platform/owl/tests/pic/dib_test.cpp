@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "owl/dib.h"
+#include "owl/gdiobjec.h"
 #include "win32/memory.h"
 
 namespace {
@@ -467,4 +469,106 @@ TEST(TDibFileTest, NetpbmReadsWhatWeWrite) {
             }
         }
     }
+}
+
+// ---- pictures whose pixels the caller writes ------------------------------------
+
+namespace {
+
+// Frees a picture of the given size with every byte of its block set, so that
+// the next picture of that size may get the dirty memory back.
+void FreeDirtyPicture(int w, int h, int bpp) {
+    TDib dirty(w, h, bpp);
+    ASSERT_TRUE(dirty.IsOK());
+    std::memset(dirty.GetInfo(), 0xFF, dirty.PackedSize());
+}
+
+bool AllZero(const void* p, std::size_t n) {
+    const BYTE* b = static_cast<const BYTE*>(p);
+    return std::all_of(b, b + n, [](BYTE v) { return v == 0; });
+}
+
+}  // namespace
+
+// An unset picture has the header, table and row padding of a black one; its
+// pixels are whatever was written. A black picture made after a dirty block
+// was freed is black all the same.
+TEST(TDibUnsetTest, HeaderTableAndPaddingAreThoseOfABlackPicture) {
+    struct Case {
+        int w, h, bpp;
+    } cases[] = {
+        {13, 5, 1}, {13, 5, 4}, {13, 5, 8}, {13, 5, 16}, {13, 5, 24}, {13, 5, 32}, {1001, 3000, 24}, {3, 900, 24},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << " x " << c.bpp);
+        FreeDirtyPicture(c.w, c.h, c.bpp);
+        const bool kept = win32::big_blocks_kept().blocks > 0;
+        TDib unset(c.w, c.h, c.bpp, TDib::UnsetPixels);
+        ASSERT_TRUE(unset.IsOK());
+        TDib black(c.w, c.h, c.bpp);
+        ASSERT_TRUE(black.IsOK());
+        ASSERT_EQ(unset.PackedSize(), black.PackedSize());
+        ASSERT_EQ(unset.Pitch(), black.Pitch());
+        const std::size_t head = static_cast<const BYTE*>(black.GetBits()) - reinterpret_cast<const BYTE*>(black.GetInfo());
+        EXPECT_EQ(static_cast<const BYTE*>(unset.GetBits()) - reinterpret_cast<const BYTE*>(unset.GetInfo()),
+                  static_cast<std::ptrdiff_t>(head));
+        EXPECT_EQ(std::memcmp(unset.GetInfo(), black.GetInfo(), head), 0);
+        if (kept && c.bpp == 24 && c.w == 1001) {
+            EXPECT_EQ(unset.GetRow(0)[0], 0xFF) << "pixels were cleared";
+        }
+
+        FillPattern(unset);
+        FillPattern(black);
+        EXPECT_TRUE(SameRows(unset, black));  // padding included
+        std::memset(unset.GetInfo(), 0xFF, unset.PackedSize());
+    }
+    // A zeroed request after dirty blocks were freed.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "black " << c.w << " x " << c.h << " x " << c.bpp);
+        FreeDirtyPicture(c.w, c.h, c.bpp);
+        TDib black(c.w, c.h, c.bpp);
+        ASSERT_TRUE(black.IsOK());
+        EXPECT_TRUE(AllZero(black.GetBits(), black.SizeImage()));
+        for (int i = 0; i < black.NumColors(); ++i) ASSERT_EQ(black.GetColor(i).GetValue(), 0u);
+        EXPECT_EQ(black.GetInfoHeader()->biXPelsPerMeter, 0);
+    }
+    win32::drop_kept_big_blocks();
+}
+
+// Copies, BMP files and device bitmaps overwrite the memory they are given
+// whole: after a dirty block of the same size was freed they are exact.
+TEST(TDibUnsetTest, PicturesMadeFromDataAreExactInDirtyMemory) {
+    TempDir dir;
+    ASSERT_FALSE(dir.Path.empty());
+    constexpr int kW = 1001, kH = 3000;
+    TDib source(kW, kH, 24);
+    ASSERT_TRUE(source.IsOK());
+    FillPattern(source);
+    source.GetInfoHeader()->biXPelsPerMeter = 100;
+
+    FreeDirtyPicture(kW, kH, 24);
+    TDib copy(source);
+    ExpectSamePicture(source, copy);
+    EXPECT_EQ(std::memcmp(copy.GetInfo(), source.GetInfo(), source.PackedSize()), 0);
+
+    const std::string path = dir.File("big.bmp");
+    ASSERT_TRUE(source.WriteFile(path.c_str()));
+    FreeDirtyPicture(kW, kH, 24);
+    TDib read(path.c_str());
+    ExpectSamePicture(source, read);
+    EXPECT_EQ(read.GetInfoHeader()->biXPelsPerMeter, 100);
+
+    // A device bitmap comes back at 32 bits: B, G, R and a clear fourth byte.
+    TBitmap bitmap(source);
+    ASSERT_NE(bitmap.GetHandle(), nullptr);
+    FreeDirtyPicture(kW, kH, 32);
+    TDib back(bitmap);
+    ASSERT_TRUE(back.IsOK());
+    ASSERT_EQ(back.BitsPixel(), 32);
+    bool same = true;
+    for (int y = 0; y < kH && same; ++y)
+        for (int x = 0; x < kW && same; ++x)
+            same = std::memcmp(back.GetRow(y) + 4 * x, source.GetRow(y) + 3 * x, 3) == 0 && back.GetRow(y)[4 * x + 3] == 0;
+    EXPECT_TRUE(same);
+    win32::drop_kept_big_blocks();
 }

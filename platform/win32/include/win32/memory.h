@@ -43,6 +43,35 @@ namespace win32 {
 // applications call it at start.
 void keep_freed_picture_buffers();
 
+// ---- big blocks --------------------------------------------------------------
+// Pictures and file contents of many megabytes. From kBigBlockMapFrom bytes on
+// a block is a mapping of its own, aligned to 2 MB and marked for huge pages;
+// smaller ones come from the C heap. A freed mapping is kept in the process
+// (at most kBigBlocksKept blocks and kBigBytesKept bytes, the oldest go
+// first) and handed to a later request that it fits without wasting more
+// than a quarter of the request: a fresh mapping costs a page fault and the
+// kernel's clearing of every page. Kept blocks are given back when a new
+// mapping fails. Sanitizer builds take every block from the heap and keep
+// none, so that overruns and use after free are still caught. Thread-safe.
+constexpr std::size_t kBigBlockMapFrom = std::size_t{8} << 20;
+constexpr std::size_t kBigBlocksKept = 4;
+constexpr std::size_t kBigBytesKept = std::size_t{256} << 20;
+
+// `bytes` bytes (0 is valid), all 0 when `zero`, otherwise as the last user
+// of the memory left them; null when memory is short. Never throws and does
+// not ask the fault plan: callers go through try_alloc as for any allocation.
+void* big_block_alloc(std::size_t bytes, bool zero);
+// Gives back a block of big_block_alloc; `bytes` is the size it was asked
+// with. Null is ignored.
+void big_block_free(void* block, std::size_t bytes);
+
+struct BigBlocksKept {
+    std::size_t blocks = 0;
+    std::size_t bytes = 0;  // mapped bytes of the kept blocks
+};
+BigBlocksKept big_blocks_kept();
+void drop_kept_big_blocks();  // unmaps every kept block
+
 // Largest single GlobalAlloc block (default 1 GiB): beyond it the call fails
 // instead of letting overcommit kill the process later.
 void set_global_memory_cap(std::size_t bytes);
