@@ -189,13 +189,18 @@ void resize_image(Window* w) {
     int ch = std::max(0, (w->rect.bottom - w->rect.top) - fm.top() - fm.bottom() - im.top() - im.bottom());
     if (w->image.width() == cw && w->image.height() == ch && !w->image.isNull()) return;
     QImage old = w->image;
-    QImage img(std::max(cw, 1), std::max(ch, 1), QImage::Format_RGB32);
-    img.fill(Qt::white);
-    if (cw == 0 || ch == 0) img = QImage(cw, ch, QImage::Format_RGB32);
-    if (!old.isNull() && !img.isNull()) {
-        QRect keep = QRect(0, 0, std::min(old.width(), cw), std::min(old.height(), ch));
-        for (int y = 0; y < keep.height(); ++y)
-            std::memcpy(img.scanLine(y), old.constScanLine(y), static_cast<std::size_t>(keep.width()) * 4);
+    QImage img(cw, ch, QImage::Format_RGB32);  // null for an empty client
+    if (!img.isNull()) {
+        // The old pixels that still fit are kept; only the rest is made white.
+        const int keep_w = old.isNull() ? 0 : std::min(old.width(), cw);
+        const int keep_h = old.isNull() ? 0 : std::min(old.height(), ch);
+        const QRgb white = qRgb(255, 255, 255);
+        for (int y = 0; y < ch; ++y) {
+            auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+            const int from = y < keep_h ? keep_w : 0;
+            if (from > 0) std::memcpy(row, old.constScanLine(y), static_cast<std::size_t>(from) * 4);
+            std::fill(row + from, row + cw, white);
+        }
     }
     w->image = img;
     bool full = (w->cls && (w->cls->style & (CS_HREDRAW | CS_VREDRAW))) || old.isNull();

@@ -247,3 +247,40 @@ TEST_F(Paint, WindowScrollBarsTakeRoomAndKeepTheirPosition) {
 }
 
 }  // namespace
+
+// A resized backing image keeps the old pixels that still fit; everything
+// else, also what a shrink cut off and a grow brought back, is white.
+TEST_F(Paint, ResizeKeepsWhatFitsAndWhitensTheRest) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = DefWindowProc;  // no background, paints nothing
+    wc.lpszClassName = "Unpainted";
+    RegisterClass(&wc);
+    HWND h = CreateWindow("Unpainted", "", WS_POPUP | WS_VISIBLE, 0, 0, 20, 20, nullptr, nullptr, nullptr, nullptr);
+    testkit::pump();
+    HDC dc = GetDC(h);
+    RECT all{0, 0, 20, 20};
+    HBRUSH b = CreateSolidBrush(RGB(0, 128, 0));
+    FillRect(dc, &all, b);
+    DeleteObject(b);
+    ReleaseDC(h, dc);
+
+    struct Step {
+        int w, h;
+        std::vector<std::pair<POINT, COLORREF>> pixels;
+    } steps[] = {
+        {30, 10, {{{0, 0}, RGB(0, 128, 0)}, {{19, 9}, RGB(0, 128, 0)}, {{20, 0}, RGB(255, 255, 255)}, {{29, 9}, RGB(255, 255, 255)}}},
+        {12, 30, {{{11, 9}, RGB(0, 128, 0)}, {{11, 10}, RGB(255, 255, 255)}, {{0, 29}, RGB(255, 255, 255)}}},
+        {20, 20, {{{11, 9}, RGB(0, 128, 0)}, {{15, 5}, RGB(255, 255, 255)}, {{5, 15}, RGB(255, 255, 255)}}},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(testing::Message() << s.w << " x " << s.h);
+        MoveWindow(h, 0, 0, s.w, s.h, TRUE);
+        testkit::pump();
+        RECT cr;
+        GetClientRect(h, &cr);
+        ASSERT_EQ(cr.right, s.w);
+        ASSERT_EQ(cr.bottom, s.h);
+        for (const auto& [p, colour] : s.pixels)
+            EXPECT_EQ(testkit::backing_pixel(h, p.x, p.y), colour) << p.x << ", " << p.y;
+    }
+}
