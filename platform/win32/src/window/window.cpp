@@ -528,6 +528,11 @@ static void destroy_tree(Window* w) {
         w->host = nullptr;
     }
     w->ctl.reset();
+    // The struct waits for the handlers that may still hold it; its pixels
+    // go now (a batch that opens and closes windows inside one handler
+    // would otherwise keep every backing image until it returns).
+    w->image = QImage();
+    w->update = QRegion();
     r.graveyard.push_back(w);
 }
 }  // namespace win32::wm
@@ -1257,4 +1262,10 @@ BOOL IsWindowUnicode(HWND) { return FALSE; }
 
 namespace win32::wm {
 void graveyard_flush() { free_graveyard(); }
+std::size_t graveyard_pixel_bytes() {
+    std::size_t bytes = 0;
+    for (const Window* w : reg().graveyard) bytes += static_cast<std::size_t>(w->image.sizeInBytes());
+    return bytes;
+}
+std::size_t graveyard_size() { return reg().graveyard.size(); }
 }  // namespace win32::wm

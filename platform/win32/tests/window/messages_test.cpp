@@ -167,6 +167,40 @@ TEST_F(Messages, DestroyInsideHandlerDropsLaterMessages) {
     EXPECT_FALSE(IsWindow(h));
 }
 
+// A batch inside one handler: each round opens a window with a child and
+// closes the previous one; the closed windows wait for the handler to end,
+// but without their pixels.
+LRESULT CALLBACK batch_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_USER + 3) {
+        HWND previous = nullptr;
+        for (int i = 0; i < 5; ++i) {
+            HWND w = CreateWindow(register_logging_class(), "b", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr,
+                                  nullptr, nullptr, nullptr);
+            CreateWindow(register_logging_class(), "c", WS_CHILD | WS_VISIBLE, 0, 0, 300, 200, w, nullptr, nullptr,
+                         nullptr);
+            if (previous) DestroyWindow(previous);
+            previous = w;
+        }
+        DestroyWindow(previous);
+        g_log.push_back("dead " + std::to_string(win32::testing::dead_windows()) + " holding " +
+                        std::to_string(win32::testing::dead_window_pixel_bytes()));
+        return 0;
+    }
+    return DefWindowProc(h, msg, wp, lp);
+}
+
+TEST_F(Messages, WindowsClosedInsideAHandlerGiveTheirPixelsBackAtOnce) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = batch_proc;
+    wc.lpszClassName = "Batch";
+    RegisterClass(&wc);
+    HWND h = CreateWindow("Batch", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    SendMessage(h, WM_USER + 3, 0, 0);
+    EXPECT_NE(std::find(g_log.begin(), g_log.end(), "dead 10 holding 0"), g_log.end());
+    win32::testing::pump();
+    EXPECT_EQ(win32::testing::dead_windows(), 0u);
+}
+
 TEST_F(Messages, RegisteredMessagesShareIdsByName) {
     UINT a = RegisterWindowMessage("UM_DROPTHUMBNAIL");
     UINT b = RegisterWindowMessage("um_dropthumbnail");
