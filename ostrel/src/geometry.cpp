@@ -403,37 +403,51 @@ void halve_pair_plain(BYTE* __restrict d, const BYTE* __restrict a, const BYTE* 
 #if defined(__GNUC__) && defined(__x86_64__)
 // Four pixels of the half come from 24 bytes of each row: the 12 byte pairs
 // (6x + c, 6x + 3 + c) lie in bytes 0..15 (the first seven) and 8..23 (the
-// other five). Shuffled next to each other, multiplied by ones and added in
-// pairs they give 16-bit sums; the sums of both rows, shifted, pack into
-// [m0..m6, 0, m7..m11, 0, 0, 0], which the last shuffle closes up.
+// other five). Shuffled next to each other and multiplied by 64 and added in
+// pairs they give 64 times the pair sums in 16-bit lanes; added over both
+// rows, a lane of the first seven holds 64 times a sum of four, its mean in
+// the high byte, and the other five lanes keep the mean in the high byte
+// too. The first seven moved down into the low bytes, the last shuffle
+// puts the 12 bytes in order.
 #define OSTREL_PAIRS_LOW 0, 3, 1, 4, 2, 5, 6, 9, 7, 10, 8, 11, 12, 15, -1, -1
 #define OSTREL_PAIRS_HIGH 5, 8, 6, 9, 10, 13, 11, 14, 12, 15, -1, -1, -1, -1, -1, -1
-#define OSTREL_CLOSE_UP 0, 1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, -1, -1, -1, -1
+#define OSTREL_IN_ORDER 0, 2, 4, 6, 8, 10, 12, 1, 3, 5, 7, 9, -1, -1, -1, -1
 
-// The sums of the byte pairs `pick` of the 16 bytes at p.
+// 64 times the sums of the byte pairs `pick` of the 16 bytes at p.
 __attribute__((target("ssse3"))) inline __m128i pair_sums(const BYTE* p, __m128i pick) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    return _mm_maddubs_epi16(_mm_shuffle_epi8(v, pick), _mm_set1_epi8(1));
+    return _mm_maddubs_epi16(_mm_shuffle_epi8(v, pick), _mm_set1_epi8(64));
 }
 
-// The 12 bytes of four pixels of the half in the low bytes.
+// The 12 bytes of four pixels of the half, then four bytes of no meaning.
 __attribute__((target("ssse3"))) inline __m128i halve_four_ssse3(const BYTE* a, const BYTE* b) {
     const __m128i low = _mm_setr_epi8(OSTREL_PAIRS_LOW), high = _mm_setr_epi8(OSTREL_PAIRS_HIGH);
-    const __m128i s0 = _mm_srli_epi16(_mm_add_epi16(pair_sums(a, low), pair_sums(b, low)), 2);
-    const __m128i s1 = _mm_srli_epi16(_mm_add_epi16(pair_sums(a + 8, high), pair_sums(b + 8, high)), 2);
-    return _mm_shuffle_epi8(_mm_packus_epi16(s0, s1), _mm_setr_epi8(OSTREL_CLOSE_UP));
+    const __m128i s0 = _mm_add_epi16(pair_sums(a, low), pair_sums(b, low));
+    const __m128i s1 = _mm_add_epi16(pair_sums(a + 8, high), pair_sums(b + 8, high));
+    const __m128i both = _mm_or_si128(_mm_srli_epi16(s0, 8), _mm_and_si128(s1, _mm_set1_epi16(-256)));
+    return _mm_shuffle_epi8(both, _mm_setr_epi8(OSTREL_IN_ORDER));
 }
 
-__attribute__((target("ssse3"))) inline void store_twelve(BYTE* d, __m128i v) {
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(d), v);
-    const int32_t rest = _mm_cvtsi128_si32(_mm_srli_si128(v, 8));
-    std::memcpy(d + 8, &rest, 4);
+// Each step's 16-byte store runs 4 bytes into the next step's pixels, so it
+// goes while two more pixels follow; the end is written exactly. Inlined
+// into the AVX2 loop's end, to stay in one encoding there.
+__attribute__((target("ssse3"), always_inline)) inline void halve_fours(BYTE* d, const BYTE* a, const BYTE* b,
+                                                                         int w) {
+    int x = 0;
+    for (; x + 6 <= w; x += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 3 * x), halve_four_ssse3(a + 6 * x, b + 6 * x));
+    if (x + 4 <= w) {
+        const __m128i v = halve_four_ssse3(a + 6 * x, b + 6 * x);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 3 * x), v);
+        const int32_t rest = _mm_cvtsi128_si32(_mm_srli_si128(v, 8));
+        std::memcpy(d + 3 * x + 8, &rest, 4);
+        x += 4;
+    }
+    halve_pair_plain(d + 3 * x, a + 6 * x, b + 6 * x, w - x);
 }
 
 __attribute__((target("ssse3"))) void halve_pair_ssse3(BYTE* d, const BYTE* a, const BYTE* b, int w) {
-    int x = 0;
-    for (; x + 4 <= w; x += 4) store_twelve(d + 3 * x, halve_four_ssse3(a + 6 * x, b + 6 * x));
-    halve_pair_plain(d + 3 * x, a + 6 * x, b + 6 * x, w - x);
+    halve_fours(d, a, b, w);
 }
 
 // pair_sums of the 16 bytes at p and of the 16 at p + 24 in the two lanes.
@@ -441,37 +455,37 @@ __attribute__((target("avx2"))) inline __m256i pair_sums_two(const BYTE* p, __m2
     const __m256i v =
         _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 24)), 1);
-    return _mm256_maddubs_epi16(_mm256_shuffle_epi8(v, pick), _mm256_set1_epi8(1));
+    return _mm256_maddubs_epi16(_mm256_shuffle_epi8(v, pick), _mm256_set1_epi8(64));
 }
 
-// Eight pixels at a time: the two groups of four in the two 128-bit lanes.
+// Eight pixels a step, the two groups of four in the two 128-bit lanes,
+// each lane stored whole: the second lane's store covers the first's four
+// bytes of no meaning, and its own four lie in the next step's pixels.
 __attribute__((target("avx2"))) void halve_pair_avx2(BYTE* d, const BYTE* a, const BYTE* b, int w) {
     const __m256i low = _mm256_setr_epi8(OSTREL_PAIRS_LOW, OSTREL_PAIRS_LOW);
     const __m256i high = _mm256_setr_epi8(OSTREL_PAIRS_HIGH, OSTREL_PAIRS_HIGH);
-    const __m256i close_up = _mm256_setr_epi8(OSTREL_CLOSE_UP, OSTREL_CLOSE_UP);
-    const __m256i twelve_and_twelve = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
+    const __m256i in_order = _mm256_setr_epi8(OSTREL_IN_ORDER, OSTREL_IN_ORDER);
+    const __m256i high_bytes = _mm256_set1_epi16(-256);
     int x = 0;
-    for (; x + 8 <= w; x += 8) {
+    for (; x + 10 <= w; x += 8) {
         const BYTE* p = a + 6 * x;
         const BYTE* q = b + 6 * x;
-        const __m256i s0 = _mm256_srli_epi16(_mm256_add_epi16(pair_sums_two(p, low), pair_sums_two(q, low)), 2);
-        const __m256i s1 =
-            _mm256_srli_epi16(_mm256_add_epi16(pair_sums_two(p + 8, high), pair_sums_two(q + 8, high)), 2);
-        const __m256i m = _mm256_permutevar8x32_epi32(
-            _mm256_shuffle_epi8(_mm256_packus_epi16(s0, s1), close_up), twelve_and_twelve);
+        const __m256i s0 = _mm256_add_epi16(pair_sums_two(p, low), pair_sums_two(q, low));
+        const __m256i s1 = _mm256_add_epi16(pair_sums_two(p + 8, high), pair_sums_two(q + 8, high));
+        const __m256i both = _mm256_or_si256(_mm256_srli_epi16(s0, 8), _mm256_and_si256(s1, high_bytes));
+        const __m256i m = _mm256_shuffle_epi8(both, in_order);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 3 * x), _mm256_castsi256_si128(m));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 3 * x + 16), _mm256_extracti128_si256(m, 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 3 * x + 12), _mm256_extracti128_si256(m, 1));
     }
-    if (x + 4 <= w) {
-        store_twelve(d + 3 * x, halve_four_ssse3(a + 6 * x, b + 6 * x));
-        x += 4;
-    }
-    halve_pair_plain(d + 3 * x, a + 6 * x, b + 6 * x, w - x);
+    // The compiler leaves the upper halves set before the plain tail's call;
+    // clear them, or every later legacy SSE instruction pays for them.
+    _mm256_zeroupper();
+    halve_fours(d + 3 * x, a + 6 * x, b + 6 * x, w - x);
 }
 
 #undef OSTREL_PAIRS_LOW
 #undef OSTREL_PAIRS_HIGH
-#undef OSTREL_CLOSE_UP
+#undef OSTREL_IN_ORDER
 #endif
 
 using HalvePair = void (*)(BYTE*, const BYTE*, const BYTE*, int);
