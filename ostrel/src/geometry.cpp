@@ -401,14 +401,14 @@ void halve_pair_plain(BYTE* __restrict d, const BYTE* __restrict a, const BYTE* 
 }
 
 #if defined(__GNUC__) && defined(__x86_64__)
-// Four pixels of the half come from 24 bytes of each row: the 12 byte pairs
-// (6x + c, 6x + 3 + c) lie in bytes 0..15 (the first seven) and 8..23 (the
-// other five). Shuffled next to each other and multiplied by 64 and added in
-// pairs they give 64 times the pair sums in 16-bit lanes; added over both
-// rows, a lane of the first seven holds 64 times a sum of four, its mean in
-// the high byte, and the other five lanes keep the mean in the high byte
-// too. The first seven moved down into the low bytes, the last shuffle
-// puts the 12 bytes in order.
+// Four pixels of the half come from 24 bytes of each row: their 12 byte
+// pairs (6x + c, 6x + 3 + c) lie in bytes 0..15 (the first seven) and 8..23
+// (the other five). Shuffled side by side, multiplied by 64 and added in
+// pairs, they give 64 times each pair's sum in a 16-bit lane (at most 32640,
+// no saturation); added over both rows, a lane holds 64 times a sum of four
+// (at most 65280), so its high byte is the mean. The first seven shifted
+// into the low bytes, both halves share one vector, and a last shuffle puts
+// the 12 bytes in order.
 #define OSTREL_PAIRS_LOW 0, 3, 1, 4, 2, 5, 6, 9, 7, 10, 8, 11, 12, 15, -1, -1
 #define OSTREL_PAIRS_HIGH 5, 8, 6, 9, 10, 13, 11, 14, 12, 15, -1, -1, -1, -1, -1, -1
 #define OSTREL_IN_ORDER 0, 2, 4, 6, 8, 10, 12, 1, 3, 5, 7, 9, -1, -1, -1, -1
@@ -477,8 +477,8 @@ __attribute__((target("avx2"))) void halve_pair_avx2(BYTE* d, const BYTE* a, con
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 3 * x), _mm256_castsi256_si128(m));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 3 * x + 12), _mm256_extracti128_si256(m, 1));
     }
-    // The compiler leaves the upper halves set before the plain tail's call;
-    // clear them, or every later legacy SSE instruction pays for them.
+    // The compiler puts no vzeroupper before the tail's call into plain code;
+    // with the upper halves left set, every later legacy SSE instruction is slow.
     _mm256_zeroupper();
     halve_fours(d + 3 * x, a + 6 * x, b + 6 * x, w - x);
 }
