@@ -190,12 +190,23 @@ void resize_image(Window* w) {
     if (w->image.width() == cw && w->image.height() == ch && !w->image.isNull()) return;
     QImage old = w->image;
     QImage img(std::max(cw, 1), std::max(ch, 1), QImage::Format_RGB32);
-    img.fill(Qt::white);
     if (cw == 0 || ch == 0) img = QImage(cw, ch, QImage::Format_RGB32);
-    if (!old.isNull() && !img.isNull()) {
-        QRect keep = QRect(0, 0, std::min(old.width(), cw), std::min(old.height(), ch));
-        for (int y = 0; y < keep.height(); ++y)
-            std::memcpy(img.scanLine(y), old.constScanLine(y), static_cast<std::size_t>(keep.width()) * 4);
+    if (!img.isNull()) {
+        // The old pixels stay at the top left; only what they do not cover
+        // starts white.
+        const int kw = old.isNull() ? 0 : std::min(old.width(), cw);
+        const int kh = old.isNull() ? 0 : std::min(old.height(), ch);
+        const std::size_t keep = static_cast<std::size_t>(kw) * 4;
+        const std::size_t rest = static_cast<std::size_t>(cw - kw) * 4;
+        for (int y = 0; y < ch; ++y) {
+            uchar* row = img.scanLine(y);
+            if (y < kh) {
+                std::memcpy(row, old.constScanLine(y), keep);
+                std::memset(row + keep, 0xFF, rest);
+            } else {
+                std::memset(row, 0xFF, static_cast<std::size_t>(cw) * 4);
+            }
+        }
     }
     w->image = img;
     bool full = (w->cls && (w->cls->style & (CS_HREDRAW | CS_VREDRAW))) || old.isNull();

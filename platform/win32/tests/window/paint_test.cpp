@@ -123,6 +123,31 @@ TEST_F(Paint, ClientDcDrawsAtOnceAndARepaintReplacesIt) {
     EXPECT_EQ(testkit::shown_pixel(h, 3, 4), RGB(255, 0, 0));
 }
 
+TEST_F(Paint, ResizeKeepsThePixelsAtTheTopLeftAndStartsTheNewBandsWhite) {
+    HWND h = make_window(60, 40);
+    testkit::pump();
+    HDC dc = GetDC(h);
+    SetPixel(dc, 59, 39, RGB(0, 255, 0));
+    SetPixel(dc, 20, 30, RGB(0, 0, 255));
+    ReleaseDC(h, dc);
+    struct Step {
+        int w, h;
+        std::vector<std::pair<POINT, COLORREF>> pixels;  // read before the next paint
+    };
+    const COLORREF red = RGB(255, 0, 0), white = RGB(255, 255, 255);
+    const std::vector<Step> steps = {
+        {80, 50, {{{0, 0}, red}, {{59, 39}, RGB(0, 255, 0)}, {{60, 0}, white}, {{79, 49}, white}, {{0, 40}, white},
+                  {{59, 40}, white}, {{60, 39}, white}}},
+        {30, 35, {{{0, 0}, red}, {{20, 30}, RGB(0, 0, 255)}, {{29, 34}, red}}},
+        {30, 60, {{{29, 34}, red}, {{0, 35}, white}, {{29, 59}, white}}},
+    };
+    for (const Step& s : steps) {
+        SetWindowPos(h, nullptr, 0, 0, s.w, s.h, SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
+        for (const auto& [p, c] : s.pixels)
+            EXPECT_EQ(testkit::backing_pixel(h, p.x, p.y), c) << s.w << "x" << s.h << " at " << p.x << "," << p.y;
+    }
+}
+
 TEST_F(Paint, RefusedWindowDcsGiveNullUntilUsedUp) {
     HWND h = make_window();
     testkit::pump();
