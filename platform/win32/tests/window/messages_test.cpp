@@ -154,12 +154,17 @@ LRESULT CALLBACK self_destroying_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     return DefWindowProc(h, msg, wp, lp);
 }
 
-TEST_F(Messages, DestroyInsideHandlerDropsLaterMessages) {
+// A hidden 10 x 10 popup of a class of its own with the procedure `proc`.
+HWND popup_of(const char* cls, WNDPROC proc) {
     WNDCLASS wc{};
-    wc.lpfnWndProc = self_destroying_proc;
-    wc.lpszClassName = "SelfDestroy";
+    wc.lpfnWndProc = proc;
+    wc.lpszClassName = cls;
     RegisterClass(&wc);
-    HWND h = CreateWindow("SelfDestroy", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    return CreateWindow(cls, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+}
+
+TEST_F(Messages, DestroyInsideHandlerDropsLaterMessages) {
+    HWND h = popup_of("SelfDestroy", self_destroying_proc);
     PostMessage(h, WM_USER + 1, 0, 0);
     PostMessage(h, WM_USER + 2, 0, 0);
     win32::testing::pump();
@@ -190,11 +195,7 @@ LRESULT CALLBACK batch_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 TEST_F(Messages, WindowsClosedInsideAHandlerGiveTheirPixelsBackAtOnce) {
-    WNDCLASS wc{};
-    wc.lpfnWndProc = batch_proc;
-    wc.lpszClassName = "Batch";
-    RegisterClass(&wc);
-    HWND h = CreateWindow("Batch", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HWND h = popup_of("Batch", batch_proc);
     SendMessage(h, WM_USER + 3, 0, 0);
     EXPECT_NE(std::find(g_log.begin(), g_log.end(), "dead 10 holding 0"), g_log.end());
     win32::testing::pump();
