@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "ostrel/ostrel.h"
+#include "ostrel_internal.h"
 #include "owl/dib.h"
 
 namespace {
@@ -44,6 +45,18 @@ void SmallDibMix(benchmark::State& state) {
     for (auto _ : state) delete small_dib_mix(large());
 }
 BENCHMARK(SmallDibMix)->Unit(benchmark::kMillisecond);
+
+// The halving's row pairs alone in each way: plain, 16-byte and 32-byte
+// vectors; the large picture and one that stays in the second-level cache.
+void HalveRows(benchmark::State& state) {
+    static std::unique_ptr<TDib> small(photo(400, 300));
+    const TDib* pic = state.range(1) ? small.get() : large();
+    const auto lanes = static_cast<ostrel_detail::Lanes>(state.range(0));
+    for (auto _ : state)
+        delete ostrel_detail::halve_rows(pic->GetRow(0), pic->Pitch(), pic->Width(), pic->Height(), lanes);
+    state.SetBytesProcessed(int64_t(state.iterations()) * pic->Pitch() * pic->Height());
+}
+BENCHMARK(HalveRows)->ArgsProduct({{0, 1, 2}, {0, 1}})->ArgNames({"lanes", "small"})->Unit(benchmark::kMicrosecond);
 
 void EnlargeSmooth(benchmark::State& state) {
     static std::unique_ptr<TDib> pic(photo(2000, 1500));

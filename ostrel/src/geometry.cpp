@@ -390,66 +390,133 @@ TDib* small_dib_mix(TDib* picture) {
 
 namespace {
 
-// mean[j] = (a[j] + a[j + 3] + b[j] + b[j + 3]) >> 2 for j < n: every byte
-// of the 2 x 2 means, of which the halving keeps three in six.
-OSTREL_WIDE void mean_of_four(BYTE* __restrict mean, const BYTE* __restrict a, const BYTE* __restrict b, int n) {
-    for (int j = 0; j < n; ++j)
-        mean[j] = static_cast<BYTE>((a[j] + a[j + 3] + b[j] + b[j + 3]) >> 2);
-}
+using ostrel_detail::Lanes;
 
-// d[3x + c] = mean[6x + c] for x < w: the pixels at even columns.
-void keep_even_pixels_plain(BYTE* __restrict d, const BYTE* __restrict mean, int w) {
-    for (int x = 0; x < w; ++x, d += 3, mean += 6) {
-        d[0] = mean[0];
-        d[1] = mean[1];
-        d[2] = mean[2];
-    }
+// d[3x + c] = (a[6x + c] + a[6x + 3 + c] + b[6x + c] + b[6x + 3 + c]) >> 2
+// for x < w: the mean of each 2 x 2 block of the row pair a, b. Reads the
+// first 6w bytes of each row only.
+void halve_pair_plain(BYTE* __restrict d, const BYTE* __restrict a, const BYTE* __restrict b, int w) {
+    for (int x = 0; x < w; ++x, d += 3, a += 6, b += 6)
+        for (int c = 0; c < 3; ++c) d[c] = static_cast<BYTE>((a[c] + a[c + 3] + b[c] + b[c + 3]) >> 2);
 }
 
 #if defined(__GNUC__) && defined(__x86_64__)
-// Three pixels from each 18 bytes; the 16-byte stores run 7 bytes ahead
-// and are overwritten by the next step, so the last steps go plain.
-__attribute__((target("ssse3"))) void keep_even_pixels_ssse3(BYTE* d, const BYTE* mean, int w, int n) {
-    const __m128i pick = _mm_setr_epi8(0, 1, 2, 6, 7, 8, 12, 13, 14, -1, -1, -1, -1, -1, -1, -1);
+// Four pixels of the half come from 24 bytes of each row: their 12 byte
+// pairs (6x + c, 6x + 3 + c) lie in bytes 0..15 (the first seven) and 8..23
+// (the other five). Shuffled side by side, multiplied by 64 and added in
+// pairs, they give 64 times each pair's sum in a 16-bit lane (at most 32640,
+// no saturation); added over both rows, a lane holds 64 times a sum of four
+// (at most 65280), so its high byte is the mean. The first seven shifted
+// into the low bytes, both halves share one vector, and a last shuffle puts
+// the 12 bytes in order.
+#define OSTREL_PAIRS_LOW 0, 3, 1, 4, 2, 5, 6, 9, 7, 10, 8, 11, 12, 15, -1, -1
+#define OSTREL_PAIRS_HIGH 5, 8, 6, 9, 10, 13, 11, 14, 12, 15, -1, -1, -1, -1, -1, -1
+#define OSTREL_IN_ORDER 0, 2, 4, 6, 8, 10, 12, 1, 3, 5, 7, 9, -1, -1, -1, -1
+
+// 64 times the sums of the byte pairs `pick` of the 16 bytes at p.
+__attribute__((target("ssse3"))) inline __m128i pair_sums(const BYTE* p, __m128i pick) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return _mm_maddubs_epi16(_mm_shuffle_epi8(v, pick), _mm_set1_epi8(64));
+}
+
+// The 12 bytes of four pixels of the half, then four bytes of no meaning.
+__attribute__((target("ssse3"))) inline __m128i halve_four_ssse3(const BYTE* a, const BYTE* b) {
+    const __m128i low = _mm_setr_epi8(OSTREL_PAIRS_LOW), high = _mm_setr_epi8(OSTREL_PAIRS_HIGH);
+    const __m128i s0 = _mm_add_epi16(pair_sums(a, low), pair_sums(b, low));
+    const __m128i s1 = _mm_add_epi16(pair_sums(a + 8, high), pair_sums(b + 8, high));
+    const __m128i both = _mm_or_si128(_mm_srli_epi16(s0, 8), _mm_and_si128(s1, _mm_set1_epi16(-256)));
+    return _mm_shuffle_epi8(both, _mm_setr_epi8(OSTREL_IN_ORDER));
+}
+
+// Each step's 16-byte store runs 4 bytes into the next step's pixels, so it
+// goes while two more pixels follow; the end is written exactly. Inlined
+// into the AVX2 loop's end, to stay in one encoding there.
+__attribute__((target("ssse3"), always_inline)) inline void halve_fours(BYTE* d, const BYTE* a, const BYTE* b,
+                                                                         int w) {
     int x = 0;
-    for (; x + 6 <= w && 6 * x + 16 <= n; x += 3) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mean + 6 * x));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 3 * x), _mm_shuffle_epi8(v, pick));
+    for (; x + 6 <= w; x += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 3 * x), halve_four_ssse3(a + 6 * x, b + 6 * x));
+    if (x + 4 <= w) {
+        const __m128i v = halve_four_ssse3(a + 6 * x, b + 6 * x);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 3 * x), v);
+        const int32_t rest = _mm_cvtsi128_si32(_mm_srli_si128(v, 8));
+        std::memcpy(d + 3 * x + 8, &rest, 4);
+        x += 4;
     }
-    keep_even_pixels_plain(d + 3 * x, mean + 6 * x, w - x);
+    halve_pair_plain(d + 3 * x, a + 6 * x, b + 6 * x, w - x);
 }
+
+__attribute__((target("ssse3"))) void halve_pair_ssse3(BYTE* d, const BYTE* a, const BYTE* b, int w) {
+    halve_fours(d, a, b, w);
+}
+
+// pair_sums of the 16 bytes at p and of the 16 at p + 24 in the two lanes.
+__attribute__((target("avx2"))) inline __m256i pair_sums_two(const BYTE* p, __m256i pick) {
+    const __m256i v =
+        _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 24)), 1);
+    return _mm256_maddubs_epi16(_mm256_shuffle_epi8(v, pick), _mm256_set1_epi8(64));
+}
+
+// Eight pixels a step, the two groups of four in the two 128-bit lanes,
+// each lane stored whole: the second lane's store covers the first's four
+// bytes of no meaning, and its own four lie in the next step's pixels.
+__attribute__((target("avx2"))) void halve_pair_avx2(BYTE* d, const BYTE* a, const BYTE* b, int w) {
+    const __m256i low = _mm256_setr_epi8(OSTREL_PAIRS_LOW, OSTREL_PAIRS_LOW);
+    const __m256i high = _mm256_setr_epi8(OSTREL_PAIRS_HIGH, OSTREL_PAIRS_HIGH);
+    const __m256i in_order = _mm256_setr_epi8(OSTREL_IN_ORDER, OSTREL_IN_ORDER);
+    const __m256i high_bytes = _mm256_set1_epi16(-256);
+    int x = 0;
+    for (; x + 10 <= w; x += 8) {
+        const BYTE* p = a + 6 * x;
+        const BYTE* q = b + 6 * x;
+        const __m256i s0 = _mm256_add_epi16(pair_sums_two(p, low), pair_sums_two(q, low));
+        const __m256i s1 = _mm256_add_epi16(pair_sums_two(p + 8, high), pair_sums_two(q + 8, high));
+        const __m256i both = _mm256_or_si256(_mm256_srli_epi16(s0, 8), _mm256_and_si256(s1, high_bytes));
+        const __m256i m = _mm256_shuffle_epi8(both, in_order);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 3 * x), _mm256_castsi256_si128(m));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 3 * x + 12), _mm256_extracti128_si256(m, 1));
+    }
+    // The compiler puts no vzeroupper before the tail's call into plain code;
+    // with the upper halves left set, every later legacy SSE instruction is slow.
+    _mm256_zeroupper();
+    halve_fours(d + 3 * x, a + 6 * x, b + 6 * x, w - x);
+}
+
+#undef OSTREL_PAIRS_LOW
+#undef OSTREL_PAIRS_HIGH
+#undef OSTREL_IN_ORDER
 #endif
 
-void keep_even_pixels(BYTE* d, const BYTE* mean, int w, int n) {
+using HalvePair = void (*)(BYTE*, const BYTE*, const BYTE*, int);
+
+HalvePair halve_pair_for(Lanes lanes) {
 #if defined(__GNUC__) && defined(__x86_64__)
-    static const bool ssse3 = __builtin_cpu_supports("ssse3");
-    if (ssse3) return keep_even_pixels_ssse3(d, mean, w, n);
+    static const bool avx2 = __builtin_cpu_supports("avx2"), ssse3 = __builtin_cpu_supports("ssse3");
+    if (lanes == Lanes::Avx2 && avx2) return halve_pair_avx2;
+    if (lanes != Lanes::Plain && ssse3) return halve_pair_ssse3;
 #endif
-    (void)n;
-    keep_even_pixels_plain(d, mean, w);
+    (void)lanes;
+    return halve_pair_plain;
 }
 
 }  // namespace
 
-TDib* small_dib_mix_rows(const BYTE* bottom, std::ptrdiff_t stride, int width, int height) {
+TDib* ostrel_detail::halve_rows(const BYTE* bottom, std::ptrdiff_t stride, int width, int height, Lanes lanes) {
     if (!bottom || width < 2 || height < 2) return nullptr;
     const int w = width >> 1, h = height >> 1;
     TDib* half = true_color_dib(w, h, TDib::UnsetPixels);
     if (!half) return nullptr;
-    // The means of a row pair reach byte 6w - 4; a pixel's own three bytes
-    // and the next pixel's stay inside the source rows.
-    const int n = 6 * w - 3;
-    std::unique_ptr<BYTE[]> mean(win32::try_new_array<BYTE>(static_cast<std::size_t>(n), 10));
-    if (!mean) {
-        delete half;
-        return nullptr;
-    }
+    const HalvePair halve_pair = halve_pair_for(lanes);
     for (int y = 0; y < h; ++y) {
         const BYTE* a = bottom + 2 * static_cast<std::ptrdiff_t>(y) * stride;
-        mean_of_four(mean.get(), a, a + stride, n);
-        keep_even_pixels(half->GetRow(y), mean.get(), w, n);
+        halve_pair(half->GetRow(y), a, a + stride, w);
     }
     return half;
+}
+
+TDib* small_dib_mix_rows(const BYTE* bottom, std::ptrdiff_t stride, int width, int height) {
+    return ostrel_detail::halve_rows(bottom, stride, width, height, ostrel_detail::Lanes::Avx2);
 }
 
 TDib* small_dib_fix_random(TDib* picture, int which) {

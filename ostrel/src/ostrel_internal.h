@@ -1,6 +1,7 @@
 // Helpers shared by Ostrel's sources.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "win32/types.h"
@@ -32,6 +33,12 @@ inline int16_t div2(int16_t x) { return static_cast<int16_t>((x + (x < 0)) >> 1)
 inline int16_t div3(int16_t x) { return div_high(x, 21846, 0); }
 inline int16_t div9(int16_t x) { return div_high(x, 14564, 1); }
 inline int16_t div34(int16_t x) { return div_high(x, 30841, 4); }
+
+// The vector units a routine may use, each only where the processor has it.
+enum class Lanes { Plain, Ssse3, Avx2 };
+
+// small_dib_mix_rows with at most `lanes`; Plain is the reference reading.
+TDib* halve_rows(const BYTE* bottom, std::ptrdiff_t stride, int width, int height, Lanes lanes);
 
 // A copy made with the class library's copy constructor, with up to
 // `attempts` tries; null for null or when every try failed.

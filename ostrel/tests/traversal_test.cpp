@@ -386,6 +386,41 @@ TEST(Traversal, HalvingRowsInMemoryMatchesThePlainReading) {
     EXPECT_EQ(small_dib_mix_rows(four, 6, 2, 1), nullptr);
 }
 
+// Each way of halving a row pair (plain, 16-byte and 32-byte vectors, as far
+// as this processor has them) over every width up to beyond a few vector
+// steps and some wide ones, so each tail length meets each step; rows packed
+// in a buffer of their exact size and rows spaced apart. The result's row
+// padding stays zero.
+TEST(Traversal, HalvingInEachLaneMatchesThePlainReading) {
+    using ostrel_detail::Lanes;
+    std::vector<int> widths;
+    for (int w = 2; w <= 70; ++w) widths.push_back(w);
+    for (int w : {127, 128, 129, 1001, 4000, 4001}) widths.push_back(w);
+    unsigned seed = 500;
+    for (int w : widths)
+        for (int h : {2, 5}) {
+            Dib pic = random_picture(w, h, seed++);
+            Dib want = plain_half(pic.get());
+            const std::size_t len = 3 * std::size_t(w);
+            for (std::size_t gap : {std::size_t(0), std::size_t(7)}) {
+                const std::size_t stride = len + gap;
+                const std::size_t size = stride * std::size_t(h - 1) + len;
+                std::unique_ptr<BYTE[]> rows(new BYTE[size]);
+                std::memset(rows.get(), 0x5A, size);
+                for (int y = 0; y < h; ++y) std::memcpy(rows.get() + stride * std::size_t(y), pic->GetRow(y), len);
+                for (Lanes lanes : {Lanes::Plain, Lanes::Ssse3, Lanes::Avx2}) {
+                    Dib got(ostrel_detail::halve_rows(rows.get(), std::ptrdiff_t(stride), w, h, lanes));
+                    ASSERT_TRUE(same_pixels(want.get(), got.get()))
+                        << w << "x" << h << " gap " << gap << " lanes " << int(lanes);
+                    const int used = 3 * got->Width();
+                    for (int y = 0; y < got->Height(); ++y)
+                        for (int i = used; i < got->Pitch(); ++i)
+                            ASSERT_EQ(got->GetRow(y)[i], 0) << w << "x" << h << " lanes " << int(lanes) << " row " << y;
+                }
+            }
+        }
+}
+
 TEST(Traversal, RotationMatchesThePlainReading) {
     // Quarter turns alone and with a remainder, both ends of the remainder's
     // range, and angles reduced before turning.

@@ -4,6 +4,7 @@
 
 #include <QImage>
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -52,6 +53,10 @@ void set_pump_filter(std::function<bool(MSG&)> filter);
 long long next_timer_ms();
 // Whether a queued message, paint or due timer is waiting.
 bool work_pending();
+// Destroyed windows that wait until no handler runs, and the bytes of
+// backing image they still hold.
+std::size_t dead_windows();
+std::size_t dead_window_pixel_bytes();
 // Destroys every live top-level window, for test isolation.
 void destroy_all_windows();
 

@@ -52,6 +52,19 @@ QRegion hrgn_to_region(HRGN rgn) {
     return out;
 }
 
+// The part of `area` (host coordinates) that the host itself shows: its
+// child windows lie on top with their own images, which a paint of the
+// parent leaves as they are.
+QRegion uncovered_by_children(const HostWidget* host, const QRegion& area) {
+    QRegion out = area;
+    for (const QObject* o : host->children()) {
+        const auto* child = dynamic_cast<const HostWidget*>(o);
+        if (child && child->isVisible()) out -= child->geometry();
+        if (out.isEmpty()) break;
+    }
+    return out;
+}
+
 HDC make_dc(Window* w, bool paint, bool window_dc) {
     gdi::ImageDcOptions o;
     o.kind = gdi::DcKind::window;
@@ -59,7 +72,9 @@ HDC make_dc(Window* w, bool paint, bool window_dc) {
     QPoint off(client_margins(w).left(), client_margins(w).top());
     o.changed = [h, off](const RECT& r) {
         if (Window* x = live(h))
-            if (x->host) x->host->update(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top).translated(off));
+            if (x->host)
+                x->host->update(uncovered_by_children(
+                    x->host, QRect(r.left, r.top, r.right - r.left, r.bottom - r.top).translated(off)));
     };
     HDC dc = gdi::create_image_dc(&w->image, o);
     if (!dc) return nullptr;
@@ -252,7 +267,8 @@ BOOL UpdateWindow(HWND hwnd) {
         SendMessage(hwnd, WM_PAINT, 0, 0);
         validate_after_paint(hwnd);
     }
-    if ((w = live(hwnd)) && w->host && w->host->isVisible()) w->host->repaint();
+    if ((w = live(hwnd)) && w->host && w->host->isVisible())
+        w->host->repaint(uncovered_by_children(w->host, w->host->rect()));
     return TRUE;
 }
 
@@ -331,7 +347,7 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
     forget_dc(ps->hdc);
     if (known) DeleteDC(ps->hdc);
     if (Window* w = live(hwnd))
-        if (w->host) w->host->update();
+        if (w->host) w->host->update(uncovered_by_children(w->host, w->host->rect()));
     return TRUE;
 }
 

@@ -42,6 +42,9 @@ bool work_pending() {
     return wm::next_timer_delay_ms() == 0;
 }
 
+std::size_t dead_windows() { return wm::graveyard_size(); }
+std::size_t dead_window_pixel_bytes() { return wm::graveyard_pixel_bytes(); }
+
 void destroy_all_windows() {
     for (wm::Window* w : wm::top_levels())
         if (w->alive) DestroyWindow(w->hwnd);

@@ -189,17 +189,23 @@ void resize_image(Window* w) {
     int ch = std::max(0, (w->rect.bottom - w->rect.top) - fm.top() - fm.bottom() - im.top() - im.bottom());
     if (w->image.width() == cw && w->image.height() == ch && !w->image.isNull()) return;
     QImage old = w->image;
-    QImage img(cw, ch, QImage::Format_RGB32);  // null for an empty client
+    QImage img(std::max(cw, 1), std::max(ch, 1), QImage::Format_RGB32);
+    if (cw == 0 || ch == 0) img = QImage(cw, ch, QImage::Format_RGB32);
     if (!img.isNull()) {
-        // The old pixels that still fit are kept; only the rest is made white.
-        const int keep_w = old.isNull() ? 0 : std::min(old.width(), cw);
-        const int keep_h = old.isNull() ? 0 : std::min(old.height(), ch);
-        const QRgb white = qRgb(255, 255, 255);
+        // The old pixels stay at the top left; only what they do not cover
+        // starts white.
+        const int kw = old.isNull() ? 0 : std::min(old.width(), cw);
+        const int kh = old.isNull() ? 0 : std::min(old.height(), ch);
+        const std::size_t keep = static_cast<std::size_t>(kw) * 4;
+        const std::size_t rest = static_cast<std::size_t>(cw - kw) * 4;
         for (int y = 0; y < ch; ++y) {
-            auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
-            const int from = y < keep_h ? keep_w : 0;
-            if (from > 0) std::memcpy(row, old.constScanLine(y), static_cast<std::size_t>(from) * 4);
-            std::fill(row + from, row + cw, white);
+            uchar* row = img.scanLine(y);
+            if (y < kh) {
+                std::memcpy(row, old.constScanLine(y), keep);
+                std::memset(row + keep, 0xFF, rest);
+            } else {
+                std::memset(row, 0xFF, static_cast<std::size_t>(cw) * 4);
+            }
         }
     }
     w->image = img;
@@ -522,6 +528,11 @@ static void destroy_tree(Window* w) {
         w->host = nullptr;
     }
     w->ctl.reset();
+    // The struct waits for the handlers that may still hold it; its pixels
+    // go now (a batch that opens and closes windows inside one handler
+    // would otherwise keep every backing image until it returns).
+    w->image = QImage();
+    w->update = QRegion();
     r.graveyard.push_back(w);
 }
 }  // namespace win32::wm
@@ -1251,4 +1262,10 @@ BOOL IsWindowUnicode(HWND) { return FALSE; }
 
 namespace win32::wm {
 void graveyard_flush() { free_graveyard(); }
+std::size_t graveyard_pixel_bytes() {
+    std::size_t bytes = 0;
+    for (const Window* w : reg().graveyard) bytes += static_cast<std::size_t>(w->image.sizeInBytes());
+    return bytes;
+}
+std::size_t graveyard_size() { return reg().graveyard.size(); }
 }  // namespace win32::wm

@@ -154,6 +154,10 @@ void apply_geometry(Window* w, const RECT& r, bool send_size, bool send_move);
 void relayout(Window* w);  // positions menu bar, scroll bars and control widgets
 void resize_image(Window* w);
 void invalidate(Window* w, const QRegion& rgn, bool erase);
+// Destroyed windows not yet freed (a handler still runs), and the pixel
+// bytes they still hold.
+std::size_t graveyard_size();
+std::size_t graveyard_pixel_bytes();
 QWidget* content_widget(Window* w);  // the Qt control inside, or the host
 QWidget* parent_widget_for(Window* parent);
 void refresh_scrollbars(Window* w);

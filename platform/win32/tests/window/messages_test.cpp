@@ -154,17 +154,52 @@ LRESULT CALLBACK self_destroying_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     return DefWindowProc(h, msg, wp, lp);
 }
 
-TEST_F(Messages, DestroyInsideHandlerDropsLaterMessages) {
+// A hidden 10 x 10 popup of a class of its own with the procedure `proc`.
+HWND popup_of(const char* cls, WNDPROC proc) {
     WNDCLASS wc{};
-    wc.lpfnWndProc = self_destroying_proc;
-    wc.lpszClassName = "SelfDestroy";
+    wc.lpfnWndProc = proc;
+    wc.lpszClassName = cls;
     RegisterClass(&wc);
-    HWND h = CreateWindow("SelfDestroy", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    return CreateWindow(cls, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+}
+
+TEST_F(Messages, DestroyInsideHandlerDropsLaterMessages) {
+    HWND h = popup_of("SelfDestroy", self_destroying_proc);
     PostMessage(h, WM_USER + 1, 0, 0);
     PostMessage(h, WM_USER + 2, 0, 0);
     win32::testing::pump();
     EXPECT_EQ(g_log, std::vector<std::string>{"kill"});
     EXPECT_FALSE(IsWindow(h));
+}
+
+// A batch inside one handler: each round opens a window with a child and
+// closes the previous one; the closed windows wait for the handler to end,
+// but without their pixels.
+LRESULT CALLBACK batch_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_USER + 3) {
+        HWND previous = nullptr;
+        for (int i = 0; i < 5; ++i) {
+            HWND w = CreateWindow(register_logging_class(), "b", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr,
+                                  nullptr, nullptr, nullptr);
+            CreateWindow(register_logging_class(), "c", WS_CHILD | WS_VISIBLE, 0, 0, 300, 200, w, nullptr, nullptr,
+                         nullptr);
+            if (previous) DestroyWindow(previous);
+            previous = w;
+        }
+        DestroyWindow(previous);
+        g_log.push_back("dead " + std::to_string(win32::testing::dead_windows()) + " holding " +
+                        std::to_string(win32::testing::dead_window_pixel_bytes()));
+        return 0;
+    }
+    return DefWindowProc(h, msg, wp, lp);
+}
+
+TEST_F(Messages, WindowsClosedInsideAHandlerGiveTheirPixelsBackAtOnce) {
+    HWND h = popup_of("Batch", batch_proc);
+    SendMessage(h, WM_USER + 3, 0, 0);
+    EXPECT_NE(std::find(g_log.begin(), g_log.end(), "dead 10 holding 0"), g_log.end());
+    win32::testing::pump();
+    EXPECT_EQ(win32::testing::dead_windows(), 0u);
 }
 
 TEST_F(Messages, RegisteredMessagesShareIdsByName) {

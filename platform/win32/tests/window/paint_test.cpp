@@ -123,6 +123,31 @@ TEST_F(Paint, ClientDcDrawsAtOnceAndARepaintReplacesIt) {
     EXPECT_EQ(testkit::shown_pixel(h, 3, 4), RGB(255, 0, 0));
 }
 
+TEST_F(Paint, ResizeKeepsThePixelsAtTheTopLeftAndStartsTheNewBandsWhite) {
+    HWND h = make_window(60, 40);
+    testkit::pump();
+    HDC dc = GetDC(h);
+    SetPixel(dc, 59, 39, RGB(0, 255, 0));
+    SetPixel(dc, 20, 30, RGB(0, 0, 255));
+    ReleaseDC(h, dc);
+    struct Step {
+        int w, h;
+        std::vector<std::pair<POINT, COLORREF>> pixels;  // read before the next paint
+    };
+    const COLORREF red = RGB(255, 0, 0), white = RGB(255, 255, 255);
+    const std::vector<Step> steps = {
+        {80, 50, {{{0, 0}, red}, {{59, 39}, RGB(0, 255, 0)}, {{60, 0}, white}, {{79, 49}, white}, {{0, 40}, white},
+                  {{59, 40}, white}, {{60, 39}, white}}},
+        {30, 35, {{{0, 0}, red}, {{20, 30}, RGB(0, 0, 255)}, {{29, 34}, red}}},
+        {30, 60, {{{29, 34}, red}, {{0, 35}, white}, {{29, 59}, white}}},
+    };
+    for (const Step& s : steps) {
+        SetWindowPos(h, nullptr, 0, 0, s.w, s.h, SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
+        for (const auto& [p, c] : s.pixels)
+            EXPECT_EQ(testkit::backing_pixel(h, p.x, p.y), c) << s.w << "x" << s.h << " at " << p.x << "," << p.y;
+    }
+}
+
 TEST_F(Paint, RefusedWindowDcsGiveNullUntilUsedUp) {
     HWND h = make_window();
     testkit::pump();
@@ -247,40 +272,3 @@ TEST_F(Paint, WindowScrollBarsTakeRoomAndKeepTheirPosition) {
 }
 
 }  // namespace
-
-// A resized backing image keeps the old pixels that still fit; everything
-// else, also what a shrink cut off and a grow brought back, is white.
-TEST_F(Paint, ResizeKeepsWhatFitsAndWhitensTheRest) {
-    WNDCLASS wc{};
-    wc.lpfnWndProc = DefWindowProc;  // no background, paints nothing
-    wc.lpszClassName = "Unpainted";
-    RegisterClass(&wc);
-    HWND h = CreateWindow("Unpainted", "", WS_POPUP | WS_VISIBLE, 0, 0, 20, 20, nullptr, nullptr, nullptr, nullptr);
-    testkit::pump();
-    HDC dc = GetDC(h);
-    RECT all{0, 0, 20, 20};
-    HBRUSH b = CreateSolidBrush(RGB(0, 128, 0));
-    FillRect(dc, &all, b);
-    DeleteObject(b);
-    ReleaseDC(h, dc);
-
-    struct Step {
-        int w, h;
-        std::vector<std::pair<POINT, COLORREF>> pixels;
-    } steps[] = {
-        {30, 10, {{{0, 0}, RGB(0, 128, 0)}, {{19, 9}, RGB(0, 128, 0)}, {{20, 0}, RGB(255, 255, 255)}, {{29, 9}, RGB(255, 255, 255)}}},
-        {12, 30, {{{11, 9}, RGB(0, 128, 0)}, {{11, 10}, RGB(255, 255, 255)}, {{0, 29}, RGB(255, 255, 255)}}},
-        {20, 20, {{{11, 9}, RGB(0, 128, 0)}, {{15, 5}, RGB(255, 255, 255)}, {{5, 15}, RGB(255, 255, 255)}}},
-    };
-    for (const Step& s : steps) {
-        SCOPED_TRACE(testing::Message() << s.w << " x " << s.h);
-        MoveWindow(h, 0, 0, s.w, s.h, TRUE);
-        testkit::pump();
-        RECT cr;
-        GetClientRect(h, &cr);
-        ASSERT_EQ(cr.right, s.w);
-        ASSERT_EQ(cr.bottom, s.h);
-        for (const auto& [p, colour] : s.pixels)
-            EXPECT_EQ(testkit::backing_pixel(h, p.x, p.y), colour) << p.x << ", " << p.y;
-    }
-}
