@@ -198,11 +198,21 @@ void CatalogueReopen(benchmark::State& state) {
 }
 BENCHMARK(CatalogueReopen)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4.0);
 
+// Both sides of the conversion write 720 MB a round: each round starts with
+// the previous round's files on disk, so that neither waits for the other's
+// write-back.
+void SettleWrites(benchmark::State& state) {
+    state.PauseTiming();
+    ::sync();
+    state.ResumeTiming();
+}
+
 // The conversion's yardstick: NViewLibLoad of each photograph and the layer's BMP write of it.
 void LoadAndWriteBmp(benchmark::State& state) {
     const std::vector<std::string>& photos = Photos();
     std::filesystem::create_directories(Folder().file("bmp"));
     for (auto _ : state) {
+        SettleWrites(state);
         for (const std::string& p : photos) {
             HBITMAP b = NViewLibLoad(p.c_str(), 0);
             state.PauseTiming();
@@ -236,6 +246,7 @@ void ConvertAllToBmp(benchmark::State& state) {
         std::filesystem::create_directories(Folder().file("ziel"));
         testkit::ScriptedCommonDialogs dialogs;
         for (auto _ : state) {
+            SettleWrites(state);
             dialogs.file(Folder().file("ziel/bild.bmp"), 2);
             window->ConvertAll();
         }
