@@ -33,6 +33,8 @@ void pump() {
     wm::pump_once();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     wm::pump_once();
+    // The widgets of destroyed windows, as the program's own loop deletes them.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 long long next_timer_ms() { return wm::next_timer_delay_ms(); }

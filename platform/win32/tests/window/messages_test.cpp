@@ -1,6 +1,9 @@
 // Creation and destruction order, sending and posting, the queue and timers.
 #include <gtest/gtest.h>
 
+#include <QPointer>
+#include <QWidget>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -200,6 +203,19 @@ TEST_F(Messages, WindowsClosedInsideAHandlerGiveTheirPixelsBackAtOnce) {
     EXPECT_NE(std::find(g_log.begin(), g_log.end(), "dead 10 holding 0"), g_log.end());
     win32::testing::pump();
     EXPECT_EQ(win32::testing::dead_windows(), 0u);
+}
+
+TEST_F(Messages, PumpDeletesTheWidgetsOfDestroyedWindows) {
+    HWND h = CreateWindow(register_logging_class(), "w", WS_POPUP | WS_VISIBLE, 0, 0, 40, 30, nullptr, nullptr, nullptr,
+                          nullptr);
+    HWND c = CreateWindow(register_logging_class(), "c", WS_CHILD | WS_VISIBLE, 0, 0, 20, 20, h, nullptr, nullptr,
+                          nullptr);
+    QPointer<QWidget> top = win32::testing::window_widget(h), child = win32::testing::window_widget(c);
+    ASSERT_TRUE(top && child);
+    DestroyWindow(h);
+    win32::testing::pump();
+    EXPECT_TRUE(top.isNull());
+    EXPECT_TRUE(child.isNull());
 }
 
 TEST_F(Messages, RegisteredMessagesShareIdsByName) {
