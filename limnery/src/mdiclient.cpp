@@ -263,9 +263,18 @@ TDib* limnery::ReadPictureFile(const std::string& path, const std::string& ext, 
         if (!picture->IsOK()) unreadable = true;
     } else {
         HBITMAP bitmap = NViewLibLoad(path.c_str(), 0);
-        picture = PictureFromBitmap(bitmap);
-        if (bitmap) ::DeleteObject(bitmap);
-        if (!picture) unreadable = true;
+        BYTE* block = nullptr;
+        std::size_t bytes = 0;
+        int w = 0, h = 0;
+        // A decoded picture's rows become the picture as they are.
+        if (bitmap && NViewLibTakePicture(bitmap, &block, &bytes, &w, &h)) {
+            picture = new TDib(block, bytes, w, h, TDib::TakeBlock);
+            if (!picture->IsOK()) unreadable = true;
+        } else {
+            picture = PictureFromBitmap(bitmap);
+            if (bitmap) ::DeleteObject(bitmap);
+            if (!picture) unreadable = true;
+        }
     }
     if (unreadable) {
         delete picture;

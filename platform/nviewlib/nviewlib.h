@@ -14,6 +14,8 @@
 // file in place while the picture lives changes what the picture reads.
 #pragma once
 
+#include <cstddef>
+
 #include "win32/types.h"
 
 extern "C" {
@@ -27,3 +29,15 @@ HBITMAP NViewLibLoad(const char* path, int flags);
 int NViewLibSaveAsJPG(int quality, const char* path);
 
 }
+
+// The layer's own addition for a caller that keeps a loaded picture as a
+// packed DIB of its own: when `bitmap` is the handle of the thread's last
+// NViewLibLoad, decoded (not a mapped BMP), selected nowhere and its rows
+// shared with nothing else, the handle is deleted, the thread has no current
+// picture any more, and the rows' block is the caller's: one of the layer's
+// big blocks (win32::big_block_free) of *bytes bytes, 40 bytes of room for
+// the info header, then the bottom-up rows of *width x *height, each padded
+// to 4 bytes. Otherwise false, and nothing changed. (Should anything still
+// hold the rows once the handle is gone, the caller gets a copy in a block of
+// its own; false then only when memory for it is short.)
+bool NViewLibTakePicture(HBITMAP bitmap, BYTE** block, std::size_t* bytes, int* width, int* height);

@@ -16,6 +16,7 @@
 #include "file_data.h"
 #include "jpeg_write.h"
 #include "win32/gdi.h"
+#include "win32/memory.h"
 
 namespace nview {
 
@@ -145,4 +146,38 @@ extern "C" int NViewLibSaveAsJPG(int quality, const char* path) {
     using namespace nview;
     if (!t_current || !path || !*path) return 0;
     return save_current(*t_current, quality, path) ? 1 : 0;
+}
+
+bool NViewLibTakePicture(HBITMAP bitmap, BYTE** block, std::size_t* bytes, int* width, int* height) {
+    using namespace nview;
+    if (!bitmap || !block || !bytes || !width || !height || !t_current) return false;
+    Picture& p = *t_current;
+    auto* release = std::get_deleter<PictureRelease>(p.bits);
+    DIBSECTION ds{};
+    // Only a decoded picture has the room in front of its rows; the handle
+    // and this picture must be the rows' only owners.
+    if (!release || release->handed_over || p.bits.use_count() != 2 ||
+        ::GetObject(bitmap, sizeof ds, &ds) != static_cast<int>(sizeof ds) || ds.dsBm.bmBits != p.bits.get())
+        return false;
+    if (!::DeleteObject(bitmap)) return false;
+    *block = release->block;
+    *bytes = release->bytes;
+    *width = p.width;
+    *height = p.height;
+    if (p.bits.use_count() == 1) {
+        release->handed_over = true;
+    } else {
+        // Something still holds the rows: the caller gets a copy.
+        auto* copy = static_cast<BYTE*>(win32::big_block_alloc(release->bytes, false));
+        if (!copy) {
+            release_picture(p);
+            t_current.reset();
+            return false;
+        }
+        std::memcpy(copy + kHeaderRoom, p.bits.get(), p.size_bytes());
+        *block = copy;
+    }
+    release_picture(p);
+    t_current.reset();
+    return true;
 }

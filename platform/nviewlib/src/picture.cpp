@@ -4,6 +4,7 @@
 #include <new>
 #include <utility>
 
+#include "win32/memory.h"
 #include "win32/types.h"
 
 namespace nview {
@@ -17,13 +18,14 @@ bool allocate_picture(Picture& p, std::int64_t w, std::int64_t h) {
     const std::size_t bytes = stride * static_cast<std::size_t>(h);
     // Not value-initialised: every decoder writes every pixel, and zeroing a
     // large picture first would double the cost of touching its pages.
-    Buffer b = allocate_buffer(bytes);
+    Buffer b = allocate_buffer(kHeaderRoom + bytes);
     if (!b) return false;
-    const BufferRelease release = b.get_deleter();
+    const PictureRelease release{b.get(), b.get_deleter().bytes};
+    std::uint8_t* block = b.release();
     try {
-        p.bits = std::shared_ptr<std::uint8_t[]>(b.release(), release);
+        p.bits = std::shared_ptr<std::uint8_t[]>(block + kHeaderRoom, release);
     } catch (const std::bad_alloc&) {
-        return false;  // the block went back with the failed pointer
+        return false;  // the block went back through `release`
     }
     std::uint8_t* bits = p.bits.get();
     p.width = static_cast<int>(w);
@@ -36,5 +38,9 @@ bool allocate_picture(Picture& p, std::int64_t w, std::int64_t h) {
 }
 
 void release_picture(Picture& p) { p = Picture{}; }
+
+void PictureRelease::operator()(std::uint8_t*) const {
+    if (!handed_over) win32::big_block_free(block, bytes);
+}
 
 }  // namespace nview

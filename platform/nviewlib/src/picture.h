@@ -28,6 +28,20 @@ struct Picture {
     std::size_t size_bytes() const { return stride * static_cast<std::size_t>(height); }
 };
 
+// Bytes kept free in front of a decoded picture's rows, in the same block:
+// room for a 24-bit DIB's info header, so that the rows can be handed over
+// as a packed DIB without a copy (NViewLibTakePicture).
+constexpr std::size_t kHeaderRoom = 40;
+
+// The block behind a decoded picture's rows; it is freed with the rows'
+// last owner unless it was handed over.
+struct PictureRelease {
+    std::uint8_t* block = nullptr;
+    std::size_t bytes = 0;  // the whole block
+    bool handed_over = false;
+    void operator()(std::uint8_t* rows) const;
+};
+
 // Sets `p` up for w x h pixels, with the row padding zeroed and the pixels
 // left for the decoder to write. False (and `p` empty) when the size is
 // outside the layer's picture cap or memory is short.

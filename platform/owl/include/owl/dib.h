@@ -37,6 +37,15 @@ public:
     struct TUnsetPixels {};
     static constexpr TUnsetPixels UnsetPixels{};
     TDib(int width, int height, int bitsPixel, TUnsetPixels);
+    // Takes over `block`, a block of the layer's big blocks
+    // (win32::big_block_alloc) of `bytes` bytes laid out as a packed 24-bit
+    // DIB of width x height without a colour table: 40 bytes of room for the
+    // header, then the rows, bottom-up, each padded to 4 bytes. The rows are
+    // kept as they are (padding is cleared); the picture frees the block. A
+    // block of any other size is freed at once and the picture is not OK.
+    struct TTakeBlock {};
+    static constexpr TTakeBlock TakeBlock{};
+    TDib(BYTE* block, std::size_t bytes, int width, int height, TTakeBlock);
     // 16 or 32 bits with BI_BITFIELDS masks.
     TDib(int width, int height, int bitsPixel, DWORD redMask, DWORD greenMask, DWORD blueMask);
     // A packed DIB of `size` bytes (info header of any accepted size, table or
@@ -114,7 +123,10 @@ public:
 
 private:
     // `zero`: the pixels are cleared too, not only header, table and padding.
-    bool Allocate(int width, int height, int bitsPixel, DWORD compression, int numColors, bool zero = true);
+    // `given`: a big block of `givenBytes` to use instead of a new one (taken
+    // over, freed when it does not fit); its pixels are left as they are.
+    bool Allocate(int width, int height, int bitsPixel, DWORD compression, int numColors, bool zero = true,
+                  BYTE* given = nullptr, std::size_t givenBytes = 0);
     bool InitFromImage(const void* image);  // a decoded win32::DibImage
     bool InitFromGlobal(HGLOBAL packedDib);
     bool InitFromBitmap(HBITMAP bitmap, const TPalette* palette);

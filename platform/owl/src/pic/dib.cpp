@@ -49,7 +49,16 @@ constexpr std::size_t kMaskBytes = 3 * sizeof(DWORD);
 
 // ---- construction ------------------------------------------------------------
 
-bool TDib::Allocate(int width, int height, int bitsPixel, DWORD compression, int numColors, bool zero) {
+bool TDib::Allocate(int width, int height, int bitsPixel, DWORD compression, int numColors, bool zero, BYTE* given,
+                    std::size_t givenBytes) {
+    // A given block is this picture's from here on, whatever happens.
+    struct GivenGuard {
+        BYTE*& block;
+        std::size_t bytes;
+        ~GivenGuard() {
+            if (block) free_block(block, bytes);
+        }
+    } guard{given, givenBytes};
     if (!picture_size_ok(width, height) || !depth_ok(bitsPixel)) return false;
     if (compression != BI_RGB && compression != BI_BITFIELDS) return false;
     if (compression == BI_BITFIELDS && bitsPixel != 16 && bitsPixel != 32) return false;
@@ -76,8 +85,16 @@ bool TDib::Allocate(int width, int height, int bitsPixel, DWORD compression, int
     if (image > UINT32_MAX || total > SIZE_MAX) return false;
 
     const std::size_t bytes = static_cast<std::size_t>(total);
-    // One attempt: callers that want more attempts retry the construction.
-    BYTE* block = win32::try_alloc([bytes, zero]() { return alloc_block(bytes, zero); }, 1, bytes);
+    BYTE* block = nullptr;
+    if (given) {
+        if (givenBytes != bytes) return false;
+        block = given;
+        given = nullptr;
+        zero = false;
+    } else {
+        // One attempt: callers that want more attempts retry the construction.
+        block = win32::try_alloc([bytes, zero]() { return alloc_block(bytes, zero); }, 1, bytes);
+    }
     if (!block) return false;
     if (!zero) {
         const std::size_t head = kHeaderBytes + static_cast<std::size_t>(table);
@@ -128,6 +145,10 @@ TDib::TDib(int width, int height, int bitsPixel) : Id(new_picture_handle()) {
 
 TDib::TDib(int width, int height, int bitsPixel, TUnsetPixels) : Id(new_picture_handle()) {
     Allocate(width, height, bitsPixel, BI_RGB, 0, false);
+}
+
+TDib::TDib(BYTE* block, std::size_t bytes, int width, int height, TTakeBlock) : Id(new_picture_handle()) {
+    Allocate(width, height, 24, BI_RGB, 0, false, block, bytes);
 }
 
 TDib::TDib(int width, int height, int bitsPixel, const RGBQUAD* colors, int numColors)

@@ -572,3 +572,30 @@ TEST(TDibUnsetTest, PicturesMadeFromDataAreExactInDirtyMemory) {
     EXPECT_TRUE(same);
     win32::drop_kept_big_blocks();
 }
+
+// A block taken over keeps its rows; the header is written and the padding
+// cleared. A block of the wrong size is given back and the picture is empty.
+TEST(TDibTakeBlockTest, KeepsTheRowsAndWritesTheHeader) {
+    for (const auto& [w, h] : {std::pair{7, 3}, std::pair{1001, 3000}}) {
+        SCOPED_TRACE(testing::Message() << w << " x " << h);
+        TDib black(w, h, 24);
+        ASSERT_TRUE(black.IsOK());
+        FillPattern(black);
+        const std::size_t bytes = black.PackedSize();
+        auto* block = static_cast<BYTE*>(win32::big_block_alloc(bytes, false));
+        ASSERT_NE(block, nullptr);
+        std::memset(block, 0xEE, bytes);  // header room and padding dirty
+        for (int y = 0; y < h; ++y) std::memcpy(block + 40 + y * black.Pitch(), black.GetRow(y), 3 * w);
+        TDib taken(block, bytes, w, h, TDib::TakeBlock);
+        ASSERT_TRUE(taken.IsOK());
+        EXPECT_EQ(reinterpret_cast<BYTE*>(taken.GetInfo()), block);
+        EXPECT_EQ(std::memcmp(taken.GetInfo(), black.GetInfo(), bytes), 0);  // header, rows and padding
+    }
+    for (std::ptrdiff_t off : {-4, 4}) {
+        const std::size_t bytes = 40 + 24 * 3 + off;
+        auto* block = static_cast<BYTE*>(win32::big_block_alloc(bytes, false));
+        ASSERT_NE(block, nullptr);
+        TDib wrong(block, bytes, 7, 3, TDib::TakeBlock);  // the leak check sees the block freed
+        EXPECT_FALSE(wrong.IsOK());
+    }
+}
