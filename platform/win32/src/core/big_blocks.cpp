@@ -59,7 +59,8 @@ Store& store() {
 }
 
 // The kept block that fits `len` most closely, the last freed of equals
-// (its pages are the likeliest to be in the caches), taken out of the store.
+// (its pages are the likeliest to be in the caches), taken out of the store
+// and cut to `len`: its owner frees it by the size it asked for.
 void* take_kept(std::size_t len) {
     Store& s = store();
     std::lock_guard lock(s.mutex);
@@ -69,10 +70,11 @@ void* take_kept(std::size_t len) {
         if (l >= len && l - len <= len / 4 && (best == s.kept.size() || l < s.kept[best].length)) best = i;
     }
     if (best == s.kept.size()) return nullptr;
-    void* block = s.kept[best].block;
-    s.bytes -= s.kept[best].length;
+    const Kept k = s.kept[best];
+    s.bytes -= k.length;
     s.kept.erase(s.kept.begin() + static_cast<std::ptrdiff_t>(best));
-    return block;
+    if (k.length > len) ::munmap(static_cast<unsigned char*>(k.block) + len, k.length - len);
+    return k.block;
 }
 
 }  // namespace

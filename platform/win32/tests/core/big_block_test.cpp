@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <cstdint>
 #include <cstring>
@@ -88,6 +89,12 @@ TEST(BigBlocks, KeptBlocksServeOnlyNearFits) {
         ASSERT_NE(q, nullptr);
         EXPECT_EQ(q == p, c.reused);
         EXPECT_TRUE(reads_zero(q, c.asked));
+        // A reused block keeps no more than the request's mapping: the rest
+        // would outlive its free, which knows only the size asked.
+        const std::size_t len = (c.asked + 2 * kMB - 1) / (2 * kMB) * (2 * kMB);
+        if (q == p && c.kept > len) {
+            EXPECT_NE(::madvise(p + len, c.kept - len, MADV_NORMAL), 0) << "the spare tail is still mapped";
+        }
         EXPECT_EQ(win32::big_blocks_kept().blocks, c.reused ? 0u : 1u);
         win32::big_block_free(q, c.asked);
         win32::drop_kept_big_blocks();
