@@ -117,18 +117,51 @@ bool contains(Menu* root, Menu* m) {
 int g_batches = 0;
 std::vector<HMENU> g_changed_in_batch;
 
-// Rebuilds, once each, the menu bars that show any of the menus (by handle;
-// those destroyed since are skipped).
+void refill(QMenu* sub, HMENU h, HWND owner);
+
+// The Qt menus under `under` (a bar or a menu) that show the menu `h`.
+void qt_menus_showing(QWidget* under, HMENU h, std::vector<QMenu*>& out) {
+    for (QAction* a : under->actions()) {
+        QMenu* sub = a->menu();
+        if (!sub) continue;
+        if (a->data().toULongLong() == reinterpret_cast<std::uintptr_t>(h)) out.push_back(sub);
+        else qt_menus_showing(sub, h, out);
+    }
+}
+
+// Brings the menu bars that show any of the menus (by handle; those
+// destroyed since are skipped) up to date: a change of the bar's own items
+// rebuilds the bar once, a change inside a popup refills only that popup.
 void update_bars_showing(const std::vector<HMENU>& menus) {
     for (Window* w : all_windows()) {
         if (!w->menu || w->is_child()) continue;
         Menu* root = menu_of(w->menu);
         if (!root) continue;
-        for (HMENU h : menus)
-            if (Menu* m = menu_of(h); m && contains(root, m)) {
+        std::vector<HMENU> popups;
+        bool whole = false;
+        for (HMENU h : menus) {
+            Menu* m = menu_of(h);
+            if (!m || !contains(root, m)) continue;
+            if (m == root || !w->host || !w->host->menubar) {
+                whole = true;
+                break;
+            }
+            popups.push_back(h);
+        }
+        if (whole) {
+            update_menu_bar(w);
+            continue;
+        }
+        for (HMENU h : popups) {
+            // Looked up anew each time: refilling a popup replaces its nested ones.
+            std::vector<QMenu*> shown;
+            qt_menus_showing(static_cast<QWidget*>(w->host->menubar), h, shown);
+            if (shown.empty()) {
                 update_menu_bar(w);
                 break;
             }
+            for (QMenu* q : shown) refill(q, h, w->hwnd);
+        }
     }
 }
 
@@ -202,10 +235,7 @@ void add_items(QWidget* target, Menu* m, HWND owner, bool bar) {
                 menu_opened();
                 if (bar) SendMessage(owner, WM_INITMENU, reinterpret_cast<WPARAM>(GetMenu(owner)), 0);
                 SendMessage(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(ph), MAKELPARAM(static_cast<WORD>(index), 0));
-                sub->clear();
-                // The nested popups of the last filling go with their actions.
-                for (QMenu* old : sub->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) old->deleteLater();
-                if (Menu* live_menu = menu_of(ph)) fill(sub, live_menu, owner);
+                refill(sub, ph, owner);
             });
             a = sub->menuAction();
             if (auto* qm = qobject_cast<QMenu*>(target)) qm->addMenu(sub);
@@ -245,6 +275,17 @@ void add_items(QWidget* target, Menu* m, HWND owner, bool bar) {
 
 void fill(QMenu* qm, Menu* m, HWND owner) { add_items(qm, m, owner, false); }
 
+// The nested popups of a menu's last filling go with their actions.
+void drop_nested(QWidget* w) {
+    for (QMenu* old : w->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) old->deleteLater();
+}
+
+void refill(QMenu* sub, HMENU h, HWND owner) {
+    sub->clear();
+    drop_nested(sub);
+    if (Menu* live_menu = menu_of(h)) fill(sub, live_menu, owner);
+}
+
 }  // namespace
 
 MenuBarBatch::MenuBarBatch() { ++g_batches; }
@@ -270,6 +311,7 @@ void update_menu_bar(Window* w) {
     if (!w->host || !w->host->menubar) return;
     auto* mb = static_cast<QMenuBar*>(w->host->menubar);
     mb->clear();
+    drop_nested(mb);
     if (Menu* m = menu_of(w->menu)) add_items(mb, m, w->hwnd, true);
     mb->setVisible(w->menu != nullptr);
 }

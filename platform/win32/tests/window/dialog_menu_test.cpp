@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include <QAction>
 #include <QImage>
+#include <QMenu>
+#include <QMenuBar>
 
 #include <windows.h>
 
@@ -367,6 +370,45 @@ TEST_F(DialogsMenus, MenuBarOfAWindowAndItsHeight) {
     EXPECT_EQ(titles[0], "&Datei");
 }
 
+// A change inside a popup refills that popup and leaves the bar as it is; a
+// change of the bar's own items rebuilds it, and the popups of the old bar
+// go with it.
+TEST_F(DialogsMenus, MenuBarEditsKeepOnePopupPerTitle) {
+    Recorder frame;
+    HMENU m = LoadMenu(test_module(), MAKEINTRESOURCE(1));
+    SetMenu(frame.hwnd, m);
+    auto* bar = win32::testing::window_widget(frame.hwnd)->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    QAction* fileTitle = bar->actions().at(0);
+    HMENU file = GetSubMenu(m, 0);
+    for (int i = 0; i < 20; ++i) AppendMenu(file, MF_STRING, 300 + static_cast<UINT_PTR>(i), "Eintrag");
+    EXPECT_EQ(bar->actions().at(0), fileTitle);
+    auto items = win32::testing::menu_bar_popup_texts(frame.hwnd, 0);
+    ASSERT_EQ(items.size(), 23u);
+    EXPECT_EQ(items[0], "&Öffnen");
+    EXPECT_EQ(items[22], "Eintrag");
+    EXPECT_TRUE(DeleteMenu(file, 300, MF_BYCOMMAND));
+    EXPECT_EQ(win32::testing::menu_bar_popup_texts(frame.hwnd, 0).size(), 22u);
+
+    // A popup nested in a popup: its own edits reach it as well.
+    HMENU nested = CreatePopupMenu();
+    AppendMenu(nested, MF_STRING, 400, "Innen");
+    AppendMenu(file, MF_POPUP, reinterpret_cast<UINT_PTR>(nested), "&Mehr");
+    AppendMenu(nested, MF_STRING, 401, "Dazu");
+    QMenu* more = bar->actions().at(0)->menu()->actions().back()->menu();
+    ASSERT_NE(more, nullptr);
+    ASSERT_EQ(more->actions().size(), 2);
+    EXPECT_EQ(more->actions().at(1)->text().toStdString(), "Dazu");
+
+    for (int i = 0; i < 10; ++i) ModifyMenu(m, 1, MF_BYPOSITION | MF_STRING | MF_POPUP,
+                                            reinterpret_cast<UINT_PTR>(GetSubMenu(m, 1)), "&Ansicht");
+    EXPECT_EQ(win32::testing::menu_bar_texts(frame.hwnd)[1], "&Ansicht");
+    testkit::pump();
+    EXPECT_EQ(bar->findChildren<QMenu*>(Qt::FindDirectChildrenOnly).size(), 2);
+    SetMenu(frame.hwnd, nullptr);
+    DestroyMenu(m);
+}
+
 }  // namespace
 
 namespace {
@@ -493,9 +535,6 @@ TEST(ModalLoop, PopupOwnerHearsInitMenuPopupFirst) {
 
 }  // namespace
 
-#include <QAction>
-#include <QMenu>
-#include <QMenuBar>
 
 namespace {
 
