@@ -23,6 +23,8 @@ public:
 
     const char* GetClassName() override { return WC_MDICLIENT; }
     void EvDropFiles(TDropInfo dropInfo) override;
+    // The entries of the window list are the client's own: always enabled.
+    void EvCommandEnable(TCommandEnabler& ce) override;
 
     // The popup that lists the children (found when the frame's menu is set).
     HMENU WindowMenu = nullptr;
@@ -38,6 +40,7 @@ protected:
     void CmChildActionEnable(TCommandEnabler& ce);
 
 private:
+    static constexpr uint kListedChildren = 9;  // the window list shows at most nine
     CLIENTCREATESTRUCT Ccs{};
     DECLARE_RESPONSE_TABLE(TMDIClient);
 };

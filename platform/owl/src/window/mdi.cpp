@@ -77,6 +77,15 @@ bool TMDIClient::CloseChildren() {
 
 void TMDIClient::CmChildActionEnable(TCommandEnabler& ce) { ce.Enable(!GetMDIChildren().empty()); }
 
+void TMDIClient::EvCommandEnable(TCommandEnabler& ce) {
+    const uint first = Ccs.idFirstChild;
+    if (HWindow && first != 0 && ce.GetId() >= first && ce.GetId() < first + kListedChildren) {
+        ce.Enable(true);
+        return;
+    }
+    TWindow::EvCommandEnable(ce);
+}
+
 void TMDIClient::EvDropFiles(TDropInfo dropInfo) {
     // Drops on the MDI area belong to the frame.
     if (Parent && Parent->GetHandle()) {

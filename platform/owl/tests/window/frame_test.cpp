@@ -100,8 +100,16 @@ TEST_F(Program, UnhandledIdIsDisabledInMenuAndToolBar) {
     SendMessage(app->Frame->GetHandle(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(win), 1);
     EXPECT_TRUE(GetMenuState(win, CM_CASCADECHILDREN, MF_BYCOMMAND) & MF_GRAYED);
     AddScrollChild(*app);
+    AddScrollChild(*app);
     SendMessage(app->Frame->GetHandle(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(win), 1);
     EXPECT_FALSE(GetMenuState(win, CM_CASCADECHILDREN, MF_BYCOMMAND) & MF_GRAYED);
+    // The window list's entries stay chosen by the client itself.
+    const int n = GetMenuItemCount(win);
+    ASSERT_GE(n, 2);
+    for (int i = n - 2; i < n; ++i) {
+        EXPECT_GT(GetMenuItemID(win, i), 0xFF00u);
+        EXPECT_FALSE(GetMenuState(win, static_cast<UINT>(i), MF_BYPOSITION) & MF_GRAYED) << i;
+    }
 }
 
 TEST_F(Program, ToolBarClickSendsTheCommandAlongTheRoute) {
