@@ -65,6 +65,9 @@ public:
     // A deep copy (rows are copied as stride x height bytes); the copy has a
     // handle of its own.
     TDib(const TDib& other);
+    // Of `other`'s form, header and table, with the pixels unset as above and
+    // the row padding cleared: for a caller that writes every row's pixels.
+    TDib(const TDib& other, TUnsetPixels);
     TDib& operator=(const TDib&) = delete;
     virtual ~TDib();
 
@@ -132,6 +135,8 @@ private:
     bool InitFromBitmap(HBITMAP bitmap, const TPalette* palette);
     BITMAPINFOHEADER HeaderAsMade() const;
     void Free();
+    // Takes other's form, header and table, and its pixels when `pixels`.
+    void CopyFrom(const TDib& other, bool pixels);
 
     BYTE* Block = nullptr;  // header, masks or table, rows
     std::size_t BlockSize = 0;

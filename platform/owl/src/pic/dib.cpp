@@ -282,15 +282,28 @@ bool TDib::ToClipboard(TClipboard& clipboard) {
     return true;
 }
 
-TDib::TDib(const TDib& other) : Id(new_picture_handle()) {
+TDib::TDib(const TDib& other) : Id(new_picture_handle()) { CopyFrom(other, true); }
+
+TDib::TDib(const TDib& other, TUnsetPixels) : Id(new_picture_handle()) { CopyFrom(other, false); }
+
+void TDib::CopyFrom(const TDib& other, bool pixels) {
     if (!other.Block) return;
     const std::size_t bytes = other.BlockSize;
     BYTE* block = win32::try_alloc([bytes]() { return alloc_block(bytes, false); }, 1, bytes);
     if (!block) return;
-    std::memcpy(block, other.Block, bytes);
+    const std::size_t head = static_cast<std::size_t>(other.Bits - other.Block);
+    const std::size_t used = (static_cast<std::size_t>(other.W) * static_cast<std::size_t>(other.Bpp) + 7) / 8;
+    if (pixels) {
+        std::memcpy(block, other.Block, bytes);
+    } else {
+        std::memcpy(block, other.Block, head);
+        if (other.Stride > used)
+            for (int y = 0; y < other.H; ++y)
+                std::memset(block + head + static_cast<std::size_t>(y) * other.Stride + used, 0, other.Stride - used);
+    }
     Block = block;
     BlockSize = bytes;
-    Bits = block + (other.Bits - other.Block);
+    Bits = block + head;
     W = other.W;
     H = other.H;
     Bpp = other.Bpp;

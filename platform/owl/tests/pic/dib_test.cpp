@@ -535,6 +535,34 @@ TEST(TDibUnsetTest, HeaderTableAndPaddingAreThoseOfABlackPicture) {
     win32::drop_kept_big_blocks();
 }
 
+// An unset copy has the original's header and table; once its rows are
+// written it equals the copy, padding included, also in dirty memory.
+TEST(TDibUnsetTest, AnUnsetCopyHasTheHeaderAndTableOfTheOriginal) {
+    struct Case {
+        int w, h, bpp, colors;
+    } cases[] = {{13, 5, 8, 3}, {13, 5, 24, 0}, {13, 5, 24, 7}, {1001, 3000, 24, 0}, {9, 4, 32, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << " x " << c.bpp << ", " << c.colors << " colours");
+        RGBQUAD table[7];
+        for (int i = 0; i < 7; ++i) table[i] = {static_cast<BYTE>(i), static_cast<BYTE>(2 * i), 9, 0};
+        TDib original(c.w, c.h, c.bpp, c.colors ? table : nullptr, c.colors);
+        ASSERT_TRUE(original.IsOK());
+        original.GetInfoHeader()->biXPelsPerMeter = 3780;
+        FillPattern(original);
+        FreeDirtyPicture(c.w, c.h, c.bpp);
+        TDib unset(original, TDib::UnsetPixels);
+        ASSERT_TRUE(unset.IsOK());
+        ASSERT_EQ(unset.PackedSize(), original.PackedSize());
+        const std::size_t head =
+            static_cast<const BYTE*>(original.GetBits()) - reinterpret_cast<const BYTE*>(original.GetInfo());
+        EXPECT_EQ(std::memcmp(unset.GetInfo(), original.GetInfo(), head), 0);
+        EXPECT_EQ(unset.NumColors(), original.NumColors());
+        FillPattern(unset);
+        EXPECT_TRUE(SameRows(unset, original));
+    }
+    win32::drop_kept_big_blocks();
+}
+
 // Copies, BMP files and device bitmaps overwrite the memory they are given
 // whole: after a dirty block of the same size was freed they are exact.
 TEST(TDibUnsetTest, PicturesMadeFromDataAreExactInDirtyMemory) {
