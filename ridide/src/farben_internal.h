@@ -39,8 +39,9 @@ namespace farben_detail {
 
 // 24 bits per pixel without a colour table.
 bool true_colour(const TDib* picture);
-// A copy made with the class library's copy constructor, one attempt.
-TDib* copy_once(const TDib* picture);
+// A copy made with the class library's copy constructor, one attempt;
+// without `pixels` only the form, header and table are copied.
+TDib* copy_once(const TDib* picture, bool pixels = true);
 
 // The region fill by repeated passes over the mask (the reference that the
 // faster traversal of SetFill must match byte for byte). The seed lies

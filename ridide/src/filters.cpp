@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <type_traits>
 #include <typeinfo>
 #include <vector>
@@ -686,8 +687,37 @@ static TDib* run_filter(int k, TDib* picture, Worker&& worker) {
     return copy;
 }
 
+namespace {
+
+// The RGB filter writes every pixel inside its frame (k / 2 pixels at the
+// top and left, k - 1 - k / 2 at the bottom and right): of the picture only
+// the frame is copied.
+TDib* rgb_filtered(int k, const int* kernel, const TDib* picture, int components) {
+    TDib* out = copy_once(picture, false);
+    if (!out) return nullptr;
+    const int w = picture->Width(), height = picture->Height(), first = k >> 1, last = k - 1 - first;
+    for (int y = 0; y < height; ++y) {
+        const BYTE* from = picture->GetRow(y);
+        BYTE* to = out->GetRow(y);
+        if (y < first || y >= height - last) {
+            std::memcpy(to, from, 3 * static_cast<std::size_t>(w));
+        } else {
+            std::memcpy(to, from, 3 * static_cast<std::size_t>(first));
+            const std::size_t right = 3 * static_cast<std::size_t>(w - last);
+            std::memcpy(to + right, from + right, 3 * static_cast<std::size_t>(last));
+        }
+    }
+    rgb_filter(k, kernel, picture, out, components);
+    return out;
+}
+
+}  // namespace
+
 TDib* TFarbSystem::filter(int k, int* kernel, TDib* picture, int components) {
     if (!kernel) return nullptr;
+    if (typeid(*this) == typeid(RGB_Class) && true_colour(picture) && k > 0 && picture->Width() >= k &&
+        picture->Height() >= k)
+        return rgb_filtered(k, kernel, picture, components);
     return run_filter(k, picture, [&](ZEILE* ring, TDib* copy) {
         filter_flags(ring, k, kernel, picture, copy, components);
         return true;

@@ -21,11 +21,11 @@ bool farben_detail::true_colour(const TDib* picture) {
     return picture && picture->IsOK() && picture->BitsPixel() == 24 && picture->NumColors() == 0;
 }
 
-TDib* farben_detail::copy_once(const TDib* picture) {
+TDib* farben_detail::copy_once(const TDib* picture, bool pixels) {
     if (!picture || !picture->IsOK()) return nullptr;
     return win32::try_alloc(
-        [picture]() -> TDib* {
-            TDib* d = new TDib(*picture);
+        [picture, pixels]() -> TDib* {
+            TDib* d = pixels ? new TDib(*picture) : new TDib(*picture, TDib::UnsetPixels);
             if (!d->IsOK()) {
                 delete d;
                 return nullptr;

@@ -187,8 +187,14 @@ TEST(Filter, FailuresGiveNull) {
         Dib c(copy_dib(pic.get()));
         per_copy = win32::alloc_attempts();
     }
+    // The RGB filter needs only its result; the other systems a row ring too.
+    for (int system : {0, 1}) {
+        SCOPED_TRACE(system);
+        auto s = sys(system);
+        testkit::AllocFaults faults = testkit::AllocFaults::fail_nth(system == 0 ? 1 : per_copy + 1, UINT64_MAX);
+        EXPECT_EQ(s->filter(3, kernel.data(), pic.get(), 7), nullptr);
+    }
     testkit::AllocFaults faults = testkit::AllocFaults::fail_nth(per_copy + 1, UINT64_MAX);
-    EXPECT_EQ(rgb->filter(3, kernel.data(), pic.get(), 7), nullptr);
     EXPECT_EQ(rgb->order_filter(0, 4, 3, kernel.data(), pic.get(), 7, 1), nullptr);
 }
 
