@@ -356,7 +356,8 @@ TDib* enlarge(TDib* picture, int smooth) {
     if (!true_colour(picture)) return nullptr;
     const int w = picture->Width(), h = picture->Height();
     if (w > INT32_MAX / 2 || h > INT32_MAX / 2) return nullptr;
-    TDib* big = true_color_dib(2 * w, 2 * h);
+    // Both doublings write every row whole.
+    TDib* big = true_color_dib(2 * w, 2 * h, TDib::UnsetPixels);
     if (!big) return nullptr;
     bool smoothed = false;
     if (smooth && w >= 2 && h >= 2) {

@@ -351,6 +351,18 @@ TEST(Traversal, EnlargeMatchesThePlainReading) {
                 << w << "x" << h << " smooth " << smooth;
         }
     }
+    // A doubling of a big block's size, made where an earlier picture of that
+    // size left its pixels.
+    Dib pic = random_picture(1001, 900, seed);
+    for (int smooth : {0, 1}) {
+        {
+            Dib dirty(true_color_dib(2002, 1800));
+            ASSERT_TRUE(dirty);
+            std::memset(dirty->GetBits(), 0x5A, dirty->SizeImage());
+        }
+        Dib got(enlarge(pic.get(), smooth));
+        EXPECT_TRUE(same_pixels(plain_enlarge(pic.get(), smooth).get(), got.get())) << "smooth " << smooth;
+    }
 }
 
 TEST(Traversal, HalvingMatchesThePlainReading) {
