@@ -275,9 +275,13 @@ void add_items(QWidget* target, Menu* m, HWND owner, bool bar) {
 
 void fill(QMenu* qm, Menu* m, HWND owner) { add_items(qm, m, owner, false); }
 
-// The nested popups of a menu's last filling go with their actions.
+// The nested popups of a menu's last filling go with their actions; one
+// that is open goes when it closes.
 void drop_nested(QWidget* w) {
-    for (QMenu* old : w->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) old->deleteLater();
+    for (QMenu* old : w->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) {
+        if (old->isVisible()) QObject::connect(old, &QMenu::aboutToHide, old, &QObject::deleteLater);
+        else old->deleteLater();
+    }
 }
 
 void refill(QMenu* sub, HMENU h, HWND owner) {

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 
 #include <windows.h>
 
@@ -405,6 +406,18 @@ TEST_F(DialogsMenus, MenuBarEditsKeepOnePopupPerTitle) {
     EXPECT_EQ(win32::testing::menu_bar_texts(frame.hwnd)[1], "&Ansicht");
     testkit::pump();
     EXPECT_EQ(bar->findChildren<QMenu*>(Qt::FindDirectChildrenOnly).size(), 2);
+
+    // A popup that is open when the bar is rebuilt stays until it closes.
+    QPointer<QMenu> open = bar->actions().at(0)->menu();
+    open->popup(QPoint(10, 10));
+    ASSERT_TRUE(open->isVisible());
+    ModifyMenu(m, 1, MF_BYPOSITION | MF_STRING | MF_POPUP, reinterpret_cast<UINT_PTR>(GetSubMenu(m, 1)), "&Sicht");
+    testkit::pump();
+    ASSERT_FALSE(open.isNull());
+    EXPECT_TRUE(open->isVisible());
+    open->hide();
+    testkit::pump();
+    EXPECT_TRUE(open.isNull());
     SetMenu(frame.hwnd, nullptr);
     DestroyMenu(m);
 }
