@@ -28,6 +28,13 @@ namespace {
 BYTE* alloc_block(std::size_t bytes, bool zero) { return static_cast<BYTE*>(win32::big_block_alloc(bytes, zero)); }
 void free_block(BYTE* block, std::size_t bytes) { win32::big_block_free(block, bytes); }
 
+// Clears the bytes after each row's pixels up to the next row.
+void clear_row_padding(BYTE* rows, std::size_t stride, int width, int bitsPixel, int height) {
+    const std::size_t used = (static_cast<std::size_t>(width) * static_cast<std::size_t>(bitsPixel) + 7) / 8;
+    if (stride <= used) return;
+    for (int y = 0; y < height; ++y) std::memset(rows + static_cast<std::size_t>(y) * stride + used, 0, stride - used);
+}
+
 // Picture handles carry a tag in their high bits so that they never equal a
 // GDI handle value; the low bits count up from 1 and are never reused.
 constexpr std::uint64_t kHandleTag = 0x7D1B000000000000ull;
@@ -99,10 +106,7 @@ bool TDib::Allocate(int width, int height, int bitsPixel, DWORD compression, int
     if (!zero) {
         const std::size_t head = kHeaderBytes + static_cast<std::size_t>(table);
         std::memset(block, 0, head);
-        const std::size_t used = (static_cast<std::size_t>(width) * static_cast<std::size_t>(bitsPixel) + 7) / 8;
-        if (stride > used)
-            for (int y = 0; y < height; ++y)
-                std::memset(block + head + static_cast<std::size_t>(y) * stride + used, 0, stride - used);
+        clear_row_padding(block + head, static_cast<std::size_t>(stride), width, bitsPixel, height);
     }
 
     Block = block;
@@ -292,14 +296,11 @@ void TDib::CopyFrom(const TDib& other, bool pixels) {
     BYTE* block = win32::try_alloc([bytes]() { return alloc_block(bytes, false); }, 1, bytes);
     if (!block) return;
     const std::size_t head = static_cast<std::size_t>(other.Bits - other.Block);
-    const std::size_t used = (static_cast<std::size_t>(other.W) * static_cast<std::size_t>(other.Bpp) + 7) / 8;
     if (pixels) {
         std::memcpy(block, other.Block, bytes);
     } else {
         std::memcpy(block, other.Block, head);
-        if (other.Stride > used)
-            for (int y = 0; y < other.H; ++y)
-                std::memset(block + head + static_cast<std::size_t>(y) * other.Stride + used, 0, other.Stride - used);
+        clear_row_padding(block + head, other.Stride, other.W, other.Bpp, other.H);
     }
     Block = block;
     BlockSize = bytes;
