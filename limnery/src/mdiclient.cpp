@@ -54,14 +54,7 @@ TDib* HalvedCopy(TDib* picture, int n, int* tried) {
     if (tried) *tried = 0;
     if (!picture) return nullptr;
     if (n <= 0) return copy_dib(picture);
-    TDib* shown = picture;
-    for (int i = 0; i < n && shown; ++i) {
-        TDib* half = small_dib_mix(shown);
-        if (shown != picture) delete shown;
-        shown = half;
-        if (tried) ++*tried;
-    }
-    return shown;
+    return small_dib_mix_times(picture, n, tried);
 }
 
 TSize FitToScreen(int w, int h, int sw, int sh) {

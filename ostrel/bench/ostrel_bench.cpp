@@ -58,6 +58,19 @@ void HalveRows(benchmark::State& state) {
 }
 BENCHMARK(HalveRows)->ArgsProduct({{0, 1, 2}, {0, 1}})->ArgNames({"lanes", "small"})->Unit(benchmark::kMicrosecond);
 
+// Two halvings of the large picture: one after the other, and in one pass.
+void HalveTwice(benchmark::State& state) {
+    for (auto _ : state) {
+        if (state.range(0)) {
+            delete small_dib_mix_times(large(), 2);
+        } else {
+            std::unique_ptr<TDib> half(small_dib_mix(large()));
+            delete small_dib_mix(half.get());
+        }
+    }
+}
+BENCHMARK(HalveTwice)->Arg(0)->Arg(1)->ArgName("one_pass")->Unit(benchmark::kMillisecond);
+
 void EnlargeSmooth(benchmark::State& state) {
     static std::unique_ptr<TDib> pic(photo(2000, 1500));
     for (auto _ : state) delete enlarge(pic.get(), 1);

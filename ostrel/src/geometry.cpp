@@ -516,8 +516,69 @@ TDib* ostrel_detail::halve_rows(const BYTE* bottom, std::ptrdiff_t stride, int w
     return half;
 }
 
+TDib* ostrel_detail::halve_rows_times(const BYTE* bottom, std::ptrdiff_t stride, int width, int height, int times,
+                                      Lanes lanes) {
+    if (!bottom || times < 1) return nullptr;
+    // widths[k], heights[k]: the size after k halvings.
+    std::vector<int> widths{width}, heights{height};
+    for (int k = 0; k < times; ++k) {
+        if (widths.back() < 2 || heights.back() < 2) return nullptr;
+        widths.push_back(widths.back() >> 1);
+        heights.push_back(heights.back() >> 1);
+    }
+    TDib* out = true_color_dib(widths[times], heights[times], TDib::UnsetPixels);
+    if (!out) return nullptr;
+    // Two rows for each level between the rows and the result: a row of
+    // level k is made from two of level k - 1 when it is needed.
+    std::vector<std::vector<BYTE>> rows(2 * static_cast<std::size_t>(times));
+    for (int k = 1; k < times; ++k)
+        for (int i = 0; i < 2; ++i) rows[2 * static_cast<std::size_t>(k) + i].resize(3 * static_cast<std::size_t>(widths[k]));
+    const HalvePair halve_pair = halve_pair_for(lanes);
+    struct Levels {
+        const BYTE* bottom;
+        std::ptrdiff_t stride;
+        const std::vector<int>& widths;
+        std::vector<std::vector<BYTE>>& rows;
+        HalvePair halve_pair;
+        // Row r of level k, made into `into` unless k is 0.
+        const BYTE* row(int k, int r, BYTE* into) const {
+            if (k == 0) return bottom + static_cast<std::ptrdiff_t>(r) * stride;
+            const std::size_t below = 2 * static_cast<std::size_t>(k - 1);
+            const BYTE* a = row(k - 1, 2 * r, k > 1 ? rows[below].data() : nullptr);
+            const BYTE* b = row(k - 1, 2 * r + 1, k > 1 ? rows[below + 1].data() : nullptr);
+            halve_pair(into, a, b, widths[k]);
+            return into;
+        }
+    } levels{bottom, stride, widths, rows, halve_pair};
+    for (int y = 0; y < heights[times]; ++y) levels.row(times, y, out->GetRow(y));
+    return out;
+}
+
 TDib* small_dib_mix_rows(const BYTE* bottom, std::ptrdiff_t stride, int width, int height) {
     return ostrel_detail::halve_rows(bottom, stride, width, height, ostrel_detail::Lanes::Avx2);
+}
+
+TDib* small_dib_mix_times(TDib* picture, int times, int* tried) {
+    if (tried) *tried = 0;
+    if (!picture || times < 1) return nullptr;
+    if (times > 1 && picture->IsOK() && !has_table(picture) && picture->BitsPixel() == 24) {
+        // One pass over the rows; the halving that would fail is the first
+        // whose picture is narrower or lower than 2 pixels.
+        int w = picture->Width(), h = picture->Height(), done = 0;
+        while (done < times && w >= 2 && h >= 2) w >>= 1, h >>= 1, ++done;
+        if (tried) *tried = done < times ? done + 1 : times;
+        if (done < times) return nullptr;
+        return ostrel_detail::halve_rows_times(picture->GetRow(0), picture->Pitch(), picture->Width(),
+                                               picture->Height(), times, ostrel_detail::Lanes::Avx2);
+    }
+    TDib* shown = picture;
+    for (int i = 0; i < times && shown; ++i) {
+        TDib* half = small_dib_mix(shown);
+        if (shown != picture) delete shown;
+        shown = half;
+        if (tried) ++*tried;
+    }
+    return shown;
 }
 
 TDib* small_dib_fix_random(TDib* picture, int which) {

@@ -39,6 +39,8 @@ enum class Lanes { Plain, Ssse3, Avx2 };
 
 // small_dib_mix_rows with at most `lanes`; Plain is the reference reading.
 TDib* halve_rows(const BYTE* bottom, std::ptrdiff_t stride, int width, int height, Lanes lanes);
+// halve_rows applied `times` (at least 1) times, in one pass over the rows.
+TDib* halve_rows_times(const BYTE* bottom, std::ptrdiff_t stride, int width, int height, int times, Lanes lanes);
 
 // A copy made with the class library's copy constructor, with up to
 // `attempts` tries; null for null or when every try failed.

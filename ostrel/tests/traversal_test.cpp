@@ -433,6 +433,68 @@ TEST(Traversal, HalvingInEachLaneMatchesThePlainReading) {
         }
 }
 
+// Several halvings in one pass against the plain halving repeated, in each
+// lane: sizes whose odd rows and columns go at different levels, rows packed
+// exactly (a read past the last row shows under the sanitizers) and rows
+// spaced apart; the result's row padding stays zero.
+TEST(Traversal, RepeatedHalvingInOnePassMatchesThePlainReading) {
+    using ostrel_detail::Lanes;
+    const std::pair<int, int> sizes[] = {{4, 4}, {5, 7}, {8, 8}, {13, 9}, {37, 301}, {130, 77}, {1001, 43}};
+    unsigned seed = 700;
+    for (auto [w, h] : sizes)
+        for (int times : {1, 2, 3, 4}) {
+            Dib pic = random_picture(w, h, seed++);
+            Dib want = plain_half(pic.get());
+            for (int k = 1; k < times && want; ++k)
+                want = want->Width() >= 2 && want->Height() >= 2 ? plain_half(want.get()) : nullptr;
+            const std::size_t len = 3 * std::size_t(w);
+            for (std::size_t gap : {std::size_t(0), std::size_t(7)}) {
+                const std::size_t stride = len + gap;
+                const std::size_t size = stride * std::size_t(h - 1) + len;
+                std::unique_ptr<BYTE[]> rows(new BYTE[size]);
+                std::memset(rows.get(), 0x5A, size);
+                for (int y = 0; y < h; ++y) std::memcpy(rows.get() + stride * std::size_t(y), pic->GetRow(y), len);
+                for (Lanes lanes : {Lanes::Plain, Lanes::Ssse3, Lanes::Avx2}) {
+                    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + " times " + std::to_string(times) +
+                                 " gap " + std::to_string(gap) + " lanes " + std::to_string(int(lanes)));
+                    Dib got(ostrel_detail::halve_rows_times(rows.get(), std::ptrdiff_t(stride), w, h, times, lanes));
+                    ASSERT_EQ(got != nullptr, want != nullptr);
+                    if (!got) continue;
+                    ASSERT_TRUE(same_pixels(want.get(), got.get()));
+                    for (int y = 0; y < got->Height(); ++y)
+                        for (int i = 3 * got->Width(); i < got->Pitch(); ++i) ASSERT_EQ(got->GetRow(y)[i], 0);
+                }
+            }
+        }
+}
+
+// The halvings tried are counted as by a loop that stops at the first null;
+// the picture stays as it was.
+TEST(Traversal, RepeatedHalvingCountsWhatItTried) {
+    const struct {
+        int W, H, Times;
+        bool Made;
+        int Tried;
+    } rows[] = {{8, 6, 1, true, 1}, {8, 6, 2, true, 2}, {8, 8, 3, true, 3}, {8, 8, 4, false, 4},
+                {3, 3, 2, false, 2}, {1, 9, 2, false, 1}, {8, 6, 0, false, 0}};
+    unsigned seed = 900;
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::to_string(r.W) + "x" + std::to_string(r.H) + " times " + std::to_string(r.Times));
+        Dib pic = random_picture(r.W, r.H, seed++);
+        Dib before(true_color_dib(r.W, r.H));
+        std::memcpy(before->GetBits(), pic->GetBits(), pic->SizeImage());
+        int tried = -1;
+        Dib got(small_dib_mix_times(pic.get(), r.Times, &tried));
+        EXPECT_EQ(tried, r.Tried);
+        EXPECT_EQ(got != nullptr, r.Made);
+        EXPECT_TRUE(same_pixels(before.get(), pic.get()));
+        if (got) {
+            EXPECT_EQ(got->Width(), r.W >> r.Times);
+        }
+    }
+    EXPECT_EQ(small_dib_mix_times(nullptr, 2), nullptr);
+}
+
 TEST(Traversal, RotationMatchesThePlainReading) {
     // Quarter turns alone and with a remainder, both ends of the remainder's
     // range, and angles reduced before turning.

@@ -75,6 +75,11 @@ TDib* small_dib_mix(TDib* picture);
 // next row `stride` bytes on. Null for null rows, a width or height below 2,
 // or when the half cannot be made.
 TDib* small_dib_mix_rows(const BYTE* bottom, std::ptrdiff_t stride, int width, int height);
+// small_dib_mix applied `times` times, null where one of them is; a 24-bit
+// picture without a colour table is halved in one pass over its rows, with no
+// picture between. *tried counts the halvings tried, up to the first that
+// fails.
+TDib* small_dib_mix_times(TDib* picture, int times, int* tried = nullptr);
 // About half the size at 1, 4, 8 or 24 bits, keeping depth and table: the
 // width becomes (W >> 4) << 3 and the height (H >> 3) << 2; each unit is
 // taken from one pixel of its 2 x 2 block (which 0..3; 4 and more: random
