@@ -31,7 +31,17 @@ void TFrameWindow::SetupWindow() {
         HAccel = ::LoadAccelerators(GetModule() ? GetModule()->GetInstance() : nullptr, Attr.AccelTable);
     TWindow::SetupWindow();
     if (!IsAlive(this)) return;
-    if (ClientWnd && !ClientWnd->HWindow) ClientWnd->Create();
+    if (ClientWnd && !ClientWnd->HWindow) {
+        // A client without a size of its own is made at the size Layout
+        // gives it below.
+        if (!IsFlagSet(wfShrinkToClient) && ClientWnd->Attr.W == CW_USEDEFAULT) {
+            const TRect mine = GetClientRect();
+            ClientWnd->Attr.X = ClientWnd->Attr.Y = 0;
+            ClientWnd->Attr.W = mine.Width();
+            ClientWnd->Attr.H = mine.Height();
+        }
+        ClientWnd->Create();
+    }
     if (ClientWnd && ClientWnd->HWindow && IsFlagSet(wfShrinkToClient)) {
         TRect cr = ClientWnd->GetWindowRect();
         TRect mine = GetClientRect();

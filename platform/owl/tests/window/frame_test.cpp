@@ -281,3 +281,54 @@ TEST_F(Program, ModalDialogFromTemplate) {
 }
 
 }  // namespace
+
+namespace {
+
+// Records the client sizes its WM_SIZE messages give.
+class TSizeRecorder : public TWindow {
+public:
+    explicit TSizeRecorder(std::vector<TSize>* sizes) : TWindow(static_cast<TWindow*>(nullptr)), Sizes(sizes) {}
+    void EvSize(uint type, TSize& size) {
+        TWindow::EvSize(type, size);
+        Sizes->push_back(size);
+    }
+    std::vector<TSize>* Sizes;
+    DECLARE_RESPONSE_TABLE(TSizeRecorder);
+};
+DEFINE_RESPONSE_TABLE1(TSizeRecorder, TWindow)
+    EV_WM_SIZE,
+END_RESPONSE_TABLE;
+
+}  // namespace
+
+// A frame's client without a size of its own is made filling the frame's
+// client area, so it is sized once; one with its own size is made at it
+// and then laid out to fill.
+TEST_F(Program, FrameClientIsMadeAtTheSizeItIsLaidOutTo) {
+    for (bool ownSize : {false, true}) {
+        SCOPED_TRACE(ownSize ? "own size" : "default size");
+        std::vector<TSize> sizes;
+        auto* client = new TSizeRecorder(&sizes);
+        if (ownSize) {
+            client->Attr.X = client->Attr.Y = 0;
+            client->Attr.W = 120;
+            client->Attr.H = 80;
+        }
+        auto* child = new TMDIChild(*app->Client, "Größe", client);
+        child->Attr.W = 300;
+        child->Attr.H = 250;
+        child->Create();
+        testkit::pump();
+        const TRect area = child->GetClientRect();
+        const TSize filled(area.Width(), area.Height());
+        ASSERT_FALSE(sizes.empty());
+        EXPECT_EQ(sizes.back(), filled);
+        EXPECT_EQ(sizes.size(), ownSize ? 2u : 1u);
+        if (ownSize) {
+            EXPECT_EQ(sizes.front(), TSize(120, 80));
+        }
+        EXPECT_EQ(client->GetClientRect().Width(), filled.cx);
+        child->ShutDownWindow();
+        testkit::pump();
+    }
+}
