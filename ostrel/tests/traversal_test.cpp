@@ -398,6 +398,24 @@ TEST(Traversal, HalvingRowsInMemoryMatchesThePlainReading) {
     EXPECT_EQ(small_dib_mix_rows(four, 6, 2, 1), nullptr);
 }
 
+// The picture's rows, bottom first, `gap` bytes apart (0x5A between them) in
+// a buffer of their exact size.
+std::unique_ptr<BYTE[]> rows_apart(const TDib* pic, std::size_t gap) {
+    const std::size_t len = 3 * std::size_t(pic->Width()), stride = len + gap;
+    const std::size_t size = stride * std::size_t(pic->Height() - 1) + len;
+    std::unique_ptr<BYTE[]> rows(new BYTE[size]);
+    std::memset(rows.get(), 0x5A, size);
+    for (int y = 0; y < pic->Height(); ++y) std::memcpy(rows.get() + stride * std::size_t(y), pic->GetRow(y), len);
+    return rows;
+}
+
+bool padding_is_zero(const TDib* pic) {
+    for (int y = 0; y < pic->Height(); ++y)
+        for (int i = 3 * pic->Width(); i < pic->Pitch(); ++i)
+            if (pic->GetRow(y)[i] != 0) return false;
+    return true;
+}
+
 // Each way of halving a row pair (plain, 16-byte and 32-byte vectors, as far
 // as this processor has them) over every width up to beyond a few vector
 // steps and some wide ones, so each tail length meets each step; rows packed
@@ -413,21 +431,14 @@ TEST(Traversal, HalvingInEachLaneMatchesThePlainReading) {
         for (int h : {2, 5}) {
             Dib pic = random_picture(w, h, seed++);
             Dib want = plain_half(pic.get());
-            const std::size_t len = 3 * std::size_t(w);
             for (std::size_t gap : {std::size_t(0), std::size_t(7)}) {
-                const std::size_t stride = len + gap;
-                const std::size_t size = stride * std::size_t(h - 1) + len;
-                std::unique_ptr<BYTE[]> rows(new BYTE[size]);
-                std::memset(rows.get(), 0x5A, size);
-                for (int y = 0; y < h; ++y) std::memcpy(rows.get() + stride * std::size_t(y), pic->GetRow(y), len);
+                const std::ptrdiff_t stride = std::ptrdiff_t(3 * std::size_t(w) + gap);
+                const std::unique_ptr<BYTE[]> rows = rows_apart(pic.get(), gap);
                 for (Lanes lanes : {Lanes::Plain, Lanes::Ssse3, Lanes::Avx2}) {
-                    Dib got(ostrel_detail::halve_rows(rows.get(), std::ptrdiff_t(stride), w, h, lanes));
+                    Dib got(ostrel_detail::halve_rows(rows.get(), stride, w, h, lanes));
                     ASSERT_TRUE(same_pixels(want.get(), got.get()))
                         << w << "x" << h << " gap " << gap << " lanes " << int(lanes);
-                    const int used = 3 * got->Width();
-                    for (int y = 0; y < got->Height(); ++y)
-                        for (int i = used; i < got->Pitch(); ++i)
-                            ASSERT_EQ(got->GetRow(y)[i], 0) << w << "x" << h << " lanes " << int(lanes) << " row " << y;
+                    ASSERT_TRUE(padding_is_zero(got.get())) << w << "x" << h << " lanes " << int(lanes);
                 }
             }
         }
@@ -447,22 +458,17 @@ TEST(Traversal, RepeatedHalvingInOnePassMatchesThePlainReading) {
             Dib want = plain_half(pic.get());
             for (int k = 1; k < times && want; ++k)
                 want = want->Width() >= 2 && want->Height() >= 2 ? plain_half(want.get()) : nullptr;
-            const std::size_t len = 3 * std::size_t(w);
             for (std::size_t gap : {std::size_t(0), std::size_t(7)}) {
-                const std::size_t stride = len + gap;
-                const std::size_t size = stride * std::size_t(h - 1) + len;
-                std::unique_ptr<BYTE[]> rows(new BYTE[size]);
-                std::memset(rows.get(), 0x5A, size);
-                for (int y = 0; y < h; ++y) std::memcpy(rows.get() + stride * std::size_t(y), pic->GetRow(y), len);
+                const std::ptrdiff_t stride = std::ptrdiff_t(3 * std::size_t(w) + gap);
+                const std::unique_ptr<BYTE[]> rows = rows_apart(pic.get(), gap);
                 for (Lanes lanes : {Lanes::Plain, Lanes::Ssse3, Lanes::Avx2}) {
                     SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + " times " + std::to_string(times) +
                                  " gap " + std::to_string(gap) + " lanes " + std::to_string(int(lanes)));
-                    Dib got(ostrel_detail::halve_rows_times(rows.get(), std::ptrdiff_t(stride), w, h, times, lanes));
+                    Dib got(ostrel_detail::halve_rows_times(rows.get(), stride, w, h, times, lanes));
                     ASSERT_EQ(got != nullptr, want != nullptr);
                     if (!got) continue;
                     ASSERT_TRUE(same_pixels(want.get(), got.get()));
-                    for (int y = 0; y < got->Height(); ++y)
-                        for (int i = 3 * got->Width(); i < got->Pitch(); ++i) ASSERT_EQ(got->GetRow(y)[i], 0);
+                    ASSERT_TRUE(padding_is_zero(got.get()));
                 }
             }
         }
