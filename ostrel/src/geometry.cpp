@@ -504,16 +504,7 @@ HalvePair halve_pair_for(Lanes lanes) {
 }  // namespace
 
 TDib* ostrel_detail::halve_rows(const BYTE* bottom, std::ptrdiff_t stride, int width, int height, Lanes lanes) {
-    if (!bottom || width < 2 || height < 2) return nullptr;
-    const int w = width >> 1, h = height >> 1;
-    TDib* half = true_color_dib(w, h, TDib::UnsetPixels);
-    if (!half) return nullptr;
-    const HalvePair halve_pair = halve_pair_for(lanes);
-    for (int y = 0; y < h; ++y) {
-        const BYTE* a = bottom + 2 * static_cast<std::ptrdiff_t>(y) * stride;
-        halve_pair(half->GetRow(y), a, a + stride, w);
-    }
-    return half;
+    return halve_rows_times(bottom, stride, width, height, 1, lanes);
 }
 
 TDib* ostrel_detail::halve_rows_times(const BYTE* bottom, std::ptrdiff_t stride, int width, int height, int times,
@@ -561,7 +552,7 @@ TDib* small_dib_mix_rows(const BYTE* bottom, std::ptrdiff_t stride, int width, i
 TDib* small_dib_mix_times(TDib* picture, int times, int* tried) {
     if (tried) *tried = 0;
     if (!picture || times < 1) return nullptr;
-    if (times > 1 && picture->IsOK() && !has_table(picture) && picture->BitsPixel() == 24) {
+    if (picture->IsOK() && !has_table(picture) && picture->BitsPixel() == 24) {
         // One pass over the rows; the halving that would fail is the first
         // whose picture is narrower or lower than 2 pixels.
         int w = picture->Width(), h = picture->Height(), done = 0;
