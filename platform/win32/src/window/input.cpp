@@ -488,19 +488,31 @@ void HostWidget::paintEvent(QPaintEvent*) {
         }
     }
     if (!inner) p.drawImage(QPoint(m.left(), m.top()), win->image);
-    else p.fillRect(QRect(QPoint(m.left(), m.top()), win->image.size()), qcolor(GetSysColor(COLOR_BTNFACE)));
+    else p.fillRect(QRect(QPoint(m.left(), m.top()), win->image.size()) & rect().marginsRemoved(m),
+                    qcolor(GetSysColor(COLOR_BTNFACE)));
 }
 
 // ---- layout of the parts inside the host ------------------------------------------------------------
+int shown_host_height(const Window* w, int height) {
+    const HostWidget* h = w->host;
+    // A drop-down combo box's height includes its list: closed, it takes
+    // only its own height at the top, as on Windows, and what lies below
+    // stays in view.
+    if (!h || !qobject_cast<QComboBox*>(h->inner) || (w->style & 0x3) == CBS_SIMPLE) return height;
+    const QMargins m = client_margins(w);
+    return std::min(height, h->inner->sizeHint().height() + m.top() + m.bottom());
+}
+
 void relayout(Window* w) {
     HostWidget* h = w->host;
     if (!h) return;
     QMargins m = client_margins(w);
     QRect client(m.left(), m.top(), w->image.width(), w->image.height());
-    // A drop-down combo box's height includes its list: closed, it takes
-    // only its own height at the top, as on Windows.
-    if (qobject_cast<QComboBox*>(h->inner) && (w->style & 0x3) != CBS_SIMPLE)
-        client.setHeight(std::min(client.height(), h->inner->sizeHint().height()));
+    if (const int shown = shown_host_height(w, w->image.height() + m.top() + m.bottom());
+        shown < w->image.height() + m.top() + m.bottom()) {
+        if (h->height() != shown) h->resize(h->width(), shown);
+        client.setHeight(std::max(0, shown - m.top() - m.bottom()));
+    }
     if (h->inner) h->inner->setGeometry(client);
     if (h->menubar) {
         h->menubar->setGeometry(0, 0, h->width(), GetSystemMetrics(SM_CYMENU));

@@ -226,7 +226,7 @@ void apply_geometry(Window* w, const RECT& r, bool send_size, bool send_move) {
                 (r.bottom - r.top) - fm.top() - fm.bottom());
         if (w->parent) g.translate(QPoint(client_margins(w->parent).left(), client_margins(w->parent).top()));
         g.setWidth(std::max(0, g.width()));
-        g.setHeight(std::max(0, g.height()));
+        g.setHeight(shown_host_height(w, std::max(0, g.height())));
         if (w->host->geometry() != g) w->host->setGeometry(g);
     }
     resize_image(w);

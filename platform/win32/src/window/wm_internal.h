@@ -152,6 +152,8 @@ QMargins client_margins(const Window* w);  // including scroll bars
 QPoint client_origin_screen(const Window* w);
 void apply_geometry(Window* w, const RECT& r, bool send_size, bool send_move);
 void relayout(Window* w);  // positions menu bar, scroll bars and control widgets
+// The height a window's widget shows of `height`: less for a closed drop-down combo box.
+int shown_host_height(const Window* w, int height);
 void resize_image(Window* w);
 void invalidate(Window* w, const QRegion& rgn, bool erase);
 // Destroyed windows not yet freed (a handler still runs), and the pixel

@@ -194,7 +194,8 @@ TEST_F(Controls, ComboBoxDropDownListSelection) {
 }
 
 // The height given to a drop-down combo box includes its list: closed, the
-// box keeps its own height at the top; a simple combo box fills its window.
+// box keeps its own height at the top and what lies below it stays in view;
+// a simple combo box fills its window.
 TEST_F(Controls, DropDownComboBoxesShowOnlyTheirClosedHeight) {
     Recorder parent;
     struct Case {
@@ -212,6 +213,20 @@ TEST_F(Controls, DropDownComboBoxesShowOnlyTheirClosedHeight) {
         EXPECT_EQ(box->y(), 0);
         if (c.fills) EXPECT_EQ(box->height(), 120);
         else EXPECT_LT(box->height(), 40);
+        // The window's own widget ends where the box does; its rectangle stays.
+        QWidget* host = win32::testing::window_widget(h);
+        ASSERT_NE(host, nullptr);
+        EXPECT_EQ(host->height(), c.fills ? 120 : box->height());
+        SetWindowPos(h, nullptr, 10, 10, 150, 200, SWP_NOZORDER);
+        EXPECT_EQ(host->height(), c.fills ? 200 : box->height());
+        GetClientRect(h, &rc);
+        EXPECT_EQ(rc.bottom, 200);
+        // Below the closed box the parent shows through.
+        const QImage plain = win32::testing::window_image(parent.hwnd, false);
+        const QImage shown = win32::testing::window_image(parent.hwnd, true);
+        if (!c.fills) {
+            EXPECT_EQ(shown.pixel(80, 150), plain.pixel(80, 150));
+        }
         DestroyWindow(h);
     }
 }
