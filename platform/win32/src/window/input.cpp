@@ -155,6 +155,23 @@ WPARAM mouse_key_flags() {
 void set_cursor_pos(POINT p) { g_cursor = p; }
 POINT cursor_pos() { return g_cursor; }
 
+void post_mouse_move_under_cursor() {
+    if (!headless()) {
+        const QPoint q = QCursor::pos();
+        set_cursor_pos({q.x(), q.y()});
+    }
+    const POINT s = cursor_pos();
+    HWND h = GetCapture();
+    if (!h) h = WindowFromPoint(s);
+    Window* w = live(h);
+    if (!w) return;
+    for (Window* x = w; x; x = x->parent)
+        if (x->style & WS_DISABLED) return;
+    const QPoint c = QPoint(s.x, s.y) - client_origin_screen(w);
+    if (!GetCapture() && (c.x() < 0 || c.y() < 0 || c.x() >= w->image.width() || c.y() >= w->image.height())) return;
+    post_input(h, WM_MOUSEMOVE, mouse_key_flags(), MAKELPARAM(static_cast<WORD>(c.x()), static_cast<WORD>(c.y())));
+}
+
 QWidget* content_widget(Window* w) {
     if (!w || !w->host) return nullptr;
     return w->host->inner ? w->host->inner : w->host;

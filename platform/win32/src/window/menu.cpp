@@ -616,11 +616,11 @@ BOOL TrackPopupMenu(HMENU h, UINT flags, int x, int y, int, HWND owner, const RE
         g_tracking_popup = outer;
         if (a) chosen = static_cast<UINT>(a->data().toULongLong());
     }
-    if (!chosen) return FALSE;
-    if (flags & TPM_RETURNCMD) return static_cast<BOOL>(chosen);
     // Posted after the menu closed: handlers may delete the owner or the items.
-    if (!(flags & TPM_NONOTIFY)) PostMessage(owner, WM_COMMAND, chosen, 0);
-    return TRUE;
+    if (chosen && !(flags & (TPM_RETURNCMD | TPM_NONOTIFY))) PostMessage(owner, WM_COMMAND, chosen, 0);
+    post_mouse_move_under_cursor();
+    if (!chosen) return FALSE;
+    return (flags & TPM_RETURNCMD) ? static_cast<BOOL>(chosen) : TRUE;
 }
 
 BOOL TrackPopupMenuEx(HMENU h, UINT flags, int x, int y, HWND owner, const void*) {

@@ -143,6 +143,9 @@ WPARAM mouse_key_flags();
 void set_mouse_buttons(bool left, bool right, bool middle);
 void set_cursor_pos(POINT screen);
 POINT cursor_pos();  // the window system's own, whatever GetCursorPos is hooked to
+// As on Windows when a menu loop ends: the window under the cursor (or the
+// capture) hears a mouse move, so hover states follow what is shown there now.
+void post_mouse_move_under_cursor();
 
 // ---- geometry and widgets ------------------------------------------------------------
 // Non-client insets of a window: left, top, right, bottom (top includes the

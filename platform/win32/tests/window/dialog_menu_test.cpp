@@ -273,6 +273,59 @@ TEST_F(DialogsMenus, PopupChoiceIsPostedAfterTheMenuClosed) {
     DestroyMenu(p);
 }
 
+// As on Windows when the menu loop ends: the window under the cursor hears a
+// move, so that what it shows on hover follows (a button hidden while the
+// menu was open comes back without the mouse being moved).
+TEST_F(DialogsMenus, AClosedPopupMenuSendsAMoveToTheWindowUnderTheCursor) {
+    struct Spy {
+        static std::vector<std::pair<HWND, LPARAM>>& moves() {
+            static std::vector<std::pair<HWND, LPARAM>> m;
+            return m;
+        }
+        static LRESULT CALLBACK proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+            if (msg == WM_MOUSEMOVE) moves().push_back({h, lp});
+            return DefWindowProc(h, msg, wp, lp);
+        }
+    };
+    WNDCLASS wc{};
+    wc.lpfnWndProc = &Spy::proc;
+    wc.lpszClassName = "MoveSpy";
+    RegisterClass(&wc);
+    Recorder owner;
+    HWND under = CreateWindow("MoveSpy", "", WS_CHILD | WS_VISIBLE, 50, 40, 100, 80, owner.hwnd, nullptr, nullptr,
+                              nullptr);
+    ASSERT_NE(under, nullptr);
+    POINT at{7, 9};
+    ClientToScreen(under, &at);
+    SetCursorPos(at.x, at.y);
+    testkit::pump();
+    Spy::moves().clear();
+    HMENU p = CreatePopupMenu();
+    AppendMenu(p, MF_STRING, 301, "Kopieren");
+    testkit::ScriptedPopupMenus popups;
+    popups.choose(0);
+    popups.choose(301);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        TrackPopupMenu(p, TPM_LEFTALIGN, 5, 5, 0, owner.hwnd, nullptr);
+        EXPECT_TRUE(Spy::moves().empty());  // posted, as the choice is
+        testkit::pump();
+        ASSERT_EQ(Spy::moves().size(), 1u);
+        EXPECT_EQ(Spy::moves()[0].first, under);
+        EXPECT_EQ(LOWORD(Spy::moves()[0].second), 7);
+        EXPECT_EQ(HIWORD(Spy::moves()[0].second), 9);
+        Spy::moves().clear();
+    }
+    EXPECT_EQ(owner.commands(301, 0), 1);
+    // Over no window's client area nothing is sent.
+    SetCursorPos(3000, 3000);
+    popups.choose(0);
+    TrackPopupMenu(p, TPM_LEFTALIGN, 5, 5, 0, owner.hwnd, nullptr);
+    testkit::pump();
+    EXPECT_TRUE(Spy::moves().empty());
+    DestroyMenu(p);
+}
+
 TEST_F(DialogsMenus, AcceleratorsWinOverControlShortcuts) {
     Recorder frame;
     HACCEL acc = LoadAccelerators(test_module(), MAKEINTRESOURCE(1));
