@@ -133,6 +133,21 @@ TEST_F(Program, MenuSelectionShowsTheHintAndRestoresTheField) {
     EXPECT_STREQ(app->StatusText->GetText(), "bereit");
 }
 
+// A popup menu that closes puts the field back, as the menu bar's do.
+TEST_F(Program, PopupMenuHintGoesWhenTheMenuCloses) {
+    app->StatusText->SetText("bereit");
+    HMENU file = GetSubMenu(GetMenu(app->Frame->GetHandle()), 0);
+    HWND frame = app->Frame->GetHandle();
+    testkit::ScriptedPopupMenus popups;
+    popups.choose_with([&](HMENU) {
+        SendMessage(frame, WM_MENUSELECT, MAKEWPARAM(CM_FILENEW, MF_HILITE), reinterpret_cast<LPARAM>(file));
+        EXPECT_STREQ(app->StatusText->GetText(), "Eine neue Datei");
+        return 0u;
+    });
+    TrackPopupMenu(file, TPM_LEFTALIGN, 5, 5, 0, frame, nullptr);
+    EXPECT_STREQ(app->StatusText->GetText(), "bereit");
+}
+
 TEST_F(Program, FramePassesUnhandledCommandToItsClient) {
     TPanel* panel = nullptr;
     TMDIChild* child = AddPanelChild(*app, &panel);

@@ -188,6 +188,12 @@ void menu_opened() {
     wake();  // the idle message comes when the queue is empty
 }
 
+// As on Windows when a menu closes: WM_MENUSELECT with 0xFFFF and no menu
+// (a decorated frame puts its status field back).
+void menu_closed(HWND owner) {
+    if (live(owner)) SendMessage(owner, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
+}
+
 HWND owner_of(QMenu* m) {
     QVariant v = m ? m->property(kOwnerProperty) : QVariant();
     return v.isValid() ? reinterpret_cast<HWND>(static_cast<std::uintptr_t>(v.toULongLong())) : nullptr;
@@ -238,8 +244,15 @@ void add_items(QWidget* target, Menu* m, HWND owner, bool bar) {
                 refill(sub, ph, owner);
             });
             a = sub->menuAction();
-            if (auto* qm = qobject_cast<QMenu*>(target)) qm->addMenu(sub);
-            else if (auto* mb = qobject_cast<QMenuBar*>(target)) mb->addMenu(sub);
+            if (auto* qm = qobject_cast<QMenu*>(target)) {
+                qm->addMenu(sub);
+            } else if (auto* mb = qobject_cast<QMenuBar*>(target)) {
+                mb->addMenu(sub);
+                // Sent at once, before a chosen command (posted) runs. Moving
+                // to the next title closes one popup and opens the next: its
+                // hint follows at once.
+                QObject::connect(sub, &QMenu::aboutToHide, sub, [owner] { menu_closed(owner); });
+            }
             QObject::connect(a, &QAction::hovered, a, [owner, index, ph, m] {
                 SendMessage(owner, WM_MENUSELECT, MAKEWPARAM(static_cast<WORD>(index), MF_POPUP | MF_HILITE),
                             reinterpret_cast<LPARAM>(m->handle));
@@ -616,8 +629,9 @@ BOOL TrackPopupMenu(HMENU h, UINT flags, int x, int y, int, HWND owner, const RE
         g_tracking_popup = outer;
         if (a) chosen = static_cast<UINT>(a->data().toULongLong());
     }
+    menu_closed(owner);
     // Posted after the menu closed: handlers may delete the owner or the items.
-    if (chosen && !(flags & (TPM_RETURNCMD | TPM_NONOTIFY))) PostMessage(owner, WM_COMMAND, chosen, 0);
+    if (chosen && !(flags & (TPM_RETURNCMD | TPM_NONOTIFY)) && live(owner)) PostMessage(owner, WM_COMMAND, chosen, 0);
     post_mouse_move_under_cursor();
     if (!chosen) return FALSE;
     return (flags & TPM_RETURNCMD) ? static_cast<BOOL>(chosen) : TRUE;
