@@ -48,6 +48,7 @@ public:
     void EvLButtonUp(uint modKeys, TPoint& point) override;
     void EvMouseMove(uint modKeys, TPoint& point) override;
     void EvSize(uint sizeType, TSize& size) override;
+    LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override;
     bool EvEraseBkgnd(HDC dc) override;
 
     // The top-level frame that receives the gadgets' commands.
@@ -61,6 +62,12 @@ protected:
     int HintMode = PressHints;
     TGadget* Capture = nullptr;
     TGadget* Hover = nullptr;
+    bool TrackingLeave = false;  // WM_MOUSELEAVE asked for
+
+private:
+    // The mouse is off the gadget it was over: the gadget hears it, and an
+    // entry hint goes.
+    void LeaveHover(uint modKeys, const TPoint& point);
 };
 
 class TControlBar : public TGadgetWindow {

@@ -355,12 +355,32 @@ void TGadgetWindow::EvLButtonUp(uint modKeys, TPoint& point) {
 }
 
 void TGadgetWindow::EvMouseMove(uint modKeys, TPoint& point) {
-    TGadget* g = GadgetFromPoint(point);
-    if (g != Hover) {
-        if (Hover) Hover->MouseLeave(modKeys, point);
-        Hover = g;
-        if (g) g->MouseEnter(modKeys, point);
+    if (!TrackingLeave && HWindow) {
+        TRACKMOUSEEVENT track{sizeof(TRACKMOUSEEVENT), TME_LEAVE, HWindow, 0};
+        TrackingLeave = ::TrackMouseEvent(&track) != FALSE;
     }
+    TGadget* g = GadgetFromPoint(point);
+    if (g == Hover) return;
+    LeaveHover(modKeys, point);
+    Hover = g;
+    if (g) g->MouseEnter(modKeys, point);
+}
+
+void TGadgetWindow::LeaveHover(uint modKeys, const TPoint& point) {
+    if (!Hover) return;
+    TGadget* left = Hover;
+    Hover = nullptr;
+    left->MouseLeave(modKeys, point);
+    if (HintMode == EnterHints) SetHintCommand(-1);
+}
+
+LRESULT TGadgetWindow::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_MOUSELEAVE) {
+        TrackingLeave = false;
+        LeaveHover(0, TPoint(-1, -1));
+        return 0;
+    }
+    return TWindow::WindowProc(msg, wp, lp);
 }
 
 HWND TGadgetWindow::GetCommandTarget() const {

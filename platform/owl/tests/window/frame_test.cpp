@@ -124,6 +124,28 @@ TEST_F(Program, ToolBarClickSendsTheCommandAlongTheRoute) {
     EXPECT_EQ(Log, (std::vector<std::string>{"frame:both"}));
 }
 
+// An entry hint goes when the mouse leaves its button, onto the bar's empty
+// part or out of the bar onto another window.
+TEST_F(Program, ToolBarHintGoesWhenTheMouseLeavesTheButton) {
+    testkit::pump();
+    app->StatusText->SetText("bereit");
+    auto* both = app->ToolBar->GadgetWithId(CM_BOTH);
+    ASSERT_TRUE(both);
+    const TRect r = both->GetBounds();
+    const TRect bar = app->ToolBar->GetClientRect();
+    HWND toolbar = app->ToolBar->GetHandle();
+    testkit::mouse_move(toolbar, r.left + 3, r.top + 3);
+    EXPECT_STREQ(app->StatusText->GetText(), "Beide antworten");
+    testkit::mouse_move(toolbar, bar.right - 2, r.top + 3);  // past the last gadget
+    testkit::pump();
+    EXPECT_STREQ(app->StatusText->GetText(), "bereit");
+    testkit::mouse_move(toolbar, r.left + 3, r.top + 3);
+    EXPECT_STREQ(app->StatusText->GetText(), "Beide antworten");
+    testkit::mouse_move(app->StatusBar->GetHandle(), 5, 5);
+    testkit::pump();
+    EXPECT_STREQ(app->StatusText->GetText(), "bereit");
+}
+
 TEST_F(Program, MenuSelectionShowsTheHintAndRestoresTheField) {
     app->StatusText->SetText("bereit");
     HMENU file = GetSubMenu(GetMenu(app->Frame->GetHandle()), 0);

@@ -414,6 +414,18 @@ HWND SetCapture(HWND hwnd);
 BOOL ReleaseCapture();
 HWND GetCapture();
 
+// WM_MOUSELEAVE, posted once after TrackMouseEvent when the mouse leaves the
+// window's client area (at once when it is not over it).
+constexpr UINT WM_MOUSELEAVE = 0x02A3;
+constexpr DWORD TME_LEAVE = 0x00000002, TME_CANCEL = 0x80000000;
+struct TRACKMOUSEEVENT {
+    DWORD cbSize;
+    DWORD dwFlags;
+    HWND hwndTrack;
+    DWORD dwHoverTime;
+};
+BOOL TrackMouseEvent(TRACKMOUSEEVENT* event);
+
 // ---- messages ---------------------------------------------------------------------------------------
 LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);

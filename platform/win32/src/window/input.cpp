@@ -155,6 +155,21 @@ WPARAM mouse_key_flags() {
 void set_cursor_pos(POINT p) { g_cursor = p; }
 POINT cursor_pos() { return g_cursor; }
 
+namespace {
+HWND g_mouse_over = nullptr;  // the window whose client area the mouse is over
+}  // namespace
+
+void mouse_now_over(Window* over) {
+    HWND now = over ? over->hwnd : nullptr;
+    if (now == g_mouse_over) return;
+    Window* left = live(g_mouse_over);
+    g_mouse_over = now;
+    if (left && left->track_leave) {
+        left->track_leave = false;
+        post_input(left->hwnd, WM_MOUSELEAVE, 0, 0);
+    }
+}
+
 void post_mouse_move_under_cursor() {
     if (!headless()) {
         const QPoint q = QCursor::pos();
@@ -195,6 +210,10 @@ bool translate_input(Window* w, QEvent* e, QPoint client_pos, bool) {
         Qt::MouseButtons b = me->buttons();
         set_mouse_buttons(b & Qt::LeftButton, b & Qt::RightButton, b & Qt::MiddleButton);
         set_cursor_pos({screen.x(), screen.y()});
+        const bool over = client_pos.x() >= 0 && client_pos.y() >= 0 && client_pos.x() < w->image.width() &&
+                          client_pos.y() < w->image.height();
+        mouse_now_over(over ? w : nullptr);
+        if (!w->alive) return true;
         Window* t = capture_window();
         QPoint pos = client_pos;
         if (t && t != w) pos = screen - client_origin_screen(t);
@@ -439,6 +458,10 @@ bool HostWidget::event(QEvent* e) {
     case QEvent::ShortcutOverride:
         e->accept();  // keys go to the queue first; accelerators decide
         return true;
+    case QEvent::Leave:
+        // Out of this window onto no window of ours (into one, its first move says so).
+        if (GetCapture() == nullptr) mouse_now_over(nullptr);
+        return QWidget::event(e);
     case QEvent::Close:
         e->ignore();
         if (!w->is_child()) PostMessage(w->hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
@@ -634,6 +657,22 @@ namespace {
 std::atomic<win32::CursorService*> g_cursor_service{nullptr};
 }
 win32::CursorService* win32::set_cursor_service(CursorService* service) { return g_cursor_service.exchange(service); }
+
+BOOL TrackMouseEvent(TRACKMOUSEEVENT* e) {
+    if (!e || e->cbSize < sizeof *e) return FALSE;
+    Window* w = live(e->hwndTrack);
+    if (!w) return FALSE;
+    if (!(e->dwFlags & TME_LEAVE)) return TRUE;
+    if (e->dwFlags & TME_CANCEL) {
+        w->track_leave = false;
+    } else if (g_mouse_over == w->hwnd) {
+        w->track_leave = true;
+    } else {
+        w->track_leave = false;
+        post_input(w->hwnd, WM_MOUSELEAVE, 0, 0);  // not over it now
+    }
+    return TRUE;
+}
 
 BOOL GetCursorPos(LPPOINT pt) {
     if (!pt) return FALSE;

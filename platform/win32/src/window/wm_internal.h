@@ -95,6 +95,7 @@ struct Window {
     bool created = false;       // WM_CREATE answered
     bool minimized = false, maximized = false;
     bool accept_files = false;
+    bool track_leave = false;  // TrackMouseEvent(TME_LEAVE) waits for the mouse to leave
     std::map<int, LONG_PTR> extra;
     LONG_PTR user_data = 0;
     std::map<std::string, HANDLE> props;
@@ -146,6 +147,9 @@ POINT cursor_pos();  // the window system's own, whatever GetCursorPos is hooked
 // As on Windows when a menu loop ends: the window under the cursor (or the
 // capture) hears a mouse move, so hover states follow what is shown there now.
 void post_mouse_move_under_cursor();
+// The mouse is now over `over` (null: no window's client area); a window it
+// left that tracks leaving hears WM_MOUSELEAVE.
+void mouse_now_over(Window* over);
 
 // ---- geometry and widgets ------------------------------------------------------------
 // Non-client insets of a window: left, top, right, bottom (top includes the

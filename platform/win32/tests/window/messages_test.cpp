@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include "testkit/clock.h"
+#include "testkit/window_input.h"
 #include "win32/window_testing.h"
 
 namespace {
@@ -38,6 +39,7 @@ LRESULT CALLBACK logging_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_USER + 1: g_log.push_back("user1 " + std::to_string(wp)); return 0;
     case WM_USER + 2: g_log.push_back("user2 " + std::to_string(wp)); return 0;
     case WM_TIMER: g_log.push_back("timer " + std::to_string(wp)); return 0;
+    case WM_MOUSELEAVE: g_log.push_back("mouseleave " + name_of(h)); return 0;
     default: break;
     }
     return DefWindowProc(h, msg, wp, lp);
@@ -381,6 +383,49 @@ TEST_F(Messages, GetWindowTextCopiesSizeMinusOne) {
     char big[32];
     GetWindowText(h, big, sizeof big);
     EXPECT_STREQ(big, "Größe");
+}
+
+}  // namespace
+
+namespace {
+
+// TrackMouseEvent: one WM_MOUSELEAVE when the mouse goes on to another
+// window, none without asking again; at once when the mouse is elsewhere.
+TEST_F(Messages, MouseLeaveComesOnceAfterTrackingAsked) {
+    register_logging_class();
+    HWND top = CreateWindow("LogWindow", "top", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr,
+                            nullptr, nullptr);
+    HWND a = CreateWindow("LogWindow", "a", WS_CHILD | WS_VISIBLE, 0, 0, 100, 100, top, nullptr, nullptr, nullptr);
+    HWND b = CreateWindow("LogWindow", "b", WS_CHILD | WS_VISIBLE, 120, 0, 100, 100, top, nullptr, nullptr, nullptr);
+    auto leaves = [] {
+        std::vector<std::string> out;
+        for (const std::string& l : g_log)
+            if (l.rfind("mouseleave", 0) == 0) out.push_back(l);
+        return out;
+    };
+    testkit::mouse_move(a, 10, 10);
+    TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, a, 0};
+    EXPECT_TRUE(TrackMouseEvent(&track));
+    testkit::mouse_move(a, 20, 20);
+    testkit::pump();
+    EXPECT_TRUE(leaves().empty());  // still over it
+    testkit::mouse_move(b, 10, 10);
+    testkit::mouse_move(a, 10, 10);
+    testkit::mouse_move(b, 10, 10);
+    testkit::pump();
+    EXPECT_EQ(leaves(), (std::vector<std::string>{"mouseleave a"}));
+    g_log.clear();
+    EXPECT_TRUE(TrackMouseEvent(&track));  // the mouse is over b
+    testkit::pump();
+    EXPECT_EQ(leaves(), (std::vector<std::string>{"mouseleave a"}));
+    g_log.clear();
+    testkit::mouse_move(a, 10, 10);
+    TrackMouseEvent(&track);
+    track.dwFlags = TME_LEAVE | TME_CANCEL;
+    TrackMouseEvent(&track);
+    testkit::mouse_move(b, 10, 10);
+    testkit::pump();
+    EXPECT_TRUE(leaves().empty());  // cancelled
 }
 
 }  // namespace
