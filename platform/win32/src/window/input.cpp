@@ -396,6 +396,9 @@ HostWidget::HostWidget(Window* w, QWidget* parent) : QWidget(parent), win(w) {
 
 bool HostWidget::eventFilter(QObject* o, QEvent* e) {
     if (!win || replaying) return false;
+    // A control's own popup (a combo box's list) is a window of its own: Qt
+    // serves it as it is.
+    if (auto* ow = qobject_cast<QWidget*>(o); ow && ow->window() != window()) return false;
     switch (e->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QMouseEvent>
 #include <QWidget>
 
 #include <windows.h>
@@ -229,6 +233,32 @@ TEST_F(Controls, DropDownComboBoxesShowOnlyTheirClosedHeight) {
         }
         DestroyWindow(h);
     }
+}
+
+// The list a drop-down combo box opens is its own window: a click on one of
+// its items chooses it, as on Windows.
+TEST_F(Controls, ClickInTheDroppedListChoosesTheItem) {
+    Recorder parent;
+    HWND h = child(parent.hwnd, "COMBOBOX", "", CBS_DROPDOWNLIST, 61, 10, 10, 150, 120);
+    for (const char* t : {"*.bmp", "*.gif", "*.jpg"}) SendMessage(h, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
+    SendMessage(h, CB_SETCURSEL, 1, 0);
+    auto* box = qobject_cast<QComboBox*>(win32::testing::control_widget(h));
+    ASSERT_NE(box, nullptr);
+    box->showPopup();
+    QAbstractItemView* list = box->view();
+    ASSERT_TRUE(list->isVisible());
+    const QPoint at = list->visualRect(box->model()->index(2, 0)).center();
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent ev(type, QPointF(at), QPointF(list->viewport()->mapToGlobal(at)), Qt::LeftButton,
+                       type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(list->viewport(), &ev);
+    }
+    testkit::pump();
+    EXPECT_EQ(SendMessage(h, CB_GETCURSEL, 0, 0), 2);
+    EXPECT_EQ(parent.commands(61, CBN_SELCHANGE), 1);
+    char t[8];
+    GetWindowText(h, t, sizeof t);
+    EXPECT_STREQ(t, "*.jpg");
 }
 
 TEST_F(Controls, TrackbarSetPosIsSilentUserStepsNotify) {
