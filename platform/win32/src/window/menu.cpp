@@ -314,11 +314,39 @@ MenuBarBatch::~MenuBarBatch() {
     update_bars_showing(menus);
 }
 
+namespace {
+// A disabled window's menu bar takes no clicks or keys, as on Windows (a
+// disabled Qt menu bar would show greyed).
+class DisabledBarGate : public QObject {
+public:
+    DisabledBarGate(HWND owner, QObject* parent) : QObject(parent), owner_(owner) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Shortcut:
+        case QEvent::Wheel: break;
+        default: return false;
+        }
+        for (Window* w = live(owner_); w; w = w->parent)
+            if (w->style & WS_DISABLED) return true;
+        return false;
+    }
+
+private:
+    HWND owner_;
+};
+}  // namespace
+
 void attach_menu_bar(Window* w) {
     if (!w->host) return;
     if (!w->host->menubar) {
         auto* mb = new QMenuBar(w->host);
         mb->setNativeMenuBar(false);
+        mb->installEventFilter(new DisabledBarGate(w->hwnd, mb));
         w->host->menubar = mb;
     }
     update_menu_bar(w);

@@ -3,6 +3,10 @@
 // menu is open.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QMenuBar>
+#include <QMouseEvent>
+
 #include <string>
 #include <vector>
 
@@ -10,6 +14,7 @@
 
 #include "testkit/window_input.h"
 #include "testkit/window_scripts.h"
+#include "win32/window_testing.h"
 
 namespace {
 
@@ -189,6 +194,36 @@ TEST_F(MenuKeys, AScriptedPopupMenuIsIdleBeforeItsChoice) {
     ASSERT_NE(command, owner.log.end());
     EXPECT_LT(idle, command);
     DestroyMenu(menu);
+}
+
+}  // namespace
+
+namespace {
+
+// While a modal dialog has its owner disabled, the owner's menu bar takes no
+// clicks: a click on a title opens nothing.
+TEST_F(MenuKeys, ADisabledWindowsMenuBarTakesNoClicks) {
+    MenuOwner owner;
+    auto* bar = win32::testing::window_widget(owner.hwnd)->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_FALSE(bar->actions().isEmpty());
+    const QPoint at = bar->actionGeometry(bar->actions().first()).center();
+    auto click = [&] {
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent ev(type, QPointF(at), QPointF(bar->mapToGlobal(at)), Qt::LeftButton,
+                           type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(bar, &ev);
+        }
+        testkit::pump();
+    };
+    EnableWindow(owner.hwnd, FALSE);
+    click();
+    EXPECT_EQ(testkit::open_menu(), nullptr);
+    EXPECT_EQ(owner.count("initmenu"), 0);
+    EnableWindow(owner.hwnd, TRUE);
+    click();
+    EXPECT_EQ(testkit::open_menu(), owner.file);
+    testkit::key(owner.hwnd, VK_ESCAPE);
 }
 
 }  // namespace
