@@ -1,8 +1,6 @@
 // TEditSearch and TEditFile.
 #include "owl/editfile.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -12,6 +10,7 @@
 #include "owl/applicat.h"
 #include "owl/dialog.h"
 #include "owl/framewin.h"
+#include "win32/files.h"
 #include "window/internal.h"
 
 namespace {
@@ -320,24 +319,9 @@ bool TEditFile::Write(const char* fileName) {
     if (!name) return false;
     std::string out = crlf_lines(GetTextString());
     if (!Utf8) out = to_1252(out);
-    // A temporary file beside the target replaces it only when complete.
-    std::string tmp = std::string(name) + ".XXXXXX";
-    std::vector<char> tmpl(tmp.begin(), tmp.end());
-    tmpl.push_back('\0');
-    int fd = ::mkstemp(tmpl.data());
-    bool ok = fd >= 0;
-    if (ok) {
-        std::size_t done = 0;
-        while (ok && done < out.size()) {
-            ssize_t n = ::write(fd, out.data() + done, out.size() - done);
-            if (n <= 0) ok = false;
-            else done += static_cast<std::size_t>(n);
-        }
-        if (::close(fd) != 0) ok = false;
-        if (ok) ok = std::rename(tmpl.data(), name) == 0;
-        if (!ok) std::remove(tmpl.data());
-    }
-    if (!ok) {
+    // A temporary file beside the target replaces it only when complete; a
+    // new file gets the usual mode, an existing one keeps its own.
+    if (!win32::replace_file(name, out)) {
         MessageBox(format("Datei %s kann nicht auf Diskette/Festplatte geschrieben werden.", name).c_str(), nullptr,
                    MB_OK | MB_ICONEXCLAMATION);
         return false;

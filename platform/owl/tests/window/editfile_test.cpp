@@ -7,6 +7,8 @@
 #include <iterator>
 #include <memory>
 
+#include <sys/stat.h>
+
 #include "owl/editfile.h"
 #include "owl/recentfi.h"
 #include "test_app.h"
@@ -183,6 +185,26 @@ TEST_F(EditFiles, WriteFailureKeepsTheOldFileAndReports) {
     EXPECT_FALSE(edit->Write(target.c_str()));
     EXPECT_EQ(prompts.last().text, "Datei " + target + " kann nicht auf Diskette/Festplatte geschrieben werden.");
     EXPECT_TRUE(edit->IsModified());
+    EXPECT_EQ(ReadAll(path), "alt");
+}
+
+// A written file has the mode any new file gets; a replaced one keeps its own.
+TEST_F(EditFiles, WrittenFilesHaveTheUsualModeAndReplacedOnesKeepTheirs) {
+    auto mode_of = [](const std::string& p) {
+        struct stat st {};
+        return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0u;
+    };
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    WriteAll(path, "alt");
+    ::chmod(path.c_str(), 0640);
+    TEditFile* edit = Open(path);
+    edit->SetModify(true);
+    const std::string fresh = (dir / "neu.txt").string();
+    EXPECT_TRUE(edit->Write(fresh.c_str()));
+    EXPECT_EQ(mode_of(fresh), 0666u & ~mask);
+    EXPECT_TRUE(edit->Write(path.c_str()));
+    EXPECT_EQ(mode_of(path), 0640u);
     EXPECT_EQ(ReadAll(path), "alt");
 }
 
