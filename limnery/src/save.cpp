@@ -84,13 +84,16 @@ std::string TempBeside(const std::string& target) {
 
 // Writes through `write` into a temporary file beside `target` and renames
 // it over the target; on failure the temporary file goes and the target
-// stays as it was.
+// stays as it was. A replaced file keeps its permission bits.
 template <typename Write>
 bool WriteBeside(const std::string& target, Write write) {
     const std::string temp = TempBeside(target);
     if (temp.empty()) return false;
+    struct stat old {};
+    const bool replacing = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     struct stat st {};
     const bool ok = write(temp) && ::stat(temp.c_str(), &st) == 0 && st.st_size > 0 &&
+                    (!replacing || ::chmod(temp.c_str(), old.st_mode & 07777) == 0) &&
                     ::rename(temp.c_str(), target.c_str()) == 0;
     if (!ok) ::unlink(temp.c_str());
     return ok;

@@ -161,6 +161,32 @@ TEST_F(Saving, Bz2LeavesTheUsersFilesAlone) {
     EXPECT_EQ(Files(), (std::vector<std::string>{"m.bmp", "m.bmp.bz2", "old.bz2", "x"}));
 }
 
+// A replaced file keeps its permission bits on every road; a new one has
+// the mode any new file gets.
+TEST_F(Saving, ReplacedFilesKeepTheirMode) {
+    auto mode_of = [](const std::string& p) {
+        struct stat st {};
+        return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0u;
+    };
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    const struct {
+        const char* Name;
+        int Filter;
+    } roads[] = {{"a.bmp", 2}, {"b.bz2", 3}, {"c.jpg", 5}};
+    Prompts.answer({IDYES, IDYES, IDYES});
+    for (const auto& r : roads) {
+        SCOPED_TRACE(r.Name);
+        const std::string path = Tmp.file(r.Name);
+        SaveAs(path, r.Filter);
+        EXPECT_EQ(mode_of(path), 0666u & ~mask);
+        ::chmod(path.c_str(), 0600);
+        SaveAs(path, r.Filter);
+        EXPECT_EQ(mode_of(path), 0600u);
+        ::unlink(path.c_str());
+    }
+}
+
 TEST_F(Saving, JpegRoadsByQuality) {
     const struct {
         const char* Chosen;
