@@ -14,6 +14,7 @@
 #include "dialoge/sysdlg.h"
 #include "mdiclient.h"
 #include "owl/static.h"
+#include "win32/files.h"
 #include "win32/services.h"
 #include "win32/window_resources.h"
 
@@ -50,21 +51,7 @@ bool WriteLimneryOpt(const std::string& path, const SDruckSet& set, bool& atEnd)
     for (int c = 0; c < 3; ++c) PutInt(bytes, 24 + 4 * static_cast<std::size_t>(c), set.Value[c]);
     if (old.size() > 36) bytes.append(old, 36, std::string::npos);
     // Through a file beside it, so that a failure leaves the old one whole.
-    std::string temp = path + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) return false;
-    // The new file keeps the old one's permissions.
-    struct stat st {};
-    bool ok = ::stat(path.c_str(), &st) != 0 || ::fchmod(fd, st.st_mode & 07777) == 0;
-    for (std::size_t done = 0; ok && done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) ok = false;
-        else done += static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0) ok = false;
-    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false;
-    if (!ok) std::remove(temp.c_str());
-    return ok;
+    return win32::replace_file(path, bytes);
 }
 
 void RegisterDruckManagerDialog() {

@@ -16,6 +16,7 @@
 #include "later.h"
 #include "nviewlib.h"
 #include "owl/opensave.h"
+#include "win32/files.h"
 #include "win32/services.h"
 
 namespace limnery {
@@ -54,13 +55,10 @@ std::string FolderOf(const std::string& path) {
 }
 
 // A new empty file of a unique name made from `pattern` (ending in
-// "XXXXXX"), with the mode of a newly made file; its name, or empty.
+// "XXXXXX"), only its owner's; its name, or empty.
 std::string UniqueFile(std::string pattern) {
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0) return {};
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
     ::close(fd);
     return pattern;
 }
@@ -84,17 +82,16 @@ std::string TempBeside(const std::string& target) {
 
 // Writes through `write` into a temporary file beside `target` and renames
 // it over the target; on failure the temporary file goes and the target
-// stays as it was. A replaced file keeps its permission bits.
+// stays as it was. A replaced file keeps its permission bits; a new one
+// gets those of any new file.
 template <typename Write>
 bool WriteBeside(const std::string& target, Write write) {
     const std::string temp = TempBeside(target);
     if (temp.empty()) return false;
-    struct stat old {};
-    const bool replacing = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    const mode_t mode = win32::replacement_mode(target);
     struct stat st {};
     const bool ok = write(temp) && ::stat(temp.c_str(), &st) == 0 && st.st_size > 0 &&
-                    (!replacing || ::chmod(temp.c_str(), old.st_mode & 07777) == 0) &&
-                    ::rename(temp.c_str(), target.c_str()) == 0;
+                    ::chmod(temp.c_str(), mode) == 0 && ::rename(temp.c_str(), target.c_str()) == 0;
     if (!ok) ::unlink(temp.c_str());
     return ok;
 }

@@ -11,6 +11,7 @@
 
 #include "dibinternal.h"
 #include "modellimits.h"
+#include "win32/files.h"
 
 using dibint::DibView;
 
@@ -306,7 +307,7 @@ int StoreDibFile(const char* path, HGLOBAL dib) {
     int fd = mkstemp(temp.data());
     bool ok = fd >= 0;
     if (ok) {
-        fchmod(fd, 0644);
+        fchmod(fd, win32::replacement_mode(path));
         ::close(fd);
         HFILE f = _lopen(temp.c_str(), OF_WRITE);
         ok = f != HFILE_ERROR;

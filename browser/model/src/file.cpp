@@ -11,6 +11,7 @@
 
 #include "mstring.h"
 #include "win32/filetime.h"
+#include "win32/files.h"
 
 File::File(const char* fileName, DWORD access, DWORD share, SECURITY_ATTRIBUTES* sec, DWORD disposition,
            DWORD flags, HANDLE templ) {
@@ -76,16 +77,7 @@ FileStatus File::create() {
         std::string templ = std::string(target) + ".XXXXXX";
         int fd = mkstemp(templ.data());
         if (fd >= 0) {
-            struct stat st {};
-            mode_t mode;
-            if (::stat(target, &st) == 0 && S_ISREG(st.st_mode)) {
-                mode = st.st_mode & 07777;
-            } else {
-                mode_t mask = umask(0);
-                umask(mask);
-                mode = 0666 & ~mask;
-            }
-            fchmod(fd, mode);
+            fchmod(fd, win32::replacement_mode(target));
             ::close(fd);
             handle = CreateFile(templ.c_str(), desiredAccess, shareMode, security, CREATE_ALWAYS,
                                 flagsAndAttributes, templateFile);

@@ -9,6 +9,7 @@
 
 #include "dibinternal.h"
 #include "modellimits.h"
+#include "win32/files.h"
 
 namespace codecs {
 
@@ -65,6 +66,7 @@ SafeFileWriter::SafeFileWriter(const std::string& target) : target_(target) {
     name.push_back('\0');
     int fd = ::mkstemp(name.data());
     if (fd < 0) return;
+    ::fchmod(fd, win32::replacement_mode(target));  // the mode the target has or a new file gets
     temp_ = name.data();
     file_ = ::fdopen(fd, "w+b");
     if (!file_) {

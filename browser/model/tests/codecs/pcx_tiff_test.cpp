@@ -2,6 +2,8 @@
 // layouts the formats fix, hostile headers, and the netpbm/libtiff tools.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -343,6 +345,27 @@ TEST(Pcx, ExportAndRefusedWrites) {
     EXPECT_EQ(list_dir(dir.dir()).size(), 2u);
     GlobalFree(dib);
     GlobalFree(sixteen);
+}
+
+// Exported files are readable as any new file is; a replaced one keeps its
+// permission bits.
+TEST(Pcx, ExportedFilesHaveTheUsualModeAndReplacedOnesKeepTheirs) {
+    Prompts prompts;
+    TempDir dir;
+    auto mode_of = [](const std::string& p) {
+        struct stat st {};
+        return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0u;
+    };
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    HGLOBAL dib = picture(8, 8, 8);
+    const std::string f = dir.path("m.pcx");
+    ASSERT_EQ(WritePcxFile(f.c_str(), dib, PcxExportOptions{}), 1) << prompts.texts();
+    EXPECT_EQ(mode_of(f), 0666u & ~mask);
+    ::chmod(f.c_str(), 0640);
+    ASSERT_EQ(WritePcxFile(f.c_str(), dib, PcxExportOptions{}), 1) << prompts.texts();
+    EXPECT_EQ(mode_of(f), 0640u);
+    GlobalFree(dib);
 }
 
 // ---- TIFF -------------------------------------------------------------------------

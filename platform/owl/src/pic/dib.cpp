@@ -20,6 +20,7 @@
 #include "win32/dib.h"
 #include "win32/gdi.h"
 #include "win32/memory.h"
+#include "win32/files.h"
 
 namespace {
 
@@ -363,23 +364,6 @@ void TDib::SetColor(int index, const TColor& color) {
 
 namespace {
 
-mode_t new_file_mode() {
-    // The process umask, read without changing it.
-    mode_t mask = 022;
-    if (FILE* f = std::fopen("/proc/self/status", "r")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, f)) {
-            unsigned m = 0;
-            if (std::sscanf(line, "Umask: %o", &m) == 1) {
-                mask = static_cast<mode_t>(m);
-                break;
-            }
-        }
-        std::fclose(f);
-    }
-    return 0666 & ~mask;
-}
-
 // Writes the pieces in order, in one writev where the file takes it all, and
 // goes on after a partial write or an interrupt.
 bool write_all(int fd, iovec* pieces, int count) {
@@ -483,12 +467,9 @@ bool TDib::WriteFile(const char* fileName) const {
     std::string tmp = dir + (dir.back() == '/' ? "" : "/") + "." + base + ".XXXXXX";
 
     // An existing file keeps its permissions; anything else in the way stays.
-    mode_t mode = new_file_mode();
     struct stat st{};
-    if (::stat(target.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode)) return false;
-        mode = st.st_mode & 07777;
-    }
+    if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return false;
+    const mode_t mode = win32::replacement_mode(target);
 
     std::string buf = tmp;
     int fd = ::mkstemp(buf.data());

@@ -2,6 +2,8 @@
 // Paths accept '\' and '/' and are used with '/'; there are no drive letters.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -86,6 +88,11 @@ std::size_t open_file_count();
 // temporary folder): make_temp_file("zwischen", ".bmp") gives e.g.
 // "/tmp/zwischen-a8Kx2Q.bmp". Empty on failure. The caller removes it.
 std::string make_temp_file(std::string_view stem, std::string_view suffix, std::string_view folder = {});
+
+// The permission bits for a file written over `target`: an existing regular
+// file's own, else those of any new file (0666 less the umask). For a
+// temporary file (mkstemp makes it 0600) that is renamed over `target`.
+mode_t replacement_mode(const std::string& target);
 
 // Writes `data` to a unique temporary file beside `path` and renames it over
 // `path` once complete, so a failed write never destroys the old file. Keeps

@@ -8,19 +8,28 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 namespace win32::detail {
 namespace {
 
+// The process umask, read without changing it (changing it would race
+// with other threads creating files).
 mode_t process_umask() {
-    static const mode_t m = [] {
-        mode_t old = ::umask(022);
-        ::umask(old);
-        return old;
-    }();
-    return m;
+    if (FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f)) {
+            unsigned m = 0;
+            if (std::sscanf(line, "Umask: %o", &m) == 1) {
+                std::fclose(f);
+                return static_cast<mode_t>(m);
+            }
+        }
+        std::fclose(f);
+    }
+    return 022;
 }
 
 }  // namespace
@@ -39,6 +48,12 @@ std::string make_temp_file(std::string_view stem, std::string_view suffix, std::
     if (fd < 0) return {};
     ::close(fd);
     return buf.data();
+}
+
+mode_t replacement_mode(const std::string& target) {
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
+    return 0666 & ~detail::process_umask();
 }
 
 bool replace_file(const std::string& path_in, std::string_view data) {
@@ -64,7 +79,7 @@ bool replace_file(const std::string& path_in, std::string_view data) {
         if (n <= 0) ok = false;
         else done += static_cast<std::size_t>(n);
     }
-    mode_t mode = exists ? (st.st_mode & 07777) : (0666 & ~detail::process_umask());
+    const mode_t mode = replacement_mode(path);
     if (ok && ::fchmod(fd, mode) != 0) ok = false;
     if (ok && ::fsync(fd) != 0) ok = false;
     if (::close(fd) != 0) ok = false;

@@ -2,6 +2,7 @@
 // parse_header(); pixel decoding starts only after they passed.
 #include "win32/dib.h"
 #include "win32/memory.h"
+#include "win32/files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -454,16 +455,7 @@ bool write_bmp_path(const std::string& path, const DibImage& dib) {
     name.push_back('\0');
     const int fd = mkstemp(name.data());
     if (fd < 0) return false;
-    struct stat st {};
-    mode_t mode;
-    if (stat(path.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        const mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
-    }
-    bool ok = fchmod(fd, mode) == 0;
+    bool ok = fchmod(fd, replacement_mode(path)) == 0;
     std::size_t done = 0;
     while (ok && done < data.size()) {
         const ssize_t k = ::write(fd, data.data() + done, data.size() - done);
