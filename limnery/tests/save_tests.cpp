@@ -10,6 +10,7 @@
 #include "later.h"
 #include "nviewlib.h"
 #include "save.h"
+#include "testkit/environment.h"
 #include "testkit/window_scripts.h"
 #include "win32/services.h"
 
@@ -164,12 +165,6 @@ TEST_F(Saving, Bz2LeavesTheUsersFilesAlone) {
 // A replaced file keeps its permission bits on every road; a new one has
 // the mode any new file gets.
 TEST_F(Saving, ReplacedFilesKeepTheirMode) {
-    auto mode_of = [](const std::string& p) {
-        struct stat st {};
-        return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0u;
-    };
-    const mode_t mask = ::umask(022);
-    ::umask(mask);
     const struct {
         const char* Name;
         int Filter;
@@ -179,10 +174,10 @@ TEST_F(Saving, ReplacedFilesKeepTheirMode) {
         SCOPED_TRACE(r.Name);
         const std::string path = Tmp.file(r.Name);
         SaveAs(path, r.Filter);
-        EXPECT_EQ(mode_of(path), 0666u & ~mask);
+        EXPECT_EQ(testkit::file_mode(path), testkit::new_file_mode());
         ::chmod(path.c_str(), 0600);
         SaveAs(path, r.Filter);
-        EXPECT_EQ(mode_of(path), 0600u);
+        EXPECT_EQ(testkit::file_mode(path), 0600u);
         ::unlink(path.c_str());
     }
 }

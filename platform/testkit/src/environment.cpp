@@ -219,4 +219,15 @@ AllocFaults::~AllocFaults() {
     if (active_) win32::clear_alloc_faults();
 }
 
+unsigned file_mode(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0u;
+}
+
+unsigned new_file_mode() {
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return 0666u & ~mask;
+}
+
 }  // namespace testkit

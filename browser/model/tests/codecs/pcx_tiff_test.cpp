@@ -12,6 +12,7 @@
 #include "codecs/pcx_codec.h"
 #include "codecs/tiff_codec.h"
 #include "test_support.h"
+#include "testkit/environment.h"
 
 using namespace ct;
 
@@ -352,19 +353,13 @@ TEST(Pcx, ExportAndRefusedWrites) {
 TEST(Pcx, ExportedFilesHaveTheUsualModeAndReplacedOnesKeepTheirs) {
     Prompts prompts;
     TempDir dir;
-    auto mode_of = [](const std::string& p) {
-        struct stat st {};
-        return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0u;
-    };
-    const mode_t mask = ::umask(022);
-    ::umask(mask);
     HGLOBAL dib = picture(8, 8, 8);
     const std::string f = dir.path("m.pcx");
     ASSERT_EQ(WritePcxFile(f.c_str(), dib, PcxExportOptions{}), 1) << prompts.texts();
-    EXPECT_EQ(mode_of(f), 0666u & ~mask);
+    EXPECT_EQ(testkit::file_mode(f), testkit::new_file_mode());
     ::chmod(f.c_str(), 0640);
     ASSERT_EQ(WritePcxFile(f.c_str(), dib, PcxExportOptions{}), 1) << prompts.texts();
-    EXPECT_EQ(mode_of(f), 0640u);
+    EXPECT_EQ(testkit::file_mode(f), 0640u);
     GlobalFree(dib);
 }
 

@@ -190,21 +190,15 @@ TEST_F(EditFiles, WriteFailureKeepsTheOldFileAndReports) {
 
 // A written file has the mode any new file gets; a replaced one keeps its own.
 TEST_F(EditFiles, WrittenFilesHaveTheUsualModeAndReplacedOnesKeepTheirs) {
-    auto mode_of = [](const std::string& p) {
-        struct stat st {};
-        return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0u;
-    };
-    const mode_t mask = ::umask(022);
-    ::umask(mask);
     WriteAll(path, "alt");
     ::chmod(path.c_str(), 0640);
     TEditFile* edit = Open(path);
     edit->SetModify(true);
     const std::string fresh = (dir / "neu.txt").string();
     EXPECT_TRUE(edit->Write(fresh.c_str()));
-    EXPECT_EQ(mode_of(fresh), 0666u & ~mask);
+    EXPECT_EQ(testkit::file_mode(fresh), testkit::new_file_mode());
     EXPECT_TRUE(edit->Write(path.c_str()));
-    EXPECT_EQ(mode_of(path), 0640u);
+    EXPECT_EQ(testkit::file_mode(path), 0640u);
     EXPECT_EQ(ReadAll(path), "alt");
 }
 

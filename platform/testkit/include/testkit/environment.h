@@ -49,6 +49,11 @@ private:
     win32::RandomService* previous_ = nullptr;
 };
 
+// The permission bits of a file (0 when it is missing), and those a file
+// newly made in this process gets (0666 less the umask).
+unsigned file_mode(const std::string& path);
+unsigned new_file_mode();
+
 // A fresh, uniquely named folder in the temporary folder, removed with all
 // its contents at scope end.
 class TempFolder {
