@@ -170,6 +170,12 @@ void mouse_now_over(Window* over) {
     }
 }
 
+bool input_blocked(const Window* w) {
+    for (const Window* x = w; x; x = x->parent)
+        if (x->style & WS_DISABLED) return true;
+    return false;
+}
+
 void post_mouse_move_under_cursor() {
     if (!headless()) {
         const QPoint q = QCursor::pos();
@@ -179,9 +185,7 @@ void post_mouse_move_under_cursor() {
     HWND h = GetCapture();
     if (!h) h = WindowFromPoint(s);
     Window* w = live(h);
-    if (!w) return;
-    for (Window* x = w; x; x = x->parent)
-        if (x->style & WS_DISABLED) return;
+    if (!w || input_blocked(w)) return;
     const QPoint c = QPoint(s.x, s.y) - client_origin_screen(w);
     if (!GetCapture() && (c.x() < 0 || c.y() < 0 || c.x() >= w->image.width() || c.y() >= w->image.height())) return;
     post_input(h, WM_MOUSEMOVE, mouse_key_flags(), MAKELPARAM(static_cast<WORD>(c.x()), static_cast<WORD>(c.y())));
@@ -196,8 +200,7 @@ QWidget* content_widget(Window* w) {
 bool translate_input(Window* w, QEvent* e, QPoint client_pos, bool) {
     if (!w || !w->alive) return false;
     // Disabled windows (and everything inside a disabled top-level window) get no input.
-    for (Window* x = w; x; x = x->parent)
-        if (x->style & WS_DISABLED) return true;
+    if (input_blocked(w)) return true;
     QPoint screen = client_origin_screen(w) + client_pos;
     if (e->isInputEvent()) g_input_timestamp = static_cast<QInputEvent*>(e)->timestamp();
     switch (e->type()) {
@@ -551,8 +554,8 @@ void relayout(Window* w) {
     if (!h) return;
     QMargins m = client_margins(w);
     QRect client(m.left(), m.top(), w->image.width(), w->image.height());
-    if (const int shown = shown_host_height(w, w->image.height() + m.top() + m.bottom());
-        shown < w->image.height() + m.top() + m.bottom()) {
+    const int full = w->image.height() + m.top() + m.bottom();
+    if (const int shown = shown_host_height(w, full); shown < full) {
         if (h->height() != shown) h->resize(h->width(), shown);
         client.setHeight(std::max(0, shown - m.top() - m.bottom()));
     }

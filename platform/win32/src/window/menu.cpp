@@ -331,9 +331,8 @@ public:
         case QEvent::Wheel: break;
         default: return false;
         }
-        for (Window* w = live(owner_); w; w = w->parent)
-            if (w->style & WS_DISABLED) return true;
-        return false;
+        Window* w = live(owner_);
+        return w && input_blocked(w);
     }
 
 private:

@@ -144,6 +144,8 @@ WPARAM mouse_key_flags();
 void set_mouse_buttons(bool left, bool right, bool middle);
 void set_cursor_pos(POINT screen);
 POINT cursor_pos();  // the window system's own, whatever GetCursorPos is hooked to
+// A disabled window, or one inside a disabled window: it gets no input.
+bool input_blocked(const Window* w);
 // As on Windows when a menu loop ends: the window under the cursor (or the
 // capture) hears a mouse move, so hover states follow what is shown there now.
 void post_mouse_move_under_cursor();
