@@ -1,6 +1,7 @@
 // Gadgets, gadget windows, control and status bars, docking.
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "owl/decframe.h"
 #include "owl/docking.h"
@@ -157,23 +158,76 @@ void TButtonGadget::GetDesiredSize(TSize& size) {
     size = TSize(w + 7, h + 6);
 }
 
+namespace {
+// The glyph's pixels as 0x00RRGGBB, top row first; empty if it cannot be read.
+std::vector<DWORD> glyph_pixels(HBITMAP glyph, int w, int h, BITMAPINFO& bmi) {
+    bmi = BITMAPINFO{};
+    bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bmi.bmiHeader.biWidth = w;
+    bmi.bmiHeader.biHeight = -h;
+    bmi.bmiHeader.biPlanes = 1;
+    bmi.bmiHeader.biBitCount = 32;
+    bmi.bmiHeader.biCompression = BI_RGB;
+    std::vector<DWORD> px(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    HDC screen = ::GetDC(nullptr);
+    const int rows = ::GetDIBits(screen, glyph, 0, static_cast<UINT>(h), px.data(), &bmi, DIB_RGB_COLORS);
+    ::ReleaseDC(nullptr, screen);
+    if (rows <= 0) px.clear();
+    return px;
+}
+
+DWORD dib_colour(COLORREF c) { return (DWORD(GetRValue(c)) << 16) | (DWORD(GetGValue(c)) << 8) | GetBValue(c); }
+
+// A glyph is drawn on light grey: that grey becomes the button face. A
+// disabled glyph shows only its shape, etched: the ink (what is neither the
+// grey nor white) in the shadow colour over the same shape in the highlight
+// colour one pixel down and right, so its picture is a pixel wider and higher.
+std::vector<DWORD> map_glyph(const std::vector<DWORD>& px, int& w, int& h, bool enabled) {
+    constexpr DWORD kGlyphGrey = 0xC0C0C0, kWhite = 0xFFFFFF;
+    const DWORD faceColour = dib_colour(face());
+    if (enabled) {
+        std::vector<DWORD> out(px);
+        for (DWORD& p : out)
+            if ((p & 0xFFFFFF) == kGlyphGrey) p = faceColour;
+        return out;
+    }
+    const DWORD hi = dib_colour(::GetSysColor(COLOR_BTNHIGHLIGHT)), lo = dib_colour(::GetSysColor(COLOR_BTNSHADOW));
+    const auto ink = [&](int x, int y) {
+        if (x < 0 || y < 0 || x >= w || y >= h) return false;
+        const DWORD p = px[static_cast<std::size_t>(y) * w + x] & 0xFFFFFF;
+        return p != kGlyphGrey && p != kWhite;
+    };
+    std::vector<DWORD> out(static_cast<std::size_t>(w + 1) * (h + 1), faceColour);
+    for (int y = 0; y <= h; ++y)
+        for (int x = 0; x <= w; ++x) {
+            DWORD& o = out[static_cast<std::size_t>(y) * (w + 1) + x];
+            if (ink(x, y)) o = lo;
+            else if (ink(x - 1, y - 1)) o = hi;
+        }
+    ++w;
+    ++h;
+    return out;
+}
+}  // namespace
+
 void TButtonGadget::Paint(TDC& dc) {
     TBrush faceBrush{TColor(face())};
     dc.FillRect(Bounds, faceBrush);
     if (Glyph) {
         BITMAP bm{};
         ::GetObject(Glyph, sizeof bm, &bm);
-        TMemoryDC mem(dc);
-        HGDIOBJ old = ::SelectObject(mem, Glyph);
         int off = (State == Down || Pressed) ? 1 : 0;
         int x = Bounds.left + (Bounds.Width() - bm.bmWidth) / 2 + off;
         int y = Bounds.top + (Bounds.Height() - bm.bmHeight) / 2 + off;
-        dc.BitBlt(x, y, bm.bmWidth, bm.bmHeight, mem, 0, 0, SRCCOPY);
-        ::SelectObject(mem, old);
-        if (!Enabled) {
-            // Disabled buttons show washed out.
-            TBrush grey(TColor(face()), HS_DIAGCROSS);
-            dc.FillRect(TRect(x, y, x + bm.bmWidth, y + bm.bmHeight), grey);
+        BITMAPINFO bmi{};
+        const std::vector<DWORD> px = glyph_pixels(Glyph, bm.bmWidth, bm.bmHeight, bmi);
+        if (!px.empty()) {
+            int w = bm.bmWidth, h = bm.bmHeight;
+            const std::vector<DWORD> shown = map_glyph(px, w, h, Enabled);
+            bmi.bmiHeader.biWidth = w;
+            bmi.bmiHeader.biHeight = -h;
+            ::SetDIBitsToDevice(dc, x, y, static_cast<DWORD>(w), static_cast<DWORD>(h), 0, 0, 0,
+                                static_cast<UINT>(h), shown.data(), &bmi, DIB_RGB_COLORS);
         }
     }
     draw_border(dc, Bounds, (State == Down || Pressed) ? Recessed : Raised);

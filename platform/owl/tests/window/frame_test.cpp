@@ -74,6 +74,40 @@ TEST_F(Program, MenuCommandReachesFocusedChildsClientFirstThenFallsBack) {
     EXPECT_EQ(Log, (std::vector<std::string>{"frame:both"}));
 }
 
+// The test glyph: a navy frame and a navy 2 x 2 block on light grey, 8 x 8.
+bool GlyphInk(int x, int y) { return x == 0 || y == 0 || x == 7 || y == 7 || ((x == 3 || x == 4) && (y == 3 || y == 4)); }
+
+TEST_F(Program, ToolBarGlyphsSitOnTheFaceAndDisabledOnesShowTheirShapeEtched) {
+    testkit::pump();  // the idle pass disables the save button; the frame handles CM_BOTH
+    auto* fresh = dynamic_cast<TButtonGadget*>(app->ToolBar->GadgetWithId(CM_BOTH));
+    auto* save = dynamic_cast<TButtonGadget*>(app->ToolBar->GadgetWithId(CM_FILESAVE));
+    ASSERT_TRUE(fresh && save);
+    ASSERT_TRUE(fresh->GetEnabled());
+    ASSERT_FALSE(save->GetEnabled());
+    const TColor face(::GetSysColor(COLOR_BTNFACE)), hi(::GetSysColor(COLOR_BTNHIGHLIGHT)),
+        lo(::GetSysColor(COLOR_BTNSHADOW));
+    ASSERT_NE(face.GetValue(), RGB(0xC0, 0xC0, 0xC0)) << "the face must differ from the glyph's grey";
+    for (TButtonGadget* g : {fresh, save}) {
+        SCOPED_TRACE(g == fresh ? "enabled" : "disabled");
+        const TRect b = g->GetBounds();
+        TMemoryDC dc;
+        TBitmap bm(dc, b.right + 2, b.bottom + 2);
+        dc.SelectObject(bm);
+        g->Paint(dc);
+        const int gx = b.left + (b.Width() - 8) / 2, gy = b.top + (b.Height() - 8) / 2;
+        for (int y = 0; y < 9; ++y)
+            for (int x = 0; x < 9; ++x) {
+                const bool ink = x < 8 && y < 8 && GlyphInk(x, y);
+                const bool under = x > 0 && y > 0 && GlyphInk(x - 1, y - 1);
+                COLORREF want = face.GetValue();
+                if (g == fresh && ink) want = RGB(0, 0, 0x80);
+                if (g == save && ink) want = lo.GetValue();
+                if (g == save && !ink && under) want = hi.GetValue();
+                EXPECT_EQ(dc.GetPixel(gx + x, gy + y).GetValue(), want) << x << "," << y;
+            }
+    }
+}
+
 TEST_F(Program, AcceleratorArrivesAsOneRoutedCommand) {
     TPanel* panel = nullptr;
     AddPanelChild(*app, &panel);
