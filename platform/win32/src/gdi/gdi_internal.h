@@ -225,8 +225,10 @@ int nearest_index(const PALETTEENTRY* e, int n, Px c);
 int nearest_index(const RGBQUAD* e, int n, Px c);
 const std::vector<PALETTEENTRY>& halftone_entries();
 
-// Fonts.
-QFont make_qfont(const LOGFONT& lf, double scale);
+// Fonts. The face is substituted and the height read as GDI reads it (a
+// positive one is the cell). `as_gdi` renders like GDI text (no smoothing,
+// full hinting, no kerning); controls keep the toolkit's rendering.
+QFont make_qfont(const LOGFONT& lf, double scale, bool as_gdi = true);
 bool font_is_truetype(const LOGFONT& lf);
 
 }  // namespace win32::gdi

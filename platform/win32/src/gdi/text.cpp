@@ -47,7 +47,7 @@ const Substitute kSubstitutes[] = {
     {"System", "DejaVu Sans"},
     {"MS Sans Serif", "DejaVu Sans"},
     {"Small Fonts", "DejaVu Sans"},
-    {"Small Font", "DejaVu Sans"},
+    {"Small Font", "Liberation Sans"},
     {"MS Serif", "DejaVu Serif"},
     {"Roman", "DejaVu Serif"},
     {"Script", "DejaVu Serif"},
@@ -85,12 +85,14 @@ QString family_for(const LOGFONT& lf) {
 
 bool font_is_truetype(const LOGFONT& lf) { return !is_raster_face(lf.lfFaceName); }
 
-QFont make_qfont(const LOGFONT& lf, double scale) {
+QFont make_qfont(const LOGFONT& lf, double scale, bool as_gdi) {
     ensure_gui_application();
     QFont f(family_for(lf));
-    f.setStyleStrategy(QFont::StyleStrategy(QFont::NoAntialias | QFont::PreferMatch));
-    f.setHintingPreference(QFont::PreferFullHinting);
-    f.setKerning(false);
+    if (as_gdi) {
+        f.setStyleStrategy(QFont::StyleStrategy(QFont::NoAntialias | QFont::PreferMatch));
+        f.setHintingPreference(QFont::PreferFullHinting);
+        f.setKerning(false);
+    }
     int w = lf.lfWeight <= 0 ? FW_NORMAL : std::clamp(int(lf.lfWeight), 1, 1000);
     f.setWeight(QFont::Weight(w));
     f.setItalic(lf.lfItalic != 0);

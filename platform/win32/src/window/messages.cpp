@@ -27,6 +27,7 @@
 #include <mutex>
 
 #include "win32/window_testing.h"
+#include "gdi/gdi_internal.h"
 #include "window/wm_internal.h"
 
 namespace win32::wm {
@@ -549,13 +550,7 @@ static void apply_font(Window* w) {
     if (!w->host || !w->host->inner || !w->font) return;
     LOGFONT lf{};
     if (GetObject(w->font, sizeof lf, &lf) != sizeof lf) return;
-    QFont f(QString::fromUtf8(lf.lfFaceName));
-    if (lf.lfHeight) f.setPixelSize(std::max(1, std::abs(static_cast<int>(lf.lfHeight))));
-    f.setBold(lf.lfWeight >= FW_BOLD);
-    f.setItalic(lf.lfItalic != 0);
-    f.setUnderline(lf.lfUnderline != 0);
-    f.setStrikeOut(lf.lfStrikeOut != 0);
-    w->host->inner->setFont(f);
+    w->host->inner->setFont(win32::gdi::make_qfont(lf, 1.0, false));
 }
 
 // ---- default processing ---------------------------------------------------------------------------

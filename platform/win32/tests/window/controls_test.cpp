@@ -6,6 +6,8 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFont>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QWidget>
 
@@ -399,3 +401,37 @@ TEST_F(Controls, SetStyleFlipsAButtonBetweenBitmapAndTextFaces) {
 }
 
 }  // namespace
+
+// A control shows its font as text drawing does: the face substituted, a
+// positive height read as the cell and a negative one as the character height.
+TEST_F(Controls, ControlsShowTheirFontAtTheHeightGdiGivesIt) {
+    Recorder parent;
+    struct Case {
+        const char* face;
+        int height;
+        const char* family;
+    };
+    for (const Case& c : {Case{"Small Font", 16, "Liberation Sans"}, Case{"MS Sans Serif", -11, "DejaVu Sans"},
+                          Case{"Arial", 20, "Liberation Sans"}}) {
+        SCOPED_TRACE(c.face);
+        HFONT font = CreateFont(c.height, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, c.face);
+        for (const char* cls : {"STATIC", "BUTTON"}) {
+            SCOPED_TRACE(cls);
+            HWND h = child(parent.hwnd, cls, "Manager", 0, 5, 10, 10, 60, 20);
+            SendMessage(h, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+            QWidget* w = win32::testing::control_widget(h);
+            ASSERT_NE(w, nullptr);
+            const QFont f = w->font();
+            EXPECT_EQ(f.family().toStdString(), c.family);
+            const QFontMetrics fm(f);
+            if (c.height > 0) {
+                EXPECT_LE(fm.ascent() + fm.descent(), c.height);
+                EXPECT_GE(fm.ascent() + fm.descent(), c.height - 2);
+            } else {
+                EXPECT_EQ(f.pixelSize(), -c.height);
+            }
+            DestroyWindow(h);
+        }
+        DeleteObject(font);
+    }
+}
