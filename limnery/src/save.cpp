@@ -82,18 +82,14 @@ std::string TempBeside(const std::string& target) {
 
 // Writes through `write` into a temporary file beside `target` and renames
 // it over the target; on failure the temporary file goes and the target
-// stays as it was. A replaced file keeps its permission bits; a new one
-// gets those of any new file.
+// stays as it was.
 template <typename Write>
 bool WriteBeside(const std::string& target, Write write) {
-    const std::string temp = TempBeside(target);
-    if (temp.empty()) return false;
-    const mode_t mode = win32::replacement_mode(target);
+    win32::ReplacementFile file(target);
+    if (!file.ok()) return false;
+    file.close_fd();
     struct stat st {};
-    const bool ok = write(temp) && ::stat(temp.c_str(), &st) == 0 && st.st_size > 0 &&
-                    ::chmod(temp.c_str(), mode) == 0 && ::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) ::unlink(temp.c_str());
-    return ok;
+    return write(file.path()) && ::stat(file.path().c_str(), &st) == 0 && st.st_size > 0 && file.commit();
 }
 
 bool PackBmp(const TDib& picture, const std::string& target) {

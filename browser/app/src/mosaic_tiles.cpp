@@ -352,11 +352,10 @@ int MosaicWndBase::shrinkThumbnail(int i, float) {
     std::string folder = tmbPath && *tmbPath->getS() ? std::string(tmbPath->getS()) : win32::temp_folder();
     if (folder.back() != '/') folder += "/";
     std::string target = folder + f->retBaseName() + ".BMP";
-    std::string tmp = win32::make_temp_file(".pattern", ".BMP", folder);
-    if (tmp.empty()) return 0;
-    if (canvas.storeToDisk(tmp.c_str()) == FS_OK && ::rename(tmp.c_str(), target.c_str()) == 0) return 1;
-    ::unlink(tmp.c_str());
-    return 0;
+    win32::ReplacementFile file(target, ".BMP");
+    if (!file.ok()) return 0;
+    file.close_fd();
+    return canvas.storeToDisk(file.path().c_str()) == FS_OK && file.commit() ? 1 : 0;
 }
 
 int MosaicWndBase::shrinkSelectedTmbs(float f) {

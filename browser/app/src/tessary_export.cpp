@@ -29,12 +29,10 @@ std::string folderOf(const std::string& path) {
 // Writes the converter to `target` through a temporary file in the target's
 // folder with the same extension; the target is replaced only on success.
 FileStatus storeReplacing(CBrennFmt2Bmp& picture, const std::string& target, const char* extension) {
-    std::string tmp = win32::make_temp_file(".tessary", extension, folderOf(target));
-    if (tmp.empty()) return FS_WRITEFAILED;
-    FileStatus st = picture.storeToDisk(tmp.c_str());
-    if (st == FS_OK && ::rename(tmp.c_str(), target.c_str()) == 0) return FS_OK;
-    ::unlink(tmp.c_str());
-    return FS_WRITEFAILED;
+    win32::ReplacementFile file(target, extension);
+    if (!file.ok()) return FS_WRITEFAILED;
+    file.close_fd();
+    return picture.storeToDisk(file.path().c_str()) == FS_OK && file.commit() ? FS_OK : FS_WRITEFAILED;
 }
 
 }  // namespace

@@ -1,9 +1,14 @@
 // One handle of the file interface with its own position and a sticky status.
 #pragma once
 
+#include <memory>
+
 #include "mobject.h"
 
 class MString;
+namespace win32 {
+class ReplacementFile;
+}
 
 class File : public MObject {
 public:
@@ -61,7 +66,7 @@ private:
     FileStatus openResult = FS_OPENFAILED;
     // CREATE_ALWAYS writes go to this file beside the target, renamed over
     // the target when the file closes with status 1.
-    MString* tempName = nullptr;
+    std::unique_ptr<win32::ReplacementFile> replacement;
 };
 
 // 1 when a file search for the name (wildcards allowed) finds an entry.

@@ -303,13 +303,11 @@ int StoreDibFile(const char* path, HGLOBAL dib) {
     fh.bfSize = static_cast<DWORD>(size + 14);
     fh.bfOffBits = static_cast<DWORD>(54 + 4 * static_cast<std::uint64_t>(DibNumColors(base)));
     // Written beside the target and renamed over it when complete.
-    std::string temp = std::string(path) + ".XXXXXX";
-    int fd = mkstemp(temp.data());
-    bool ok = fd >= 0;
+    win32::ReplacementFile file(path);
+    bool ok = file.ok();
     if (ok) {
-        fchmod(fd, win32::replacement_mode(path));
-        ::close(fd);
-        HFILE f = _lopen(temp.c_str(), OF_WRITE);
+        file.close_fd();
+        HFILE f = _lopen(file.path().c_str(), OF_WRITE);
         ok = f != HFILE_ERROR;
         if (ok) {
             ok = _lwrite(f, reinterpret_cast<const char*>(&fh), sizeof fh) == sizeof fh;
@@ -321,8 +319,7 @@ int StoreDibFile(const char* path, HGLOBAL dib) {
             }
             if (_lclose(f) == HFILE_ERROR) ok = false;
         }
-        if (ok) ok = std::rename(temp.c_str(), path) == 0;
-        if (!ok) ::unlink(temp.c_str());
+        ok = ok && file.commit();
     }
     GlobalUnlock(dib);
     return ok ? 1 : 0;

@@ -1,10 +1,6 @@
 // File: the Win32 file calls with an own position and a sticky status.
 #include "file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -51,8 +47,7 @@ File::~File() {
     close();
     delete name;
     name = nullptr;
-    delete tempName;
-    tempName = nullptr;
+    replacement.reset();
 }
 
 void File::defTyp() { setTyp("File"); }
@@ -74,21 +69,15 @@ FileStatus File::create() {
     const char* target = retName();
     if (creationDisposition == CREATE_ALWAYS) {
         // Written beside the target and renamed over it once complete.
-        std::string templ = std::string(target) + ".XXXXXX";
-        int fd = mkstemp(templ.data());
-        if (fd >= 0) {
-            fchmod(fd, win32::replacement_mode(target));
-            ::close(fd);
-            handle = CreateFile(templ.c_str(), desiredAccess, shareMode, security, CREATE_ALWAYS,
+        auto file = std::make_unique<win32::ReplacementFile>(target);
+        handle = INVALID_HANDLE_VALUE;
+        if (file->ok()) {
+            file->close_fd();
+            // The fresh file is opened as it is: truncating it would make the
+            // file system write it out on closing.
+            handle = CreateFile(file->path().c_str(), desiredAccess, shareMode, security, OPEN_EXISTING,
                                 flagsAndAttributes, templateFile);
-            if (handle == INVALID_HANDLE_VALUE) {
-                ::unlink(templ.c_str());
-            } else {
-                delete tempName;
-                tempName = new MString(templ.c_str());
-            }
-        } else {
-            handle = INVALID_HANDLE_VALUE;
+            if (handle != INVALID_HANDLE_VALUE) replacement = std::move(file);
         }
     } else {
         handle = CreateFile(target, desiredAccess, shareMode, security, creationDisposition, flagsAndAttributes,
@@ -107,12 +96,9 @@ FileStatus File::create() {
 }
 
 void File::finishReplace(bool keep) {
-    if (!tempName) return;
-    bool ok = true;
-    if (keep) ok = std::rename(tempName->getS(), retName()) == 0;
-    if (!keep || !ok) ::unlink(tempName->getS());
-    delete tempName;
-    tempName = nullptr;
+    if (!replacement) return;
+    const bool ok = !keep || replacement->commit();
+    replacement.reset();  // an uncommitted file goes
     if (!ok) {
         status = FS_CLOSEFAILED;
         openResult = FS_CLOSEFAILED;
@@ -129,7 +115,7 @@ FileStatus File::close() {
         handle = INVALID_HANDLE_VALUE;
         openFlag = 0;
         bool keep = status == FS_OK;
-        if (tempName) {
+        if (replacement) {
             finishReplace(keep);
             if (keep && status == FS_CLOSEFAILED) return FS_CLOSEFAILED;
         }
@@ -205,7 +191,7 @@ int File::setFileTimeDOS(WORD dosDate, WORD dosTime) {
     if (!openFlag) return 0;
     FILETIME ft{};
     if (!DosDateTimeToFileTime(dosDate, dosTime, &ft)) return 0;
-    const char* path = tempName ? tempName->getS() : retName();
+    const char* path = replacement ? replacement->path().c_str() : retName();
     return win32::set_file_time_path(path, &ft, &ft, &ft);
 }
 

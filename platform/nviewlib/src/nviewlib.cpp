@@ -1,20 +1,16 @@
 // NViewLibLoad / NViewLibSaveAsJPG and the calling thread's current picture.
 #include "nviewlib.h"
 
-#include <atomic>
-#include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "decoders.h"
 #include "file_data.h"
 #include "jpeg_write.h"
+#include "win32/files.h"
 #include "win32/gdi.h"
 #include "win32/memory.h"
 
@@ -38,55 +34,17 @@ HBITMAP make_dib_section(const Picture& p) {
     return CreateDIBSectionShared(&bmi, p.bits, p.size_bytes());
 }
 
-// The folder part of `path` with its final '/', or "" for the current folder.
-std::string folder_of(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-// A new file of a name no one else has, beside the target, created with
-// 0666 so that the umask applies as to any new file.
-int create_temp_beside(const std::string& folder, std::string& name) {
-    static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const auto tick = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
-        char suffix[64];
-        std::snprintf(suffix, sizeof suffix, ".nview-%d-%u-%llx.tmp", static_cast<int>(::getpid()),
-                      counter.fetch_add(1, std::memory_order_relaxed), tick & 0xFFFFFFull);
-        name = folder + suffix;
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd >= 0) return fd;
-        if (errno != EEXIST) break;
-    }
-    name.clear();
-    return -1;
-}
-
 bool save_current(const Picture& p, int quality, const char* path) {
-    const std::string target(path);
-    struct stat st {};
-    const bool replacing = ::stat(path, &st) == 0;
-    if (replacing && S_ISDIR(st.st_mode)) return false;  // rename could never put a file there
-
-    std::string temp;
-    const int fd = create_temp_beside(folder_of(target), temp);
-    if (fd < 0) return false;
-    bool ok = true;
-    // A replaced file keeps its permission bits.
-    if (replacing && S_ISREG(st.st_mode)) ok = ::fchmod(fd, st.st_mode & 07777) == 0;
-    std::FILE* f = ok ? ::fdopen(fd, "wb") : nullptr;
-    if (!f) {
-        ::close(fd);
-        ok = false;
-    } else {
-        ok = write_jpeg(p, quality, f);
-        ok = std::fflush(f) == 0 && ok;
-        ok = ok && ::fsync(::fileno(f)) == 0;
-        ok = std::fclose(f) == 0 && ok;
-    }
-    ok = ok && ::rename(temp.c_str(), path) == 0;
-    if (!ok) ::unlink(temp.c_str());
-    return ok;
+    // Renamed over the target only when complete and on the disk.
+    win32::ReplacementFile file(path);
+    std::FILE* f = file.ok() ? ::fdopen(file.fd(), "wb") : nullptr;
+    if (!f) return false;
+    file.release_fd();
+    bool ok = write_jpeg(p, quality, f);
+    ok = std::fflush(f) == 0 && ok;
+    ok = ok && ::fsync(::fileno(f)) == 0;
+    ok = std::fclose(f) == 0 && ok;
+    return ok && file.commit();
 }
 
 }  // namespace

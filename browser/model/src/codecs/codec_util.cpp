@@ -60,58 +60,44 @@ bool read_whole_file(const std::string& path, std::vector<BYTE>* out) {
     return ok;
 }
 
-SafeFileWriter::SafeFileWriter(const std::string& target) : target_(target) {
-    std::string pattern = target + ".XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    int fd = ::mkstemp(name.data());
-    if (fd < 0) return;
-    ::fchmod(fd, win32::replacement_mode(target));  // the mode the target has or a new file gets
-    temp_ = name.data();
-    file_ = ::fdopen(fd, "w+b");
-    if (!file_) {
-        ::close(fd);
-        std::remove(temp_.c_str());
-        temp_.clear();
-    }
+SafeFileWriter::SafeFileWriter(const std::string& target) : file_(target) {
+    if (file_.ok()) stream_ = ::fdopen(file_.fd(), "w+b");
+    if (stream_) file_.release_fd();
+    else file_.discard();
 }
 
 SafeFileWriter::~SafeFileWriter() { discard(); }
 
 bool SafeFileWriter::write(const void* data, std::size_t n) {
     if (!ok()) return false;
-    if (n && std::fwrite(data, 1, n, file_) != n) failed_ = true;
+    if (n && std::fwrite(data, 1, n, stream_) != n) failed_ = true;
     return !failed_;
 }
 
-long SafeFileWriter::tell() const { return file_ ? std::ftell(file_) : -1; }
+long SafeFileWriter::tell() const { return stream_ ? std::ftell(stream_) : -1; }
 
 bool SafeFileWriter::seek(long pos) {
     if (!ok()) return false;
-    if (std::fseek(file_, pos, SEEK_SET) != 0) failed_ = true;
+    if (std::fseek(stream_, pos, SEEK_SET) != 0) failed_ = true;
     return !failed_;
 }
 
 bool SafeFileWriter::commit() {
-    if (!file_) return false;
-    bool good = !failed_ && std::fflush(file_) == 0 && !std::ferror(file_);
-    good = (std::fclose(file_) == 0) && good;
-    file_ = nullptr;
-    if (good && std::rename(temp_.c_str(), target_.c_str()) != 0) good = false;
-    if (!good) std::remove(temp_.c_str());
-    temp_.clear();
-    return good;
+    if (!stream_) return false;
+    bool good = !failed_ && std::fflush(stream_) == 0 && !std::ferror(stream_);
+    good = (std::fclose(stream_) == 0) && good;
+    stream_ = nullptr;
+    if (good) return file_.commit();
+    file_.discard();
+    return false;
 }
 
 void SafeFileWriter::discard() {
-    if (file_) {
-        std::fclose(file_);
-        file_ = nullptr;
+    if (stream_) {
+        std::fclose(stream_);
+        stream_ = nullptr;
     }
-    if (!temp_.empty()) {
-        std::remove(temp_.c_str());
-        temp_.clear();
-    }
+    file_.discard();
 }
 
 HGLOBAL alloc_packed_dib(int width, int height, int bits, int colors, std::size_t spare) {

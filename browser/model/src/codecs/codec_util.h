@@ -12,6 +12,7 @@
 #include <windows.h>
 
 #include "codecs/codec_limits.h"
+#include "win32/files.h"
 
 namespace codecs {
 
@@ -86,20 +87,19 @@ public:
     SafeFileWriter(const SafeFileWriter&) = delete;
     SafeFileWriter& operator=(const SafeFileWriter&) = delete;
 
-    bool ok() const { return file_ != nullptr && !failed_; }
-    bool opened() const { return file_ != nullptr; }
+    bool ok() const { return stream_ != nullptr && !failed_; }
+    bool opened() const { return stream_ != nullptr; }
     bool write(const void* data, std::size_t n);
     long tell() const;
     bool seek(long pos);
-    std::FILE* file() const { return file_; }
+    std::FILE* file() const { return stream_; }
     // Flushes, closes and renames; false (and the temporary removed) on any error.
     bool commit();
     void discard();
 
 private:
-    std::string target_;
-    std::string temp_;
-    std::FILE* file_ = nullptr;
+    win32::ReplacementFile file_;
+    std::FILE* stream_ = nullptr;
     bool failed_ = false;
 };
 

@@ -452,32 +452,9 @@ bool TDib::WriteTo(int fd) const {
 
 bool TDib::WriteFile(const char* fileName) const {
     if (!Block || !fileName || !*fileName) return false;
-
-    // Write beside the target (through a symbolic link, beside the file it
-    // names) and rename over it when complete, so a failed write leaves the
+    // Renamed over the target when complete, so a failed write leaves the
     // old file as it was.
-    std::string target = fileName;
-    if (char* real = ::realpath(fileName, nullptr)) {
-        target = real;
-        std::free(real);
-    }
-    std::string::size_type slash = target.rfind('/');
-    std::string dir = slash == std::string::npos ? std::string(".") : target.substr(0, slash == 0 ? 1 : slash);
-    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string tmp = dir + (dir.back() == '/' ? "" : "/") + "." + base + ".XXXXXX";
-
-    // An existing file keeps its permissions; anything else in the way stays.
-    struct stat st{};
-    if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return false;
-    const mode_t mode = win32::replacement_mode(target);
-
-    std::string buf = tmp;
-    int fd = ::mkstemp(buf.data());
-    if (fd < 0) return false;
-    bool ok = WriteTo(fd);
-    ok = ::fchmod(fd, mode) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    if (ok) ok = ::rename(buf.c_str(), target.c_str()) == 0;
-    if (!ok) ::unlink(buf.c_str());
-    return ok;
+    win32::ReplacementFile file(fileName);
+    if (!file.ok()) return false;
+    return WriteTo(file.fd()) && file.commit();
 }

@@ -94,9 +94,44 @@ std::string make_temp_file(std::string_view stem, std::string_view suffix, std::
 // temporary file (mkstemp makes it 0600) that is renamed over `target`.
 mode_t replacement_mode(const std::string& target);
 
+// A file that replaces `target` once it is complete: a fresh temporary file
+// (mkstemp, hidden: "." + name + ".XXXXXX" + suffix) in the target's folder,
+// through a symbolic link in the folder of the file it names. `commit` gives
+// it replacement_mode(target) and renames it over the target; a file never
+// committed, or one whose commit fails, is removed, so the old file stays as
+// it was. Refused (ok() false) when something other than a regular file
+// stands at the target.
+class ReplacementFile {
+public:
+    explicit ReplacementFile(const std::string& target, std::string_view suffix = {});
+    ReplacementFile(const ReplacementFile&) = delete;
+    ReplacementFile& operator=(const ReplacementFile&) = delete;
+    ~ReplacementFile();
+
+    bool ok() const { return !temp_.empty(); }
+    const std::string& path() const { return temp_; }      // the temporary file
+    const std::string& target() const { return target_; }  // links resolved
+    int fd() const { return fd_; }                         // open for writing, or -1
+    // Writes all of `data` through the descriptor; false once anything failed.
+    bool write(const void* data, std::size_t size);
+    // Hands the descriptor over (to fdopen, say); the caller closes it.
+    int release_fd();
+    // Closes the descriptor, for writers that open the file by its path.
+    void close_fd();
+    // `durable`: written out to the disk before the rename.
+    bool commit(bool durable = false);
+    void discard();
+
+private:
+    std::string target_, temp_;
+    int fd_ = -1;
+    bool failed_ = false;
+};
+
 // Writes `data` to a unique temporary file beside `path` and renames it over
-// `path` once complete, so a failed write never destroys the old file. Keeps
-// an existing file's permissions; refuses when `path` is not a regular file.
+// `path` once complete and on the disk, so a failed write never destroys the
+// old file. Keeps an existing file's permissions; refuses when `path` is not
+// a regular file.
 bool replace_file(const std::string& path, std::string_view data);
 }  // namespace win32
 

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -56,36 +55,85 @@ mode_t replacement_mode(const std::string& target) {
     return 0666 & ~detail::process_umask();
 }
 
-bool replace_file(const std::string& path_in, std::string_view data) {
-    std::string path = path_in;
-    char resolved[PATH_MAX];
+ReplacementFile::ReplacementFile(const std::string& target, std::string_view suffix) : target_(target) {
     struct stat st {};
-    bool exists = ::stat(path.c_str(), &st) == 0;
-    if (exists && ::realpath(path.c_str(), resolved)) path = resolved;
-    if (exists && !S_ISREG(st.st_mode)) return false;
-    auto slash = path.rfind('/');
-    std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string tmpl = dir + "." + name + ".XXXXXX";  // hidden, beside the target
+    if (::stat(target.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) return;
+        if (char* real = ::realpath(target.c_str(), nullptr)) {
+            target_ = real;
+            std::free(real);
+        }
+    }
+    if (target_.empty() || target_.back() == '/') return;
+    const auto slash = target_.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
+    std::string tmpl = dir + "." + name + ".XXXXXX" + std::string(suffix);
     std::vector<char> buf(tmpl.begin(), tmpl.end());
     buf.push_back('\0');
-    int fd = ::mkstemp(buf.data());
-    if (fd < 0) return false;
-    bool ok = true;
+    fd_ = ::mkostemps(buf.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
+    if (fd_ >= 0) temp_ = buf.data();
+}
+
+ReplacementFile::~ReplacementFile() { discard(); }
+
+bool ReplacementFile::write(const void* data, std::size_t size) {
+    if (fd_ < 0) failed_ = true;
+    const auto* p = static_cast<const char*>(data);
     std::size_t done = 0;
-    while (ok && done < data.size()) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    while (!failed_ && done < size) {
+        const ssize_t n = ::write(fd_, p + done, size - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
+        if (n <= 0) failed_ = true;
         else done += static_cast<std::size_t>(n);
     }
-    const mode_t mode = replacement_mode(path);
-    if (ok && ::fchmod(fd, mode) != 0) ok = false;
-    if (ok && ::fsync(fd) != 0) ok = false;
-    if (::close(fd) != 0) ok = false;
-    if (ok && ::rename(buf.data(), path.c_str()) != 0) ok = false;
-    if (!ok) ::unlink(buf.data());
-    return ok;
+    return !failed_;
+}
+
+int ReplacementFile::release_fd() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+}
+
+void ReplacementFile::close_fd() {
+    if (fd_ >= 0 && ::close(fd_) != 0) failed_ = true;
+    fd_ = -1;
+}
+
+bool ReplacementFile::commit(bool durable) {
+    if (temp_.empty()) return false;
+    bool good = !failed_;
+    const mode_t mode = replacement_mode(target_);
+    if (fd_ >= 0) {
+        good = good && ::fchmod(fd_, mode) == 0;
+        good = good && (!durable || ::fsync(fd_) == 0);
+        good = ::close(fd_) == 0 && good;
+        fd_ = -1;
+    } else {
+        good = good && ::chmod(temp_.c_str(), mode) == 0;
+        if (good && durable) {
+            const int fd = ::open(temp_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+            good = fd >= 0 && ::fsync(fd) == 0;
+            if (fd >= 0) ::close(fd);
+        }
+    }
+    good = good && ::rename(temp_.c_str(), target_.c_str()) == 0;
+    if (good) temp_.clear();
+    else discard();
+    return good;
+}
+
+void ReplacementFile::discard() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+    temp_.clear();
+}
+
+bool replace_file(const std::string& path, std::string_view data) {
+    ReplacementFile file(path);
+    return file.write(data.data(), data.size()) && file.commit(true);
 }
 
 }  // namespace win32

@@ -4,10 +4,6 @@
 #include "win32/memory.h"
 #include "win32/files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <bit>
 #include <cstdio>
@@ -449,23 +445,8 @@ std::vector<BYTE> encode_bmp(const DibImage& dib) {
 bool write_bmp_path(const std::string& path, const DibImage& dib) {
     std::vector<BYTE> data = encode_bmp(dib);
     if (data.empty() || path.empty()) return false;
-    const std::size_t slash = path.rfind('/');
-    std::string tmpl = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + ".bmpXXXXXX";
-    std::vector<char> name(tmpl.begin(), tmpl.end());
-    name.push_back('\0');
-    const int fd = mkstemp(name.data());
-    if (fd < 0) return false;
-    bool ok = fchmod(fd, replacement_mode(path)) == 0;
-    std::size_t done = 0;
-    while (ok && done < data.size()) {
-        const ssize_t k = ::write(fd, data.data() + done, data.size() - done);
-        if (k <= 0) ok = false;
-        else done += std::size_t(k);
-    }
-    if (::close(fd) != 0) ok = false;
-    if (ok && std::rename(name.data(), path.c_str()) != 0) ok = false;
-    if (!ok) ::unlink(name.data());
-    return ok;
+    ReplacementFile file(path);
+    return file.write(data.data(), data.size()) && file.commit();
 }
 
 bool make_dib(DibImage* out, int width, int height, int bpp, int ncolors) {

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -284,4 +286,63 @@ TEST(TempFiles, ReplaceFileKeepsTheOldFileOnFailure) {
     struct stat st {};
     EXPECT_EQ(lstat(tmp.file("link.txt").c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+// The replacement file as streaming writers use it: by descriptor, or by its
+// path after the descriptor is closed; dropped uncommitted, nothing is left.
+TEST(TempFiles, ReplacementFilesReplaceOnlyWhenCommitted) {
+    testkit::TempFolder tmp;
+    const std::string target = tmp.write("bild.bmp", "alt");
+    ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+    {
+        win32::ReplacementFile f(target, ".bmp");
+        ASSERT_TRUE(f.ok());
+        EXPECT_EQ(f.path().rfind(tmp.path() + ".bild.bmp.", 0), 0u);
+        EXPECT_EQ(f.path().substr(f.path().size() - 4), ".bmp");
+        EXPECT_TRUE(f.write("neu", 3));
+    }  // never committed
+    EXPECT_EQ(tmp.read("bild.bmp"), "alt");
+    EXPECT_EQ(win32::find_files(tmp.path() + "*").size(), 1u);
+
+    {
+        win32::ReplacementFile f(target);
+        f.close_fd();  // written by path, as a converter does
+        std::ofstream(f.path(), std::ios::binary) << "über den Pfad";
+        EXPECT_TRUE(f.commit());
+    }
+    EXPECT_EQ(tmp.read("bild.bmp"), "über den Pfad");
+    EXPECT_EQ(testkit::file_mode(target), 0640u);
+
+    const std::string fresh = tmp.file("neu.bmp");
+    {
+        win32::ReplacementFile f(fresh);
+        ASSERT_TRUE(f.write("x", 1));
+        EXPECT_TRUE(f.commit(true));
+    }
+    EXPECT_EQ(testkit::file_mode(fresh), testkit::new_file_mode());
+
+    // A link leads to the file it names, which gets the contents.
+    ASSERT_EQ(symlink(target.c_str(), tmp.file("verweis.bmp").c_str()), 0);
+    {
+        win32::ReplacementFile f(tmp.file("verweis.bmp"));
+        EXPECT_EQ(f.target(), target);
+        ASSERT_TRUE(f.write("gefolgt", 7));
+        EXPECT_TRUE(f.commit());
+    }
+    EXPECT_EQ(tmp.read("bild.bmp"), "gefolgt");
+    struct stat st {};
+    ASSERT_EQ(lstat(tmp.file("verweis.bmp").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+
+    // Nothing but a regular file is replaced; a missing folder gives nothing.
+    ASSERT_EQ(mkdir(tmp.file("ordner").c_str(), 0700), 0);
+    ASSERT_EQ(mkfifo(tmp.file("fifo").c_str(), 0600), 0);
+    for (const char* name : {"ordner", "fifo", "fehlt/x.bmp"}) {
+        SCOPED_TRACE(name);
+        win32::ReplacementFile f(tmp.file(name));
+        EXPECT_FALSE(f.ok());
+        EXPECT_FALSE(f.write("x", 1));
+        EXPECT_FALSE(f.commit());
+    }
+    EXPECT_EQ(win32::find_files(tmp.path() + "*").size(), 5u);
 }
