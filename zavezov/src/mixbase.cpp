@@ -6,6 +6,7 @@
 
 #include "dialoge/cmids.h"
 #include "hover.h"
+#include "own_items.h"
 #include "ostrel/ostrel.h"
 #include "owl/btnbitma.h"
 #include "owl/button.h"
@@ -239,6 +240,11 @@ LRESULT TMixBase::EvCommand(uint id, HWND control, uint notification) {
         return 1;
     }
     return TDcBase::EvCommand(id, control, notification);
+}
+
+void TMixBase::EvCommandEnable(TCommandEnabler& enabler) {
+    if (!enable_own_items(enabler, CM_TOOL_FIRST_MIX, CM_TOOL_FIRST_MIX + kTransferToolCount - 1))
+        TDcBase::EvCommandEnable(enabler);
 }
 
 void TMixBase::ToolBNClicked() {

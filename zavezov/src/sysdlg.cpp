@@ -7,6 +7,7 @@
 #include "dialoge/workbase.h"
 #include "farben/farben.h"
 #include "hover.h"
+#include "own_items.h"
 #include "owl/btnbitma.h"
 #include "owl/button.h"
 #include "owl/checkbox.h"
@@ -160,11 +161,7 @@ LRESULT TSystemDialog::EvCommand(uint id, HWND control, uint notification) {
 }
 
 void TSystemDialog::EvCommandEnable(TCommandEnabler& enabler) {
-    // The popup's items are answered by EvCommand.
-    if (enabler.GetId() >= static_cast<uint>(CM_SYSTEM_RGB) && enabler.GetId() <= static_cast<uint>(CM_SYSTEM_GBG))
-        enabler.Enable(true);
-    else
-        TWindow::EvCommandEnable(enabler);
+    if (!enable_own_items(enabler, CM_SYSTEM_RGB, CM_SYSTEM_GBG)) TWindow::EvCommandEnable(enabler);
 }
 
 void TSystemDialog::RotBNClicked() { ComponentClicked(0); }

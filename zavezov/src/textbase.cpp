@@ -9,6 +9,7 @@
 #include "dialoge/malbase.h"
 #include "farben/farben.h"
 #include "hover.h"
+#include "own_items.h"
 #include "ostrel/ostrel.h"
 #include "owl/btnbitma.h"
 #include "owl/button.h"
@@ -146,6 +147,10 @@ LRESULT TTextWindow::EvCommand(uint id, HWND control, uint notification) {
         return 1;
     }
     return TDcBase::EvCommand(id, control, notification);
+}
+
+void TTextWindow::EvCommandEnable(TCommandEnabler& enabler) {
+    if (!enable_own_items(enabler, CM_TEXT_NEW, CM_TEXT_SAVE)) TDcBase::EvCommandEnable(enabler);
 }
 
 void TTextWindow::TextBNClicked() {

@@ -7,6 +7,7 @@
 #include "dialoge/cmids.h"
 #include "farben/farben.h"
 #include "hover.h"
+#include "own_items.h"
 #include "ostrel/ostrel.h"
 #include "owl/btnbitma.h"
 #include "owl/button.h"
@@ -171,6 +172,10 @@ LRESULT TToolBase::EvCommand(uint id, HWND control, uint notification) {
         return 1;
     }
     return TDcBase::EvCommand(id, control, notification);
+}
+
+void TToolBase::EvCommandEnable(TCommandEnabler& enabler) {
+    if (!enable_own_items(enabler, CM_TOOL_FIRST, CM_TOOL_FIRST + kToolCount - 1)) TDcBase::EvCommandEnable(enabler);
 }
 
 void TToolBase::ToolBNClicked() {

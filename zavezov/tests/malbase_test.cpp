@@ -75,6 +75,34 @@ protected:
     TToolBase* window = nullptr;
 };
 
+// The tool popup as a user opens it: its items are enabled and choosing one
+// changes the tool, in both paint windows.
+TEST_F(PaintWindows, ToolsAreChosenFromTheOpenedPopup) {
+    Open();
+    for (bool action : {false, true}) {
+        SCOPED_TRACE(action ? "actions" : "painting");
+        if (action) {
+            ASSERT_TRUE(host->Panel->ReplaceTool(new TActionBase(host->Panel), true));
+            window = dynamic_cast<TToolBase*>(host->Panel->Tool);
+            ASSERT_NE(window, nullptr);
+            testkit::pump();
+        }
+        host->Params.ToolIndex = 6;
+        testkit::ScriptedPopupMenus popups;
+        int greyed = -1;
+        popups.choose_with([&](HMENU menu) -> UINT {
+            greyed = 0;
+            for (int i = 0; i < ::GetMenuItemCount(menu); ++i)
+                greyed += (::GetMenuState(menu, i, MF_BYPOSITION) & MF_GRAYED) != 0;
+            return CM_TOOL_FIRST + 8;
+        });
+        window->ToolBNClicked();
+        testkit::pump();
+        EXPECT_EQ(greyed, 0);
+        EXPECT_EQ(host->Params.ToolIndex, 9);
+    }
+}
+
 TEST_F(PaintWindows, RightButton) {
     Open();
     TPoint p(30, 30);

@@ -164,6 +164,15 @@ TEST_F(TransferWindow, ChoosingAToolFromThePopup) {
     EXPECT_NE(dynamic_cast<TCopyTool*>(window->State.Tool), nullptr);
 }
 
+TEST_F(TransferWindow, ToolsAreChosenFromTheOpenedPopup) {
+    Open();
+    testkit::ScriptedPopupMenus popups;
+    popups.choose(CM_TOOL_FIRST_MIX + 3);
+    window->ToolBNClicked();
+    testkit::pump();
+    EXPECT_EQ(host->Params.TransferTool, 4);
+}
+
 TEST_F(TransferWindow, EveryToolHasAPictureOfItsOwn) {
     // The popup's bitmaps 116 to 120: none a plain square, no two alike.
     Open();

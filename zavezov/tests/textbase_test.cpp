@@ -248,6 +248,15 @@ TEST_F(TextWindows, PictureItemsWithTwelvePicturesNeverReachTheTextObject) {
     EXPECT_EQ(edit->GetTextLen(), static_cast<int>(std::string("Hallo\r\nWelt").size())) << "NewFile did not run";
 }
 
+TEST_F(TextWindows, TheTextPopupsNewEmptiesTheText) {
+    Open();
+    testkit::ScriptedPopupMenus popups;
+    popups.choose(300);  // "neu"
+    window->TextBNClicked();
+    testkit::pump();
+    EXPECT_EQ(edit->GetTextLen(), 0);
+}
+
 TEST_F(TextWindows, PressRefusals) {
     testkit::ScriptedPrompts prompts;
     prompts.allow_unscripted();

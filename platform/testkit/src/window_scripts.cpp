@@ -228,6 +228,24 @@ DriverResult drive_dialog(HINSTANCE inst, LPCSTR name, HWND owner, DLGPROC proc,
 }
 
 // ---- popup menus ---------------------------------------------------------------------------------
+namespace {
+// Whether item `id` of `menu` (or of a submenu, which then opens) is enabled.
+bool choosable(HMENU menu, UINT id, HWND owner) {
+    const int n = GetMenuItemCount(menu);
+    for (int i = 0; i < n; ++i) {
+        const UINT state = GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
+        if (HMENU sub = GetSubMenu(menu, i)) {
+            if (state & (MF_GRAYED | MF_DISABLED)) continue;
+            SendMessage(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(sub), i);
+            if (choosable(sub, id, owner)) return true;
+            continue;
+        }
+        if (GetMenuItemID(menu, i) == id && !(state & (MF_GRAYED | MF_DISABLED))) return true;
+    }
+    return false;
+}
+}  // namespace
+
 ScriptedPopupMenus::ScriptedPopupMenus() { previous_ = win32::set_popup_menu_hook(this); }
 ScriptedPopupMenus::~ScriptedPopupMenus() {
     win32::set_popup_menu_hook(previous_);
@@ -257,6 +275,9 @@ UINT ScriptedPopupMenus::choose(HMENU menu, UINT, int x, int y, HWND owner) {
         auto f = std::move(queue_.front());
         queue_.pop_front();
         rec.chosen = f(menu);
+        // As a user would: the submenus on the way open (their enablers
+        // run), and a greyed item cannot be chosen.
+        if (rec.chosen && !choosable(menu, rec.chosen, owner)) rec.chosen = 0;
     }
     record_.push_back(rec);
     return rec.chosen;

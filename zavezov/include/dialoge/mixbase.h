@@ -35,6 +35,7 @@ public:
     int* ToolNumberPtr = nullptr;
 
     LRESULT EvCommand(uint id, HWND control, uint notification) override;
+    void EvCommandEnable(TCommandEnabler& enabler) override;
     void Hilfe() override;
     void LButtonDown(uint modifiers, TPoint& point) override;
     void LButtonUp(uint modifiers, TPoint& point) override;

@@ -35,6 +35,7 @@ public:
     TTextState State;
 
     LRESULT EvCommand(uint id, HWND control, uint notification) override;
+    void EvCommandEnable(TCommandEnabler& enabler) override;
     void LButtonDown(uint modifiers, TPoint& point) override;
     void LButtonUp(uint modifiers, TPoint& point) override;
     void MouseMove(uint modifiers, TPoint& point) override;

@@ -42,6 +42,7 @@ public:
     TDib* OriZielDib = nullptr;  // the full target picture (reduced views); owned
 
     LRESULT EvCommand(uint id, HWND control, uint notification) override;
+    void EvCommandEnable(TCommandEnabler& enabler) override;
     void EvMouseMove(uint modifiers, TPoint& point) override;
     bool LineSize(TNmUpDown& notification);
     bool PointSize(TNmUpDown& notification);
