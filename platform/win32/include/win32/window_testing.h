@@ -2,6 +2,7 @@
 // private messages that act as the user would. Exposes Qt types; not for programs.
 #pragma once
 
+#include <QFont>
 #include <QImage>
 
 #include <cstddef>
@@ -37,6 +38,8 @@ QWidget* window_widget(HWND hwnd);
 QWidget* control_widget(HWND hwnd);
 // The picture of a cursor of the layer (null for others) and its hot spot.
 QImage cursor_image(HCURSOR cursor, POINT* hot = nullptr);
+// The description the font dialog gives back for the font the user chose.
+LOGFONT chosen_logfont(const QFont& font, DWORD flags);
 // The titles of a window's menu bar as Qt shows them.
 std::vector<std::string> menu_bar_texts(HWND hwnd);
 // The items of the bar's popup at `index` as Qt shows them ("-" a separator).

@@ -18,8 +18,10 @@
 #include <optional>
 
 #include "gdi/dc_internal.h"
+#include "gdi/gdi_internal.h"
 #include "win32/files.h"
 #include "win32/memory.h"
+#include "win32/window_testing.h"
 #include "window/wm_internal.h"
 
 namespace win32 {
@@ -700,6 +702,25 @@ BOOL ChooseColor(LPCHOOSECOLOR cc) {
 
 BOOL ChooseFont(LPCHOOSEFONT cf) { return win32::choose_font(cf, nullptr); }
 
+namespace {
+// The chosen font as the dialog gives it back: a new description, so no
+// width, angle or other setting of the one it started from stays.
+LOGFONT logfont_of(const QFont& f, DWORD flags) {
+    LOGFONT lf{};
+    const std::string face = f.family().toStdString();
+    std::memcpy(lf.lfFaceName, face.c_str(), std::min<std::size_t>(face.size(), sizeof lf.lfFaceName - 1));
+    const int px = f.pixelSize() > 0 ? f.pixelSize() : static_cast<int>(f.pointSizeF() * 96 / 72 + 0.5);
+    lf.lfHeight = -px;
+    lf.lfWeight = f.bold() ? FW_BOLD : FW_NORMAL;
+    lf.lfItalic = f.italic();
+    lf.lfUnderline = (flags & CF_EFFECTS) && f.underline();
+    lf.lfStrikeOut = (flags & CF_EFFECTS) && f.strikeOut();
+    return lf;
+}
+}  // namespace
+
+LOGFONT win32::testing::chosen_logfont(const QFont& f, DWORD flags) { return logfont_of(f, flags); }
+
 BOOL win32::choose_font(LPCHOOSEFONT cf, const char* title) {
     g_error = 0;
     if (!cf || !cf->lpLogFont) return FALSE;
@@ -707,26 +728,13 @@ BOOL win32::choose_font(LPCHOOSEFONT cf, const char* title) {
     ensure_application();
     if (wm::headless()) return FALSE;
     QFont initial;
-    if (cf->Flags & CF_INITTOLOGFONTSTRUCT) {
-        initial.setFamily(QString::fromUtf8(cf->lpLogFont->lfFaceName));
-        if (cf->lpLogFont->lfHeight) initial.setPixelSize(std::abs(static_cast<int>(cf->lpLogFont->lfHeight)));
-        initial.setBold(cf->lpLogFont->lfWeight >= FW_BOLD);
-        initial.setItalic(cf->lpLogFont->lfItalic != 0);
-    }
+    if (cf->Flags & CF_INITTOLOGFONTSTRUCT) initial = win32::gdi::make_qfont(*cf->lpLogFont, 1.0, false);
     bool ok = false;
     QFont f = QFontDialog::getFont(&ok, initial, owner_widget(cf->hwndOwner), title ? QString::fromUtf8(title) : QString(),
                                    QFontDialog::DontUseNativeDialog);
     if (!ok) return FALSE;
-    LOGFONT& lf = *cf->lpLogFont;
-    std::string face = f.family().toStdString();
-    std::memset(lf.lfFaceName, 0, sizeof lf.lfFaceName);
-    std::memcpy(lf.lfFaceName, face.c_str(), std::min<std::size_t>(face.size(), sizeof lf.lfFaceName - 1));
-    int px = f.pixelSize() > 0 ? f.pixelSize() : static_cast<int>(f.pointSizeF() * 96 / 72 + 0.5);
-    lf.lfHeight = -px;
-    lf.lfWeight = f.bold() ? FW_BOLD : FW_NORMAL;
-    lf.lfItalic = f.italic();
-    lf.lfUnderline = (cf->Flags & CF_EFFECTS) && f.underline();
-    lf.lfStrikeOut = (cf->Flags & CF_EFFECTS) && f.strikeOut();
+    *cf->lpLogFont = logfont_of(f, cf->Flags);
+    const int px = static_cast<int>(-cf->lpLogFont->lfHeight);
     cf->iPointSize = static_cast<INT>(px * 72 * 10 / 96);
     cf->nFontType = SCREEN_FONTTYPE | (f.bold() ? BOLD_FONTTYPE : REGULAR_FONTTYPE) | (f.italic() ? ITALIC_FONTTYPE : 0);
     return TRUE;

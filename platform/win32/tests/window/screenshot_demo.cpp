@@ -5,7 +5,9 @@
 // It skips when there is no X display.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -13,11 +15,13 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QSet>
+#include <QTimer>
 
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -159,6 +163,33 @@ TEST(DemoOnScreen, MenuBarControlsAndPaintShowInAScreenshot) {
     EXPECT_EQ(colours_in(shot, screen_rect_of(frame, RECT{200, 120, 280, 140})), 1);
     DestroyWindow(frame);
     testkit::pump();
+}
+
+// The real font dialog: the font the user takes comes back as described by
+// the dialog, without the width or angle the starting description had.
+TEST(DemoOnScreen, TheFontDialogGivesBackTheTakenFontWithoutTheOldWidth) {
+    if (!x_display_available()) GTEST_SKIP() << "no X display (run under xvfb-run)";
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    win32::ensure_application();
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "not on X: " << QGuiApplication::platformName().toStdString();
+    LOGFONT lf{};
+    std::strcpy(lf.lfFaceName, "Times Roman");
+    lf.lfHeight = 20;
+    lf.lfWidth = 8;
+    lf.lfEscapement = 300;
+    CHOOSEFONT cf{};
+    cf.lStructSize = sizeof cf;
+    cf.lpLogFont = &lf;
+    cf.Flags = CF_INITTOLOGFONTSTRUCT | CF_SCREENFONTS;
+    // The user takes the font the dialog offers.
+    QTimer::singleShot(300, [] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->accept();
+    });
+    ASSERT_TRUE(ChooseFont(&cf));
+    EXPECT_STREQ(lf.lfFaceName, "Liberation Serif");
+    EXPECT_EQ(lf.lfWidth, 0);
+    EXPECT_EQ(lf.lfEscapement, 0);
+    EXPECT_LT(lf.lfHeight, 0);
 }
 
 }  // namespace
