@@ -99,7 +99,7 @@ struct ToolPicture {
 const ToolPicture kPictures[12] = {
     {pen_picture, false},      {dot_picture, true},      {square_picture, true}, {line_picture, false},
     {open_rect_picture, false}, {rect_picture, true},     {open_oval_picture, false}, {oval_picture, true},
-    {polyline_picture, false}, {polygon_picture, true},  {bezier_picture, false}, {fill_picture, true},
+    {polygon_picture, true},   {polyline_picture, false}, {bezier_picture, false}, {fill_picture, true},
 };
 
 std::vector<BYTE> draw_picture(const ToolPicture& tool) {

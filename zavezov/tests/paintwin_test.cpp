@@ -8,6 +8,7 @@
 #include "farben/farben.h"
 #include "host.h"
 #include "ostrel/ostrel.h"
+#include "owl/btnbitma.h"
 #include "owl/button.h"
 #include "owl/dc.h"
 #include "owl/dib.h"
@@ -184,6 +185,26 @@ TEST_F(PaintWindow, ToolCommandsAndCursors) {
     host->Params.ToolIndex = 40;
     view_hover(*host, TPoint(5, 5));
     EXPECT_EQ(window->State.Tool, window->Tools[0]);  // outside 1 to 12: tool 1
+}
+
+// A filled shape's tool shows a filled picture, an open one's an outline:
+// the pictures' inside is ink or face.
+TEST_F(PaintWindow, ToolPicturesShowFilledShapesFilled) {
+    struct Case {
+        int tool;
+        bool filled;
+    };
+    for (const Case& c : {Case{5, false}, Case{6, true}, Case{7, false}, Case{8, true}, Case{9, true},
+                          Case{10, false}}) {
+        SCOPED_TRACE(c.tool);
+        TBtnBitmap bitmap(dialoge_tool_module(), TResId(tool_picture_id(c.tool)));
+        TDib picture(bitmap);
+        ASSERT_TRUE(picture.IsOK());
+        int ink = 0;
+        for (int y = 0; y < picture.Height(); ++y)
+            for (int x = 0; x < picture.Width(); ++x) ink += top_pixel(&picture, x, y) == RGB(0, 0, 160);
+        EXPECT_EQ(ink > 20, c.filled) << ink << " ink pixels";
+    }
 }
 
 TEST_F(PaintWindow, HoverAreas) {
