@@ -533,6 +533,12 @@ void HostWidget::paintEvent(QPaintEvent*) {
             }
         }
     }
+    if (win->vs.shown && win->hs.shown) {
+        // The square where the two scroll bars meet shows the button face.
+        const QPoint corner(m.left() + win->image.width(), m.top() + win->image.height());
+        p.fillRect(QRect(corner, QSize(GetSystemMetrics(SM_CXVSCROLL), GetSystemMetrics(SM_CYHSCROLL))),
+                   qcolor(GetSysColor(COLOR_BTNFACE)));
+    }
     if (!inner) p.drawImage(QPoint(m.left(), m.top()), win->image);
     else p.fillRect(QRect(QPoint(m.left(), m.top()), win->image.size()) & rect().marginsRemoved(m),
                     qcolor(GetSysColor(COLOR_BTNFACE)));

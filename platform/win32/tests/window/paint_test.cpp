@@ -4,6 +4,9 @@
 
 #include <vector>
 
+#include <QImage>
+#include <QWidget>
+
 #include <windows.h>
 
 #include "testkit/window_input.h"
@@ -269,6 +272,24 @@ TEST_F(Paint, WindowScrollBarsTakeRoomAndKeepTheirPosition) {
     EXPECT_EQ(cr.right, 100);
     SCROLLINFO si{sizeof si, SIF_ALL, 0, 99, 10, 95, 0};
     EXPECT_EQ(SetScrollInfo(h, SB_VERT, &si, TRUE), 90);  // clamped to max - page + 1
+}
+
+TEST_F(Paint, TheSquareBetweenTwoScrollBarsShowsTheButtonFace) {
+    HWND parent = make_window(200, 150);
+    HWND h = CreateWindow("Painter", "s", WS_CHILD | WS_VSCROLL | WS_HSCROLL | WS_VISIBLE, 10, 10, 120, 100, parent,
+                          nullptr, nullptr, nullptr);
+    SetScrollRange(h, SB_VERT, 0, 10, TRUE);
+    SetScrollRange(h, SB_HORZ, 0, 10, TRUE);
+    testkit::pump();
+    QWidget* w = win32::testing::window_widget(h);
+    ASSERT_NE(w, nullptr);
+    const QImage shown = w->grab().toImage();
+    const int cx = GetSystemMetrics(SM_CXVSCROLL), cy = GetSystemMetrics(SM_CYHSCROLL);
+    const QColor face(GetRValue(GetSysColor(COLOR_BTNFACE)), GetGValue(GetSysColor(COLOR_BTNFACE)),
+                      GetBValue(GetSysColor(COLOR_BTNFACE)));
+    for (const QPoint p : {QPoint(120 - cx, 100 - cy), QPoint(119, 99), QPoint(120 - cx / 2, 100 - cy / 2)})
+        EXPECT_EQ(shown.pixelColor(p).rgb(), face.rgb()) << p.x() << "," << p.y();
+    EXPECT_EQ(shown.pixelColor(5, 5).rgb(), QColor(255, 0, 0).rgb());
 }
 
 }  // namespace
