@@ -299,6 +299,31 @@ TEST_F(Editor, TheNewCommandOpensAnEmptyEditorWithItsStrip) {
     EXPECT_EQ(strip->Tooltip->GetToolCount(), 10u);
 }
 
+// "neu" and "ö&ffnen..." belong to the client even while a text has the
+// focus: the text stays as it is and a new window opens.
+TEST_F(Editor, NewAndOpenWithTheFocusInATextGoToTheClient) {
+    Start();
+    TEditDialog* strip = Strip("1");
+    ASSERT_NE(strip, nullptr);
+    strip->Editor->SetWindowText("bleibt");
+    strip->Editor->SetFocus();
+    testkit::pump();
+    ASSERT_EQ(::GetFocus(), strip->Editor->GetHandle());
+    testkit::ScriptedPrompts prompts;
+    testkit::ScriptedCommonDialogs dialogs;
+    dialogs.cancel_file();
+    App->MainWindow->SendMessage(WM_COMMAND, 24332, 0);
+    testkit::pump();
+    EXPECT_TRUE(prompts.record().empty()) << "the text was not asked about";
+    EXPECT_EQ(strip->Editor->GetTextString(), "bleibt");
+    App->MainWindow->SendMessage(WM_COMMAND, 24331, 0);
+    testkit::pump();
+    EXPECT_EQ(strip->Editor->GetTextString(), "bleibt");
+    auto* child = dynamic_cast<TEditMdiChild*>(Client().GetActiveMDIChild());
+    ASSERT_NE(child, nullptr);
+    EXPECT_NE(dynamic_cast<TEditDialog*>(child->GetClientWindow()), strip) << "a new editor window opened";
+}
+
 TEST_F(Editor, TheClientsPrintAndPreviewShowTheTextNotTheStrip) {
     Start();
     TFakePrintDevice device(TSize(2480, 3508), 300, 300);

@@ -77,8 +77,6 @@ public:
 
 protected:
     void SetupWindow() override;
-    void CmFileNew() { NewFile(); }
-    void CmFileOpen() { Open(); }
     void CmFileSave() { Save(); }
     void CmFileSaveAs() { SaveAs(); }
     void CeFileSave(TCommandEnabler& ce) { ce.Enable(IsModified()); }

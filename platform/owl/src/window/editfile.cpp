@@ -370,9 +370,8 @@ bool TEditFile::CanClear() {
 
 bool TEditFile::CanClose() { return TEditSearch::CanClose() && CanClear(); }
 
+// New and Open are the program's: an editor with the focus does not take them.
 DEFINE_RESPONSE_TABLE1(TEditFile, TEditSearch)
-    EV_COMMAND(CM_FILENEW, CmFileNew),
-    EV_COMMAND(CM_FILEOPEN, CmFileOpen),
     EV_COMMAND(CM_FILESAVE, CmFileSave),
     EV_COMMAND(CM_FILESAVEAS, CmFileSaveAs),
     EV_COMMAND_ENABLE(CM_FILESAVE, CeFileSave),
