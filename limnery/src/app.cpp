@@ -61,6 +61,12 @@ bool TLimneryFrame::IdleAction(long idleCount) {
     return more;
 }
 
+LRESULT TLimneryFrame::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_WININICHANGE)
+        if (TLimneryApp* app = LimneryApp()) app->PrinterChanged(reinterpret_cast<const char*>(lParam));
+    return TDecoratedMDIFrame::WindowProc(msg, wParam, lParam);
+}
+
 void TLimneryFrame::UpdateEditMenu(bool editing) {
     HMENU bar = GetMenu();
     if (!bar) return;
@@ -255,11 +261,12 @@ void TLimneryApp::RecentFileChosen(const char* path) {
     if (Client && path) Client->OpenFile(std::string(path).c_str());
 }
 
-void TLimneryApp::CheckPrinter() {
-    if (!Printer) {
-        Printer = new TPrinter(this);
-        return;
-    }
+void TLimneryApp::EnsurePrinter() {
+    if (!Printer) Printer = new TPrinter(this);
+}
+
+void TLimneryApp::PrinterChanged(const char* section) {
+    if (!section || std::strcmp(section, "windows") != 0 || !Printer || PrintingCount > 0) return;
     TPrintDeviceInfo def;
     std::string entry;
     if (GetPrintService().DefaultDevice(def)) entry = def.Device + "," + def.Driver + "," + def.Output;

@@ -40,6 +40,7 @@ public:
     // "&bearbeiten" (grey at start) opens while an editing window is active.
     bool IdleAction(long idleCount) override;
     void UpdateEditMenu(bool editing);
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 };
 
 class TLimneryApp : public TApplication, public TRecentFiles {
@@ -75,9 +76,12 @@ public:
     void DropFiles(TDropInfo drop);
     // A recent file chosen from the menu.
     void RecentFileChosen(const char* path);
-    // Compares the default printer with the printer's set-up and makes the
-    // printer again when they differ; makes it when there is none.
-    void CheckPrinter();
+    // Makes the printer when there is none.
+    void EnsurePrinter();
+    // A changed system profile section: for "windows", the printer is made
+    // again when the default printer differs from its set-up. Never while a
+    // print or preview uses it.
+    void PrinterChanged(const char* section);
     // Writes the local time into the clock field.
     void UpdateClock();
 

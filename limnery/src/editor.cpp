@@ -305,7 +305,7 @@ void TEditDialog::CmSaveAs() {
 void TEditDialog::CmPrint() {
     TLimneryApp* app = LimneryApp();
     if (!app || !Editor) return;
-    app->CheckPrinter();
+    app->EnsurePrinter();
     if (!app->Printer) return;
     ++app->PrintingCount;
     char title[261] = {};

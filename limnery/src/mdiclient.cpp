@@ -606,7 +606,7 @@ void TLimneryMDIClient::CmFilePrint() {
         editor->CmPrint();
         return;
     }
-    app->CheckPrinter();
+    app->EnsurePrinter();
     char title[260] = {};
     active->GetWindowText(title, sizeof title);
     TApxPrintout printout(app->Printer, title, active->GetClientWindow(), true);
@@ -619,7 +619,7 @@ void TLimneryMDIClient::CmFilePrint() {
 void TLimneryMDIClient::CmFilePrintSetup() {
     TLimneryApp* app = App();
     if (!app) return;
-    app->CheckPrinter();
+    app->EnsurePrinter();
     app->Printer->Setup(this);
 }
 
@@ -650,7 +650,7 @@ void TLimneryMDIClient::CmVorschau() {
 }
 
 void TLimneryMDIClient::CmDruckseite() {
-    if (TLimneryApp* app = App()) app->CheckPrinter();
+    if (TLimneryApp* app = App()) app->EnsurePrinter();
     auto* page = new TDruckChild(*this);
     page->Create();
     FitWindowToPicture(TSize(200, 400), page);
@@ -748,7 +748,7 @@ void TLimneryMDIClient::CePrint(TCommandEnabler& ce) {
     if (PrintPagePreview) return;
     TLimneryApp* app = App();
     if (!app) return;
-    app->CheckPrinter();
+    app->EnsurePrinter();
     ce.Enable(app->Printer->GetSetup().Error == 0);
 }
 

@@ -105,7 +105,7 @@ void RunPrintPreview(TWindow* window) {
     TLimneryApp* app = LimneryApp();
     TFrameWindow* main = app ? app->GetMainWindow() : nullptr;
     if (!app || !main || !window) return;
-    app->CheckPrinter();
+    app->EnsurePrinter();
     if (!app->Printer) return;
     ++app->PrintingCount;
     auto* preview = new TApxPreviewWin(main, app->Printer, window, "Print Preview", new TLayoutWindow(nullptr));

@@ -202,6 +202,42 @@ TEST(Printer, RenewalRule) {
         EXPECT_EQ(PrinterNeedsRenewal(c.entry, "Testdrucker", "drv", "port", c.error), c.renew) << c.entry;
 }
 
+// The print enablers run at idle, also inside the print dialog's loop: they
+// make the printer once and never replace it, even with no default printer
+// and a device the user chose. Only a change of the default printer does,
+// and not while a print or preview uses it.
+TEST_F(Program, PrintEnablersKeepThePrinterAChangeOfTheDefaultReplacesItWhenFree) {
+    TFakePrintDevice device(TSize(2480, 3508), 300, 300, false);
+    TPrintDeviceInfo chosen = device.Info;
+    chosen.Device = "Datei";
+    device.Others.push_back(chosen);
+    Start();
+    ASSERT_TRUE(Client().OpenViewWindow(Picture(20, 20), nullptr, "x"));
+    testkit::pump();
+    TCommandEnabler first(24337);
+    Client().CePrint(first);
+    ASSERT_NE(App->Printer, nullptr);
+    TPrintDialog::TData& setup = App->Printer->GetSetup();
+    setup.SetDevNames(chosen.Driver.c_str(), chosen.Device.c_str(), chosen.Output.c_str());
+    setup.UserDevice = true;  // as the print dialog leaves it
+    setup.FromPage = 77;      // marks this printer object
+    auto same = [&] { return App->Printer && App->Printer->GetSetup().FromPage == 77; };
+    for (uint id : {24337u, 24338u, 24340u}) {
+        TCommandEnabler ce(id);
+        Client().CePrint(ce);
+        EXPECT_TRUE(same()) << id;
+    }
+    App->PrinterChanged("devices");
+    EXPECT_TRUE(same());
+    ++App->PrintingCount;
+    App->PrinterChanged("windows");
+    EXPECT_TRUE(same()) << "in use";
+    --App->PrintingCount;
+    App->GetMainWindow()->SendMessage(WM_WININICHANGE, 0, reinterpret_cast<LPARAM>("windows"));
+    ASSERT_NE(App->Printer, nullptr);
+    EXPECT_FALSE(same()) << "no default printer: made again";
+}
+
 class Help : public Program {
 protected:
     testkit::HelpRecorder Recorder;

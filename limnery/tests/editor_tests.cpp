@@ -76,7 +76,7 @@ TEST_F(Editor, PaintDrawsThePrintedPageLineByLine) {
     Start();
     TLimneryEditFile* editor = Plain();
     editor->SetWindowText(Lines(120).c_str());
-    App->CheckPrinter();
+    App->EnsurePrinter();
     ASSERT_NE(App->Printer, nullptr);
     TMemoryDC dc;
     TFont arial("Arial", 20, 0, 0, 0, 400, 0, 0, 0, 0, 1);

@@ -244,7 +244,7 @@ protected:
             testkit::pump();
             window = Client().GetActiveMDIChild()->GetClientWindow();
         }
-        App->CheckPrinter();
+        App->EnsurePrinter();
         Preview = new TApxPreviewWin(App->GetMainWindow(), App->Printer, window, "Print Preview",
                                      new TLayoutWindow(nullptr));
         Preview->Attr.W = 800, Preview->Attr.H = 600;
