@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
+#include <QThread>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -206,6 +207,10 @@ bool capture_screen(const RECT& area, QImage* out) {
     if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return false;
     QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) return false;
+    // A menu that just closed, and what it covered, reach the screen first:
+    // Windows restores the pixels under a menu as it closes.
+    if (QThread::currentThread() == QCoreApplication::instance()->thread())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     QPixmap pm = screen->grabWindow(0, area.left, area.top, area.right - area.left, area.bottom - area.top);
     if (pm.isNull()) return false;
     *out = pm.toImage().convertToFormat(QImage::Format_RGB32);
