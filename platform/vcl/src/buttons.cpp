@@ -75,6 +75,12 @@ void TBitBtn::SetKind(TBitBtnKind kind) {
     default: break;
     }
     static_cast<QPushButton*>(widget_)->setIcon(glyph(kind));
+    // A kind names the button while it has no caption of its own.
+    if (caption_.empty()) {
+        static const char* const kCaptions[] = {"",        "OK",        "Abbrechen", "&Hilfe",       "&Ja",   "&Nein",
+                                                "&Schließen", "Abbrechen", "&Wiederholen", "&Ignorieren", "&Alle"};
+        if (const char* text = kCaptions[static_cast<int>(kind)]; *text) SetCaption(text);
+    }
 }
 
 void TBitBtn::update_glyph() { static_cast<QPushButton*>(widget_)->setIcon(glyph(kind_)); }

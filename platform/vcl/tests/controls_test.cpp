@@ -139,6 +139,32 @@ TEST_F(VclForm, OkButtonEndsTheModalDisplayUnlessTheHandlerResetsIt) {
     EXPECT_EQ(f->ShowModal(), mrCancel);
 }
 
+// A kind names a button that has no caption; a caption set later wins.
+TEST_F(VclForm, BitButtonKindsGiveTheirCaptionUnlessTheButtonHasOne) {
+    TForm* f = new TForm(Application);
+    struct Case {
+        TBitBtnKind kind;
+        const char* caption;
+    };
+    for (const Case& c : {Case{bkOK, "OK"}, Case{bkCancel, "Abbrechen"}, Case{bkClose, "&Schließen"},
+                          Case{bkCustom, ""}}) {
+        auto* b = new TBitBtn(f);
+        b->SetParent(f);
+        b->SetKind(c.kind);
+        EXPECT_EQ(b->Caption(), c.caption);
+    }
+    auto* named = new TBitBtn(f);
+    named->SetParent(f);
+    named->SetCaption("&Erstellen");
+    named->SetKind(bkOK);
+    EXPECT_EQ(named->Caption(), "&Erstellen");
+    auto* later = new TBitBtn(f);
+    later->SetParent(f);
+    later->SetKind(bkCancel);
+    later->SetCaption("&Schliessen");
+    EXPECT_EQ(later->Caption(), "&Schliessen");
+}
+
 TEST_F(VclForm, AutoSizeFollowsChildrenAndPositionCentres) {
     TForm* f = new TForm(Application);
     f->SetBorderStyle(bsToolWindow);
