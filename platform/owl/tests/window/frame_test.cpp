@@ -108,6 +108,28 @@ TEST_F(Program, ToolBarGlyphsSitOnTheFaceAndDisabledOnesShowTheirShapeEtched) {
     }
 }
 
+// The focus left in a control of another child while this one is active
+// (after a message box, say): a click into the active child takes it back,
+// and commands go to that child again.
+TEST_F(Program, AClickIntoTheActiveChildBringsTheFocusBack) {
+    TPanel* panel = nullptr;
+    AddPanelChild(*app, &panel);
+    TScrollView* view = nullptr;
+    TMDIChild* active = AddScrollChild(*app, &view);
+    testkit::pump();
+    ASSERT_EQ(app->Client->GetActiveMDIChild(), active);
+    ::SetFocus(panel->GetDlgItem(IDC_NAME));
+    ASSERT_EQ(::GetFocus(), panel->GetDlgItem(IDC_NAME));
+    testkit::click(view->GetHandle(), 5, 5);
+    testkit::pump();
+    EXPECT_EQ(app->Client->GetActiveMDIChild(), active);
+    const HWND focus = ::GetFocus();
+    EXPECT_TRUE(focus == active->GetHandle() || ::IsChild(active->GetHandle(), focus));
+    Log.clear();
+    Command(CM_BOTH);
+    EXPECT_EQ(Log, (std::vector<std::string>{"frame:both"})) << "not the panel";
+}
+
 TEST_F(Program, AcceleratorArrivesAsOneRoutedCommand) {
     TPanel* panel = nullptr;
     AddPanelChild(*app, &panel);

@@ -233,7 +233,15 @@ void mdi_click(Window* w) {
     Window *child, *client;
     if (!mdi_child_of(w, &child, &client)) return;
     MdiData* d = mdi(client);
-    if (d && d->active != child->hwnd) SendMessage(client->hwnd, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child->hwnd), 0);
+    if (!d) return;
+    if (d->active != child->hwnd) {
+        SendMessage(client->hwnd, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child->hwnd), 0);
+        return;
+    }
+    // The active child, while the focus is elsewhere (left in another
+    // child's control): the click brings the focus back into it.
+    HWND focus = GetFocus();
+    if (focus != child->hwnd && !IsChild(child->hwnd, focus)) SetFocus(child->hwnd);
 }
 
 }  // namespace win32::wm
