@@ -6,6 +6,8 @@
 #include <QFontDialog>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
+#include <QPushButton>
+#include <QDialogButtonBox>
 #include <QPrinter>
 #include <QPrinterInfo>
 
@@ -816,7 +818,14 @@ public:
                 printer.setPrintRange(QPrinter::Selection);
             }
         }
+        if (c.setup && pdf) opts |= QAbstractPrintDialog::PrintToFile;  // the PDF device is listed as that
         dlg.setOptions(opts);
+        if (c.setup) {
+            // Setting up prints nothing: the dialog says so.
+            dlg.setWindowTitle(QStringLiteral("Print Setup"));
+            for (QDialogButtonBox* box : dlg.findChildren<QDialogButtonBox*>())
+                if (QPushButton* ok = box->button(QDialogButtonBox::Ok)) ok->setText(QStringLiteral("OK"));
+        }
         if (dlg.exec() != QDialog::Accepted) return false;
         if (pdf && printer.outputFormat() == QPrinter::PdfFormat) {
             if (!printer.outputFileName().isEmpty()) c.output = printer.outputFileName().toStdString();
