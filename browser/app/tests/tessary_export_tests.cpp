@@ -4,9 +4,13 @@
 
 #include <dirent.h>
 
+#include <cstring>
+#include <fstream>
+
 #include "codecs/gif_codec.h"
 #include "codecs/pcx_codec.h"
 #include "codecs/tiff_codec.h"
+#include "dibtool.h"
 #include "tessary_fixture.h"
 #include "testkit/window_input.h"
 #include "win32/commdlg.h"
@@ -35,6 +39,20 @@ std::pair<int, int> dibSize(HGLOBAL dib) {
     GlobalUnlock(dib);
     GlobalFree(dib);
     return s;
+}
+
+// A BMP file with the 40-byte header grown to the 124-byte one that current
+// tools write (colour space fields zero).
+std::string withV5Header(const std::string& bmp) {
+    std::string b = bmp.substr(0, 54) + std::string(124 - 40, '\0') + bmp.substr(54);
+    BITMAPFILEHEADER fh;
+    std::memcpy(&fh, b.data(), sizeof fh);
+    fh.bfSize = static_cast<DWORD>(b.size());
+    fh.bfOffBits += 124 - 40;
+    std::memcpy(&b[0], &fh, sizeof fh);
+    const DWORD size = 124;
+    std::memcpy(&b[14], &size, 4);
+    return b;
 }
 
 class ExportTest : public TessaryTest {
@@ -123,6 +141,30 @@ TEST_F(ExportTest, ThumbnailCopiesGoIntoThumbs) {
     char now[4096];
     ASSERT_TRUE(getcwd(now, sizeof now));
     EXPECT_EQ(std::string(cwd), std::string(now));
+}
+
+TEST_F(ExportTest, PicturesWithTheV5HeaderAreExportedAndCopied) {
+    auto grey = [](int x, int y) { return static_cast<unsigned>(x + y) % 256 * 0x010101u; };
+    pics.write("a.bmp", withV5Header(mt::bmpBytes(400, 300, grey)));
+    start(pics.path());
+    b = a().browser;
+    loadAll(b);
+    b->setFocusIdx(0);
+    // The thumbnail's cache file keeps the picture's header.
+    std::string cacheFile = dynamic_cast<SlideFile*>(b->slideAt(0))->retThumbnail()->retCacheFile();
+    std::ifstream cached(cacheFile, std::ios::binary);
+    char head[18] = {};
+    ASSERT_TRUE(cached.read(head, sizeof head)) << cacheFile;
+    ASSERT_EQ(124, head[14]);
+    for (const char* ext : {".bmp", ".gif", ".pcx", ".tif"}) {
+        EXPECT_EQ(1, b->saveSelectedPicsAs(out.path().c_str(), ext, 0)) << ext;
+        EXPECT_EQ(1, b->saveSelectedPicsAs(nullptr, ext, 1)) << ext;
+    }
+    EXPECT_EQ(0u, prompts.count());
+    EXPECT_EQ(std::make_pair(400, 300), dibSize(ReadGifFile(out.file("a.gif").c_str())));
+    EXPECT_EQ(std::make_pair(400, 300), dibSize(ReadTiffFile(out.file("a.tif").c_str())));
+    EXPECT_EQ(std::make_pair(80, 60), dibSize(ReadPcxFile((pics.path() + "THUMBS/a.pcx").c_str())));
+    EXPECT_EQ(std::make_pair(80, 60), dibSize(LoadDibFile((pics.path() + "THUMBS/a.bmp").c_str())));
 }
 
 TEST_F(ExportTest, FileInPlaceOfThumbsAsks) {

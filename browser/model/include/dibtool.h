@@ -20,8 +20,9 @@ int DrawDdb(HDC dc, HBITMAP bmp, HPALETTE pal, int x, int y);
 int StretchDrawDdb(HDC dc, HBITMAP bmp, HPALETTE pal, int x, int y, int w, int h);
 
 int IsDibFile(const char* path);
-// Header and colour table of the open file (at its start); positions the
-// file at the pixel data. Null on any fault.
+// Header and colour table of the open file (at its start) as a 40-byte-header
+// DIB, also from the 12-byte and the later (52 to 124-byte) headers; positions
+// the file at the pixel data. Null on any fault.
 HGLOBAL ReadDibInfo(HFILE file);
 HGLOBAL LoadDibFile(const char* path);
 int StoreDibFile(const char* path, HGLOBAL dib);

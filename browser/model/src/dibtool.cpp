@@ -186,6 +186,17 @@ namespace {
 
 bool readAll(HFILE f, void* buf, UINT n) { return n == 0 || _lread(f, buf, n) == n; }
 
+// The information header and its later versions (with colour masks, with an
+// alpha mask, V4, V5), which all begin with the 40-byte header.
+bool isInfoHeaderSize(DWORD size) { return size == 40 || size == 52 || size == 56 || size == 108 || size == 124; }
+
+// Red, green and blue masks that give the pixels of an uncompressed DIB.
+bool plainMasks(WORD bits, const DWORD* masks) {
+    if (bits == 16) return masks[0] == 0x7C00 && masks[1] == 0x03E0 && masks[2] == 0x001F;
+    if (bits == 32) return masks[0] == 0xFF0000 && masks[1] == 0xFF00 && masks[2] == 0xFF;
+    return false;
+}
+
 }  // namespace
 
 HGLOBAL ReadDibInfo(HFILE f) {
@@ -213,9 +224,24 @@ HGLOBAL ReadDibInfo(HFILE f) {
         h.biCompression = BI_RGB;
         h.biXPelsPerMeter = h.biYPelsPerMeter = kDibResolution;
         core = true;
-    } else if (hsize == 40) {
+    } else if (isInfoHeaderSize(hsize)) {
+        // The later headers begin with the 40-byte one; what follows it is
+        // passed over, and the colour table starts behind the whole header.
         h.biSize = 40;
         if (!readAll(f, reinterpret_cast<BYTE*>(&h) + 4, 36)) return nullptr;
+        if (hsize > 40) {
+            BYTE rest[124 - 40];
+            if (!readAll(f, rest, hsize - 40)) return nullptr;
+            if (h.biCompression == BI_BITFIELDS) {
+                // These headers hold the colour masks. The packed DIB keeps
+                // none: the masks of the plain layout mean BI_RGB, others
+                // are refused.
+                DWORD masks[3];
+                std::memcpy(masks, rest, sizeof masks);
+                if (!plainMasks(h.biBitCount, masks)) return nullptr;
+                h.biCompression = BI_RGB;
+            }
+        }
     } else {
         return nullptr;
     }

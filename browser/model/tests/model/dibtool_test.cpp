@@ -120,6 +120,80 @@ TEST(DibToolkit, FilesRoundTripAndCoreHeader) {
     }
 }
 
+namespace {
+// The BMP image with its 40-byte header grown to `size` bytes; the bytes
+// added start with `masks` (red, green, blue) and are filler after them.
+std::string widenHeader(const std::string& bmp, DWORD size, std::vector<DWORD> masks = {}, bool zeroOffset = false) {
+    std::string extra(size - 40, static_cast<char>(0xA5));
+    std::memcpy(&extra[0], masks.data(), std::min(extra.size(), 4 * masks.size()));
+    std::string b = bmp.substr(0, 54) + extra + bmp.substr(54);
+    BITMAPFILEHEADER fh;
+    std::memcpy(&fh, &b[0], 14);
+    fh.bfSize = static_cast<DWORD>(b.size());
+    fh.bfOffBits = zeroOffset ? 0 : fh.bfOffBits + size - 40;
+    std::memcpy(&b[0], &fh, 14);
+    std::memcpy(&b[14], &size, 4);
+    return b;
+}
+
+// A 32-bit BMP whose pixel x, y (from the top) is 0x00RRGGBB + x + 16 y.
+std::string makeBmp32(int w, int h, DWORD compression) {
+    std::string b = makeBmp(w, h, 32, [](int, int) { return 0u; });
+    std::memcpy(&b[30], &compression, 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::uint32_t v = 0x102030u + x + 16 * y;
+            std::memcpy(&b[54 + 4 * (w * (h - 1 - y) + x)], &v, 4);
+        }
+    return b;
+}
+
+std::vector<BYTE> blockBytes(HGLOBAL m) {
+    const BYTE* p = static_cast<const BYTE*>(GlobalLock(m));
+    std::vector<BYTE> v(p, p + GlobalSize(m));
+    GlobalUnlock(m);
+    return v;
+}
+}  // namespace
+
+TEST(DibToolkit, LaterInfoHeadersReadAsTheFortyByteOne) {
+    testkit::TempFolder tmp;
+    auto pat = [](int x, int y) { return static_cast<unsigned>(x * 7 + y * 3); };
+    const std::string plain32 = makeBmp32(5, 3, BI_RGB);
+    std::string bitfields16 = makeBmp(6, 2, 16, [](int, int) { return 0u; });
+    bitfields16[30] = BI_BITFIELDS;
+    struct Case {
+        const char* what;
+        std::string plain;  // the same picture with the 40-byte header
+        std::string file;   // null result expected when empty
+    } cases[] = {
+        {"V5, 8 bits", makeBmp(7, 4, 8, pat), widenHeader(makeBmp(7, 4, 8, pat), 124)},
+        {"V4, 24 bits", makeBmp(5, 3, 24, [](int x, int y) { return 0x010203u * (x + 4 * y); }),
+         widenHeader(makeBmp(5, 3, 24, [](int x, int y) { return 0x010203u * (x + 4 * y); }), 108)},
+        {"V2, 4 bits", makeBmp(9, 2, 4, pat), widenHeader(makeBmp(9, 2, 4, pat), 52)},
+        {"V3, 1 bit", makeBmp(17, 3, 1, pat), widenHeader(makeBmp(17, 3, 1, pat), 56)},
+        {"V5, no pixel offset", makeBmp(7, 4, 8, pat), widenHeader(makeBmp(7, 4, 8, pat), 124, {}, true)},
+        {"V5, 32 bits with the plain masks", plain32,
+         widenHeader(makeBmp32(5, 3, BI_BITFIELDS), 124, {0xFF0000, 0xFF00, 0xFF, 0xFF000000})},
+        {"V5, 32 bits without masks", plain32, widenHeader(plain32, 124, {0xFF0000, 0xFF00, 0xFF})},
+        {"V4, 32 bits with other masks", "", widenHeader(makeBmp32(5, 3, BI_BITFIELDS), 108, {0xFF, 0xFF00, 0xFF0000})},
+        {"V5, 16 bits 5-6-5", "", widenHeader(bitfields16, 124, {0xF800, 0x07E0, 0x001F})},
+        {"OS/2 header of 64 bytes", "", widenHeader(makeBmp(7, 4, 8, pat), 64)},
+        {"file ends inside the V5 header", "", widenHeader(makeBmp(7, 4, 8, pat), 124).substr(0, 100)},
+    };
+    for (const Case& c : cases) {
+        Dib got(LoadDibFile(tmp.write("wide.bmp", c.file).c_str()));
+        if (c.plain.empty()) {
+            EXPECT_EQ(got.h, nullptr) << c.what;
+            continue;
+        }
+        ASSERT_NE(got.h, nullptr) << c.what;
+        Dib want(LoadDibFile(tmp.write("plain.bmp", c.plain).c_str()));
+        ASSERT_NE(want.h, nullptr) << c.what;
+        EXPECT_EQ(blockBytes(got.h), blockBytes(want.h)) << c.what;
+    }
+}
+
 TEST(DibToolkit, CutHalveGreyDepth) {
     Counters before;
     {
