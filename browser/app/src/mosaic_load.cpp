@@ -60,6 +60,7 @@ void MosaicWndBase::loadTick() {
     while (s) {
         auto* sf = dynamic_cast<SlideFile*>(s);
         if (!sf || sf->retThumbnail() || nextIdx > endIdx) break;
+        int removed = 0;
         auto* mf = new MosaicFile(hwndMosaic, sf->retPath(), tmbPath ? tmbPath->getS() : nullptr, thumbOnDiskCx,
                                   thumbOnDiskCy, thumbCx, thumbCy, SRCCOPY, storeTmb, hiColor, reduceDIB24To8,
                                   fitToCxCy, &fromCache);
@@ -72,10 +73,13 @@ void MosaicWndBase::loadTick() {
             if (!hiColor && (!h || h->biBitCount == 24)) sf->setVisible(0);
             if (!updateThumbWhileLoading || fromCache) fullRepaint = 1;
             else singleRepaint = 1;
-        } else {
-            removeThumbnail(nextIdx);
+        } else if (removeThumbnail(nextIdx)) {
+            // The following slides move up one place: the one now here is
+            // taken next, and the cells are drawn anew.
+            removed = 1;
+            fullRepaint = 1;
         }
-        ++nextIdx;
+        if (!removed) ++nextIdx;
         s = slideAt(nextIdx);
         loaded = 1;
         if (!fromCache) break;

@@ -394,21 +394,35 @@ TEST_F(Loading, TickSequence) {
 }
 
 TEST_F(Loading, UndecodableLeavesTheMosaicNotTheDisk) {
-    make(600, 300);
+    make(600, 300, true);
     dir.write("a.bmp", bmpBytes(100, 80, grey));
     std::string bad = dir.write("b.bmp", "BM this is no bitmap");
-    dir.write("c.bmp", bmpBytes(100, 80, grey));
+    dir.write("c.bmp", bmpBytes(100, 80, [](int, int) { return 0x00FF00u; }));
     m->setPhysicalRemove(1);
     m->insertThumbnailFile((dir.path() + "*.bmp").c_str(), "", 1, 0, 1, 1);
+    m->update();
+    // The inside of c's cell as it is now, and the same box one pitch to the
+    // right, past the last column.
+    POINT last{};
+    m->getXY(2, &last, 0, 0);
+    auto box = [&](int dx) {
+        return win32::testing::window_image(m->retHwnd(), false)
+            .copy(last.x + dx + 4, last.y + 4, m->retCellCx() - 8, m->retCellCy() - 8);
+    };
+    const int beyond = m->retPitchX();
+    ASSERT_LE(last.x + beyond + m->retCellCx(), 600);
+    ASSERT_NE(box(0), box(beyond)) << "c's cell and the background";
     m->loadBitmapBlock(0);
     tick();  // a (new)
-    tick();  // b fails and leaves; c moves into its place and is passed over
+    tick();  // b fails and leaves; c moves into its place
     EXPECT_EQ(2, m->retNSlides());
     EXPECT_TRUE(browser::is_regular_file(bad.c_str()));
-    EXPECT_EQ(nullptr, static_cast<SlideFile*>(m->slideAt(1))->retThumbnail());
-    m->loadBitmapBlock(0);
-    loadAll();
-    EXPECT_NE(nullptr, static_cast<SlideFile*>(m->slideAt(1))->retThumbnail());
+    EXPECT_TRUE(box(0) == box(beyond)) << "c's former cell is background";
+    tick();  // c, in b's place
+    auto* c = static_cast<SlideFile*>(m->slideAt(1));
+    ASSERT_NE(nullptr, c->retThumbnail());
+    EXPECT_EQ(dir.file("c.bmp"), c->retPath());
+    EXPECT_EQ(RGB(0, 255, 0), pixel(cellPoint(1).x, cellPoint(1).y));
 }
 
 TEST_F(Loading, StopBrowsingAndOtherKinds) {
