@@ -409,6 +409,7 @@ protected:
 
     // loading
     int nextIdx = 0, endIdx = 0, loadEnabled = 0, timerRunning = 0;
+    int inLoadTick = 0;  // a load tick runs
 
     // dragging
     Slide* dragSlide = nullptr;

@@ -48,7 +48,14 @@ int MosaicWndBase::loadBitmapBlock(int first) {
 }
 
 void MosaicWndBase::loadTick() {
-    if (stopBrowsing) return;
+    // A tick that comes while one runs (through the loop of a message box a
+    // reader shows) does nothing.
+    if (stopBrowsing || inLoadTick) return;
+    struct Running {
+        int& flag;
+        explicit Running(int& f) : flag(f) { flag = 1; }
+        ~Running() { flag = 0; }
+    } running(inLoadTick);
     if (nextIdx > endIdx) {
         disableTmbLoadTimer();
         sendNotify(UM_LOADSTATE, 0, 0);

@@ -425,6 +425,44 @@ TEST_F(Loading, UndecodableLeavesTheMosaicNotTheDisk) {
     EXPECT_EQ(RGB(0, 255, 0), pixel(cellPoint(1).x, cellPoint(1).y));
 }
 
+// Delivers one load tick while the first box is open, as the box's own loop
+// would when the timer comes due, and passes every box on to the scripted ones.
+class TickInsideTheBox final : public win32::PromptService {
+public:
+    explicit TickInsideTheBox(HWND mosaic) : mosaic_(mosaic), previous_(win32::set_prompt_service(this)) {}
+    ~TickInsideTheBox() override { win32::set_prompt_service(previous_); }
+    TickInsideTheBox(const TickInsideTheBox&) = delete;
+    TickInsideTheBox& operator=(const TickInsideTheBox&) = delete;
+    int message_box(HWND owner, const char* text, const char* caption, UINT flags) override {
+        if (!ticked_) {
+            ticked_ = true;
+            SendMessage(mosaic_, WM_TIMER, kLoadTimerId, 0);
+        }
+        return previous_->message_box(owner, text, caption, flags);
+    }
+
+private:
+    HWND mosaic_;
+    win32::PromptService* previous_;
+    bool ticked_ = false;
+};
+
+TEST_F(Loading, TickWhileTheReadersBoxIsOpenDoesNothing) {
+    make(600, 300);
+    dir.write("a.pcx", std::string(200, '\x03'));  // no PCX file: the reader says so
+    dir.write("b.bmp", bmpBytes(100, 80, grey));
+    m->insertThumbnailFile((dir.path() + "*.*").c_str(), "", 1, 0, 1, 1);
+    m->loadBitmapBlock(0);
+    {
+        TickInsideTheBox box(m->retHwnd());
+        tick();
+    }
+    EXPECT_EQ((std::vector<std::string>{"No PCX- or SCR-File!"}), prompts.texts());
+    EXPECT_EQ((std::vector<std::string>{"b.bmp"}), order());
+    tick();
+    EXPECT_NE(nullptr, static_cast<SlideFile*>(m->slideAt(0))->retThumbnail());
+}
+
 TEST_F(Loading, StopBrowsingAndOtherKinds) {
     make(600, 300);
     dir.write("a.bmp", bmpBytes(100, 80, grey));
