@@ -640,9 +640,15 @@ LRESULT CALLBACK static_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     auto* l = qobject_cast<QLabel*>(w->host ? w->host->inner : nullptr);
     switch (msg) {
     case WM_NCHITTEST: return (w->style & SS_NOTIFY) ? HTCLIENT : HTTRANSPARENT;
+    case WM_PAINT:
+    case WM_SETTEXT:
+        // The static's own look again, over what a program drew into it.
+        if (l) l->show();
+        break;
     case STM_SETIMAGE:
     case STM_SETICON: {
         if (!d) return 0;
+        if (l) l->show();
         HANDLE old = d->image;
         d->image = msg == STM_SETICON ? reinterpret_cast<HANDLE>(wp) : reinterpret_cast<HANDLE>(lp);
         UINT type = msg == STM_SETICON ? IMAGE_ICON : static_cast<UINT>(wp);
@@ -1564,6 +1570,12 @@ void ctl_color_defaults(UINT msg, HBRUSH* brush, COLORREF* text, COLORREF* bk) {
     *brush = GetSysColorBrush(field ? COLOR_WINDOW : COLOR_BTNFACE);
     *text = GetSysColor(COLOR_WINDOWTEXT);
     *bk = GetSysColor(field ? COLOR_WINDOW : COLOR_BTNFACE);
+}
+
+void control_drawn_into(Window* w) {
+    // Not what the parent draws while it chooses the control's colours.
+    if (w->kind != Kind::static_text || !w->host || !w->host->inner || coloring().count(w)) return;
+    w->host->inner->hide();
 }
 
 void control_colors(Window* w, QObject* painted, QEvent* paint) {

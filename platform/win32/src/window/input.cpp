@@ -539,7 +539,8 @@ void HostWidget::paintEvent(QPaintEvent*) {
         p.fillRect(QRect(corner, QSize(GetSystemMetrics(SM_CXVSCROLL), GetSystemMetrics(SM_CYHSCROLL))),
                    qcolor(GetSysColor(COLOR_BTNFACE)));
     }
-    if (!inner) p.drawImage(QPoint(m.left(), m.top()), win->image);
+    // A control whose Qt widget is put away shows what was drawn into it.
+    if (!inner || inner->isHidden()) p.drawImage(QPoint(m.left(), m.top()), win->image);
     else p.fillRect(QRect(QPoint(m.left(), m.top()), win->image.size()) & rect().marginsRemoved(m),
                     qcolor(GetSysColor(COLOR_BTNFACE)));
 }

@@ -70,11 +70,13 @@ HDC make_dc(Window* w, bool paint, bool window_dc) {
     o.kind = gdi::DcKind::window;
     HWND h = w->hwnd;
     QPoint off(client_margins(w).left(), client_margins(w).top());
-    o.changed = [h, off](const RECT& r) {
-        if (Window* x = live(h))
+    o.changed = [h, off, paint](const RECT& r) {
+        if (Window* x = live(h)) {
+            if (!paint) control_drawn_into(x);
             if (x->host)
                 x->host->update(uncovered_by_children(
                     x->host, QRect(r.left, r.top, r.right - r.left, r.bottom - r.top).translated(off)));
+        }
     };
     HDC dc = gdi::create_image_dc(&w->image, o);
     if (!dc) return nullptr;

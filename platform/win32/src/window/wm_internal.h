@@ -220,6 +220,11 @@ void control_colors(Window* w, QObject* painted, QEvent* paint);
 // What DefWindowProc answers WM_CTLCOLOR* with: the brush and the DC's colours.
 void ctl_color_defaults(UINT msg, HBRUSH* brush, COLORREF* text, COLORREF* bk);
 void control_text_changed(Window* w);   // WM_SETTEXT reached a control
+// A program drew into the control through GetDC or GetWindowDC. A static then
+// shows its backing image, that drawing included, in place of its Qt control
+// until it paints itself again (WM_PAINT) or gets a new text or image: as on
+// Windows, where such a drawing stays on the screen until the static repaints.
+void control_drawn_into(Window* w);
 void control_enabled_changed(Window* w);
 // Ids of the notifications a control sends while the layer sets its value.
 struct Silence {

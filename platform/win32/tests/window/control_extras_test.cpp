@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -290,6 +291,7 @@ TEST_F(ControlExtras, GetTextStaysInsideTheGivenBuffer) {
 
 struct Painter {
     bool colour = false;
+    bool fill = false;  // fills the control's DC with the brush while asked
     std::vector<std::pair<UINT, HWND>> asked;
     HBRUSH brush = CreateSolidBrush(RGB(200, 0, 0));
     static Painter*& current() {
@@ -301,6 +303,11 @@ struct Painter {
         Painter* p = current();
         if (p && msg >= WM_CTLCOLORMSGBOX && msg <= WM_CTLCOLORSTATIC) {
             p->asked.emplace_back(msg, reinterpret_cast<HWND>(lp));
+            if (p->fill) {
+                RECT rc;
+                GetClientRect(reinterpret_cast<HWND>(lp), &rc);
+                FillRect(reinterpret_cast<HDC>(wp), &rc, p->brush);
+            }
             if (p->colour) {
                 SetTextColor(reinterpret_cast<HDC>(wp), RGB(0, 0, 255));
                 SetBkColor(reinterpret_cast<HDC>(wp), RGB(200, 0, 0));
@@ -378,6 +385,46 @@ TEST_F(ControlExtras, ControlsAskTheirParentForColoursBeforeTheyPaint) {
         EXPECT_EQ(testkit::capture(parent), plain);
         DestroyWindow(parent);
     }
+    Painter::current() = nullptr;
+}
+
+// What a program draws into a static through GetDC stays on the screen until
+// the static paints itself again or gets a new text or image. What the parent
+// draws into the DC it is given for the colours is no such drawing.
+TEST_F(ControlExtras, AStaticShowsWhatWasDrawnIntoItUntilItPaintsItself) {
+    Painter painter;
+    Painter::current() = &painter;
+    HWND parent = painter_window();
+    HWND s = child(parent, "STATIC", "", SS_LEFT, 5, 20, 20, 100, 20);
+    const QImage own = testkit::capture(s);
+    auto drawInto = [&] {
+        HDC dc = GetDC(s);
+        RECT rc{0, 0, 100, 20};
+        FillRect(dc, &rc, painter.brush);
+        ReleaseDC(s, dc);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> repaint;
+    } cases[] = {
+        {"repainted", [&] { InvalidateRect(s, nullptr, TRUE); }},
+        {"given its text", [&] { SetWindowText(s, ""); }},
+        {"given an image", [&] { SendMessage(s, STM_SETIMAGE, IMAGE_BITMAP, 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        drawInto();
+        EXPECT_EQ(testkit::capture(s).pixel(50, 10), qRgb(200, 0, 0));
+        c.repaint();
+        EXPECT_EQ(testkit::capture(s), own);
+    }
+    painter.fill = true;
+    painter.asked.clear();
+    InvalidateRect(s, nullptr, TRUE);
+    testkit::capture(s);  // the static paints and asks for its colours
+    ASSERT_FALSE(painter.asked.empty());
+    EXPECT_EQ(testkit::capture(s), own);
+    DestroyWindow(parent);
     Painter::current() = nullptr;
 }
 
