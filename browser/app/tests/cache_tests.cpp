@@ -515,12 +515,15 @@ class Progress : public MosaicTest {
 protected:
     HWND item = nullptr;
     void SetUp() override {
+        GetSysColorBrush(COLOR_BTNFACE);  // made once, when the item first paints
         MosaicTest::SetUp();
         owner = makeOwner(300, 200);
         item = CreateWindow("STATIC", "", WS_CHILD | WS_VISIBLE, 10, 10, 105, 20, owner,
                             reinterpret_cast<HMENU>(static_cast<std::intptr_t>(kProgressItem)), nullptr, nullptr);
+        testkit::pump();  // shown with its own look first
     }
-    COLORREF at(int x, int y) { return testkit::backing_pixel(item, x, y); }
+    // What the item shows.
+    COLORREF at(int x, int y) { return testkit::shown_pixel(item, x, y); }
 };
 
 TEST_F(Progress, BarWidths) {

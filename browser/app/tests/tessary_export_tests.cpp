@@ -181,12 +181,15 @@ TEST_F(ExportTest, FileInPlaceOfThumbsAsks) {
 TEST_F(ExportTest, ExportDialogWritesEachTimeExportIsPressed) {
     open(2);
     b->setFocusIdx(0);
+    b->selectSingle(0);
     std::string folder = out.path().substr(0, out.path().size() - 1);
     a().s.currExportPath = folder;
     dialogs.then([&](HWND dlg) {
         tt::chooseType(dlg, "*.gif");
         testkit::press_button(dlg, 1047);
         EXPECT_TRUE(out.exists("a.gif"));
+        // The one selected picture written: the bar under "Processing:" is full.
+        EXPECT_EQ(0xFF0000u, testkit::shown_pixel(GetDlgItem(dlg, kProgressItem), 3, 3));
         ::unlink(out.file("a.gif").c_str());
         testkit::press_button(dlg, 1047);
         EXPECT_TRUE(out.exists("a.gif"));
