@@ -167,6 +167,31 @@ TEST_F(ExportTest, PicturesWithTheV5HeaderAreExportedAndCopied) {
     EXPECT_EQ(std::make_pair(80, 60), dibSize(LoadDibFile((pics.path() + "THUMBS/a.bmp").c_str())));
 }
 
+TEST_F(ExportTest, WrittenFilesGetTheUsualModeAndReplacedOnesKeepTheirs) {
+    pictures(1, 400, 300);
+    start(pics.path());
+    b = a().browser;
+    loadAll(b);
+    b->setFocusIdx(0);
+    struct Case {
+        const char* ext;
+        int thumbnailCopy;
+    } cases[] = {{".bmp", 0}, {".gif", 0}, {".jpg", 0}, {".pcx", 0}, {".tif", 0},
+                 {".BMP", 1}, {".GIF", 1}, {".JPG", 1}, {".PCX", 1}, {".TIF", 1}};
+    auto target = [&](const Case& c) {
+        return (c.thumbnailCopy ? pics.path() + "THUMBS/" : out.path()) + "a" + c.ext;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(target(c));
+        ASSERT_EQ(1, b->saveSelectedPicsAs(c.thumbnailCopy ? nullptr : out.path().c_str(), c.ext, c.thumbnailCopy));
+        EXPECT_EQ(testkit::new_file_mode(), testkit::file_mode(target(c)));
+        ASSERT_EQ(0, ::chmod(target(c).c_str(), 0604));
+        ASSERT_EQ(1, b->saveSelectedPicsAs(c.thumbnailCopy ? nullptr : out.path().c_str(), c.ext, c.thumbnailCopy));
+        EXPECT_EQ(0604u, testkit::file_mode(target(c)));
+    }
+    EXPECT_EQ(0u, prompts.count());
+}
+
 TEST_F(ExportTest, FileInPlaceOfThumbsAsks) {
     open(2);
     pics.write("THUMBS", "in the way");
