@@ -5,7 +5,8 @@
 // GetMessage waits, it runs Qt events and takes what arrives; at any other
 // time (a Qt modal loop, a test pumping events) a pump object delivers the
 // queue itself, translating keys and offering them to modeless dialogs.
-// Paints and timers are made when the queue is empty, as on Windows.
+// Paints and timers are made when the queue is empty, as on Windows, and a
+// timer only once Qt's pending input has been taken in.
 #include <QApplication>
 #include <QGuiApplication>
 #include <QElapsedTimer>
@@ -32,7 +33,7 @@
 
 namespace win32::wm {
 void graveyard_flush();
-bool take_due_timer(HWND filter, MSG* out, bool remove);
+bool take_due_timer(HWND filter, MSG* out, bool remove, DWORD due_by);
 bool find_paint(HWND filter, MSG* out);
 void validate_after_paint(HWND hwnd);
 
@@ -59,12 +60,17 @@ class Pump : public QObject {
 public:
     Pump() {
         timer.setSingleShot(true);
-        QObject::connect(&timer, &QTimer::timeout, [] { wake(); });
+        // Due timers tick from Qt's timer, which Qt runs after waiting input
+        // and posted events once it has fired.
+        QObject::connect(&timer, &QTimer::timeout, [] {
+            if (g_waiting) wake();
+            else pump_once(true);
+        });
     }
     bool event(QEvent* e) override {
         if (e->type() == QEvent::User) {
             g_wake_posted = false;
-            if (!g_waiting) pump_once();
+            if (!g_waiting) pump_once(false);
             return true;
         }
         return QObject::event(e);
@@ -101,6 +107,7 @@ void arm_timer() {
     g_pump->timer.start(static_cast<int>(std::min<long long>(d, 1 << 30)));
 }
 
+// The queue (posted messages and input), then paints. Timers are not looked at.
 bool peek_internal(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
     for (int guard = 0; guard < 100000; ++guard) {
         bool found = false;
@@ -132,13 +139,25 @@ bool peek_internal(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
     if (first == 0 || (WM_PAINT >= first && WM_PAINT <= last)) {
         if (find_paint(filter, out)) return true;
     }
-    if (first == 0 || (WM_TIMER >= first && WM_TIMER <= last)) {
-        if (take_due_timer(filter, out, remove)) {
-            g_last = *out;
-            return true;
-        }
-    }
     return false;
+}
+
+// A timer due by the tick count `due_by`, for when nothing else waits.
+bool peek_timer(MSG* out, HWND filter, UINT first, UINT last, bool remove, DWORD due_by) {
+    if (first != 0 && (WM_TIMER < first || WM_TIMER > last)) return false;
+    if (!take_due_timer(filter, out, remove, due_by)) return false;
+    g_last = *out;
+    return true;
+}
+
+// Runs Qt's pending events (input, window-system events, screen updates),
+// turning them into queued messages; the pump leaves the queue to the caller.
+void take_in_qt_events(QEventLoop::ProcessEventsFlags flags) {
+    bool old = g_waiting;
+    g_waiting = true;
+    QCoreApplication::processEvents(flags);
+    g_waiting = old;
+    if (g_depth == 0) graveyard_flush();
 }
 
 struct Running {
@@ -211,13 +230,17 @@ std::function<bool(MSG&)>& pump_filter() {
     return f;
 }
 
-void pump_once() {
+void pump_once(bool timers) {
     static int nesting = 0;
     if (nesting > 32) return;
     ++nesting;
     MSG m;
     int guard = 0;
-    while (guard++ < 100000 && peek_internal(&m, nullptr, 0, 0, true)) {
+    // Each timer ticks at most once a round: one whose handler takes longer
+    // than its period is due again at once, and Qt's events come first.
+    const DWORD round = GetTickCount();
+    while (guard++ < 100000 &&
+           (peek_internal(&m, nullptr, 0, 0, true) || (timers && peek_timer(&m, nullptr, 0, 0, true, round)))) {
         if (m.message == WM_QUIT) {
             // Left for the program's own loop.
             PostQuitMessage(static_cast<int>(m.wParam));
@@ -381,14 +404,13 @@ BOOL PeekMessage(LPMSG msg, HWND hwnd, UINT first, UINT last, UINT remove) {
     if (!msg) return FALSE;
     win32::ensure_application();
     ui_thread_id();
-    if (peek_internal(msg, hwnd, first, last, (remove & PM_REMOVE) != 0)) return TRUE;
-    // Let Qt turn pending events into messages, then look once more.
-    bool old = g_waiting;
-    g_waiting = true;
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    g_waiting = old;
-    if (g_depth == 0) graveyard_flush();
-    return peek_internal(msg, hwnd, first, last, (remove & PM_REMOVE) != 0) ? TRUE : FALSE;
+    const bool take = (remove & PM_REMOVE) != 0;
+    if (peek_internal(msg, hwnd, first, last, take)) return TRUE;
+    // Let Qt turn pending events into messages, then look once more; a
+    // timer only when nothing else came.
+    take_in_qt_events(QEventLoop::AllEvents);
+    if (peek_internal(msg, hwnd, first, last, take)) return TRUE;
+    return peek_timer(msg, hwnd, first, last, take, GetTickCount()) ? TRUE : FALSE;
 }
 
 BOOL GetMessage(LPMSG msg, HWND hwnd, UINT first, UINT last) {
@@ -399,19 +421,22 @@ BOOL GetMessage(LPMSG msg, HWND hwnd, UINT first, UINT last) {
         if (peek_internal(msg, hwnd, first, last, true)) return msg->message == WM_QUIT ? FALSE : TRUE;
         menu_enter_idle();
         if (peek_internal(msg, hwnd, first, last, true)) return msg->message == WM_QUIT ? FALSE : TRUE;
+        MSG due;
+        if (peek_timer(&due, hwnd, first, last, false, GetTickCount())) {
+            // Input and screen updates waiting in Qt go before a timer.
+            take_in_qt_events(QEventLoop::AllEvents);
+            if (peek_internal(msg, hwnd, first, last, true)) return msg->message == WM_QUIT ? FALSE : TRUE;
+            if (peek_timer(msg, hwnd, first, last, true, GetTickCount())) return TRUE;
+        }
         arm_timer();
-        bool old = g_waiting;
-        g_waiting = true;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        g_waiting = old;
-        if (g_depth == 0) graveyard_flush();
+        take_in_qt_events(QEventLoop::WaitForMoreEvents);
     }
 }
 
 BOOL WaitMessage() {
     win32::ensure_application();
     MSG m;
-    if (peek_internal(&m, nullptr, 0, 0, false)) return TRUE;
+    if (peek_internal(&m, nullptr, 0, 0, false) || peek_timer(&m, nullptr, 0, 0, false, GetTickCount())) return TRUE;
     arm_timer();
     bool old = g_waiting;
     g_waiting = true;

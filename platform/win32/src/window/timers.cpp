@@ -23,13 +23,13 @@ UINT_PTR g_next_thread_id = 0x7F00;
 bool is_due(const Timer& t, DWORD now) { return static_cast<std::int32_t>(now - t.due) >= 0; }
 }  // namespace
 
-bool take_due_timer(HWND filter, MSG* out, bool remove) {
+// The timer due by `due_by` that has waited longest.
+bool take_due_timer(HWND filter, MSG* out, bool remove, DWORD due_by) {
     DWORD now = GetTickCount();
-    // The timer that has waited longest goes first.
     auto best = timers().end();
     for (auto it = timers().begin(); it != timers().end(); ++it) {
         if (filter && it->first.first != filter && !IsChild(filter, it->first.first)) continue;
-        if (!is_due(it->second, now)) continue;
+        if (!is_due(it->second, due_by)) continue;
         if (best == timers().end() || static_cast<std::int32_t>(it->second.due - best->second.due) < 0) best = it;
     }
     if (best == timers().end()) return false;

@@ -130,8 +130,9 @@ LRESULT call_proc(Window* w, UINT msg, WPARAM wp, LPARAM lp);
 // Queues an input message for the window (from Qt events), with pt/time.
 void post_input(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 void wake();
-// Runs all pending work once (queue, timers, paints) when no program loop waits.
-void pump_once();
+// Runs all pending work once (queue, paints and, with `timers`, each due
+// timer once) when no program loop waits.
+void pump_once(bool timers = true);
 // Whether queued messages or paints are waiting.
 bool work_pending();
 // Paints every invalid window now (parents first).

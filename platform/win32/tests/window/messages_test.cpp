@@ -1,6 +1,9 @@
 // Creation and destruction order, sending and posting, the queue and timers.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QWidget>
 
@@ -426,6 +429,126 @@ TEST_F(Messages, MouseLeaveComesOnceAfterTrackingAsked) {
     testkit::mouse_move(b, 10, 10);
     testkit::pump();
     EXPECT_TRUE(leaves().empty());  // cancelled
+}
+
+}  // namespace
+
+namespace {
+
+// A timer whose every tick takes longer than its period is always due; input
+// and paints still come before its next tick, as on Windows.
+struct BusyTimer {
+    testkit::VirtualClock* clock = nullptr;
+    QEventLoop* loop = nullptr;  // the loop to leave when done, else WM_QUIT
+    int ticks = 0;
+    std::vector<std::string> log;
+};
+BusyTimer g_busy;
+
+constexpr int kInputTick = 3;  // the tick during which the user acts
+constexpr int kLastTick = 40;
+
+LRESULT CALLBACK busy_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+    case WM_TIMER:
+        g_busy.log.push_back("timer");
+        g_busy.clock->advance(25);  // the tick's work outlasts the 10 ms period
+        if (++g_busy.ticks == kInputTick) {
+            InvalidateRect(h, nullptr, FALSE);
+            QCoreApplication::postEvent(win32::testing::window_widget(h),
+                                        new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a"));
+        }
+        if (g_busy.ticks == kLastTick) {
+            KillTimer(h, 1);
+            if (g_busy.loop) g_busy.loop->quit();
+            else PostQuitMessage(0);
+        }
+        return 0;
+    case WM_PAINT: {
+        g_busy.log.push_back("paint");
+        PAINTSTRUCT ps;
+        BeginPaint(h, &ps);
+        EndPaint(h, &ps);
+        return 0;
+    }
+    case WM_KEYDOWN: g_busy.log.push_back("key"); return 0;
+    default: return DefWindowProc(h, msg, wp, lp);
+    }
+}
+
+// Logs when the window's widget shows its picture on the screen.
+class ShownLog : public QObject {
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) g_busy.log.push_back("shown");
+        return false;
+    }
+};
+
+TEST_F(Messages, InputAndPaintsGoBeforeATimerThatIsAlwaysDue) {
+    static bool registered = false;
+    if (!registered) {
+        WNDCLASS wc{};
+        wc.lpfnWndProc = busy_proc;
+        wc.lpszClassName = "BusyTimerWindow";
+        ASSERT_NE(RegisterClass(&wc), 0);
+        registered = true;
+    }
+    enum class Loop { get, peek, qt_modal };
+    for (Loop loop : {Loop::get, Loop::peek, Loop::qt_modal}) {
+        SCOPED_TRACE(static_cast<int>(loop));
+        testkit::VirtualClock clock;
+        HWND h = CreateWindow("BusyTimerWindow", "busy", WS_POPUP | WS_VISIBLE, 0, 0, 60, 40, nullptr, nullptr,
+                              nullptr, nullptr);
+        ASSERT_NE(h, nullptr);
+        SetFocus(h);
+        testkit::pump();
+        ShownLog shown;
+        win32::testing::window_widget(h)->installEventFilter(&shown);
+        g_busy = BusyTimer{};
+        g_busy.clock = &clock;
+        ASSERT_EQ(SetTimer(h, 1, 10, nullptr), 1u);
+        clock.advance(10);
+        MSG m;
+        switch (loop) {
+        case Loop::get:
+            while (GetMessage(&m, nullptr, 0, 0) > 0) {
+                TranslateMessage(&m);
+                DispatchMessage(&m);
+            }
+            break;
+        case Loop::peek:
+            for (int guard = 0; guard < 100000; ++guard) {
+                if (!PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) continue;
+                if (m.message == WM_QUIT) break;
+                TranslateMessage(&m);
+                DispatchMessage(&m);
+            }
+            break;
+        case Loop::qt_modal: {
+            // A Qt loop (a message box's): the layer's pump delivers.
+            QEventLoop qt;
+            g_busy.loop = &qt;
+            qt.exec();
+            break;
+        }
+        }
+        const std::vector<std::string>& log = g_busy.log;
+        EXPECT_EQ(std::count(log.begin(), log.end(), "timer"), kLastTick);
+        // Everything the user did during a tick comes before the next one.
+        auto at = [&](const char* what) { return std::find(log.begin(), log.end(), what) - log.begin(); };
+        std::vector<std::ptrdiff_t> timers;
+        for (std::size_t i = 0; i < log.size(); ++i)
+            if (log[i] == "timer") timers.push_back(static_cast<std::ptrdiff_t>(i));
+        ASSERT_GT(timers.size(), static_cast<std::size_t>(kInputTick));
+        for (const char* what : {"paint", "key", "shown"}) {
+            EXPECT_GT(at(what), timers[kInputTick - 1]) << what;
+            EXPECT_LT(at(what), timers[kInputTick]) << what;
+        }
+        win32::testing::window_widget(h)->removeEventFilter(&shown);
+        DestroyWindow(h);
+        testkit::pump();
+    }
 }
 
 }  // namespace
