@@ -595,11 +595,36 @@ LRESULT CALLBACK edit_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 
 // ---- statics --------------------------------------------------------------------------------------
 namespace {
+// Shows the static's text. Without SS_NOPREFIX "&x" underlines x and "&&"
+// is one "&"; the label then holds rich text, keeping white space as it is.
+void show_static_text(QLabel* l, const Window* w) {
+    const QString t = qs(w->text);
+    if ((w->style & SS_NOPREFIX) || !t.contains(u'&')) {
+        l->setTextFormat(Qt::PlainText);
+        l->setText(t);
+        return;
+    }
+    QString html;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        bool underline = false;
+        if (t[i] == u'&' && i + 1 < t.size()) {
+            ++i;
+            underline = t[i] != u'&';
+        }
+        const qsizetype n = t[i].isHighSurrogate() && i + 1 < t.size() ? 2 : 1;
+        const QString c = t.mid(i, n).toHtmlEscaped();
+        i += n - 1;
+        html += underline ? QStringLiteral("<u>") + c + QStringLiteral("</u>") : c;
+    }
+    l->setTextFormat(Qt::RichText);
+    l->setText(QStringLiteral("<span style=\"white-space:pre-wrap\">") + html + QStringLiteral("</span>"));
+}
+
 void make_static(Window* w) {
     w->ctl = std::make_unique<StaticData>();
-    auto* l = new QLabel(qs(w->text));
+    auto* l = new QLabel;
     DWORD t = w->style & SS_TYPEMASK;
-    l->setTextFormat(Qt::PlainText);
+    show_static_text(l, w);
     l->setWordWrap(t == SS_LEFT || t == SS_CENTER || t == SS_RIGHT);
     Qt::Alignment a = Qt::AlignTop;
     if (t == SS_CENTER) a |= Qt::AlignHCenter;
@@ -1662,7 +1687,7 @@ void control_text_changed(Window* w) {
         g->setTitle(qs(w->text));
     } else if (auto* l = qobject_cast<QLabel*>(in)) {
         DWORD t = w->style & SS_TYPEMASK;
-        if (t != SS_BITMAP && t != SS_ICON) l->setText(qs(w->text));
+        if (t != SS_BITMAP && t != SS_ICON) show_static_text(l, w);
     }
 }
 

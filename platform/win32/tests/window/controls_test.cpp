@@ -8,6 +8,9 @@
 #include <QCoreApplication>
 #include <QFont>
 #include <QFontMetrics>
+#include <QLabel>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QMouseEvent>
 #include <QWidget>
 
@@ -85,6 +88,65 @@ TEST_F(Controls, StaticIsTransparentToTheMouse) {
     EXPECT_EQ(ChildWindowFromPoint(parent.hwnd, pt), s);
     ClientToScreen(parent.hwnd, &pt);
     EXPECT_EQ(WindowFromPoint(pt), parent.hwnd);
+}
+
+// What a label shows: its text, and the positions of underlined characters.
+std::pair<std::string, std::vector<int>> label_shows(QWidget* w) {
+    auto* l = qobject_cast<QLabel*>(w);
+    if (!l) return {};
+    QTextDocument doc;
+    if (l->textFormat() == Qt::RichText) doc.setHtml(l->text());
+    else doc.setPlainText(l->text());
+    std::vector<int> underlined;
+    for (QTextBlock b = doc.begin(); b != doc.end(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().fontUnderline())
+                for (int i = 0; i < it.fragment().length(); ++i) underlined.push_back(it.fragment().position() + i);
+    return {doc.toPlainText().toStdString(), underlined};
+}
+
+// A static without SS_NOPREFIX shows "&x" as an underlined x and "&&" as
+// one "&", also for a text set later; with SS_NOPREFIX the text as it is.
+// GetWindowText gives the text as it was set.
+TEST_F(Controls, StaticShowsItsMnemonicUnderlinedUnlessNoPrefix) {
+    Recorder parent;
+    struct Case {
+        const char* text;
+        DWORD style;
+        const char* later;  // set with WM_SETTEXT after creation
+        const char* shown;
+        std::vector<int> underlined;  // indexes in `shown`
+    } cases[] = {
+        {"File &name:", SS_LEFT, nullptr, "File name:", {5}},
+        {"Dri&ves:", SS_CENTER, nullptr, "Drives:", {3}},
+        {"x", SS_LEFT, "&Folders:", "Folders:", {0}},
+        {"A  &&  <b>B</b> &", SS_LEFT, nullptr, "A  &  <b>B</b> &", {}},
+        {"File &name:", SS_LEFT | SS_NOPREFIX, nullptr, "File &name:", {}},
+        {"x", SS_LEFT | SS_NOPREFIX, "A && B", "A && B", {}},
+        {"Tom && Jerry", SS_LEFT | WS_DISABLED, nullptr, "Tom & Jerry", {}},
+    };
+    auto make = [&](const char* text, DWORD style) {
+        return child(parent.hwnd, "STATIC", text, style, 20, 10, 10, 160, 24);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.later ? c.later : c.text);
+        HWND s = make(c.text, c.style);
+        if (c.later) SetWindowText(s, c.later);
+        char back[64];
+        GetWindowText(s, back, sizeof back);
+        EXPECT_STREQ(back, c.later ? c.later : c.text);
+        const auto [shown, underlined] = label_shows(win32::testing::control_widget(s));
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(underlined, c.underlined);
+        if (c.underlined.empty()) {
+            // Without an underline the picture is the plain text's.
+            HWND plain = make(c.shown, (c.style & ~SS_NOPREFIX) | SS_NOPREFIX);
+            testkit::pump();
+            EXPECT_EQ(win32::testing::window_image(s, true), win32::testing::window_image(plain, true));
+            DestroyWindow(plain);
+        }
+        DestroyWindow(s);
+    }
 }
 
 TEST_F(Controls, EditTextFromCodeSendsChangeAndCopiesSizeMinusOne) {
