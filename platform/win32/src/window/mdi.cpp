@@ -75,7 +75,37 @@ void activate(Window* client, HWND child) {
     if (Window* cl = live(ch)) refresh_window_menu(cl);
 }
 
+// Minimised children show as caption bars of this size.
+constexpr int kIconWidth = 160;
+int icon_height() { return GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CXFRAME); }
+
+// The n-th place of an icon in the client area: rows along the bottom, each
+// filled from the left.
+RECT icon_place(const RECT& area, int n) {
+    const int per_row = std::max(1, static_cast<int>(area.right) / kIconWidth);
+    const int x = (n % per_row) * kIconWidth, y = area.bottom - (n / per_row + 1) * icon_height();
+    return RECT{x, y, x + kIconWidth, y + icon_height()};
+}
+
 }  // namespace
+
+bool mdi_icon_place(Window* child, RECT* out) {
+    Window* client = child->parent;
+    if (!(child->ex_style & WS_EX_MDICHILD) || !client || client->kind != Kind::mdiclient) return false;
+    RECT area;
+    GetClientRect(client->hwnd, &area);
+    // The first place no other minimised child takes.
+    for (int n = 0;; ++n) {
+        const RECT r = icon_place(area, n);
+        bool taken = false;
+        for (Window* c : client->children)
+            if (c != child && c->alive && c->minimized && c->rect.left == r.left && c->rect.top == r.top) taken = true;
+        if (!taken) {
+            *out = r;
+            return true;
+        }
+    }
+}
 
 LRESULT CALLBACK mdiclient_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     Window* w = live(h);
@@ -190,11 +220,11 @@ LRESULT CALLBACK mdiclient_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         return TRUE;
     }
     case WM_MDIICONARRANGE: {
-        int i = 0, iw = 160, ih = GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CXFRAME);
+        int i = 0;
         for (HWND c : live_children(d))
             if (IsIconic(c)) {
-                MoveWindow(c, i * iw, area.bottom - ih, iw, ih, TRUE);
-                ++i;
+                const RECT r = icon_place(area, i++);
+                MoveWindow(c, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
             }
         return 0;
     }

@@ -1083,7 +1083,8 @@ static void set_visible(Window* w, bool show) {
     if (!(w = live(h))) return;
     if (show) w->style |= WS_VISIBLE;
     else w->style &= ~WS_VISIBLE;
-    if (w->host) w->host->setVisible(show);
+    // A minimised child shows only its caption bar; its children wait for the restore.
+    if (w->host) w->host->setVisible(show && !(w->parent && w->parent->is_child() && w->parent->minimized));
     if (show) invalidate(w, QRegion(0, 0, w->image.width(), w->image.height()), true);
     else if (g_focus && (g_focus == h || IsChild(h, g_focus))) SetFocus(w->parent ? w->parent->hwnd : nullptr);
 }
@@ -1092,6 +1093,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     Window* w = live(hwnd);
     if (!w) return FALSE;
     BOOL was = (w->style & WS_VISIBLE) ? TRUE : FALSE;
+    const bool was_minimized = w->minimized;
     auto restore_normal = [&]() {
         if (w->minimized || w->maximized) {
             w->minimized = w->maximized = false;
@@ -1122,6 +1124,11 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     case SW_SHOWMINNOACTIVE:
         if (enter(true)) {
             if (!w->is_child() && w->host) w->host->setWindowState(Qt::WindowMinimized);
+            RECT icon;
+            if (mdi_icon_place(w, &icon)) {
+                apply_geometry(w, icon, false, true);
+                if (!(w = live(hwnd))) return was;
+            }
             call_proc(w, WM_SIZE, SIZE_MINIMIZED, 0);
         }
         break;
@@ -1162,6 +1169,10 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     case SW_SHOWNOACTIVATE:
     default: set_visible(w, true); break;
     }
+    // What lies inside a child hides while it is an icon.
+    if ((w = live(hwnd)) && w->is_child() && w->minimized != was_minimized)
+        for (Window* c : w->children)
+            if (c->host) c->host->setVisible((c->style & WS_VISIBLE) && !w->minimized);
     if ((w = live(hwnd)) && (w->style & WS_VISIBLE) && !w->is_child() &&
         (cmd == SW_SHOW || cmd == SW_SHOWNORMAL || cmd == SW_RESTORE || cmd == SW_SHOWMAXIMIZED ||
          cmd == SW_SHOWDEFAULT))

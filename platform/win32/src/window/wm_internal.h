@@ -259,6 +259,11 @@ void menu_enter_idle();
 // item); false when no item has that letter.
 bool open_menu_by_mnemonic(Window* w, WPARAM ch);
 
+// ---- MDI ----------------------------------------------------------------------------------
+// Where a minimised MDI child shows: the first free icon place along the
+// bottom of its client; false for other windows.
+bool mdi_icon_place(Window* child, RECT* out);
+
 // ---- dialogs -----------------------------------------------------------------------------
 bool dialog_handles_key(Window* dlg, MSG* msg);
 

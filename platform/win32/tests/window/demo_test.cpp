@@ -432,4 +432,101 @@ TEST(Mdi, FrameWithTwoChildren) {
     testkit::pump();
 }
 
+// An MDI frame of 600 x 400 with children made at the default places.
+struct MdiFrame {
+    HWND frame = nullptr;
+    MdiFrame() {
+        WNDCLASS wc{};
+        if (!GetClassInfo(nullptr, "MdiFrame", &wc)) {
+            wc.lpfnWndProc = mdi_frame_proc;
+            wc.lpszClassName = "MdiFrame";
+            RegisterClass(&wc);
+            wc.lpfnWndProc = mdi_child_proc;
+            wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+            wc.lpszClassName = "MdiChild";
+            RegisterClass(&wc);
+        }
+        frame = CreateWindow("MdiFrame", "MDI", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 600, 400, nullptr, nullptr,
+                             nullptr, nullptr);
+    }
+    ~MdiFrame() {
+        DestroyWindow(frame);
+        testkit::pump();
+    }
+    HWND child(const char* title) {
+        MDICREATESTRUCT mc{"MdiChild", title, nullptr, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0};
+        return reinterpret_cast<HWND>(SendMessage(g_client, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&mc)));
+    }
+};
+
+// A child's window rectangle in its parent's client coordinates.
+RECT rect_in_parent(HWND h) {
+    RECT r;
+    GetWindowRect(h, &r);
+    MapWindowPoints(nullptr, GetParent(h), reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+bool same(const RECT& a, const RECT& b) { return EqualRect(&a, &b) != FALSE; }
+
+COLORREF colour_at(const QImage& img, int x, int y) {
+    const QRgb p = img.pixel(x, y);
+    return RGB(qRed(p), qGreen(p), qBlue(p));
+}
+
+// A minimised MDI child shows as a caption bar in the next free place along
+// the bottom of the client, from the left; restoring gives its rectangle back.
+TEST(Mdi, MinimisedChildrenLineUpAlongTheBottom) {
+    g_mdi.clear();
+    MdiFrame mdi;
+    HWND one = mdi.child("Eins"), two = mdi.child("Zwei");
+    ASSERT_TRUE(one && two);
+    // Something inside the first child, hidden with it while it is an icon.
+    static HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    WNDCLASS wc{};
+    if (!GetClassInfo(nullptr, "RedInside", &wc)) {
+        wc.lpfnWndProc = DefWindowProc;
+        wc.hbrBackground = red;
+        wc.lpszClassName = "RedInside";
+        RegisterClass(&wc);
+    }
+    RECT oc;
+    GetClientRect(one, &oc);
+    CreateWindow("RedInside", "", WS_CHILD | WS_VISIBLE, 0, 0, oc.right, oc.bottom, one, nullptr, nullptr, nullptr);
+    RECT area;
+    GetClientRect(g_client, &area);
+    const int ih = GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CXFRAME);
+    const RECT place0{0, area.bottom - ih, 160, area.bottom}, place1{160, area.bottom - ih, 320, area.bottom};
+    const RECT one_normal = rect_in_parent(one), two_normal = rect_in_parent(two);
+
+    ShowWindow(one, SW_SHOWMINIMIZED);
+    ShowWindow(two, SW_MINIMIZE);
+    EXPECT_TRUE(IsIconic(one) && IsIconic(two));
+    EXPECT_TRUE(same(rect_in_parent(one), place0));
+    EXPECT_TRUE(same(rect_in_parent(two), place1));
+    // The client shows its background where the children were, the
+    // icons' caption bars and nothing of what is inside them.
+    testkit::pump();
+    const QImage shown = testkit::capture(g_client);
+    EXPECT_EQ(colour_at(shown, one_normal.left + 100, one_normal.top + 60), GetSysColor(COLOR_APPWORKSPACE));
+    EXPECT_EQ(colour_at(shown, two_normal.left + 100, two_normal.top + 60), GetSysColor(COLOR_APPWORKSPACE));
+    for (const RECT& place : {place0, place1}) {
+        EXPECT_EQ(colour_at(shown, place.left + 80, place.top), GetSysColor(COLOR_WINDOWFRAME));
+        EXPECT_EQ(colour_at(shown, place.right - 1, place.top + ih / 2), GetSysColor(COLOR_WINDOWFRAME));
+        for (int y = place.top; y < place.bottom; ++y)
+            for (int x = place.left; x < place.right; ++x) ASSERT_NE(colour_at(shown, x, y), RGB(255, 0, 0)) << x << "," << y;
+    }
+
+    // Restored, each has its rectangle back and its place is free again.
+    SendMessage(g_client, WM_MDIRESTORE, reinterpret_cast<WPARAM>(one), 0);
+    EXPECT_FALSE(IsIconic(one));
+    EXPECT_TRUE(same(rect_in_parent(one), one_normal));
+    testkit::pump();
+    EXPECT_EQ(colour_at(testkit::capture(g_client), one_normal.left + 100, one_normal.top + 60), RGB(255, 0, 0));
+    ShowWindow(two, SW_RESTORE);
+    EXPECT_TRUE(same(rect_in_parent(two), two_normal));
+    ShowWindow(two, SW_MINIMIZE);
+    EXPECT_TRUE(same(rect_in_parent(two), place0));
+}
+
 }  // namespace
