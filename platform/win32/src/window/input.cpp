@@ -241,6 +241,8 @@ bool translate_input(Window* w, QEvent* e, QPoint client_pos, bool) {
         if (!live(h)) return true;
         if (!inside && !GetCapture()) {
             LRESULT ht = SendMessage(h, WM_NCHITTEST, 0, MAKELPARAM(static_cast<WORD>(screen.x()), static_cast<WORD>(screen.y())));
+            // The frame hears double clicks whatever the class's style.
+            if (e->type() == QEvent::MouseButtonDblClick && btn == Qt::LeftButton) msg = WM_LBUTTONDBLCLK;
             UINT nc = msg == WM_MOUSEMOVE ? WM_NCMOUSEMOVE : msg - WM_MOUSEMOVE + WM_NCMOUSEMOVE;
             if (msg != WM_MOUSEMOVE && msg != WM_LBUTTONDOWN && msg != WM_LBUTTONUP && msg != WM_RBUTTONDOWN &&
                 msg != WM_RBUTTONUP && msg != WM_LBUTTONDBLCLK)
@@ -390,6 +392,68 @@ QPoint host_to_client(const Window* w, QPoint in_host) {
 }
 }  // namespace
 
+QRect caption_rect(const Window* w) {
+    if (!w->is_child() || (w->style & WS_CAPTION) != WS_CAPTION) return {};
+    const QMargins nc = nonclient_margins(w->style, w->ex_style, false, false);
+    const int width = w->rect.right - w->rect.left;
+    return QRect(nc.left(), nc.left(), width - nc.left() - nc.right(), nc.top() - nc.left());
+}
+
+QRect close_box_rect(const Window* w) {
+    if (!is_mdi_child(w) || !(w->style & WS_SYSMENU)) return {};
+    const QRect cap = caption_rect(w);
+    const int h = cap.height() - 4, bw = h + 2;  // a button two pixels inside the bar
+    if (h <= 0 || cap.width() < bw + 4) return {};
+    return QRect(cap.right() - 1 - bw, cap.top() + 2, bw, h);
+}
+
+namespace {
+// Left presses on the caption of an MDI child: dragging it moves the window
+// inside its client, a click on the close box closes it. True when the
+// event is taken; a press itself still goes on as a message, activating
+// the child.
+bool caption_mouse(HostWidget* host, QMouseEvent* e) {
+    Window* w = host->win;
+    using Press = HostWidget::CaptionPress;
+    const QPoint pos = e->position().toPoint();
+    if (host->caption_press != Press::none && !(e->buttons() & Qt::LeftButton) &&
+        e->type() != QEvent::MouseButtonRelease)
+        host->caption_press = Press::none;  // its release went elsewhere
+    if (host->caption_press != Press::none) {
+        Qt::MouseButtons b = e->buttons();
+        set_mouse_buttons(b & Qt::LeftButton, b & Qt::RightButton, b & Qt::MiddleButton);
+        const QPoint screen = client_origin_screen(w) + host_to_client(w, pos);
+        set_cursor_pos({screen.x(), screen.y()});
+        if (e->type() == QEvent::MouseMove && host->caption_press == Press::move && w->parent) {
+            const QPoint to = host->press_origin + (e->globalPosition().toPoint() - host->press_global);
+            const int ww = w->rect.right - w->rect.left, wh = w->rect.bottom - w->rect.top;
+            const int x = std::clamp(to.x(), 0, std::max(0, w->parent->image.width() - ww));
+            const int y = std::clamp(to.y(), 0, std::max(0, w->parent->image.height() - wh));
+            if (x != w->rect.left || y != w->rect.top)
+                SetWindowPos(w->hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        } else if (e->type() == QEvent::MouseButtonRelease && e->button() == Qt::LeftButton) {
+            if (host->caption_press == Press::close && close_box_rect(w).contains(pos))
+                PostMessage(w->hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+            host->caption_press = Press::none;
+        }
+        return true;
+    }
+    if (e->button() != Qt::LeftButton || !is_mdi_child(w) || input_blocked(w)) return false;
+    if (e->type() == QEvent::MouseButtonPress) {
+        if (close_box_rect(w).contains(pos)) {
+            host->caption_press = Press::close;
+        } else if (caption_rect(w).contains(pos)) {
+            host->caption_press = Press::move;
+            host->press_global = e->globalPosition().toPoint();
+            host->press_origin = QPoint(w->rect.left, w->rect.top);
+        }
+    } else if (e->type() == QEvent::MouseButtonDblClick && caption_rect(w).contains(pos)) {
+        host->caption_press = Press::dblclick;  // its release stays with the caption
+    }
+    return false;
+}
+}  // namespace
+
 HostWidget::HostWidget(Window* w, QWidget* parent) : QWidget(parent), win(w) {
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -443,6 +507,10 @@ bool HostWidget::event(QEvent* e) {
     case QEvent::Wheel: {
         if (replaying) {
             // A replayed event the Qt control passed on: it ends here.
+            e->accept();
+            return true;
+        }
+        if (e->type() != QEvent::Wheel && caption_mouse(this, static_cast<QMouseEvent*>(e))) {
             e->accept();
             return true;
         }
@@ -525,11 +593,28 @@ void HostWidget::paintEvent(QPaintEvent*) {
             p.fillRect(rect(), qcolor(GetSysColor(COLOR_BTNFACE)));
             p.setPen(qcolor(GetSysColor(COLOR_WINDOWFRAME)));
             p.drawRect(rect().adjusted(0, 0, -1, -1));
-            if ((win->style & WS_CAPTION) == WS_CAPTION) {
-                QRect cap(nc.left(), nc.left(), width() - nc.left() - nc.right(), nc.top() - nc.left());
-                p.fillRect(cap, qcolor(GetSysColor(COLOR_ACTIVECAPTION)));
-                p.setPen(qcolor(GetSysColor(COLOR_CAPTIONTEXT)));
-                p.drawText(cap.adjusted(4, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, qs(win->text));
+            if (const QRect cap = caption_rect(win); !cap.isEmpty()) {
+                const bool active = mdi_active(win);
+                p.fillRect(cap, qcolor(GetSysColor(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION)));
+                p.setPen(qcolor(GetSysColor(active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT)));
+                const QRect box = close_box_rect(win);
+                QRect text = cap.adjusted(4, 0, 0, 0);
+                if (!box.isEmpty()) text.setRight(box.left() - 2);
+                p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft, qs(win->text));
+                if (!box.isEmpty()) {
+                    // A raised button with a cross.
+                    p.fillRect(box, qcolor(GetSysColor(COLOR_BTNFACE)));
+                    p.setPen(qcolor(GetSysColor(COLOR_BTNHIGHLIGHT)));
+                    p.drawLine(box.topLeft(), box.topRight());
+                    p.drawLine(box.topLeft(), box.bottomLeft());
+                    p.setPen(qcolor(GetSysColor(COLOR_BTNSHADOW)));
+                    p.drawLine(box.bottomLeft(), box.bottomRight());
+                    p.drawLine(box.topRight(), box.bottomRight());
+                    p.setPen(QPen(qcolor(GetSysColor(COLOR_BTNTEXT)), 1.5));
+                    const QRect x = box.adjusted(4, 3, -4, -3);
+                    p.drawLine(x.topLeft(), x.bottomRight());
+                    p.drawLine(x.bottomLeft(), x.topRight());
+                }
             }
         }
     }

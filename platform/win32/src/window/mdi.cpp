@@ -63,10 +63,12 @@ void activate(Window* client, HWND child) {
     d->active = child;
     HWND ch = client->hwnd;
     if (Window* o = live(old)) {
+        if (o->host) o->host->update();  // the caption in the inactive colours
         call_proc(o, WM_NCACTIVATE, FALSE, 0);
         if ((o = live(old))) call_proc(o, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(old), reinterpret_cast<LPARAM>(child));
     }
     if (Window* c = live(child)) {
+        if (c->host) c->host->update();
         BringWindowToTop(child);
         if ((c = live(child))) call_proc(c, WM_NCACTIVATE, TRUE, 0);
         if ((c = live(child))) call_proc(c, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(old), reinterpret_cast<LPARAM>(child));
@@ -89,9 +91,19 @@ RECT icon_place(const RECT& area, int n) {
 
 }  // namespace
 
+bool is_mdi_child(const Window* w) {
+    return (w->ex_style & WS_EX_MDICHILD) && w->parent && w->parent->kind == Kind::mdiclient;
+}
+
+bool mdi_active(const Window* w) {
+    if (!is_mdi_child(w)) return true;
+    MdiData* d = mdi(w->parent);
+    return d && d->active == w->hwnd;
+}
+
 bool mdi_icon_place(Window* child, RECT* out) {
+    if (!is_mdi_child(child)) return false;
     Window* client = child->parent;
-    if (!(child->ex_style & WS_EX_MDICHILD) || !client || client->kind != Kind::mdiclient) return false;
     RECT area;
     GetClientRect(client->hwnd, &area);
     // The first place no other minimised child takes.

@@ -629,6 +629,8 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         if (p.x >= 0 && p.y >= 0 && p.x < w->image.width() && p.y < w->image.height()) return HTCLIENT;
         if (w->vs.shown && p.x >= w->image.width() && p.y < w->image.height()) return HTVSCROLL;
         if (w->hs.shown && p.y >= w->image.height() && p.x < w->image.width()) return HTHSCROLL;
+        if (close_box_rect(w).contains(QPoint(p.x, p.y) + QPoint(client_margins(w).left(), client_margins(w).top())))
+            return HTCLOSE;
         if (p.y < 0) return w->menu && !w->is_child() ? HTMENU : HTCAPTION;
         return HTBORDER;
     }
@@ -662,6 +664,10 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             return 0;
         default: return 0;
         }
+    case WM_NCLBUTTONDBLCLK:
+        // A double click on a minimised child's caption bar restores it.
+        if (wp == HTCAPTION && w->is_child() && w->minimized) SendMessage(hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+        return 0;
     case WM_SYSKEYDOWN:
         if (wp == VK_F4 && !w->is_child()) SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
         return 0;

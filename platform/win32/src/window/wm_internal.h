@@ -187,6 +187,11 @@ public:
     QWidget* hbar = nullptr;
     QWidget* vbar = nullptr;
     bool replaying = false;
+    // A left press on the caption of an MDI child, until its release: a
+    // drag that moves the window, a press on its close box, or a double click.
+    enum class CaptionPress { none, move, close, dblclick } caption_press = CaptionPress::none;
+    QPoint press_global;  // where the drag started, and the window's top left then
+    QPoint press_origin;
 
 protected:
     bool event(QEvent* e) override;
@@ -260,6 +265,14 @@ void menu_enter_idle();
 bool open_menu_by_mnemonic(Window* w, WPARAM ch);
 
 // ---- MDI ----------------------------------------------------------------------------------
+bool is_mdi_child(const Window* w);
+// Whether the window is the active child of its MDI client (true for other windows).
+bool mdi_active(const Window* w);
+// The caption bar of a child window with a caption, and the close box at
+// its right end on an MDI child with a system menu: window coordinates
+// (those of its host widget); empty where there is none.
+QRect caption_rect(const Window* w);
+QRect close_box_rect(const Window* w);
 // Where a minimised MDI child shows: the first free icon place along the
 // bottom of its client; false for other windows.
 bool mdi_icon_place(Window* child, RECT* out);

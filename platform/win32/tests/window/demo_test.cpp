@@ -4,6 +4,9 @@
 // timers.
 #include <gtest/gtest.h>
 
+#include <QPixmap>
+#include <QWidget>
+
 #include <string>
 #include <vector>
 
@@ -340,13 +343,17 @@ TEST_F(DemoProgram, ClientDrawingShowsBeforeAndAfterARepaint) {
 
 // ---- MDI -------------------------------------------------------------------------------------
 std::vector<std::string> g_mdi;
+std::vector<std::string> g_mdi_moves;  // moves and system commands
 
 LRESULT CALLBACK mdi_child_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
-    if (msg == WM_MDIACTIVATE && reinterpret_cast<HWND>(lp) == h) {
+    auto title = [h] {
         char t[16];
         GetWindowText(h, t, sizeof t);
-        g_mdi.push_back(std::string("active ") + t);
-    }
+        return std::string(t);
+    };
+    if (msg == WM_MDIACTIVATE && reinterpret_cast<HWND>(lp) == h) g_mdi.push_back("active " + title());
+    if (msg == WM_MOVE) g_mdi_moves.push_back("move " + title());
+    if (msg == WM_SYSCOMMAND) g_mdi_moves.push_back("syscommand " + title() + " " + std::to_string(wp & 0xFFF0));
     return DefMDIChildProc(h, msg, wp, lp);
 }
 
@@ -527,6 +534,82 @@ TEST(Mdi, MinimisedChildrenLineUpAlongTheBottom) {
     EXPECT_TRUE(same(rect_in_parent(two), two_normal));
     ShowWindow(two, SW_MINIMIZE);
     EXPECT_TRUE(same(rect_in_parent(two), place0));
+}
+
+// The caption of an MDI child: a click activates the child, a drag moves it
+// inside the client, the close box closes it; only the active child's
+// caption has the active colour.
+TEST(Mdi, ChildCaptionsActivateMoveAndClose) {
+    g_mdi.clear();
+    MdiFrame mdi;
+    HWND one = mdi.child("Eins"), two = mdi.child("Zwei");
+    ASSERT_TRUE(one && two);
+    const int caption = -GetSystemMetrics(SM_CYCAPTION) / 2;  // client y of the middle of the caption bar
+    // What the child's own widget shows in its caption bar, whatever covers it.
+    auto caption_colour = [&](HWND h) {
+        testkit::pump();
+        const QImage shown = win32::testing::window_widget(h)->grab().toImage();
+        return colour_at(shown, 120, GetSystemMetrics(SM_CXFRAME) + 2);
+    };
+    EXPECT_EQ(caption_colour(two), GetSysColor(COLOR_ACTIVECAPTION));
+    EXPECT_EQ(caption_colour(one), GetSysColor(COLOR_INACTIVECAPTION));
+
+    // One's caption shows below two (cascaded); a click there activates it.
+    g_mdi.clear();
+    testkit::click(one, 150, caption);
+    EXPECT_EQ(reinterpret_cast<HWND>(SendMessage(g_client, WM_MDIGETACTIVE, 0, 0)), one);
+    EXPECT_EQ(g_mdi, std::vector<std::string>{"active Eins"});
+    EXPECT_EQ(caption_colour(one), GetSysColor(COLOR_ACTIVECAPTION));
+    EXPECT_EQ(caption_colour(two), GetSysColor(COLOR_INACTIVECAPTION));
+
+    // Dragged by its caption it moves, and stays inside the client.
+    const RECT from = rect_in_parent(one);
+    g_mdi_moves.clear();
+    testkit::mouse_down(one, 150, caption);
+    testkit::mouse_move(one, 190, caption + 30, MK_LBUTTON);
+    testkit::mouse_up(one, 190, caption + 30);
+    RECT now = rect_in_parent(one);
+    EXPECT_EQ(now.left - from.left, 40);
+    EXPECT_EQ(now.top - from.top, 30);
+    EXPECT_EQ(now.right - now.left, from.right - from.left);
+    EXPECT_EQ(g_mdi_moves, std::vector<std::string>{"move Eins"});
+    EXPECT_GE(GetKeyState(VK_LBUTTON), 0);  // the button is up again
+    RECT area;
+    GetClientRect(g_client, &area);
+    testkit::mouse_down(one, 150, caption);
+    testkit::mouse_move(one, 150 + 2000, caption + 2000, MK_LBUTTON);
+    testkit::mouse_up(one, 150 + 2000, caption + 2000);
+    now = rect_in_parent(one);
+    EXPECT_EQ(now.right, area.right);
+    EXPECT_EQ(now.bottom, area.bottom);
+
+    // The close box: where the hit test says it is, at the caption's right end.
+    RECT wr;
+    GetWindowRect(one, &wr);
+    POINT box{0, 0};
+    for (POINT p{wr.right - 1, wr.top + GetSystemMetrics(SM_CXFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2};
+         p.x > wr.left && !box.x; --p.x)
+        if (SendMessage(one, WM_NCHITTEST, 0, MAKELPARAM(p.x, p.y)) == HTCLOSE) box = p;
+    ASSERT_NE(box.x, 0);
+    EXPECT_GT(box.x, wr.right - GetSystemMetrics(SM_CYCAPTION) - 2 * GetSystemMetrics(SM_CXFRAME));
+    ScreenToClient(one, &box);
+    box.x -= 4;  // inside the box
+    // Pressed there but let go elsewhere, nothing happens; clicked, the child closes.
+    g_mdi_moves.clear();
+    testkit::mouse_down(one, box.x, box.y);
+    testkit::mouse_up(one, 100, box.y);
+    EXPECT_TRUE(IsWindow(one));
+    testkit::click(one, box.x, box.y);
+    EXPECT_FALSE(IsWindow(one));
+    EXPECT_EQ(g_mdi_moves, std::vector<std::string>{"syscommand Eins " + std::to_string(SC_CLOSE)});
+
+    // A double click on a minimised child's caption bar restores it.
+    const RECT normal = rect_in_parent(two);
+    ShowWindow(two, SW_MINIMIZE);
+    ASSERT_TRUE(IsIconic(two));
+    testkit::double_click(two, 60, caption);
+    EXPECT_FALSE(IsIconic(two));
+    EXPECT_TRUE(same(rect_in_parent(two), normal));
 }
 
 }  // namespace
