@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <string>
@@ -503,6 +505,12 @@ TEST_F(Messages, InputAndPaintsGoBeforeATimerThatIsAlwaysDue) {
         ASSERT_NE(h, nullptr);
         SetFocus(h);
         testkit::pump();
+        // Under a real display the window paints once the server has exposed it.
+        QWindow* on_screen = win32::testing::window_widget(h)->windowHandle();
+        QElapsedTimer waited;
+        waited.start();
+        while (on_screen && !on_screen->isExposed() && waited.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         ShownLog shown;
         win32::testing::window_widget(h)->installEventFilter(&shown);
         g_busy = BusyTimer{};
