@@ -368,9 +368,10 @@ LRESULT CALLBACK mdi_frame_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     return DefFrameProc(h, g_client, msg, wp, lp);
 }
 
-TEST(Mdi, FrameWithTwoChildren) {
-    g_mdi.clear();
+// The frame and child classes of these tests, registered once.
+void register_mdi_classes() {
     WNDCLASS wc{};
+    if (GetClassInfo(nullptr, "MdiFrame", &wc)) return;
     wc.lpfnWndProc = mdi_frame_proc;
     wc.lpszClassName = "MdiFrame";
     RegisterClass(&wc);
@@ -378,6 +379,11 @@ TEST(Mdi, FrameWithTwoChildren) {
     wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
     wc.lpszClassName = "MdiChild";
     RegisterClass(&wc);
+}
+
+TEST(Mdi, FrameWithTwoChildren) {
+    g_mdi.clear();
+    register_mdi_classes();
     HMENU menu = CreateMenu();
     HMENU window_menu = CreatePopupMenu();
     AppendMenu(window_menu, MF_STRING, 900, "&Nebeneinander");
@@ -443,16 +449,7 @@ TEST(Mdi, FrameWithTwoChildren) {
 struct MdiFrame {
     HWND frame = nullptr;
     MdiFrame() {
-        WNDCLASS wc{};
-        if (!GetClassInfo(nullptr, "MdiFrame", &wc)) {
-            wc.lpfnWndProc = mdi_frame_proc;
-            wc.lpszClassName = "MdiFrame";
-            RegisterClass(&wc);
-            wc.lpfnWndProc = mdi_child_proc;
-            wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-            wc.lpszClassName = "MdiChild";
-            RegisterClass(&wc);
-        }
+        register_mdi_classes();
         frame = CreateWindow("MdiFrame", "MDI", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 600, 400, nullptr, nullptr,
                              nullptr, nullptr);
     }
