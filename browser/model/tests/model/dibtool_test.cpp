@@ -125,7 +125,7 @@ namespace {
 // added start with `masks` (red, green, blue) and are filler after them.
 std::string widenHeader(const std::string& bmp, DWORD size, std::vector<DWORD> masks = {}, bool zeroOffset = false) {
     std::string extra(size - 40, static_cast<char>(0xA5));
-    std::memcpy(&extra[0], masks.data(), std::min(extra.size(), 4 * masks.size()));
+    if (!masks.empty()) std::memcpy(&extra[0], masks.data(), std::min(extra.size(), 4 * masks.size()));
     std::string b = bmp.substr(0, 54) + extra + bmp.substr(54);
     BITMAPFILEHEADER fh;
     std::memcpy(&fh, &b[0], 14);
