@@ -180,6 +180,12 @@ win32::ScreenCaptureService* win32::set_screen_capture_service(ScreenCaptureServ
 }
 
 namespace win32::gdi {
+namespace {
+void (*g_screen_settle)() = nullptr;
+}  // namespace
+
+void set_screen_settle(void (*settle)()) { g_screen_settle = settle; }
+
 bool capture_screen(const RECT& area, QImage* out) {
     ScreenCaptureService* service;
     {
@@ -209,8 +215,7 @@ bool capture_screen(const RECT& area, QImage* out) {
     if (!screen) return false;
     // A menu that just closed, and what it covered, reach the screen first:
     // Windows restores the pixels under a menu as it closes.
-    if (QThread::currentThread() == QCoreApplication::instance()->thread())
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (g_screen_settle && QThread::currentThread() == QCoreApplication::instance()->thread()) g_screen_settle();
     QPixmap pm = screen->grabWindow(0, area.left, area.top, area.right - area.left, area.bottom - area.top);
     if (pm.isNull()) return false;
     *out = pm.toImage().convertToFormat(QImage::Format_RGB32);

@@ -160,6 +160,9 @@ inline std::shared_ptr<Bitmap> find_bitmap(HGDIOBJ h) { return find<Bitmap>(h, O
 
 HBITMAP stock_bitmap();  // the 1x1 bitmap of new memory DCs
 bool capture_screen(const RECT& area, QImage* out);
+// Run before the real screen is read: the window system brings what is
+// pending (a menu that just closed, what it covered) to the screen.
+void set_screen_settle(void (*settle)());
 
 // ---- DC helpers ------------------------------------------------------------------
 Surface dc_surface(Dc& dc);

@@ -150,15 +150,27 @@ bool peek_timer(MSG* out, HWND filter, UINT first, UINT last, bool remove, DWORD
     return true;
 }
 
-// Runs Qt's pending events (input, window-system events, screen updates),
-// turning them into queued messages; the pump leaves the queue to the caller.
-void take_in_qt_events(QEventLoop::ProcessEventsFlags flags) {
-    bool old = g_waiting;
+// Runs Qt's events (input, window-system events, screen updates), turning
+// them into queued messages; the pump leaves the queue to the caller.
+void run_qt_events(QEventLoop::ProcessEventsFlags flags) {
+    const bool old = g_waiting;
     g_waiting = true;
     QCoreApplication::processEvents(flags);
     g_waiting = old;
+}
+
+// The same, and windows destroyed meanwhile go when no handler runs.
+void take_in_qt_events(QEventLoop::ProcessEventsFlags flags) {
+    run_qt_events(flags);
     if (g_depth == 0) graveyard_flush();
 }
+
+// Paints and window-system events reach the screen; no message is delivered
+// meanwhile and no input taken.
+const bool g_settle_installed = [] {
+    gdi::set_screen_settle([] { take_in_qt_events(QEventLoop::ExcludeUserInputEvents); });
+    return true;
+}();
 
 struct Running {
     bool old_waiting;
@@ -438,10 +450,7 @@ BOOL WaitMessage() {
     MSG m;
     if (peek_internal(&m, nullptr, 0, 0, false) || peek_timer(&m, nullptr, 0, 0, false, GetTickCount())) return TRUE;
     arm_timer();
-    bool old = g_waiting;
-    g_waiting = true;
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    g_waiting = old;
+    run_qt_events(QEventLoop::WaitForMoreEvents);
     return TRUE;
 }
 
@@ -461,12 +470,9 @@ void drop_user_input() {
 
 void win32::wait_dropping_input(DWORD deadline) {
     ensure_application();
-    const bool old = g_waiting;
     for (;;) {
         // Qt's events become messages; the pump leaves them to us meanwhile.
-        g_waiting = true;
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        g_waiting = old;
+        run_qt_events(QEventLoop::AllEvents);
         drop_user_input();
         paint_all();
         const auto left = static_cast<std::int32_t>(deadline - GetTickCount());
@@ -478,9 +484,7 @@ void win32::wait_dropping_input(DWORD deadline) {
         QTimer due;
         due.setSingleShot(true);
         due.start(static_cast<int>(left));
-        g_waiting = true;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        g_waiting = old;
+        run_qt_events(QEventLoop::WaitForMoreEvents);
     }
     // What stays queued is delivered once the caller's loop runs again.
     wake();
