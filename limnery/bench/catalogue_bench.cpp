@@ -8,6 +8,7 @@
 //   QT_QPA_PLATFORM=offscreen limnery/limnery_catalogue_bench
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -199,23 +200,44 @@ void CatalogueReopen(benchmark::State& state) {
 BENCHMARK(CatalogueReopen)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4.0);
 
 // Both sides of the conversion write 720 MB a round: each round starts with
-// the previous round's files on disk, so that neither waits for the other's
-// write-back.
-void SettleWrites(benchmark::State& state) {
-    state.PauseTiming();
+// the previous round's files on disk and out of the page cache, so that
+// neither waits for the other's write-back nor reclaims the other's pages.
+// The clock of a round: a warm-up round, before the timed ones, has none.
+struct RoundClock {
+    benchmark::State& state;
+    bool timed;
+    void pause() {
+        if (timed) state.PauseTiming();
+    }
+    void resume() {
+        if (timed) state.ResumeTiming();
+    }
+};
+
+void SettleWrites(RoundClock clock, const std::string& folder) {
+    clock.pause();
     ::sync();
-    state.ResumeTiming();
+    std::error_code error;
+    for (const auto& e : std::filesystem::directory_iterator(folder, error)) {
+        const int fd = ::open(e.path().c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(fd);
+    }
+    clock.resume();
 }
 
-// The conversion's yardstick: NViewLibLoad of each photograph and the layer's BMP write of it.
+// The conversion's yardstick: NViewLibLoad of each photograph and the layer's
+// BMP write of it. An untimed first round makes the targets, so that every
+// timed round replaces files, as the conversion's do.
 void LoadAndWriteBmp(benchmark::State& state) {
     const std::vector<std::string>& photos = Photos();
     std::filesystem::create_directories(Folder().file("bmp"));
-    for (auto _ : state) {
-        SettleWrites(state);
+    auto round = [&](RoundClock clock) {
+        SettleWrites(clock, Folder().file("bmp"));
         for (const std::string& p : photos) {
             HBITMAP b = NViewLibLoad(p.c_str(), 0);
-            state.PauseTiming();
+            clock.pause();
             BITMAP bm{};
             ::GetObject(b, sizeof bm, &bm);
             std::unique_ptr<TDib> dib(true_color_dib(bm.bmWidth, bm.bmHeight));
@@ -224,16 +246,19 @@ void LoadAndWriteBmp(benchmark::State& state) {
             ::ReleaseDC(nullptr, screen);
             ::DeleteObject(b);
             const std::string target = Folder().file("bmp/" + std::filesystem::path(p).stem().string() + ".bmp");
-            state.ResumeTiming();
+            clock.resume();
             dib->WriteFile(target.c_str());
         }
-    }
+    };
+    round({state, false});
+    for (auto _ : state) round({state, true});
     state.counters["per_picture"] = PerPicture(state);
 }
 BENCHMARK(LoadAndWriteBmp)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4.0);
 
 // The batch conversion of the 20 photographs to BMP (type 2) through the
-// catalogue window's ConvertAll, against LoadAndWriteBmp. Until the window
+// catalogue window's ConvertAll, against LoadAndWriteBmp, after an untimed
+// first round as there. Until the window
 // has ConvertAll this reports that it is not there.
 template <class Window>
 void ConvertAllToBmp(benchmark::State& state) {
@@ -245,11 +270,13 @@ void ConvertAllToBmp(benchmark::State& state) {
         Window* window = Program::Window(kind);
         std::filesystem::create_directories(Folder().file("ziel"));
         testkit::ScriptedCommonDialogs dialogs;
-        for (auto _ : state) {
-            SettleWrites(state);
+        auto round = [&](RoundClock clock) {
+            SettleWrites(clock, Folder().file("ziel"));
             dialogs.file(Folder().file("ziel/bild.bmp"), 2);
             window->ConvertAll();
-        }
+        };
+        round({state, false});
+        for (auto _ : state) round({state, true});
         std::size_t written = 0;
         for (const auto& e : std::filesystem::directory_iterator(Folder().file("ziel")))
             written += e.path().extension() == ".bmp";

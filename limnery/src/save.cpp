@@ -54,16 +54,7 @@ std::string FolderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// A new empty file of a unique name made from `pattern` (ending in
-// "XXXXXX"), only its owner's; its name, or empty.
-std::string UniqueFile(std::string pattern) {
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) return {};
-    ::close(fd);
-    return pattern;
-}
-
-// The picture as a BMP into `temp`, an empty file UniqueFile made. Neither
+// The picture as a BMP into `temp`, an empty file make_temp_file made. Neither
 // truncated on opening nor replaced by a renamed file: for both the file
 // system would write the whole file out to disk when it is closed.
 bool WriteBmpInto(const TDib& picture, const std::string& temp) {
@@ -77,7 +68,7 @@ bool WriteBmpInto(const TDib& picture, const std::string& temp) {
 }
 
 std::string TempBeside(const std::string& target) {
-    return UniqueFile(FolderOf(target) + "/." + FileNameOf(target) + ".XXXXXX");
+    return win32::make_temp_file("." + FileNameOf(target), "", FolderOf(target));
 }
 
 // Writes through `write` into a temporary file beside `target` and renames
@@ -93,7 +84,7 @@ bool WriteBeside(const std::string& target, Write write) {
 }
 
 bool PackBmp(const TDib& picture, const std::string& target) {
-    const std::string bmp = UniqueFile(win32::temp_folder() + "limnery-save-XXXXXX");
+    const std::string bmp = win32::make_temp_file("limnery-save", "");
     if (bmp.empty()) return false;
     const bool ok = WriteBmpInto(picture, bmp) && WriteBeside(target, [&](const std::string& temp) {
                         // The temporary file exists: packing goes into a fresh one.
