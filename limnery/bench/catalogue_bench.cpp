@@ -2,16 +2,16 @@
 // thumbnail (per picture), against vipsthumbnail on one thread making
 // 128-pixel thumbnails of the same files and against NViewLibLoad of them
 // alone; a saved catalogue of 500 thumbnails opened again, watched through
-// inotify so that no picture of its folder is opened; and NViewLibLoad plus
-// the layer's BMP write of each of the 20 JPEGs, the yardstick of the batch
-// conversion. Offscreen, one thread.
+// inotify so that no picture of its folder is opened; and the batch conversion
+// of the 20 JPEGs to BMP against NViewLibLoad plus the layer's BMP write of
+// each, in turns. Offscreen, one thread.
 //   QT_QPA_PLATFORM=offscreen limnery/limnery_catalogue_bench
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -199,45 +199,31 @@ void CatalogueReopen(benchmark::State& state) {
 }
 BENCHMARK(CatalogueReopen)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4.0);
 
-// Both sides of the conversion write 720 MB a round: each round starts with
-// the previous round's files on disk and out of the page cache, so that
-// neither waits for the other's write-back nor reclaims the other's pages.
-// The clock of a round: a warm-up round, before the timed ones, has none.
-struct RoundClock {
-    benchmark::State& state;
-    bool timed;
-    void pause() {
-        if (timed) state.PauseTiming();
-    }
-    void resume() {
-        if (timed) state.ResumeTiming();
-    }
-};
-
-void SettleWrites(RoundClock clock, const std::string& folder) {
-    clock.pause();
-    ::sync();
-    std::error_code error;
-    for (const auto& e : std::filesystem::directory_iterator(folder, error)) {
-        const int fd = ::open(e.path().c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) continue;
-        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-        ::close(fd);
-    }
-    clock.resume();
-}
-
-// The conversion's yardstick: NViewLibLoad of each photograph and the layer's
-// BMP write of it. An untimed first round makes the targets, so that every
-// timed round replaces files, as the conversion's do.
-void LoadAndWriteBmp(benchmark::State& state) {
+// The batch conversion of the 20 photographs to BMP (type 2) through the
+// catalogue window's ConvertAll, against its yardstick: NViewLibLoad of each
+// photograph and the layer's BMP write of it. Each iteration runs one round of
+// both, in turns first, and each round starts after the previous one's 720 MB
+// are on disk: both see the same state of the machine's memory and disk. An
+// untimed first round makes the targets, so that every timed round replaces
+// files. The iteration's time is the conversion's; "yardstick" is the other's
+// time a picture, "ratio" the conversion's time over the yardstick's.
+void ConvertAllToBmp(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
     const std::vector<std::string>& photos = Photos();
+    Program program;
+    std::filesystem::current_path(Folder().file("fotos"));
+    TInhaltsKind* kind = program.Open("");
+    TInhaltsFenster* window = Program::Window(kind);
+    std::filesystem::create_directories(Folder().file("ziel"));
     std::filesystem::create_directories(Folder().file("bmp"));
-    auto round = [&](RoundClock clock) {
-        SettleWrites(clock, Folder().file("bmp"));
+    testkit::ScriptedCommonDialogs dialogs;
+
+    auto yardstick = [&] {
+        Clock::duration spent{};
         for (const std::string& p : photos) {
+            const auto t0 = Clock::now();
             HBITMAP b = NViewLibLoad(p.c_str(), 0);
-            clock.pause();
+            spent += Clock::now() - t0;
             BITMAP bm{};
             ::GetObject(b, sizeof bm, &bm);
             std::unique_ptr<TDib> dib(true_color_dib(bm.bmWidth, bm.bmHeight));
@@ -246,49 +232,52 @@ void LoadAndWriteBmp(benchmark::State& state) {
             ::ReleaseDC(nullptr, screen);
             ::DeleteObject(b);
             const std::string target = Folder().file("bmp/" + std::filesystem::path(p).stem().string() + ".bmp");
-            clock.resume();
+            const auto t1 = Clock::now();
             dib->WriteFile(target.c_str());
+            spent += Clock::now() - t1;
         }
+        return std::chrono::duration<double>(spent).count();
     };
-    round({state, false});
-    for (auto _ : state) round({state, true});
-    state.counters["per_picture"] = PerPicture(state);
-}
-BENCHMARK(LoadAndWriteBmp)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4.0);
+    auto conversion = [&] {
+        dialogs.file(Folder().file("ziel/bild.bmp"), 2);
+        const auto t0 = Clock::now();
+        window->ConvertAll();
+        return std::chrono::duration<double>(Clock::now() - t0).count();
+    };
+    auto settled = [](auto round) {
+        ::sync();
+        return round();
+    };
 
-// The batch conversion of the 20 photographs to BMP (type 2) through the
-// catalogue window's ConvertAll, against LoadAndWriteBmp, after an untimed
-// first round as there. Until the window
-// has ConvertAll this reports that it is not there.
-template <class Window>
-void ConvertAllToBmp(benchmark::State& state) {
-    if constexpr (requires(Window& w) { w.ConvertAll(); }) {
-        Photos();
-        Program program;
-        std::filesystem::current_path(Folder().file("fotos"));
-        TInhaltsKind* kind = program.Open("");
-        Window* window = Program::Window(kind);
-        std::filesystem::create_directories(Folder().file("ziel"));
-        testkit::ScriptedCommonDialogs dialogs;
-        auto round = [&](RoundClock clock) {
-            SettleWrites(clock, Folder().file("ziel"));
-            dialogs.file(Folder().file("ziel/bild.bmp"), 2);
-            window->ConvertAll();
-        };
-        round({state, false});
-        for (auto _ : state) round({state, true});
-        std::size_t written = 0;
-        for (const auto& e : std::filesystem::directory_iterator(Folder().file("ziel")))
-            written += e.path().extension() == ".bmp";
-        Program::Close(kind);
-        std::filesystem::current_path(Folder().path());
-        if (written != kPhotos) state.SkipWithError("not every photograph was converted");
-        state.counters["per_picture"] = PerPicture(state);
-    } else {
-        state.SkipWithError("the catalogue window has no ConvertAll yet");
+    settled(yardstick);
+    settled(conversion);
+    double yardstickTotal = 0, conversionTotal = 0;
+    bool yardstickFirst = true;
+    for (auto _ : state) {
+        double converted;
+        if (yardstickFirst) {
+            yardstickTotal += settled(yardstick);
+            converted = settled(conversion);
+        } else {
+            converted = settled(conversion);
+            yardstickTotal += settled(yardstick);
+        }
+        yardstickFirst = !yardstickFirst;
+        conversionTotal += converted;
+        state.SetIterationTime(converted);
     }
+    std::size_t written = 0;
+    for (const auto& e : std::filesystem::directory_iterator(Folder().file("ziel")))
+        written += e.path().extension() == ".bmp";
+    Program::Close(kind);
+    std::filesystem::current_path(Folder().path());
+    if (written != kPhotos) state.SkipWithError("not every photograph was converted");
+    const double pictures = static_cast<double>(state.iterations()) * kPhotos;
+    state.counters["per_picture"] = conversionTotal / pictures;
+    state.counters["yardstick"] = yardstickTotal / pictures;
+    state.counters["ratio"] = yardstickTotal > 0 ? conversionTotal / yardstickTotal : 0;
 }
-BENCHMARK_TEMPLATE(ConvertAllToBmp, TInhaltsFenster)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4.0);
+BENCHMARK(ConvertAllToBmp)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(8.0);
 
 }  // namespace
 
