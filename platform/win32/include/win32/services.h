@@ -182,7 +182,8 @@ constexpr int WIN32_RAND_MAX = 32767;
 constexpr int SM_CXSCREEN = 0, SM_CYSCREEN = 1, SM_CXVSCROLL = 2, SM_CYHSCROLL = 3, SM_CYCAPTION = 4,
               SM_CXBORDER = 5, SM_CYBORDER = 6, SM_CXDLGFRAME = 7, SM_CYDLGFRAME = 8, SM_CXICON = 11,
               SM_CYICON = 12, SM_CXCURSOR = 13, SM_CYCURSOR = 14, SM_CYMENU = 15, SM_CXFULLSCREEN = 16,
-              SM_CYFULLSCREEN = 17, SM_CXFRAME = 32, SM_CYFRAME = 33, SM_CYSMCAPTION = 51;
+              SM_CYFULLSCREEN = 17, SM_CXFRAME = 32, SM_CYFRAME = 33, SM_CXMINTRACK = 34,
+              SM_CYMINTRACK = 35, SM_CYSMCAPTION = 51;
 int GetSystemMetrics(int index);
 // Bits per pixel of the screen (what GetDeviceCaps(screen, BITSPIXEL) x PLANES gives).
 int screen_colour_depth();

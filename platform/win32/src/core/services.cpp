@@ -244,6 +244,10 @@ int GetSystemMetrics(int index) {
     case SM_CYDLGFRAME: return 3;
     case SM_CXFRAME:
     case SM_CYFRAME: return 4;
+    // The smallest a sizing frame makes a window: the caption with room for
+    // its buttons, on top of the frame.
+    case SM_CXMINTRACK: return 112;
+    case SM_CYMINTRACK: return 19 + 2 * 4;
     case SM_CXICON:
     case SM_CYICON:
     case SM_CXCURSOR:

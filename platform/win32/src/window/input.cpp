@@ -247,6 +247,11 @@ bool translate_input(Window* w, QEvent* e, QPoint client_pos, bool) {
             if (msg != WM_MOUSEMOVE && msg != WM_LBUTTONDOWN && msg != WM_LBUTTONUP && msg != WM_RBUTTONDOWN &&
                 msg != WM_RBUTTONUP && msg != WM_LBUTTONDBLCLK)
                 return true;
+            // The cursor of the frame part under the pointer (the size cursors over a sizing border).
+            if (msg == WM_MOUSEMOVE || msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN)
+                SendMessage(h, WM_SETCURSOR, reinterpret_cast<WPARAM>(h),
+                            MAKELPARAM(static_cast<WORD>(ht), static_cast<WORD>(msg)));
+            if (!live(h)) return true;
             post_input(h, nc, static_cast<WPARAM>(ht),
                        MAKELPARAM(static_cast<WORD>(screen.x()), static_cast<WORD>(screen.y())));
             return true;
@@ -407,11 +412,91 @@ QRect close_box_rect(const Window* w) {
     return QRect(cap.right() - 1 - bw, cap.top() + 2, bw, h);
 }
 
+LRESULT sizing_border_hit(const Window* w, QPoint p) {
+    if (!is_mdi_child(w) || !(w->style & WS_THICKFRAME) || w->minimized || w->maximized) return HTNOWHERE;
+    const int width = w->rect.right - w->rect.left, height = w->rect.bottom - w->rect.top;
+    if (p.x() < 0 || p.y() < 0 || p.x() >= width || p.y() >= height) return HTNOWHERE;
+    const int b = GetSystemMetrics(SM_CXFRAME);
+    const bool left = p.x() < b, right = p.x() >= width - b, top = p.y() < b, bottom = p.y() >= height - b;
+    if (!left && !right && !top && !bottom) return HTNOWHERE;
+    // Along an edge, its first stretch from a corner sizes both ways.
+    const int across = top || bottom ? GetSystemMetrics(SM_CYCAPTION) : b;
+    const int down = left || right ? GetSystemMetrics(SM_CYCAPTION) : b;
+    const int col = p.x() < across ? 0 : p.x() >= width - across ? 2 : 1;
+    const int row = p.y() < down ? 0 : p.y() >= height - down ? 2 : 1;
+    static constexpr LRESULT codes[3][3] = {{HTTOPLEFT, HTTOP, HTTOPRIGHT},
+                                            {HTLEFT, HTNOWHERE, HTRIGHT},
+                                            {HTBOTTOMLEFT, HTBOTTOM, HTBOTTOMRIGHT}};
+    return codes[row][col];
+}
+
 namespace {
-// Left presses on the caption of an MDI child: dragging it moves the window
-// inside its client, a click on the close box closes it. True when the
-// event is taken; a press itself still goes on as a message, activating
-// the child.
+// The edges of a window a drag by this part of its frame moves: all four
+// by the caption.
+struct DraggedEdges {
+    bool left, top, right, bottom;
+};
+DraggedEdges dragged_edges(LRESULT hit) {
+    switch (hit) {
+    case HTCAPTION: return {true, true, true, true};
+    case HTLEFT: return {true, false, false, false};
+    case HTRIGHT: return {false, false, true, false};
+    case HTTOP: return {false, true, false, false};
+    case HTBOTTOM: return {false, false, false, true};
+    case HTTOPLEFT: return {true, true, false, false};
+    case HTTOPRIGHT: return {false, true, true, false};
+    case HTBOTTOMLEFT: return {true, false, false, true};
+    case HTBOTTOMRIGHT: return {false, false, true, true};
+    default: return {false, false, false, false};
+    }
+}
+
+// The rectangle a drag of the frame by `by` makes of the window's rectangle
+// `from`, inside a parent client area of size `area`: the caption moves the
+// whole window, which stays inside; a border or corner moves the edges it
+// lies on, each kept inside (or where it was, when it was outside) and
+// the size between the track sizes `min` and `max`.
+RECT dragged_rect(const RECT& from, QPoint by, LRESULT hit, QSize area, QSize min, QSize max) {
+    const DraggedEdges e = dragged_edges(hit);
+    const int l = from.left, t = from.top, r = from.right, b = from.bottom;
+    if (e.left && e.right) {
+        const int x = std::clamp(l + by.x(), 0, std::max(0, area.width() - (r - l)));
+        const int y = std::clamp(t + by.y(), 0, std::max(0, area.height() - (b - t)));
+        return RECT{x, y, x + (r - l), y + (b - t)};
+    }
+    // Held by the limit first, then by the size (a window smaller than the
+    // minimum grows to it).
+    RECT out = from;
+    if (e.left) out.left = std::min(std::max(l + by.x(), std::max(std::min(0, l), r - max.width())), r - min.width());
+    if (e.top) out.top = std::min(std::max(t + by.y(), std::max(std::min(0, t), b - max.height())), b - min.height());
+    if (e.right)
+        out.right =
+            std::max(std::min(r + by.x(), std::min(std::max(area.width(), r), l + max.width())), l + min.width());
+    if (e.bottom)
+        out.bottom =
+            std::max(std::min(b + by.y(), std::min(std::max(area.height(), b), t + max.height())), t + min.height());
+    return out;
+}
+
+// The track sizes of a sizing drag: what WM_GETMINMAXINFO answers, from
+// the system's; never smaller than the frame and caption.
+void track_sizes(Window* w, QSize* min, QSize* max) {
+    MINMAXINFO mmi{};
+    const int big = 0x7FFF;
+    mmi.ptMaxSize = {w->parent ? w->parent->image.width() : big, w->parent ? w->parent->image.height() : big};
+    mmi.ptMinTrackSize = {GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
+    mmi.ptMaxTrackSize = {big, big};
+    call_proc(w, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+    const QMargins nc = nonclient_margins(w->style, w->ex_style, false, false);
+    *min = QSize(std::max<int>(mmi.ptMinTrackSize.x, nc.left() + nc.right()),
+                 std::max<int>(mmi.ptMinTrackSize.y, nc.top() + nc.bottom()));
+    *max = min->expandedTo(QSize(mmi.ptMaxTrackSize.x, mmi.ptMaxTrackSize.y));
+}
+
+// Left presses on the frame of an MDI child: dragging its caption moves the
+// window inside its client, dragging a border or corner of a sizing frame
+// sizes it, a click on the close box closes it. True when the event is
+// taken; a press itself still goes on as a message, activating the child.
 bool caption_mouse(HostWidget* host, QMouseEvent* e) {
     Window* w = host->win;
     using Press = HostWidget::CaptionPress;
@@ -424,13 +509,15 @@ bool caption_mouse(HostWidget* host, QMouseEvent* e) {
         set_mouse_buttons(b & Qt::LeftButton, b & Qt::RightButton, b & Qt::MiddleButton);
         const QPoint screen = client_origin_screen(w) + host_to_client(w, pos);
         set_cursor_pos({screen.x(), screen.y()});
-        if (e->type() == QEvent::MouseMove && host->caption_press == Press::move && w->parent) {
-            const QPoint to = host->press_origin + (e->globalPosition().toPoint() - host->press_global);
-            const int ww = w->rect.right - w->rect.left, wh = w->rect.bottom - w->rect.top;
-            const int x = std::clamp(to.x(), 0, std::max(0, w->parent->image.width() - ww));
-            const int y = std::clamp(to.y(), 0, std::max(0, w->parent->image.height() - wh));
-            if (x != w->rect.left || y != w->rect.top)
-                SetWindowPos(w->hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        if (e->type() == QEvent::MouseMove && host->caption_press == Press::drag && w->parent) {
+            const RECT to = dragged_rect(host->press_rect, e->globalPosition().toPoint() - host->press_global,
+                                         host->press_hit, w->parent->image.size(), host->press_min, host->press_max);
+            const RECT& now = w->rect;
+            const bool moved = to.left != now.left || to.top != now.top;
+            const bool sized = to.right - to.left != now.right - now.left || to.bottom - to.top != now.bottom - now.top;
+            if (moved || sized)
+                SetWindowPos(w->hwnd, nullptr, to.left, to.top, to.right - to.left, to.bottom - to.top,
+                             SWP_NOZORDER | SWP_NOACTIVATE | (moved ? 0 : SWP_NOMOVE) | (sized ? 0 : SWP_NOSIZE));
         } else if (e->type() == QEvent::MouseButtonRelease && e->button() == Qt::LeftButton) {
             if (host->caption_press == Press::close && close_box_rect(w).contains(pos))
                 PostMessage(w->hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
@@ -440,12 +527,22 @@ bool caption_mouse(HostWidget* host, QMouseEvent* e) {
     }
     if (e->button() != Qt::LeftButton || !is_mdi_child(w) || input_blocked(w)) return false;
     if (e->type() == QEvent::MouseButtonPress) {
+        const LRESULT border = sizing_border_hit(w, pos);
         if (close_box_rect(w).contains(pos)) {
             host->caption_press = Press::close;
-        } else if (caption_rect(w).contains(pos)) {
-            host->caption_press = Press::move;
+        } else if (border != HTNOWHERE || caption_rect(w).contains(pos)) {
+            if (border != HTNOWHERE) {
+                const HWND h = w->hwnd;
+                QSize min, max;
+                track_sizes(w, &min, &max);
+                if (!live(h)) return true;
+                host->press_min = min;
+                host->press_max = max;
+            }
+            host->caption_press = Press::drag;
+            host->press_hit = border != HTNOWHERE ? border : HTCAPTION;
             host->press_global = e->globalPosition().toPoint();
-            host->press_origin = QPoint(w->rect.left, w->rect.top);
+            host->press_rect = w->rect;
         }
     } else if (e->type() == QEvent::MouseButtonDblClick && caption_rect(w).contains(pos)) {
         host->caption_press = Press::dblclick;  // its release stays with the caption

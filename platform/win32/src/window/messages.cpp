@@ -633,18 +633,38 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         if (p.x >= 0 && p.y >= 0 && p.x < w->image.width() && p.y < w->image.height()) return HTCLIENT;
         if (w->vs.shown && p.x >= w->image.width() && p.y < w->image.height()) return HTVSCROLL;
         if (w->hs.shown && p.y >= w->image.height() && p.x < w->image.width()) return HTHSCROLL;
-        if (close_box_rect(w).contains(QPoint(p.x, p.y) + QPoint(client_margins(w).left(), client_margins(w).top())))
-            return HTCLOSE;
+        const QPoint in_host = QPoint(p.x, p.y) + QPoint(client_margins(w).left(), client_margins(w).top());
+        if (const LRESULT border = sizing_border_hit(w, in_host); border != HTNOWHERE) return border;
+        if (close_box_rect(w).contains(in_host)) return HTCLOSE;
         if (p.y < 0) return w->menu && !w->is_child() ? HTMENU : HTCAPTION;
         return HTBORDER;
     }
     case WM_SETCURSOR: {
         if (w->parent && call_proc(w->parent, WM_SETCURSOR, wp, lp)) return TRUE;
-        if (LOWORD(static_cast<std::uintptr_t>(lp)) == HTCLIENT && w->cls->cursor) {
+        const WORD hit = LOWORD(static_cast<std::uintptr_t>(lp));
+        if (hit == HTCLIENT) {
+            if (!w->cls->cursor) return FALSE;
             SetCursor(w->cls->cursor);
             return TRUE;
         }
-        return FALSE;
+        // The frame: the size cursors over the borders, the arrow elsewhere.
+        LPCSTR shape = IDC_ARROW;
+        switch (hit) {
+        case HTLEFT:
+        case HTRIGHT: shape = IDC_SIZEWE; break;
+        case HTTOP:
+        case HTBOTTOM: shape = IDC_SIZENS; break;
+        case HTTOPLEFT:
+        case HTBOTTOMRIGHT: shape = IDC_SIZENWSE; break;
+        case HTTOPRIGHT:
+        case HTBOTTOMLEFT: shape = IDC_SIZENESW; break;
+        case HTNOWHERE:
+        case static_cast<WORD>(HTERROR):
+        case static_cast<WORD>(HTTRANSPARENT): return FALSE;
+        default: break;
+        }
+        SetCursor(LoadCursor(nullptr, shape));
+        return TRUE;
     }
     case WM_MOUSEACTIVATE:
         if (w->parent) {
@@ -669,8 +689,12 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         default: return 0;
         }
     case WM_NCLBUTTONDBLCLK:
-        // A double click on a minimised child's caption bar restores it.
-        if (wp == HTCAPTION && w->is_child() && w->minimized) SendMessage(hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+        // A double click on a child's caption: a minimised child's bar
+        // restores it, a normal child with a maximise box is maximised.
+        if (wp == HTCAPTION && w->is_child()) {
+            if (w->minimized || w->maximized) SendMessage(hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+            else if (w->style & WS_MAXIMIZEBOX) SendMessage(hwnd, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+        }
         return 0;
     case WM_SYSKEYDOWN:
         if (wp == VK_F4 && !w->is_child()) SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);

@@ -187,11 +187,14 @@ public:
     QWidget* hbar = nullptr;
     QWidget* vbar = nullptr;
     bool replaying = false;
-    // A left press on the caption of an MDI child, until its release: a
-    // drag that moves the window, a press on its close box, or a double click.
-    enum class CaptionPress { none, move, close, dblclick } caption_press = CaptionPress::none;
-    QPoint press_global;  // where the drag started, and the window's top left then
-    QPoint press_origin;
+    // A left press on the frame of an MDI child, until its release: a drag
+    // by the caption that moves the window or by a border that sizes it, a
+    // press on its close box, or a double click.
+    enum class CaptionPress { none, drag, close, dblclick } caption_press = CaptionPress::none;
+    LRESULT press_hit = 0;  // what a drag holds: HTCAPTION, or a border or corner (HTLEFT ...)
+    QPoint press_global;    // where the drag started, and the window's rectangle then
+    RECT press_rect{};
+    QSize press_min, press_max;  // the track sizes a sizing drag keeps to
 
 protected:
     bool event(QEvent* e) override;
@@ -273,6 +276,10 @@ bool mdi_active(const Window* w);
 // (those of its host widget); empty where there is none.
 QRect caption_rect(const Window* w);
 QRect close_box_rect(const Window* w);
+// The border or corner of a normal MDI child's sizing frame at a point of
+// its host widget, as WM_NCHITTEST names it (HTLEFT ... HTBOTTOMRIGHT);
+// HTNOWHERE elsewhere and on other windows.
+LRESULT sizing_border_hit(const Window* w, QPoint in_host);
 // Where a minimised MDI child shows: the first free icon place along the
 // bottom of its client; false for other windows.
 bool mdi_icon_place(Window* child, RECT* out);

@@ -344,6 +344,8 @@ TEST_F(DemoProgram, ClientDrawingShowsBeforeAndAfterARepaint) {
 // ---- MDI -------------------------------------------------------------------------------------
 std::vector<std::string> g_mdi;
 std::vector<std::string> g_mdi_moves;  // moves and system commands
+std::vector<std::string> g_mdi_sizes;  // WM_SIZE: its type and the client size
+POINT g_mdi_min_track{0, 0};           // what WM_GETMINMAXINFO answers, when set
 
 LRESULT CALLBACK mdi_child_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     auto title = [h] {
@@ -354,6 +356,11 @@ LRESULT CALLBACK mdi_child_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_MDIACTIVATE && reinterpret_cast<HWND>(lp) == h) g_mdi.push_back("active " + title());
     if (msg == WM_MOVE) g_mdi_moves.push_back("move " + title());
     if (msg == WM_SYSCOMMAND) g_mdi_moves.push_back("syscommand " + title() + " " + std::to_string(wp & 0xFFF0));
+    if (msg == WM_SIZE)
+        g_mdi_sizes.push_back("size " + title() + " " + std::to_string(wp) + " " + std::to_string(LOWORD(lp)) + "x" +
+                              std::to_string(HIWORD(lp)));
+    if (msg == WM_GETMINMAXINFO && (g_mdi_min_track.x || g_mdi_min_track.y))
+        reinterpret_cast<MINMAXINFO*>(lp)->ptMinTrackSize = g_mdi_min_track;
     return DefMDIChildProc(h, msg, wp, lp);
 }
 
@@ -459,6 +466,11 @@ struct MdiFrame {
     }
     HWND child(const char* title) {
         MDICREATESTRUCT mc{"MdiChild", title, nullptr, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0};
+        return reinterpret_cast<HWND>(SendMessage(g_client, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&mc)));
+    }
+    // A child with this window rectangle in the client.
+    HWND child(const char* title, const RECT& r) {
+        MDICREATESTRUCT mc{"MdiChild", title, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, 0, 0};
         return reinterpret_cast<HWND>(SendMessage(g_client, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&mc)));
     }
 };
@@ -607,6 +619,187 @@ TEST(Mdi, ChildCaptionsActivateMoveAndClose) {
     testkit::double_click(two, 60, caption);
     EXPECT_FALSE(IsIconic(two));
     EXPECT_TRUE(same(rect_in_parent(two), normal));
+}
+
+// A window point of a child (from the top left of its frame) in its client coordinates.
+POINT window_to_client(HWND h, int x, int y) {
+    RECT wr;
+    GetWindowRect(h, &wr);
+    POINT p{wr.left + x, wr.top + y};
+    ScreenToClient(h, &p);
+    return p;
+}
+
+// Drags the child by a window point, in steps, and lets go. The pointer
+// goes to screen points: each in the client coordinates of the child as it
+// is by then.
+void drag_frame(HWND h, int x, int y, int dx, int dy) {
+    RECT wr;
+    GetWindowRect(h, &wr);
+    auto at = [h, from = POINT{wr.left + x, wr.top + y}](int ddx, int ddy) {
+        POINT p{from.x + ddx, from.y + ddy};
+        ScreenToClient(h, &p);
+        return p;
+    };
+    POINT p = at(0, 0);
+    testkit::mouse_down(h, p.x, p.y);
+    for (int step = 1; step <= 3; ++step) {
+        p = at(dx * step / 3, dy * step / 3);
+        testkit::mouse_move(h, p.x, p.y, MK_LBUTTON);
+    }
+    p = at(dx, dy);
+    testkit::mouse_up(h, p.x, p.y);
+}
+
+// The sizing frame of a normal MDI child: over a border or corner the hit
+// test names it and the size cursor shows; dragged, the edges under the
+// pointer follow the mouse and the child hears WM_SIZE (and WM_MOVE when
+// its top left moves).
+TEST(Mdi, ChildBordersSizeIt) {
+    MdiFrame mdi;
+    const RECT start{100, 60, 340, 220};  // 240 x 160
+    HWND one = mdi.child("Eins", start);
+    ASSERT_TRUE(one);
+    const int w = 240, h = 160, b = GetSystemMetrics(SM_CXFRAME);
+    struct Case {
+        const char* name;
+        int x, y;  // window point pressed
+        LRESULT hit;
+        LPCSTR cursor;
+        int dx, dy;
+        RECT expect;
+    };
+    const Case cases[] = {
+        {"left", 1, h / 2, HTLEFT, IDC_SIZEWE, -30, 20, {70, 60, 340, 220}},
+        {"right", w - 2, h / 2, HTRIGHT, IDC_SIZEWE, 30, 20, {100, 60, 370, 220}},
+        {"top", w / 2, 1, HTTOP, IDC_SIZENS, 30, -20, {100, 40, 340, 220}},
+        {"bottom", w / 2, h - 1, HTBOTTOM, IDC_SIZENS, 30, 25, {100, 60, 340, 245}},
+        {"top left", 0, 0, HTTOPLEFT, IDC_SIZENWSE, 15, 10, {115, 70, 340, 220}},
+        {"top left, down the left edge", 1, 12, HTTOPLEFT, IDC_SIZENWSE, -15, -10, {85, 50, 340, 220}},
+        {"top right", w - 1, 2, HTTOPRIGHT, IDC_SIZENESW, 40, -30, {100, 30, 380, 220}},
+        {"bottom left", 2, h - 1, HTBOTTOMLEFT, IDC_SIZENESW, -40, 30, {60, 60, 340, 250}},
+        {"bottom right", w - 1, h - 1, HTBOTTOMRIGHT, IDC_SIZENWSE, -20, -30, {100, 60, 320, 190}},
+        {"bottom right, along the bottom edge", w - 12, h - b, HTBOTTOMRIGHT, IDC_SIZENWSE, 50, 40, {100, 60, 390, 260}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MoveWindow(one, start.left, start.top, w, h, TRUE);
+        RECT wr;
+        GetWindowRect(one, &wr);
+        EXPECT_EQ(SendMessage(one, WM_NCHITTEST, 0, MAKELPARAM(wr.left + c.x, wr.top + c.y)), c.hit);
+        SetCursor(nullptr);
+        const POINT at = window_to_client(one, c.x, c.y);
+        testkit::mouse_move(one, at.x, at.y);
+        EXPECT_EQ(GetCursor(), LoadCursor(nullptr, c.cursor));
+        g_mdi_moves.clear();
+        g_mdi_sizes.clear();
+        drag_frame(one, c.x, c.y, c.dx, c.dy);
+        const RECT now = rect_in_parent(one);
+        EXPECT_TRUE(same(now, c.expect)) << now.left << "," << now.top << "," << now.right << "," << now.bottom;
+        EXPECT_GE(GetKeyState(VK_LBUTTON), 0);
+        // The child heard its new client size, as the last of its sizes.
+        RECT cr;
+        GetClientRect(one, &cr);
+        ASSERT_FALSE(g_mdi_sizes.empty());
+        EXPECT_EQ(g_mdi_sizes.back(), "size Eins 0 " + std::to_string(cr.right) + "x" + std::to_string(cr.bottom));
+        const bool moved = c.expect.left != start.left || c.expect.top != start.top;
+        EXPECT_EQ(!g_mdi_moves.empty(), moved);
+    }
+    // Inside the frame, the caption and the client are no border.
+    RECT wr;
+    GetWindowRect(one, &wr);
+    EXPECT_EQ(SendMessage(one, WM_NCHITTEST, 0, MAKELPARAM(wr.left + 60, wr.top + b + 5)), HTCAPTION);
+    EXPECT_EQ(SendMessage(one, WM_NCHITTEST, 0, MAKELPARAM(wr.left + 60, wr.top + 60)), HTCLIENT);
+    // Over the caption the cursor is the arrow again.
+    const POINT cap = window_to_client(one, 60, b + 5);
+    testkit::mouse_move(one, cap.x, cap.y);
+    EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_ARROW));
+
+    // A minimised or maximised child has no sizing border.
+    ShowWindow(one, SW_MINIMIZE);
+    GetWindowRect(one, &wr);
+    EXPECT_EQ(SendMessage(one, WM_NCHITTEST, 0, MAKELPARAM(wr.left + 1, wr.top + 10)), HTCAPTION);
+    ShowWindow(one, SW_RESTORE);
+}
+
+// Sizing stops at the minimum track size (the system's, or the one
+// WM_GETMINMAXINFO gives) and at the edges of the client.
+TEST(Mdi, ChildSizingKeepsTheMinimumAndTheClient) {
+    MdiFrame mdi;
+    const RECT start{100, 60, 340, 220};
+    HWND one = mdi.child("Eins", start);
+    ASSERT_TRUE(one);
+    const int w = 240, h = 160;
+    RECT area;
+    GetClientRect(g_client, &area);
+
+    // Past the minimum: what stays is the caption and its buttons on the frame.
+    drag_frame(one, w - 1, h - 1, -1000, -1000);
+    RECT now = rect_in_parent(one);
+    EXPECT_EQ(now.left, 100);
+    EXPECT_EQ(now.top, 60);
+    EXPECT_EQ(now.right - now.left, GetSystemMetrics(SM_CXMINTRACK));
+    EXPECT_EQ(now.bottom - now.top, GetSystemMetrics(SM_CYMINTRACK));
+    EXPECT_GE(now.bottom - now.top, GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CXFRAME));
+    RECT cr;
+    GetClientRect(one, &cr);
+    EXPECT_EQ(cr.bottom, 0);
+    // By the top left corner the bottom right edges stay where they are.
+    MoveWindow(one, start.left, start.top, w, h, TRUE);
+    drag_frame(one, 0, 0, 1000, 1000);
+    now = rect_in_parent(one);
+    EXPECT_TRUE(same(now, RECT{340 - GetSystemMetrics(SM_CXMINTRACK), 220 - GetSystemMetrics(SM_CYMINTRACK), 340, 220}));
+
+    // The child's own minimum, from WM_GETMINMAXINFO.
+    g_mdi_min_track = {200, 150};
+    MoveWindow(one, start.left, start.top, w, h, TRUE);
+    drag_frame(one, 1, h / 2, 1000, 0);
+    EXPECT_TRUE(same(rect_in_parent(one), RECT{140, 60, 340, 220}));
+    drag_frame(one, w / 2 - 40, 1, 0, 1000);
+    EXPECT_TRUE(same(rect_in_parent(one), RECT{140, 70, 340, 220}));
+    g_mdi_min_track = {0, 0};
+
+    // The edges stop at the client's.
+    MoveWindow(one, start.left, start.top, w, h, TRUE);
+    drag_frame(one, w - 1, h - 1, 2000, 2000);
+    EXPECT_TRUE(same(rect_in_parent(one), RECT{100, 60, area.right, area.bottom}));
+    MoveWindow(one, start.left, start.top, w, h, TRUE);
+    drag_frame(one, 0, 0, -2000, -2000);
+    EXPECT_TRUE(same(rect_in_parent(one), RECT{0, 0, 340, 220}));
+}
+
+// A double click on a normal child's caption maximises it, as
+// WM_MDIMAXIMIZE does; WM_MDIRESTORE gives its rectangle back.
+TEST(Mdi, CaptionDoubleClickMaximisesTheChild) {
+    MdiFrame mdi;
+    const RECT start{100, 60, 340, 220};
+    HWND one = mdi.child("Eins", start);
+    ASSERT_TRUE(one);
+    ASSERT_TRUE(GetWindowLong(one, GWL_STYLE) & WS_MAXIMIZEBOX);
+    g_mdi_sizes.clear();
+    testkit::double_click(one, 60, -GetSystemMetrics(SM_CYCAPTION) / 2);
+    EXPECT_TRUE(IsZoomed(one));
+    BOOL max = FALSE;
+    EXPECT_EQ(reinterpret_cast<HWND>(SendMessage(g_client, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(&max))), one);
+    EXPECT_TRUE(max);
+    RECT area, cr;
+    GetClientRect(g_client, &area);
+    GetClientRect(one, &cr);
+    EXPECT_TRUE(same(cr, area));  // its client fills the MDI client
+    ASSERT_FALSE(g_mdi_sizes.empty());
+    EXPECT_EQ(g_mdi_sizes.back(), "size Eins " + std::to_string(SIZE_MAXIMIZED) + " " + std::to_string(area.right) + "x" +
+                                      std::to_string(area.bottom));
+    const int b = GetSystemMetrics(SM_CXFRAME), top = b + GetSystemMetrics(SM_CYCAPTION);
+    EXPECT_TRUE(same(rect_in_parent(one), RECT{-b, -top, area.right + b, area.bottom + b}));  // its frame outside
+    SendMessage(g_client, WM_MDIRESTORE, reinterpret_cast<WPARAM>(one), 0);
+    EXPECT_FALSE(IsZoomed(one));
+    EXPECT_TRUE(same(rect_in_parent(one), start));
+
+    // A double click on a border maximises nothing.
+    const POINT border = window_to_client(one, 1, 80);
+    testkit::double_click(one, border.x, border.y);
+    EXPECT_FALSE(IsZoomed(one));
+    EXPECT_TRUE(same(rect_in_parent(one), start));
 }
 
 }  // namespace
