@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QRadioButton>
 #include <QHelpEvent>
 #include <QMouseEvent>
@@ -186,16 +187,47 @@ void TControl::SetBounds(int left, int top, int width, int height) {
     bounds_changed();
 }
 
+namespace {
+
+// Check boxes and radio buttons keep their control's size, but their widget
+// grows to the right until the caption fits: this platform's fonts run wider
+// than the ones the forms were laid out for. It grows no further than
+// `room` (the parent's inside); a caption still too wide there has its
+// letters set closer, by up to a pixel each, until it fits.
+int fit_caption(QAbstractButton* b, const QFont& natural, int width, int room) {
+    QFont f = natural;
+    int w = width;
+    if (!b->text().isEmpty()) {
+        auto text_width = [b](const QFont& font) {
+            return QFontMetrics(font).size(Qt::TextShowMnemonic, b->text()).width();
+        };
+        const int chrome = b->sizeHint().width() - text_width(b->font());  // box, spacing, margins
+        w = std::max(width, std::min(chrome + text_width(f), room));
+        for (int tenths = 1; tenths <= 10 && chrome + text_width(f) > w; ++tenths)
+            f.setLetterSpacing(QFont::AbsoluteSpacing, -tenths / 10.0);
+    }
+    if (b->font() != f) b->setFont(f);
+    return w;
+}
+
+}  // namespace
+
 void TControl::place_widget() {
     int dx = parent_ ? parent_->scroll_x_ : 0, dy = parent_ ? parent_->scroll_y_ : 0;
     int w = std::max(width_, 0);
-    // Check boxes and radio buttons keep their control's size but their
-    // widget grows to the right until the caption fits: this platform's
-    // fonts run wider than the ones the forms were laid out for.
-    if (qobject_cast<QCheckBox*>(widget_) || qobject_cast<QRadioButton*>(widget_))
-        if (!static_cast<QAbstractButton*>(widget_)->text().isEmpty())
-            w = std::max(w, widget_->sizeHint().width());
+    if (qobject_cast<QCheckBox*>(widget_) || qobject_cast<QRadioButton*>(widget_)) {
+        const int room = parent_ ? parent_->client_right() - left_ : w;
+        w = fit_caption(static_cast<QAbstractButton*>(widget_), qfont_of(font_), w, room);
+    }
     widget_->setGeometry(left_ - dx, top_ - dy, w, std::max(height_, 0));
+}
+
+int TWinControl::client_right() const {
+    QWidget* client = ClientWidget();
+    int right = client ? client->contentsRect().right() + 1 + scroll_x_ : 0;
+    for (TControl* c : controls_)
+        if (c->Visible()) right = std::max(right, c->Left() + c->Width());
+    return right;
 }
 
 void TWinControl::scroll_children_to(int x, int y) {

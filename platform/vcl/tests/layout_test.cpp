@@ -61,6 +61,47 @@ TEST_F(Layout, ButtonCaptionsFitAtTheFormsSizes) {
     EXPECT_GE(box->Widget()->width(), box->Widget()->sizeHint().width());
 }
 
+// A caption wider than its control grows the widget up to the inside of the
+// parent's frame, no further; there it is set closer instead. The frame
+// beside the caption shows as it does in a row with nothing in front of it.
+TEST_F(Layout, CheckBoxCaptionsStayInsideTheirGroupBox) {
+    struct Case {
+        const char* caption;
+        int group_width, width;
+        bool radio;
+        bool room;  // the whole caption fits before the frame at the natural width
+    } cases[] = {
+        {"&automatisch Speichern", 141, 129, false, false},
+        {"&automatisch Speichern", 200, 129, false, true},
+        {"Pkt.: mit langem Text", 120, 60, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption + std::string(" in ") + std::to_string(c.group_width));
+        TForm* f = form();
+        auto* group = new TGroupBox(f);
+        group->SetParent(f);
+        group->SetBounds(20, 0, c.group_width, 160);
+        TWinControl* button = c.radio ? static_cast<TWinControl*>(new TRadioButton(f)) : new TCheckBox(f);
+        button->SetParent(group);
+        button->SetBounds(8, 104, c.width, 17);
+        button->Font()->Assign(f->Font());
+        button->SetCaption(c.caption);
+        f->Show();
+        QWidget* w = button->Widget();
+        const int inner = group->Widget()->contentsRect().right() + 1;
+        EXPECT_EQ(button->Width(), c.width);  // the control keeps the form's numbers
+        EXPECT_LE(w->geometry().right() + 1, inner);
+        EXPECT_GE(w->width(), w->sizeHint().width()) << "the caption is cut off";
+        EXPECT_GT(w->width(), c.width);
+        EXPECT_EQ(w->font().letterSpacing() == 0, c.room);
+        const TPixels px = GrabControl(group);
+        for (int y = w->y(); y < w->y() + w->height(); ++y)
+            for (int x = inner; x < px.Width; ++x)
+                ASSERT_EQ(px.At(x, y), px.At(x, 140)) << "the caption reaches the frame at " << x << "," << y;
+        delete f;
+    }
+}
+
 TEST_F(Layout, BevelLiesUnderTheCaptionBesideIt) {
     TForm* f = form();
     auto* label = new TLabel(f);

@@ -163,6 +163,9 @@ public:
 protected:
     TWinControl(TComponent* owner, QWidget* widget);
     void scroll_children_to(int x, int y);
+    // How far right a child may reach, in unscrolled client coordinates: the
+    // inside of the client area (a group box's frame) or the children's extent.
+    int client_right() const;
 
 private:
     friend class TControl;
