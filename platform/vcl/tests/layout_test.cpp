@@ -2,7 +2,11 @@
 // captions, the turned label's text, and the folder tree once its form is up.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QPalette>
+#include <QPixmap>
+#include <QScreen>
 #include <QImage>
 #include <QTransform>
 #include <QTreeWidget>
@@ -100,6 +104,36 @@ TEST_F(Layout, CheckBoxCaptionsStayInsideTheirGroupBox) {
                 ASSERT_EQ(px.At(x, y), px.At(x, 140)) << "the caption reaches the frame at " << x << "," << y;
         delete f;
     }
+}
+
+// What reaches the screen (the window's backing store, not a fresh render
+// of the widgets): the strips between and below the controls show the
+// form's face.
+TEST_F(Layout, FormPaintsItsClientAreaBetweenItsControls) {
+    TForm* f = new TForm(Application);
+    f->SetBorderStyle(bsToolWindow);
+    f->SetClientWidth(147);
+    f->SetClientHeight(23);
+    auto* spin = new TSpinEdit(f);
+    spin->SetParent(f);
+    spin->SetBounds(0, 0, 65, 22);
+    auto* ok = new TBitBtn(f);
+    ok->SetParent(f);
+    ok->SetBounds(72, 0, 75, 23);
+    ok->SetKind(bkOK);
+    f->SetAutoSize(true);
+    ModalScript modal([&](TForm*) {
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        QWidget* w = f->Widget();
+        const QImage shown = w->screen()->grabWindow(w->winId()).toImage();
+        ASSERT_EQ(shown.size(), QSize(147, 23));
+        const QRgb face = w->palette().color(QPalette::Window).rgb();
+        for (const QRect& strip : {QRect(65, 0, 7, 23), QRect(0, 22, 65, 1)})
+            for (int y = strip.top(); y <= strip.bottom(); ++y)
+                for (int x = strip.left(); x <= strip.right(); ++x)
+                    ASSERT_EQ(shown.pixel(x, y), face) << "unpainted at " << x << "," << y;
+    });
+    f->ShowModal();
 }
 
 TEST_F(Layout, BevelLiesUnderTheCaptionBesideIt) {
