@@ -1,11 +1,13 @@
 // A 12-megapixel picture in an editing window of 1000 x 750: one scroll step
 // at 1:1 with its repaint, the overview's rebuild and repaint, shrinking and
 // enlarging, and saving as JPEG and as ".bz2" against NViewLib's, libjpeg's
-// and libbz2's own work on the same pixels and bytes. Offscreen, one thread.
+// and libbz2's own work on the same pixels and bytes, each save and its
+// yardstick in turns in one benchmark. Offscreen, one thread.
 //   QT_QPA_PLATFORM=offscreen limnery/limnery_views_bench
 #include <benchmark/benchmark.h>
 #include <bzlib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -126,13 +128,87 @@ void BM_Vergroessern(benchmark::State& state) {
 }
 BENCHMARK(BM_Vergroessern)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// A save against its yardstick in one benchmark: each iteration runs both,
+// in turns first, and the iteration's time is the save's; "yardstick" is the
+// other's time and "ratio" the save's over the yardstick's, over all
+// iterations.
+template <class Save, class Yardstick>
+void SaveAgainst(benchmark::State& state, Save save, Yardstick yardstick) {
+    using Clock = std::chrono::steady_clock;
+    auto timed = [](auto&& work) {
+        const auto t0 = Clock::now();
+        work();
+        return std::chrono::duration<double>(Clock::now() - t0).count();
+    };
+    timed(save);
+    timed(yardstick);
+    double saveTotal = 0, yardstickTotal = 0;
+    bool yardstickFirst = true;
+    for (auto _ : state) {
+        double saved;
+        if (yardstickFirst) {
+            yardstickTotal += timed(yardstick);
+            saved = timed(save);
+        } else {
+            saved = timed(save);
+            yardstickTotal += timed(yardstick);
+        }
+        yardstickFirst = !yardstickFirst;
+        saveTotal += saved;
+        state.SetIterationTime(saved);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["yardstick_ms"] = n > 0 ? 1000 * yardstickTotal / n : 0;
+    state.counters["ratio"] = yardstickTotal > 0 ? saveTotal / yardstickTotal : 0;
+}
+
+// libjpeg itself on the photo's own B, G, R rows at quality 85 with the
+// choices NViewLibSaveAsJPG makes (its defaults: YCbCr, 2 x 2 chroma, the
+// integer DCT), into a file in the same folder; false when the file cannot
+// be made.
+bool LibJpegEncode(TDib& photo, const std::vector<JSAMPROW>& rows, const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr err{};
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    jpeg_stdio_dest(&cinfo, f);
+    cinfo.image_width = static_cast<JDIMENSION>(photo.Width());
+    cinfo.image_height = static_cast<JDIMENSION>(photo.Height());
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_EXT_BGR;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 85, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height)
+        jpeg_write_scanlines(&cinfo, const_cast<JSAMPROW*>(&rows[cinfo.next_scanline]),
+                             cinfo.image_height - cinfo.next_scanline);
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::fclose(f);
+    return true;
+}
+
+// jpg_speichern against libjpeg's own encode of the same pixels.
 void BM_SaveJpeg(benchmark::State& state) {
     std::unique_ptr<TDib> photo(Photo());
-    const std::string path = Folder().file("save.jpg");
-    for (auto _ : state) jpg_speichern(nullptr, photo.get(), path.c_str(), 85);
+    const std::string path = Folder().file("save.jpg"), own = Folder().file("libjpeg.jpg");
+    const int h = photo->Height();
+    std::vector<JSAMPROW> rows(static_cast<std::size_t>(h));
+    for (int y = 0; y < h; ++y) rows[static_cast<std::size_t>(y)] = photo->GetRow(h - 1 - y);  // top row first
+    bool made = true;
+    SaveAgainst(
+        state, [&] { jpg_speichern(nullptr, photo.get(), path.c_str(), 85); },
+        [&] { made = LibJpegEncode(*photo, rows, own) && made; });
+    // The same work: NViewLib's file of the photo has the same bytes.
+    limnery_bench::WritePhotoJpeg(Folder().file("same.bmp"), Folder().file("same.jpg"));
+    if (!made) state.SkipWithError("cannot create the file");
+    else if (Folder().read("same.jpg") != Folder().read("libjpeg.jpg")) state.SkipWithError("not NViewLib's encode");
 }
-BENCHMARK(BM_SaveJpeg)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveJpeg)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 
+// NViewLibSaveAsJPG alone, of a loaded BMP of the photo.
 void BM_NViewLibJpeg(benchmark::State& state) {
     std::unique_ptr<TDib> photo(Photo());
     const std::string bmp = Folder().file("plain.bmp"), path = Folder().file("plain.jpg");
@@ -143,65 +219,22 @@ void BM_NViewLibJpeg(benchmark::State& state) {
 }
 BENCHMARK(BM_NViewLibJpeg)->Unit(benchmark::kMillisecond);
 
-// The yardstick of both: libjpeg itself on the photo's own B, G, R rows at
-// quality 85 with the choices NViewLibSaveAsJPG makes (its defaults: YCbCr,
-// 2 x 2 chroma, the integer DCT), into a file in the same folder.
-void BM_LibJpeg(benchmark::State& state) {
-    std::unique_ptr<TDib> photo(Photo());
-    const std::string path = Folder().file("libjpeg.jpg");
-    const int h = photo->Height();
-    std::vector<JSAMPROW> rows(static_cast<std::size_t>(h));
-    for (int y = 0; y < h; ++y) rows[static_cast<std::size_t>(y)] = photo->GetRow(h - 1 - y);  // top row first
-    for (auto _ : state) {
-        std::FILE* f = std::fopen(path.c_str(), "wb");
-        if (!f) {
-            state.SkipWithError("cannot create the file");
-            break;
-        }
-        jpeg_compress_struct cinfo{};
-        jpeg_error_mgr err{};
-        cinfo.err = jpeg_std_error(&err);
-        jpeg_create_compress(&cinfo);
-        jpeg_stdio_dest(&cinfo, f);
-        cinfo.image_width = static_cast<JDIMENSION>(photo->Width());
-        cinfo.image_height = static_cast<JDIMENSION>(h);
-        cinfo.input_components = 3;
-        cinfo.in_color_space = JCS_EXT_BGR;
-        jpeg_set_defaults(&cinfo);
-        jpeg_set_quality(&cinfo, 85, TRUE);
-        jpeg_start_compress(&cinfo, TRUE);
-        while (cinfo.next_scanline < cinfo.image_height)
-            jpeg_write_scanlines(&cinfo, &rows[cinfo.next_scanline], cinfo.image_height - cinfo.next_scanline);
-        jpeg_finish_compress(&cinfo);
-        jpeg_destroy_compress(&cinfo);
-        std::fclose(f);
-    }
-    // The same work: NViewLib's file of the photo has the same bytes.
-    limnery_bench::WritePhotoJpeg(Folder().file("same.bmp"), Folder().file("same.jpg"));
-    if (Folder().read("same.jpg") != Folder().read("libjpeg.jpg")) state.SkipWithError("not NViewLib's encode");
-}
-BENCHMARK(BM_LibJpeg)->Unit(benchmark::kMillisecond);
-
+// The ".bz2" save against libbz2's own compression of the same BMP bytes.
 void BM_SaveBz2(benchmark::State& state) {
     std::unique_ptr<TDib> photo(Photo());
-    const std::string path = Folder().file("save.bz2");
-    for (auto _ : state) limnery::SaveBz2(*photo, path);
-}
-BENCHMARK(BM_SaveBz2)->Unit(benchmark::kMillisecond);
-
-void BM_LibBz2(benchmark::State& state) {
-    std::unique_ptr<TDib> photo(Photo());
-    const std::string bmp = Folder().file("bytes.bmp");
+    const std::string path = Folder().file("save.bz2"), bmp = Folder().file("bytes.bmp");
     photo->WriteFile(bmp.c_str());
     const std::string bytes = Folder().read("bytes.bmp");
     std::vector<char> out(bytes.size() + bytes.size() / 100 + 600);
-    for (auto _ : state) {
-        unsigned int size = static_cast<unsigned int>(out.size());
-        BZ2_bzBuffToBuffCompress(out.data(), &size, const_cast<char*>(bytes.data()),
-                                 static_cast<unsigned int>(bytes.size()), 9, 0, 30);
-    }
+    SaveAgainst(
+        state, [&] { limnery::SaveBz2(*photo, path); },
+        [&] {
+            unsigned int size = static_cast<unsigned int>(out.size());
+            BZ2_bzBuffToBuffCompress(out.data(), &size, const_cast<char*>(bytes.data()),
+                                     static_cast<unsigned int>(bytes.size()), 9, 0, 30);
+        });
 }
-BENCHMARK(BM_LibBz2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveBz2)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 
