@@ -412,6 +412,46 @@ QRect close_box_rect(const Window* w) {
     return QRect(cap.right() - 1 - bw, cap.top() + 2, bw, h);
 }
 
+void draw_frame_button(QPainter& p, const QRect& box, FrameButton kind) {
+    // A raised button of the button face, its sign in the button text colour.
+    p.save();
+    p.fillRect(box, qcolor(GetSysColor(COLOR_BTNFACE)));
+    p.setPen(qcolor(GetSysColor(COLOR_BTNHIGHLIGHT)));
+    p.drawLine(box.topLeft(), box.topRight());
+    p.drawLine(box.topLeft(), box.bottomLeft());
+    p.setPen(qcolor(GetSysColor(COLOR_BTNSHADOW)));
+    p.drawLine(box.bottomLeft(), box.bottomRight());
+    p.drawLine(box.topRight(), box.bottomRight());
+    const QColor sign = qcolor(GetSysColor(COLOR_BTNTEXT));
+    const QRect in = box.adjusted(4, 3, -4, -3);
+    switch (kind) {
+    case FrameButton::close:
+        p.setPen(QPen(sign, 1.5));
+        p.drawLine(in.topLeft(), in.bottomRight());
+        p.drawLine(in.bottomLeft(), in.topRight());
+        break;
+    case FrameButton::minimize:
+        // A bar along the bottom.
+        p.fillRect(QRect(in.left(), in.bottom() - 1, std::min(in.width(), 6), 2), sign);
+        break;
+    case FrameButton::restore: {
+        // Two windows, the front one lower left, each with a thick top edge.
+        const int s = std::max(4, std::min(in.width(), in.height()) - 3);
+        const QRect back(in.right() - s + 1, in.top(), s, s), front(in.left(), in.bottom() - s + 1, s, s);
+        p.setPen(sign);
+        auto window = [&](const QRect& r) {
+            p.drawRect(r.adjusted(0, 0, -1, -1));
+            p.drawLine(r.left(), r.top() + 1, r.right(), r.top() + 1);
+        };
+        window(back);
+        p.fillRect(front, qcolor(GetSysColor(COLOR_BTNFACE)));
+        window(front);
+        break;
+    }
+    }
+    p.restore();
+}
+
 LRESULT sizing_border_hit(const Window* w, QPoint p) {
     if (!is_mdi_child(w) || !(w->style & WS_THICKFRAME) || w->minimized || w->maximized) return HTNOWHERE;
     const int width = w->rect.right - w->rect.left, height = w->rect.bottom - w->rect.top;
@@ -698,20 +738,7 @@ void HostWidget::paintEvent(QPaintEvent*) {
                 QRect text = cap.adjusted(4, 0, 0, 0);
                 if (!box.isEmpty()) text.setRight(box.left() - 2);
                 p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft, qs(win->text));
-                if (!box.isEmpty()) {
-                    // A raised button with a cross.
-                    p.fillRect(box, qcolor(GetSysColor(COLOR_BTNFACE)));
-                    p.setPen(qcolor(GetSysColor(COLOR_BTNHIGHLIGHT)));
-                    p.drawLine(box.topLeft(), box.topRight());
-                    p.drawLine(box.topLeft(), box.bottomLeft());
-                    p.setPen(qcolor(GetSysColor(COLOR_BTNSHADOW)));
-                    p.drawLine(box.bottomLeft(), box.bottomRight());
-                    p.drawLine(box.topRight(), box.bottomRight());
-                    p.setPen(QPen(qcolor(GetSysColor(COLOR_BTNTEXT)), 1.5));
-                    const QRect x = box.adjusted(4, 3, -4, -3);
-                    p.drawLine(x.topLeft(), x.bottomRight());
-                    p.drawLine(x.bottomLeft(), x.topRight());
-                }
+                if (!box.isEmpty()) draw_frame_button(p, box, FrameButton::close);
             }
         }
     }

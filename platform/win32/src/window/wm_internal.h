@@ -17,6 +17,8 @@
 
 #include "win32/window.h"
 
+class QPainter;
+
 namespace win32::wm {
 
 struct Window;
@@ -276,6 +278,10 @@ bool mdi_active(const Window* w);
 // (those of its host widget); empty where there is none.
 QRect caption_rect(const Window* w);
 QRect close_box_rect(const Window* w);
+// A button of a window frame (the close box of an MDI child's caption, the
+// boxes of a maximised child on its frame's menu bar) in the button face.
+enum class FrameButton { minimize, restore, close };
+void draw_frame_button(QPainter& p, const QRect& box, FrameButton kind);
 // The border or corner of a normal MDI child's sizing frame at a point of
 // its host widget, as WM_NCHITTEST names it (HTLEFT ... HTBOTTOMRIGHT);
 // HTNOWHERE elsewhere and on other windows.
