@@ -44,6 +44,15 @@ LOGFONT chosen_logfont(const QFont& font, DWORD flags);
 std::vector<std::string> menu_bar_texts(HWND hwnd);
 // The items of the bar's popup at `index` as Qt shows them ("-" a separator).
 std::vector<std::string> menu_bar_popup_texts(HWND hwnd, int index);
+// The boxes of the maximised active MDI child at the right end of the
+// frame's menu bar, left to right: the system command each sends the child
+// and where it is in the frame's client coordinates (above the client).
+// Empty while no child is maximised.
+struct FrameBarButton {
+    WPARAM command;
+    RECT rect;
+};
+std::vector<FrameBarButton> mdi_menu_bar_buttons(HWND frame);
 // Runs the layer's pending work once: queued messages, paints, due timers
 // (what the event loop would do when no program loop waits).
 void pump();

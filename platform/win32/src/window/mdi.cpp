@@ -2,10 +2,15 @@
 // child and the window menu list; frames and children get their defaults.
 // Children are ordinary child windows with a caption drawn by the layer, so
 // that placement and activation are the layer's own and work headless.
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
+#include "win32/window_testing.h"
 #include "window/wm_internal.h"
 
 namespace win32::wm {
@@ -55,6 +60,92 @@ void refresh_window_menu(Window* client) {
     }
 }
 
+// The boxes of a maximised child at the right end of its frame's menu bar:
+// each sends the child its system command when clicked (pressed and let go
+// over the same box).
+class MaximizedBoxes : public QWidget {
+public:
+    struct Box {
+        FrameButton kind;
+        WPARAM command;
+        QRect rect;
+    };
+
+    MaximizedBoxes(HWND frame, QWidget* parent) : QWidget(parent), frame_(frame) {}
+
+    void set(HWND child, bool minimize, bool restore, bool close) {
+        child_ = child;
+        boxes_.clear();
+        const int h = GetSystemMetrics(SM_CYMENU) - 4, bw = h + 2;
+        int x = 0;
+        auto add = [&](FrameButton kind, WPARAM command) {
+            boxes_.push_back({kind, command, QRect(x, 2, bw, h)});
+            x += bw;
+        };
+        if (minimize) add(FrameButton::minimize, SC_MINIMIZE);
+        if (restore) add(FrameButton::restore, SC_RESTORE);
+        if (close) {
+            if (!boxes_.empty()) x += 2;  // the close box stands apart
+            add(FrameButton::close, SC_CLOSE);
+        }
+        width_ = x + 2;
+        pressed_ = -1;
+        updateGeometry();
+        update();
+    }
+    const std::vector<Box>& boxes() const { return boxes_; }
+    QSize sizeHint() const override { return QSize(width_, GetSystemMetrics(SM_CYMENU)); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        for (const Box& b : boxes_) draw_frame_button(p, b.rect, b.kind);
+    }
+    void mousePressEvent(QMouseEvent* e) override {
+        pressed_ = -1;
+        Window* f = live(frame_);
+        if (e->button() != Qt::LeftButton || !f || input_blocked(f)) return;
+        pressed_ = at(e->position().toPoint());
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        const int was = pressed_;
+        pressed_ = -1;
+        if (e->button() != Qt::LeftButton || was < 0 || at(e->position().toPoint()) != was) return;
+        if (live(child_)) PostMessage(child_, WM_SYSCOMMAND, boxes_[static_cast<std::size_t>(was)].command, 0);
+    }
+
+private:
+    int at(QPoint p) const {
+        for (std::size_t i = 0; i < boxes_.size(); ++i)
+            if (boxes_[i].rect.contains(p)) return static_cast<int>(i);
+        return -1;
+    }
+    HWND frame_;
+    HWND child_ = nullptr;
+    std::vector<Box> boxes_;
+    int width_ = 0;
+    int pressed_ = -1;
+};
+
+MaximizedBoxes* boxes_of(Window* frame) {
+    if (!frame->host || !frame->host->menubar) return nullptr;
+    return dynamic_cast<MaximizedBoxes*>(static_cast<QMenuBar*>(frame->host->menubar)->cornerWidget(Qt::TopRightCorner));
+}
+
+// The frame's active MDI child when it is maximised and shown.
+Window* maximized_child(Window* frame) {
+    for (Window* c : frame->children) {
+        MdiData* d = c->alive && c->kind == Kind::mdiclient ? mdi(c) : nullptr;
+        Window* a = d ? live(d->active) : nullptr;
+        if (a && a->maximized && (a->style & WS_VISIBLE)) return a;
+    }
+    return nullptr;
+}
+
+void mdi_frame_refresh(Window* client) {
+    if (client && client->parent) mdi_decor_changed(client->parent);
+}
+
 void activate(Window* client, HWND child) {
     MdiData* d = mdi(client);
     if (!d) return;
@@ -74,7 +165,10 @@ void activate(Window* client, HWND child) {
         if ((c = live(child))) call_proc(c, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(old), reinterpret_cast<LPARAM>(child));
         if (live(child)) SetFocus(child);
     }
-    if (Window* cl = live(ch)) refresh_window_menu(cl);
+    if (Window* cl = live(ch)) {
+        refresh_window_menu(cl);
+        mdi_frame_refresh(cl);
+    }
 }
 
 // Minimised children show as caption bars of this size.
@@ -177,7 +271,10 @@ LRESULT CALLBACK mdiclient_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
                     kids.erase(std::remove(kids.begin(), kids.end(), c), kids.end());
                     if (!kids.empty()) activate(w, kids.back());
                 }
-                if ((w = live(h))) refresh_window_menu(w);
+                if ((w = live(h))) {
+                    refresh_window_menu(w);
+                    mdi_frame_refresh(w);
+                }
             }
         }
         return 0;
@@ -260,6 +357,35 @@ LRESULT CALLBACK mdiclient_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     }
 }
 
+void show_window_title(Window* w) {
+    if (w->is_child() || !w->host) return;
+    std::string title = w->text;
+    if (Window* c = maximized_child(w)) title += " - [" + c->text + "]";
+    w->host->setWindowTitle(qs(title));
+}
+
+void mdi_decor_changed(Window* w) {
+    if (is_mdi_child(w)) w = w->parent;
+    if (w && w->kind == Kind::mdiclient) w = w->parent;
+    if (!w || !live(w->hwnd) || w->is_child()) return;
+    show_window_title(w);
+    Window* child = maximized_child(w);
+    MaximizedBoxes* boxes = boxes_of(w);
+    if (!child) {
+        if (boxes) boxes->hide();
+        return;
+    }
+    if (!w->host || !w->host->menubar) return;
+    if (!boxes) {
+        auto* bar = static_cast<QMenuBar*>(w->host->menubar);
+        boxes = new MaximizedBoxes(w->hwnd, bar);
+        bar->setCornerWidget(boxes, Qt::TopRightCorner);
+    }
+    const bool no_close = child->cls && (child->cls->style & CS_NOCLOSE);
+    boxes->set(child->hwnd, (child->style & WS_MINIMIZEBOX) != 0, (child->style & WS_MAXIMIZEBOX) != 0, !no_close);
+    boxes->show();
+}
+
 // The MDI child that contains this window, and its client.
 bool mdi_child_of(Window* w, Window** child, Window** client) {
     for (; w; w = w->parent)
@@ -330,7 +456,10 @@ LRESULT DefMDIChildProc(HWND child, UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
     case WM_SETTEXT: {
         LRESULT r = DefWindowProc(child, msg, wp, lp);
-        if (client && live(client->hwnd)) refresh_window_menu(client);
+        if (client && live(client->hwnd)) {
+            refresh_window_menu(client);
+            mdi_frame_refresh(client);
+        }
         return r;
     }
     default: return DefWindowProc(child, msg, wp, lp);
@@ -344,3 +473,18 @@ HWND CreateMDIWindow(LPCSTR cls, LPCSTR title, DWORD style, int x, int y, int w,
     MDICREATESTRUCT mc{cls, title, inst, x, y, w, h, style, lp};
     return reinterpret_cast<HWND>(SendMessage(client, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&mc)));
 }
+
+namespace win32::testing {
+std::vector<FrameBarButton> mdi_menu_bar_buttons(HWND frame) {
+    std::vector<FrameBarButton> out;
+    Window* w = live(frame);
+    MaximizedBoxes* boxes = w ? boxes_of(w) : nullptr;
+    if (!boxes || !boxes->isVisibleTo(w->host)) return out;
+    const QMargins m = client_margins(w);
+    for (const MaximizedBoxes::Box& b : boxes->boxes()) {
+        const QRect r = QRect(boxes->mapTo(w->host, b.rect.topLeft()), b.rect.size()).translated(-m.left(), -m.top());
+        out.push_back({b.command, RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}});
+    }
+    return out;
+}
+}  // namespace win32::testing

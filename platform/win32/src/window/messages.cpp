@@ -607,7 +607,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SETTEXT: {
         const char* t = reinterpret_cast<const char*>(lp);
         w->text = t ? t : "";
-        if (!w->is_child() && w->host) w->host->setWindowTitle(qs(w->text));
+        show_window_title(w);
         control_text_changed(w);
         if (w->is_child() && w->host) w->host->update();
         return TRUE;

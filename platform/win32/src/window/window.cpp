@@ -780,6 +780,7 @@ LONG_PTR SetWindowLong(HWND hwnd, int index, LONG_PTR value) {
         if ((ns & WS_DISABLED) != (old & WS_DISABLED) && w->host && w->is_child()) w->host->setEnabled(!(ns & WS_DISABLED));
         w->vs.shown = (ns & WS_VSCROLL) != 0 || w->vs.shown;
         w->hs.shown = (ns & WS_HSCROLL) != 0 || w->hs.shown;
+        if (is_mdi_child(w)) mdi_decor_changed(w);  // the boxes follow its style while it is maximised
         break;
     }
     case GWL_EXSTYLE:
@@ -1173,6 +1174,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     if ((w = live(hwnd)) && w->is_child() && w->minimized != was_minimized)
         for (Window* c : w->children)
             if (c->host) c->host->setVisible((c->style & WS_VISIBLE) && !w->minimized);
+    if ((w = live(hwnd)) && is_mdi_child(w)) mdi_decor_changed(w);
     if ((w = live(hwnd)) && (w->style & WS_VISIBLE) && !w->is_child() &&
         (cmd == SW_SHOW || cmd == SW_SHOWNORMAL || cmd == SW_RESTORE || cmd == SW_SHOWMAXIMIZED ||
          cmd == SW_SHOWDEFAULT))

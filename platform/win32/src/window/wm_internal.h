@@ -289,6 +289,13 @@ LRESULT sizing_border_hit(const Window* w, QPoint in_host);
 // Where a minimised MDI child shows: the first free icon place along the
 // bottom of its client; false for other windows.
 bool mdi_icon_place(Window* child, RECT* out);
+// The caption of a top-level window: its text, and while the active child
+// of its MDI client is maximised, " - [child's text]" after it.
+void show_window_title(Window* w);
+// An MDI child's state, style or text may have changed, or its frame's:
+// brings the frame's caption and the boxes of a maximised active child on
+// its menu bar up to date. Takes the child, its client or the frame.
+void mdi_decor_changed(Window* w);
 
 // ---- dialogs -----------------------------------------------------------------------------
 bool dialog_handles_key(Window* dlg, MSG* msg);

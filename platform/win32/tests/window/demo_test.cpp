@@ -802,4 +802,215 @@ TEST(Mdi, CaptionDoubleClickMaximisesTheChild) {
     EXPECT_TRUE(same(rect_in_parent(one), start));
 }
 
+// ---- a maximised MDI child on its frame's menu bar ----------------------------------------------
+
+using Boxes = std::vector<win32::testing::FrameBarButton>;
+
+std::vector<WPARAM> commands(const Boxes& boxes) {
+    std::vector<WPARAM> out;
+    for (const auto& b : boxes) out.push_back(b.command);
+    return out;
+}
+
+POINT middle(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+
+std::string shown_title(HWND h) { return win32::testing::window_widget(h)->windowTitle().toStdString(); }
+
+// The MDI frame with a menu bar: "Fenster" on it.
+struct MdiFrameWithMenu : MdiFrame {
+    MdiFrameWithMenu() {
+        HMENU menu = CreateMenu();
+        AppendMenu(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(CreatePopupMenu()), "&Fenster");
+        SetMenu(frame, menu);
+    }
+};
+
+// While the active child is maximised, the frame's menu bar carries its
+// minimise, restore and close boxes at its right end and the frame's
+// caption names the child; a click on a box sends the child its command.
+TEST(Mdi, MaximisedChildHasItsBoxesOnTheFrameMenuBar) {
+    struct Case {
+        const char* name;
+        WPARAM command;
+    };
+    for (const Case& c : {Case{"restore", SC_RESTORE}, Case{"minimise", SC_MINIMIZE}, Case{"close", SC_CLOSE}}) {
+        SCOPED_TRACE(c.name);
+        MdiFrameWithMenu mdi;
+        const RECT start{100, 60, 340, 220};
+        HWND one = mdi.child("Eins", start);
+        ASSERT_TRUE(one);
+        EXPECT_TRUE(win32::testing::mdi_menu_bar_buttons(mdi.frame).empty());
+        EXPECT_EQ(shown_title(mdi.frame), "MDI");
+
+        testkit::double_click(one, 60, -GetSystemMetrics(SM_CYCAPTION) / 2);
+        ASSERT_TRUE(IsZoomed(one));
+        const Boxes boxes = win32::testing::mdi_menu_bar_buttons(mdi.frame);
+        ASSERT_EQ(commands(boxes), (std::vector<WPARAM>{SC_MINIMIZE, SC_RESTORE, SC_CLOSE}));
+        // In the menu bar above the client, left to right, the last at its right end.
+        RECT fc;
+        GetClientRect(mdi.frame, &fc);
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            const RECT& r = boxes[i].rect;
+            EXPECT_GE(r.top, -GetSystemMetrics(SM_CYMENU));
+            EXPECT_LE(r.bottom, 0);
+            EXPECT_GT(r.right - r.left, 8);
+            if (i > 0) {
+                EXPECT_GE(r.left, boxes[i - 1].rect.right);
+            }
+        }
+        EXPECT_LE(boxes.back().rect.right, fc.right);
+        EXPECT_GE(boxes.back().rect.right, fc.right - 8);
+        // Drawn as raised buttons with their signs.
+        testkit::pump();
+        const QImage bar = win32::testing::window_widget(mdi.frame)->grab().toImage();
+        const int menu = GetSystemMetrics(SM_CYMENU);
+        for (const auto& b : boxes) {
+            const RECT& r = b.rect;
+            EXPECT_EQ(colour_at(bar, r.left, r.top + menu), GetSysColor(COLOR_BTNHIGHLIGHT));
+            EXPECT_EQ(colour_at(bar, r.right - 1, r.bottom - 1 + menu), GetSysColor(COLOR_BTNSHADOW));
+            EXPECT_EQ(colour_at(bar, r.left + 2, r.top + 1 + menu), GetSysColor(COLOR_BTNFACE));
+            int sign = 0;
+            for (int y = r.top + 1; y < r.bottom - 1; ++y)
+                for (int x = r.left + 1; x < r.right - 1; ++x) sign += colour_at(bar, x, y + menu) == GetSysColor(COLOR_BTNTEXT);
+            EXPECT_GT(sign, 4);
+        }
+        // The caption names the child; the frame's own text stays.
+        EXPECT_EQ(shown_title(mdi.frame), "MDI - [Eins]");
+        char text[64];
+        GetWindowText(mdi.frame, text, sizeof text);
+        EXPECT_STREQ(text, "MDI");
+
+        // Pressed on the box but let go elsewhere: nothing happens.
+        const RECT box = boxes[c.command == SC_MINIMIZE ? 0 : c.command == SC_RESTORE ? 1 : 2].rect;
+        const POINT at = middle(box);
+        testkit::mouse_down(mdi.frame, at.x, at.y);
+        testkit::mouse_up(mdi.frame, 20, at.y);
+        EXPECT_TRUE(IsZoomed(one));
+        g_mdi_moves.clear();
+        g_mdi_sizes.clear();
+        testkit::click(mdi.frame, at.x, at.y);
+        EXPECT_EQ(g_mdi_moves.empty() ? std::string() : g_mdi_moves.front(),
+                  "syscommand Eins " + std::to_string(c.command));
+        if (c.command == SC_CLOSE) {
+            EXPECT_FALSE(IsWindow(one));
+        } else {
+            ASSERT_TRUE(IsWindow(one));
+            EXPECT_FALSE(IsZoomed(one));
+            ASSERT_FALSE(g_mdi_sizes.empty());
+            const WPARAM type = c.command == SC_RESTORE ? SIZE_RESTORED : SIZE_MINIMIZED;
+            EXPECT_EQ(g_mdi_sizes.back().rfind("size Eins " + std::to_string(type) + " ", 0), 0u) << g_mdi_sizes.back();
+            EXPECT_EQ(IsIconic(one) != FALSE, c.command == SC_MINIMIZE);
+            if (c.command == SC_RESTORE) {
+                EXPECT_TRUE(same(rect_in_parent(one), start));
+            }
+        }
+        // Nothing is maximised any more: the boxes and the child's title go.
+        EXPECT_TRUE(win32::testing::mdi_menu_bar_buttons(mdi.frame).empty());
+        EXPECT_EQ(shown_title(mdi.frame), "MDI");
+    }
+}
+
+// The boxes shown are those the child's style allows: minimise with
+// WS_MINIMIZEBOX, restore with WS_MAXIMIZEBOX, close unless its class has
+// CS_NOCLOSE; they follow a change of the style while it is maximised.
+TEST(Mdi, MaximisedChildsBoxesFollowItsStyle) {
+    WNDCLASS wc{};
+    if (!GetClassInfo(nullptr, "MdiChildNoClose", &wc)) {
+        wc.style = CS_NOCLOSE;
+        wc.lpfnWndProc = mdi_child_proc;
+        wc.lpszClassName = "MdiChildNoClose";
+        RegisterClass(&wc);
+    }
+    struct Case {
+        const char* name;
+        const char* cls;
+        DWORD removed;  // from the style the child gets
+        std::vector<WPARAM> expect;
+    };
+    const Case cases[] = {
+        {"all", "MdiChild", 0, {SC_MINIMIZE, SC_RESTORE, SC_CLOSE}},
+        {"no minimise box", "MdiChild", WS_MINIMIZEBOX, {SC_RESTORE, SC_CLOSE}},
+        {"no maximise box", "MdiChild", WS_MAXIMIZEBOX, {SC_MINIMIZE, SC_CLOSE}},
+        {"neither", "MdiChild", WS_MINIMIZEBOX | WS_MAXIMIZEBOX, {SC_CLOSE}},
+        {"no close", "MdiChildNoClose", 0, {SC_MINIMIZE, SC_RESTORE}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MdiFrameWithMenu mdi;
+        MDICREATESTRUCT mc{c.cls, "Eins", nullptr, 10, 10, 200, 150, 0, 0};
+        HWND one = reinterpret_cast<HWND>(SendMessage(g_client, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&mc)));
+        ASSERT_TRUE(one);
+        SetWindowLong(one, GWL_STYLE, GetWindowLong(one, GWL_STYLE) & ~static_cast<LONG>(c.removed));
+        SendMessage(g_client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(one), 0);
+        ASSERT_TRUE(IsZoomed(one));
+        const Boxes boxes = win32::testing::mdi_menu_bar_buttons(mdi.frame);
+        EXPECT_EQ(commands(boxes), c.expect);
+        RECT fc;
+        GetClientRect(mdi.frame, &fc);
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_GE(boxes.back().rect.right, fc.right - 8);  // those left still end at the bar's right end
+        // The style changed while maximised: the boxes follow.
+        SetWindowLong(one, GWL_STYLE, GetWindowLong(one, GWL_STYLE) | WS_MINIMIZEBOX | WS_MAXIMIZEBOX);
+        std::vector<WPARAM> all{SC_MINIMIZE, SC_RESTORE, SC_CLOSE};
+        if (std::string(c.cls) == "MdiChildNoClose") all.pop_back();
+        EXPECT_EQ(commands(win32::testing::mdi_menu_bar_buttons(mdi.frame)), all);
+    }
+}
+
+// The boxes and the title belong to the active child while it is
+// maximised: activating another (which stays as it is) takes them away,
+// activating the maximised one again brings them back, destroying it takes
+// them away. Titles set meanwhile show; a disabled frame takes no clicks.
+// A frame given a menu bar while its child is maximised shows them on it.
+TEST(Mdi, FrameShowsTheBoxesOnlyForAMaximisedActiveChild) {
+    {
+        // A frame without a menu bar has nowhere to show them, until it gets one.
+        MdiFrame bare;
+        HWND one = bare.child("Eins");
+        SendMessage(g_client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(one), 0);
+        ASSERT_TRUE(IsZoomed(one));
+        EXPECT_TRUE(win32::testing::mdi_menu_bar_buttons(bare.frame).empty());
+        EXPECT_EQ(shown_title(bare.frame), "MDI - [Eins]");
+        HMENU menu = CreateMenu();
+        AppendMenu(menu, MF_STRING, 42, "&Anders");
+        SetMenu(bare.frame, menu);
+        EXPECT_TRUE(IsZoomed(one));
+        EXPECT_EQ(win32::testing::mdi_menu_bar_buttons(bare.frame).size(), 3u);
+    }
+    MdiFrameWithMenu mdi;
+    HWND one = mdi.child("Eins"), two = mdi.child("Zwei");
+    ASSERT_TRUE(one && two);
+    SendMessage(g_client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(two), 0);
+    ASSERT_FALSE(win32::testing::mdi_menu_bar_buttons(mdi.frame).empty());
+    EXPECT_EQ(shown_title(mdi.frame), "MDI - [Zwei]");
+
+    SendMessage(g_client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(one), 0);
+    EXPECT_FALSE(IsZoomed(one));
+    EXPECT_TRUE(win32::testing::mdi_menu_bar_buttons(mdi.frame).empty());
+    EXPECT_EQ(shown_title(mdi.frame), "MDI");
+    SendMessage(g_client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(two), 0);
+    ASSERT_TRUE(IsZoomed(two));
+    EXPECT_EQ(win32::testing::mdi_menu_bar_buttons(mdi.frame).size(), 3u);
+
+    // New titles of the frame and of the child show at once.
+    SetWindowText(mdi.frame, "Neu");
+    SetWindowText(two, "Bild");
+    EXPECT_EQ(shown_title(mdi.frame), "Neu - [Bild]");
+    char text[64];
+    GetWindowText(mdi.frame, text, sizeof text);
+    EXPECT_STREQ(text, "Neu");
+
+    // The frame disabled (a modal dialog up): its boxes take no clicks.
+    const RECT restore = win32::testing::mdi_menu_bar_buttons(mdi.frame)[1].rect;
+    EnableWindow(mdi.frame, FALSE);
+    testkit::click(mdi.frame, middle(restore).x, middle(restore).y);
+    EXPECT_TRUE(IsZoomed(two));
+    EnableWindow(mdi.frame, TRUE);
+
+    SendMessage(g_client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(two), 0);
+    EXPECT_EQ(reinterpret_cast<HWND>(SendMessage(g_client, WM_MDIGETACTIVE, 0, 0)), one);
+    EXPECT_TRUE(win32::testing::mdi_menu_bar_buttons(mdi.frame).empty());
+    EXPECT_EQ(shown_title(mdi.frame), "Neu");
+}
+
 }  // namespace
