@@ -130,6 +130,70 @@ TEST_F(Program, AClickIntoTheActiveChildBringsTheFocusBack) {
     EXPECT_EQ(Log, (std::vector<std::string>{"frame:both"})) << "not the panel";
 }
 
+// A child made hidden while the focus sat in another child's control, then
+// shown (as a slide show does with each picture): the shown child, already
+// the active one, takes the focus, and keeps it past a message box owned by
+// the other child's control.
+TEST_F(Program, AChildMadeHiddenTakesTheFocusWhenShown) {
+    struct Case {
+        const char* name;
+        void (*show)(TMDIClient&, TMDIChild&);
+    } cases[] = {
+        {"ShowWindow(SW_SHOWNORMAL)", [](TMDIClient&, TMDIChild& c) { c.ShowWindow(SW_SHOWNORMAL); }},
+        {"ShowWindow(SW_SHOW)", [](TMDIClient&, TMDIChild& c) { c.ShowWindow(SW_SHOW); }},
+        {"WM_MDIACTIVATE", [](TMDIClient& cl, TMDIChild& c) {
+             ::ShowWindow(c.GetHandle(), SW_SHOWNORMAL);
+             cl.SendMessage(WM_MDIACTIVATE, reinterpret_cast<WPARAM>(c.GetHandle()));
+         }},
+    };
+    testkit::ScriptedPrompts prompts;
+    TPanel* panel = nullptr;
+    AddPanelChild(*app, &panel);
+    const HWND name = panel->GetDlgItem(IDC_NAME);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::SetFocus(name);
+        ASSERT_EQ(::GetFocus(), name);
+        auto* shown = new TMDIChild(*app->Client, "Bild", new TScrollView(nullptr));
+        shown->Attr.Style &= ~WS_VISIBLE;
+        ASSERT_TRUE(shown->Create());
+        shown->ShowWindow(SW_HIDE);
+        c.show(*app->Client, *shown);
+        testkit::pump();
+        const auto focus_in_shown = [&] {
+            const HWND f = ::GetFocus();
+            return f == shown->GetHandle() || ::IsChild(shown->GetHandle(), f);
+        };
+        EXPECT_EQ(app->Client->GetActiveMDIChild(), shown);
+        EXPECT_TRUE(focus_in_shown());
+        prompts.answer(IDYES);
+        EXPECT_EQ(::MessageBox(name, "Abbrechen?", "Meldung", MB_YESNO), IDYES);
+        testkit::pump();
+        EXPECT_EQ(app->Client->GetActiveMDIChild(), shown);
+        EXPECT_TRUE(focus_in_shown());
+        shown->CloseWindow();
+        testkit::pump();
+    }
+}
+
+// The focus set into a control of an inactive child makes that child the
+// active one and stays on the control.
+TEST_F(Program, FocusIntoAnInactiveChildActivatesIt) {
+    TPanel* panel = nullptr;
+    TMDIChild* first = AddPanelChild(*app, &panel);
+    TMDIChild* second = AddScrollChild(*app);
+    ASSERT_EQ(app->Client->GetActiveMDIChild(), second);
+    const HWND before = ::GetFocus();
+    ASSERT_TRUE(before == second->GetHandle() || ::IsChild(second->GetHandle(), before));
+    const HWND name = panel->GetDlgItem(IDC_NAME);
+    EXPECT_EQ(::SetFocus(name), before);
+    EXPECT_EQ(::GetFocus(), name);
+    EXPECT_EQ(app->Client->GetActiveMDIChild(), first);
+    Log.clear();
+    Command(CM_PANELONLY);
+    EXPECT_EQ(Log, (std::vector<std::string>{"panel:only"}));
+}
+
 TEST_F(Program, AcceleratorArrivesAsOneRoutedCommand) {
     TPanel* panel = nullptr;
     AddPanelChild(*app, &panel);

@@ -146,11 +146,24 @@ void mdi_frame_refresh(Window* client) {
     if (client && client->parent) mdi_decor_changed(client->parent);
 }
 
+Window* top_level(Window* w) {
+    while (w->parent) w = w->parent;
+    return w;
+}
+
 void activate(Window* client, HWND child) {
     MdiData* d = mdi(client);
     if (!d) return;
     HWND old = live(d->active) ? d->active : nullptr;
-    if (old == child) return;
+    if (old == child) {
+        // Already active (made while hidden, say), while the focus went
+        // elsewhere in its frame: it takes the focus back.
+        Window* c = live(child);
+        Window* f = live(GetFocus());
+        if (c && (c->style & WS_VISIBLE) && (!f || (top_level(f) == top_level(c) && f != c && !IsChild(child, f->hwnd))))
+            SetFocus(child);
+        return;
+    }
     d->active = child;
     HWND ch = client->hwnd;
     if (Window* o = live(old)) {
@@ -395,6 +408,13 @@ bool mdi_child_of(Window* w, Window** child, Window** client) {
             return true;
         }
     return false;
+}
+
+void mdi_focus_into(Window* w) {
+    Window *child, *client;
+    if (!mdi_child_of(w, &child, &client) || !(child->style & WS_VISIBLE)) return;
+    MdiData* d = mdi(client);
+    if (d && d->active != child->hwnd) activate(client, child->hwnd);
 }
 
 void mdi_click(Window* w) {

@@ -1236,14 +1236,19 @@ BOOL OpenIcon(HWND hwnd) { return live(hwnd) ? (ShowWindow(hwnd, SW_RESTORE), TR
 
 // ---- focus and capture -------------------------------------------------------------------------------
 HWND SetFocus(HWND hwnd) {
-    HWND old = live(g_focus) ? g_focus : nullptr;
     Window* w = live(hwnd);
     if (hwnd && !w) return nullptr;
     if (w && (w->style & WS_DISABLED)) return nullptr;
-    if (old == hwnd) return old;
+    const HWND before = live(g_focus) ? g_focus : nullptr;
+    if (w) {
+        mdi_focus_into(w);  // the activation may move the focus on its own
+        if (!(w = live(hwnd))) return nullptr;
+    }
+    HWND old = live(g_focus) ? g_focus : nullptr;
+    if (old == hwnd) return before;
     g_focus = hwnd;
     if (Window* o = live(old)) call_proc(o, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
-    if (g_focus != hwnd) return old;  // changed inside the handler
+    if (g_focus != hwnd) return before;  // changed inside the handler
     if ((w = live(hwnd))) {
         Window* top = w;
         while (top->parent) top = top->parent;
@@ -1253,7 +1258,7 @@ HWND SetFocus(HWND hwnd) {
             call_proc(w, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
         }
     }
-    return old;
+    return before;
 }
 
 HWND GetFocus() { return live(g_focus) ? g_focus : nullptr; }

@@ -273,6 +273,9 @@ bool open_menu_by_mnemonic(Window* w, WPARAM ch);
 bool is_mdi_child(const Window* w);
 // Whether the window is the active child of its MDI client (true for other windows).
 bool mdi_active(const Window* w);
+// The focus goes into this window: the visible MDI child containing it
+// becomes the active one first.
+void mdi_focus_into(Window* w);
 // The caption bar of a child window with a caption, and the close box at
 // its right end on an MDI child with a system menu: window coordinates
 // (those of its host widget); empty where there is none.
