@@ -151,7 +151,10 @@ Window* top_level(Window* w) {
     return w;
 }
 
-void activate(Window* client, HWND child) {
+// Makes `child` the active child. The frame shows one maximised child at a
+// time: when the child active before was maximised (`was_maximized` says so
+// for one that is gone), the new one is maximised and the old one restored.
+void activate(Window* client, HWND child, bool was_maximized = false) {
     MdiData* d = mdi(client);
     if (!d) return;
     HWND old = live(d->active) ? d->active : nullptr;
@@ -166,6 +169,7 @@ void activate(Window* client, HWND child) {
     }
     d->active = child;
     HWND ch = client->hwnd;
+    if (Window* o = live(old); o && o->maximized && (o->style & WS_VISIBLE)) was_maximized = true;
     if (Window* o = live(old)) {
         if (o->host) o->host->update();  // the caption in the inactive colours
         call_proc(o, WM_NCACTIVATE, FALSE, 0);
@@ -177,6 +181,10 @@ void activate(Window* client, HWND child) {
         if ((c = live(child))) call_proc(c, WM_NCACTIVATE, TRUE, 0);
         if ((c = live(child))) call_proc(c, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(old), reinterpret_cast<LPARAM>(child));
         if (live(child)) SetFocus(child);
+    }
+    if (Window* c = live(child); was_maximized && c && (c->style & WS_VISIBLE) && !c->maximized) {
+        ShowWindow(child, SW_MAXIMIZE);
+        if (Window* o = live(old); o && o->maximized) ShowWindow(old, SW_RESTORE);
     }
     if (Window* cl = live(ch)) {
         refresh_window_menu(cl);
@@ -279,10 +287,12 @@ LRESULT CALLBACK mdiclient_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
             if (it != d->order.end()) {
                 d->order.erase(it);
                 if (d->active == c) {
+                    Window* gone = live(c);
+                    const bool was_maximized = gone && gone->maximized;
                     d->active = nullptr;
                     auto kids = live_children(d);
                     kids.erase(std::remove(kids.begin(), kids.end(), c), kids.end());
-                    if (!kids.empty()) activate(w, kids.back());
+                    if (!kids.empty()) activate(w, kids.back(), was_maximized);
                 }
                 if ((w = live(h))) {
                     refresh_window_menu(w);

@@ -430,6 +430,7 @@ TEST(Mdi, FrameWithTwoChildren) {
     BOOL max = FALSE;
     SendMessage(g_client, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(&max));
     EXPECT_TRUE(max);
+    SendMessage(g_client, WM_MDIRESTORE, reinterpret_cast<WPARAM>(one), 0);
     // A child frame sized from the client size it wants.
     RECT want{0, 0, 120, 80};
     AdjustWindowRectEx(&want, WS_CHILD | WS_OVERLAPPEDWINDOW, FALSE, WS_EX_MDICHILD);
@@ -825,6 +826,45 @@ struct MdiFrameWithMenu : MdiFrame {
     }
 };
 
+// The client shows one maximised child at a time: a child that becomes
+// active while the active one is maximised (activated, newly made, or next
+// after the maximised one closed) is maximised in its place, and the one
+// before gets its own rectangle back.
+TEST(Mdi, TheMaximisedStatePassesToTheNextActiveChild) {
+    MdiFrame mdi;
+    const RECT a{10, 10, 210, 150}, b{60, 40, 300, 200};
+    HWND one = mdi.child("Eins", a), two = mdi.child("Zwei", b);
+    ASSERT_TRUE(one && two);
+    SendMessage(g_client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(two), 0);
+    ASSERT_TRUE(IsZoomed(two));
+
+    SendMessage(g_client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(one), 0);
+    EXPECT_TRUE(IsZoomed(one));
+    EXPECT_FALSE(IsZoomed(two));
+    EXPECT_TRUE(same(rect_in_parent(two), b));
+    BOOL max = FALSE;
+    EXPECT_EQ(reinterpret_cast<HWND>(SendMessage(g_client, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(&max))), one);
+    EXPECT_TRUE(max);
+
+    HWND three = mdi.child("Drei", RECT{30, 30, 130, 100});
+    ASSERT_TRUE(three);
+    EXPECT_TRUE(IsZoomed(three));
+    EXPECT_FALSE(IsZoomed(one));
+    EXPECT_TRUE(same(rect_in_parent(one), a));
+
+    SendMessage(g_client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(three), 0);
+    HWND next = reinterpret_cast<HWND>(SendMessage(g_client, WM_MDIGETACTIVE, 0, 0));
+    ASSERT_TRUE(next == one || next == two);
+    EXPECT_TRUE(IsZoomed(next));
+
+    // Restored, the next activation leaves the children as they are.
+    SendMessage(g_client, WM_MDIRESTORE, reinterpret_cast<WPARAM>(next), 0);
+    HWND other = next == one ? two : one;
+    SendMessage(g_client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(other), 0);
+    EXPECT_FALSE(IsZoomed(one));
+    EXPECT_FALSE(IsZoomed(two));
+}
+
 // While the active child is maximised, the frame's menu bar carries its
 // minimise, restore and close boxes at its right end and the frame's
 // caption names the child; a click on a box sends the child its command.
@@ -984,12 +1024,15 @@ TEST(Mdi, FrameShowsTheBoxesOnlyForAMaximisedActiveChild) {
     ASSERT_FALSE(win32::testing::mdi_menu_bar_buttons(mdi.frame).empty());
     EXPECT_EQ(shown_title(mdi.frame), "MDI - [Zwei]");
 
+    // Activated, the other child takes the maximised state over.
     SendMessage(g_client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(one), 0);
-    EXPECT_FALSE(IsZoomed(one));
-    EXPECT_TRUE(win32::testing::mdi_menu_bar_buttons(mdi.frame).empty());
-    EXPECT_EQ(shown_title(mdi.frame), "MDI");
+    EXPECT_TRUE(IsZoomed(one));
+    EXPECT_FALSE(IsZoomed(two));
+    EXPECT_EQ(win32::testing::mdi_menu_bar_buttons(mdi.frame).size(), 3u);
+    EXPECT_EQ(shown_title(mdi.frame), "MDI - [Eins]");
     SendMessage(g_client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(two), 0);
     ASSERT_TRUE(IsZoomed(two));
+    EXPECT_FALSE(IsZoomed(one));
     EXPECT_EQ(win32::testing::mdi_menu_bar_buttons(mdi.frame).size(), 3u);
 
     // New titles of the frame and of the child show at once.
@@ -1007,8 +1050,13 @@ TEST(Mdi, FrameShowsTheBoxesOnlyForAMaximisedActiveChild) {
     EXPECT_TRUE(IsZoomed(two));
     EnableWindow(mdi.frame, TRUE);
 
+    // The maximised child closed: the next one is maximised in its place;
+    // restored, the boxes go.
     SendMessage(g_client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(two), 0);
     EXPECT_EQ(reinterpret_cast<HWND>(SendMessage(g_client, WM_MDIGETACTIVE, 0, 0)), one);
+    EXPECT_TRUE(IsZoomed(one));
+    EXPECT_EQ(shown_title(mdi.frame), "Neu - [Eins]");
+    SendMessage(g_client, WM_MDIRESTORE, reinterpret_cast<WPARAM>(one), 0);
     EXPECT_TRUE(win32::testing::mdi_menu_bar_buttons(mdi.frame).empty());
     EXPECT_EQ(shown_title(mdi.frame), "Neu");
 }
