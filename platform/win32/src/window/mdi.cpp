@@ -370,10 +370,11 @@ LRESULT CALLBACK mdiclient_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_MDIREFRESHMENU: refresh_window_menu(w); return 0;
     case WM_SIZE:
+        // A maximised child follows the client's size and stays maximised.
         for (HWND c : live_children(d))
-            if (IsZoomed(c)) {
-                ShowWindow(c, SW_RESTORE);
-                ShowWindow(c, SW_MAXIMIZE);
+            if (Window* cw = live(c); cw && cw->maximized) {
+                apply_geometry(cw, child_maximized_rect(cw), true, true);
+                if ((cw = live(c))) mdi_decor_changed(cw);
             }
         return 0;
     default: return DefWindowProc(h, msg, wp, lp);

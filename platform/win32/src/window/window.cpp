@@ -216,6 +216,16 @@ void resize_image(Window* w) {
     window_image_replaced(w);
 }
 
+RECT child_maximized_rect(const Window* w) {
+    RECT r{0, 0, w->parent->image.width(), w->parent->image.height()};
+    const QMargins m = nonclient_margins(w->style, w->ex_style, false, false);
+    r.left -= m.left();
+    r.top -= m.top();
+    r.right += m.right();
+    r.bottom += m.bottom();
+    return r;
+}
+
 void apply_geometry(Window* w, const RECT& r, bool send_size, bool send_move) {
     RECT old = w->rect;
     int old_cw = w->image.width(), old_ch = w->image.height();
@@ -1137,12 +1147,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
         if (enter(false)) {
             RECT r;
             if (w->parent) {
-                r = {0, 0, w->parent->image.width(), w->parent->image.height()};
-                QMargins m = nonclient_margins(w->style, w->ex_style, false, false);
-                r.left -= m.left();
-                r.top -= m.top();
-                r.right += m.right();
-                r.bottom += m.bottom();
+                r = child_maximized_rect(w);
             } else {
                 MINMAXINFO mmi{};
                 mmi.ptMaxSize = {GetSystemMetrics(SM_CXFULLSCREEN), GetSystemMetrics(SM_CYFULLSCREEN)};

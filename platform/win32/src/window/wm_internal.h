@@ -163,6 +163,8 @@ QMargins nonclient_margins(DWORD style, DWORD ex_style, bool menu, bool top_leve
 QMargins client_margins(const Window* w);  // including scroll bars
 QPoint client_origin_screen(const Window* w);
 void apply_geometry(Window* w, const RECT& r, bool send_size, bool send_move);
+// The rectangle of a maximised child window: its client fills its parent's.
+RECT child_maximized_rect(const Window* w);
 void relayout(Window* w);  // positions menu bar, scroll bars and control widgets
 // The height a window's widget shows of `height`: less for a closed drop-down combo box.
 int shown_host_height(const Window* w, int height);

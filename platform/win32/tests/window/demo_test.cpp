@@ -838,6 +838,18 @@ TEST(Mdi, TheMaximisedStatePassesToTheNextActiveChild) {
     SendMessage(g_client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(two), 0);
     ASSERT_TRUE(IsZoomed(two));
 
+    // The frame resized: the maximised child fills the new client, hearing
+    // only that it is maximised at the new size.
+    g_mdi_sizes.clear();
+    SetWindowPos(mdi.frame, nullptr, 0, 0, 700, 500, SWP_NOMOVE | SWP_NOZORDER);
+    RECT area, cr;
+    GetClientRect(g_client, &area);
+    GetClientRect(two, &cr);
+    EXPECT_TRUE(IsZoomed(two));
+    EXPECT_TRUE(same(cr, area));
+    EXPECT_EQ(g_mdi_sizes, (std::vector<std::string>{"size Zwei " + std::to_string(SIZE_MAXIMIZED) + " " +
+                                                     std::to_string(area.right) + "x" + std::to_string(area.bottom)}));
+
     SendMessage(g_client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(one), 0);
     EXPECT_TRUE(IsZoomed(one));
     EXPECT_FALSE(IsZoomed(two));
