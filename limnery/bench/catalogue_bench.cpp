@@ -25,6 +25,7 @@
 #include "mdiclient.h"
 #include "nviewlib.h"
 #include "ostrel/ostrel.h"
+#include "in_turns.h"
 #include "photo.h"
 #include "testkit/environment.h"
 #include "testkit/prompts.h"
@@ -203,7 +204,7 @@ BENCHMARK(CatalogueReopen)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTim
 // catalogue window's ConvertAll, against its yardstick: NViewLibLoad of each
 // photograph and the layer's BMP write of it. Each iteration runs one round of
 // both, in turns first, and each round starts after the previous one's 720 MB
-// are on disk: both see the same state of the machine's memory and disk. An
+// are on disk: both see the same state of the machine's memory and disk. The
 // untimed first round makes the targets, so that every timed round replaces
 // files. The iteration's time is the conversion's; "yardstick" is the other's
 // time a picture, "ratio" the conversion's time over the yardstick's.
@@ -240,32 +241,16 @@ void ConvertAllToBmp(benchmark::State& state) {
     };
     auto conversion = [&] {
         dialogs.file(Folder().file("ziel/bild.bmp"), 2);
-        const auto t0 = Clock::now();
-        window->ConvertAll();
-        return std::chrono::duration<double>(Clock::now() - t0).count();
+        return limnery_bench::Seconds([&] { window->ConvertAll(); });
     };
+    // Each round starts when the previous one's files are on disk.
     auto settled = [](auto round) {
-        ::sync();
-        return round();
+        return [round] {
+            ::sync();
+            return round();
+        };
     };
-
-    settled(yardstick);
-    settled(conversion);
-    double yardstickTotal = 0, conversionTotal = 0;
-    bool yardstickFirst = true;
-    for (auto _ : state) {
-        double converted;
-        if (yardstickFirst) {
-            yardstickTotal += settled(yardstick);
-            converted = settled(conversion);
-        } else {
-            converted = settled(conversion);
-            yardstickTotal += settled(yardstick);
-        }
-        yardstickFirst = !yardstickFirst;
-        conversionTotal += converted;
-        state.SetIterationTime(converted);
-    }
+    const double yardstickTotal = limnery_bench::InTurns(state, settled(conversion), settled(yardstick));
     std::size_t written = 0;
     for (const auto& e : std::filesystem::directory_iterator(Folder().file("ziel")))
         written += e.path().extension() == ".bmp";
@@ -273,9 +258,8 @@ void ConvertAllToBmp(benchmark::State& state) {
     std::filesystem::current_path(Folder().path());
     if (written != kPhotos) state.SkipWithError("not every photograph was converted");
     const double pictures = static_cast<double>(state.iterations()) * kPhotos;
-    state.counters["per_picture"] = conversionTotal / pictures;
-    state.counters["yardstick"] = yardstickTotal / pictures;
-    state.counters["ratio"] = yardstickTotal > 0 ? conversionTotal / yardstickTotal : 0;
+    state.counters["per_picture"] = PerPicture(state);
+    state.counters["yardstick"] = pictures > 0 ? yardstickTotal / pictures : 0;
 }
 BENCHMARK(ConvertAllToBmp)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(8.0);
 

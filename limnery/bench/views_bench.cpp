@@ -7,7 +7,6 @@
 #include <benchmark/benchmark.h>
 #include <bzlib.h>
 
-#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -22,6 +21,7 @@
 #include "later.h"
 #include "mdiclient.h"
 #include "nviewlib.h"
+#include "in_turns.h"
 #include "photo.h"
 #include "ostrel/ostrel.h"
 #include "save.h"
@@ -128,38 +128,14 @@ void BM_Vergroessern(benchmark::State& state) {
 }
 BENCHMARK(BM_Vergroessern)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// A save against its yardstick in one benchmark: each iteration runs both,
-// in turns first, and the iteration's time is the save's; "yardstick" is the
-// other's time and "ratio" the save's over the yardstick's, over all
-// iterations.
+// A save against its yardstick, in turns; "yardstick_ms" is the yardstick's
+// time an iteration.
 template <class Save, class Yardstick>
 void SaveAgainst(benchmark::State& state, Save save, Yardstick yardstick) {
-    using Clock = std::chrono::steady_clock;
-    auto timed = [](auto&& work) {
-        const auto t0 = Clock::now();
-        work();
-        return std::chrono::duration<double>(Clock::now() - t0).count();
-    };
-    timed(save);
-    timed(yardstick);
-    double saveTotal = 0, yardstickTotal = 0;
-    bool yardstickFirst = true;
-    for (auto _ : state) {
-        double saved;
-        if (yardstickFirst) {
-            yardstickTotal += timed(yardstick);
-            saved = timed(save);
-        } else {
-            saved = timed(save);
-            yardstickTotal += timed(yardstick);
-        }
-        yardstickFirst = !yardstickFirst;
-        saveTotal += saved;
-        state.SetIterationTime(saved);
-    }
+    const double yardstickTotal = limnery_bench::InTurns(
+        state, [&] { return limnery_bench::Seconds(save); }, [&] { return limnery_bench::Seconds(yardstick); });
     const double n = static_cast<double>(state.iterations());
     state.counters["yardstick_ms"] = n > 0 ? 1000 * yardstickTotal / n : 0;
-    state.counters["ratio"] = yardstickTotal > 0 ? saveTotal / yardstickTotal : 0;
 }
 
 // libjpeg itself on the photo's own B, G, R rows at quality 85 with the
