@@ -142,15 +142,6 @@ Window* maximized_child(Window* frame) {
     return nullptr;
 }
 
-void mdi_frame_refresh(Window* client) {
-    if (client && client->parent) mdi_decor_changed(client->parent);
-}
-
-Window* top_level(Window* w) {
-    while (w->parent) w = w->parent;
-    return w;
-}
-
 // Makes `child` the active child. The frame shows one maximised child at a
 // time: when the child active before was maximised (`was_maximized` says so
 // for one that is gone), the new one is maximised and the old one restored.
@@ -163,7 +154,8 @@ void activate(Window* client, HWND child, bool was_maximized = false) {
         // elsewhere in its frame: it takes the focus back.
         Window* c = live(child);
         Window* f = live(GetFocus());
-        if (c && (c->style & WS_VISIBLE) && (!f || (top_level(f) == top_level(c) && f != c && !IsChild(child, f->hwnd))))
+        if (c && (c->style & WS_VISIBLE) &&
+            (!f || (GetAncestor(f->hwnd, GA_ROOT) == GetAncestor(child, GA_ROOT) && f != c && !IsChild(child, f->hwnd))))
             SetFocus(child);
         return;
     }
@@ -188,7 +180,7 @@ void activate(Window* client, HWND child, bool was_maximized = false) {
     }
     if (Window* cl = live(ch)) {
         refresh_window_menu(cl);
-        mdi_frame_refresh(cl);
+        mdi_decor_changed(cl);
     }
 }
 
@@ -296,7 +288,7 @@ LRESULT CALLBACK mdiclient_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
                 }
                 if ((w = live(h))) {
                     refresh_window_menu(w);
-                    mdi_frame_refresh(w);
+                    mdi_decor_changed(w);
                 }
             }
         }
@@ -489,7 +481,7 @@ LRESULT DefMDIChildProc(HWND child, UINT msg, WPARAM wp, LPARAM lp) {
         LRESULT r = DefWindowProc(child, msg, wp, lp);
         if (client && live(client->hwnd)) {
             refresh_window_menu(client);
-            mdi_frame_refresh(client);
+            mdi_decor_changed(client);
         }
         return r;
     }
