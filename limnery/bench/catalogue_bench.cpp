@@ -261,7 +261,7 @@ void ConvertAllToBmp(benchmark::State& state) {
     state.counters["per_picture"] = PerPicture(state);
     state.counters["yardstick"] = pictures > 0 ? yardstickTotal / pictures : 0;
 }
-BENCHMARK(ConvertAllToBmp)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(8.0);
+BENCHMARK(ConvertAllToBmp)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(30.0);
 
 }  // namespace
 

@@ -4,7 +4,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 
 namespace limnery_bench {
 
@@ -20,26 +22,36 @@ double Seconds(Work&& work) {
 // each gives the seconds it took. The iteration's time is the measured one's
 // (the benchmark uses manual time); the result is the yardstick's seconds
 // over all iterations, and "ratio" the measured seconds over the yardstick's.
+// "median_ratio" is the median of the iterations' own ratios: a stall of the
+// machine that meets one side of a single iteration moves it little.
 template <class Measured, class Yardstick>
 double InTurns(benchmark::State& state, Measured measured, Yardstick yardstick) {
     measured();
     yardstick();
     double measuredTotal = 0, yardstickTotal = 0;
+    std::vector<double> ratios;
     bool yardstickFirst = true;
     for (auto _ : state) {
-        double m;
+        double m, y;
         if (yardstickFirst) {
-            yardstickTotal += yardstick();
+            y = yardstick();
             m = measured();
         } else {
             m = measured();
-            yardstickTotal += yardstick();
+            y = yardstick();
         }
+        yardstickTotal += y;
+        if (y > 0) ratios.push_back(m / y);
         yardstickFirst = !yardstickFirst;
         measuredTotal += m;
         state.SetIterationTime(m);
     }
     state.counters["ratio"] = yardstickTotal > 0 ? measuredTotal / yardstickTotal : 0;
+    if (!ratios.empty()) {
+        const auto middle = ratios.begin() + static_cast<std::ptrdiff_t>(ratios.size() / 2);
+        std::nth_element(ratios.begin(), middle, ratios.end());
+        state.counters["median_ratio"] = *middle;
+    }
     return yardstickTotal;
 }
 
