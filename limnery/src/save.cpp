@@ -107,9 +107,7 @@ std::string SaveExtension(const std::string& path) {
     return ext;
 }
 
-bool SaveBmp(const TDib& picture, const std::string& target) {
-    return WriteBeside(target, [&](const std::string& temp) { return WriteBmpInto(picture, temp); });
-}
+bool SaveBmp(const TDib& picture, const std::string& target) { return picture.WriteFile(target.c_str()); }
 
 bool SaveBz2(const TDib& picture, const std::string& target) {
     const std::string ext = SaveExtension(target);
