@@ -131,7 +131,8 @@ void qt_menus_showing(QWidget* under, HMENU h, std::vector<QMenu*>& out) {
 
 // Brings the menu bars that show any of the menus (by handle; those
 // destroyed since are skipped) up to date: a change of the bar's own items
-// rebuilds the bar once, a change inside a popup refills only that popup.
+// rebuilds the bar once, a change inside a popup refills that popup if it is
+// open. A closed popup is refilled when it opens, so it waits till then.
 void update_bars_showing(const std::vector<HMENU>& menus) {
     for (Window* w : all_windows()) {
         if (!w->menu || w->is_child()) continue;
@@ -160,7 +161,8 @@ void update_bars_showing(const std::vector<HMENU>& menus) {
                 update_menu_bar(w);
                 break;
             }
-            for (QMenu* q : shown) refill(q, h, w->hwnd);
+            for (QMenu* q : shown)
+                if (q->isVisible()) refill(q, h, w->hwnd);
         }
     }
 }
@@ -781,7 +783,10 @@ std::vector<std::string> menu_bar_popup_texts(HWND hwnd, int index) {
     if (!w || !w->host || !w->host->menubar) return out;
     const QList<QAction*> bar = static_cast<QMenuBar*>(w->host->menubar)->actions();
     if (index < 0 || index >= bar.size() || !bar[index]->menu()) return out;
-    for (QAction* a : bar[index]->menu()->actions()) out.push_back(a->isSeparator() ? "-" : ss(a->text()));
+    // What the popup shows when it opens.
+    QMenu* popup = bar[index]->menu();
+    refill(popup, reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(bar[index]->data().toULongLong())), hwnd);
+    for (QAction* a : popup->actions()) out.push_back(a->isSeparator() ? "-" : ss(a->text()));
     return out;
 }
 }  // namespace win32::testing

@@ -444,15 +444,28 @@ TEST_F(DialogsMenus, MenuBarEditsKeepOnePopupPerTitle) {
     EXPECT_TRUE(DeleteMenu(file, 300, MF_BYCOMMAND));
     EXPECT_EQ(win32::testing::menu_bar_popup_texts(frame.hwnd, 0).size(), 22u);
 
-    // A popup nested in a popup: its own edits reach it as well.
+    // A popup nested in a popup: edits of an open one show at once, those of
+    // a closed one when it opens.
     HMENU nested = CreatePopupMenu();
     AppendMenu(nested, MF_STRING, 400, "Innen");
     AppendMenu(file, MF_POPUP, reinterpret_cast<UINT_PTR>(nested), "&Mehr");
-    AppendMenu(nested, MF_STRING, 401, "Dazu");
-    QMenu* more = bar->actions().at(0)->menu()->actions().back()->menu();
+    QMenu* filePopup = bar->actions().at(0)->menu();
+    filePopup->popup(QPoint(10, 10));
+    ASSERT_TRUE(filePopup->isVisible());
+    QMenu* more = filePopup->actions().back()->menu();
     ASSERT_NE(more, nullptr);
+    ASSERT_EQ(more->actions().size(), 1);
+    AppendMenu(nested, MF_STRING, 401, "Dazu");
+    EXPECT_EQ(more->actions().size(), 1);
+    more->popup(QPoint(20, 20));
     ASSERT_EQ(more->actions().size(), 2);
     EXPECT_EQ(more->actions().at(1)->text().toStdString(), "Dazu");
+    AppendMenu(nested, MF_STRING, 402, "Noch");
+    ASSERT_EQ(more->actions().size(), 3);
+    EXPECT_EQ(more->actions().at(2)->text().toStdString(), "Noch");
+    more->hide();
+    filePopup->hide();
+    testkit::pump();
 
     for (int i = 0; i < 10; ++i) ModifyMenu(m, 1, MF_BYPOSITION | MF_STRING | MF_POPUP,
                                             reinterpret_cast<UINT_PTR>(GetSubMenu(m, 1)), "&Ansicht");
