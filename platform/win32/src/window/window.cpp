@@ -1094,10 +1094,15 @@ static void set_visible(Window* w, bool show) {
     if (!(w = live(h))) return;
     if (show) w->style |= WS_VISIBLE;
     else w->style &= ~WS_VISIBLE;
+    const bool had_focus = !show && g_focus && (g_focus == h || IsChild(h, g_focus));
+    // The focus goes to the parent below; Qt would first search its whole
+    // focus chain for a widget to give it to.
+    if (had_focus && w->host && w->parent)
+        if (QWidget* to = content_widget(w->parent)) to->setFocus(Qt::OtherFocusReason);
     // A minimised child shows only its caption bar; its children wait for the restore.
     if (w->host) w->host->setVisible(show && !(w->parent && w->parent->is_child() && w->parent->minimized));
     if (show) invalidate(w, QRegion(0, 0, w->image.width(), w->image.height()), true);
-    else if (g_focus && (g_focus == h || IsChild(h, g_focus))) SetFocus(w->parent ? w->parent->hwnd : nullptr);
+    else if (had_focus) SetFocus(w->parent ? w->parent->hwnd : nullptr);
 }
 
 BOOL ShowWindow(HWND hwnd, int cmd) {

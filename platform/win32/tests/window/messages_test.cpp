@@ -225,6 +225,30 @@ TEST_F(Messages, PumpDeletesTheWidgetsOfDestroyedWindows) {
     EXPECT_TRUE(child.isNull());
 }
 
+// Hiding a child that holds the focus gives the focus to its parent, in
+// the window system and in Qt, where the parent's keys then arrive; a hidden
+// child without the focus leaves it where it is.
+TEST_F(Messages, HidingTheFocusedChildGivesTheFocusToItsParent) {
+    HWND top = CreateWindow(register_logging_class(), "top", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200,
+                            nullptr, nullptr, nullptr, nullptr);
+    HWND box = CreateWindow("LogWindow", "box", WS_CHILD | WS_VISIBLE, 0, 0, 200, 100, top, nullptr, nullptr, nullptr);
+    HWND other = CreateWindow("LogWindow", "other", WS_CHILD | WS_VISIBLE, 0, 100, 200, 50, top, nullptr, nullptr,
+                              nullptr);
+    HWND edit = CreateWindow("EDIT", "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 20, box, nullptr, nullptr, nullptr);
+    QWidget* topWidget = win32::testing::window_widget(top);
+    ASSERT_TRUE(topWidget && win32::testing::control_widget(edit));
+    SetFocus(edit);
+    ASSERT_EQ(GetFocus(), edit);
+    ASSERT_EQ(topWidget->focusWidget(), win32::testing::control_widget(edit));
+
+    ShowWindow(other, SW_HIDE);
+    EXPECT_EQ(GetFocus(), edit);
+    EXPECT_EQ(topWidget->focusWidget(), win32::testing::control_widget(edit));
+    ShowWindow(box, SW_HIDE);
+    EXPECT_EQ(GetFocus(), top);
+    EXPECT_EQ(topWidget->focusWidget(), topWidget);
+}
+
 TEST_F(Messages, RegisteredMessagesShareIdsByName) {
     UINT a = RegisterWindowMessage("UM_DROPTHUMBNAIL");
     UINT b = RegisterWindowMessage("um_dropthumbnail");
