@@ -8,6 +8,10 @@
 #include <cstring>
 #include <unordered_map>
 
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 #include "window/wm_internal.h"
 
 namespace win32::wm {
@@ -182,6 +186,29 @@ QWidget* parent_widget_for(Window* parent) {
     return parent->host;
 }
 
+// White over n bytes at p. A large image goes past the caches: it is
+// painted over before it is shown, and a fill through them costs twice.
+static void fill_white(uchar* p, std::size_t n) {
+#if defined(__x86_64__)
+    if (n >= (std::size_t{1} << 20)) {
+        const std::size_t head = (16 - (reinterpret_cast<std::uintptr_t>(p) & 15)) & 15;
+        std::memset(p, 0xFF, head);
+        const __m128i white = _mm_set1_epi8(-1);
+        std::size_t i = head;
+        for (; i + 64 <= n; i += 64) {
+            _mm_stream_si128(reinterpret_cast<__m128i*>(p + i), white);
+            _mm_stream_si128(reinterpret_cast<__m128i*>(p + i + 16), white);
+            _mm_stream_si128(reinterpret_cast<__m128i*>(p + i + 32), white);
+            _mm_stream_si128(reinterpret_cast<__m128i*>(p + i + 48), white);
+        }
+        _mm_sfence();
+        std::memset(p + i, 0xFF, n - i);
+        return;
+    }
+#endif
+    std::memset(p, 0xFF, n);
+}
+
 void resize_image(Window* w) {
     QMargins im = client_margins(w);
     QMargins fm = frame_margins(w);
@@ -198,15 +225,14 @@ void resize_image(Window* w) {
         const int kh = old.isNull() ? 0 : std::min(old.height(), ch);
         const std::size_t keep = static_cast<std::size_t>(kw) * 4;
         const std::size_t rest = static_cast<std::size_t>(cw - kw) * 4;
-        for (int y = 0; y < ch; ++y) {
+        for (int y = 0; y < kh; ++y) {
             uchar* row = img.scanLine(y);
-            if (y < kh) {
-                std::memcpy(row, old.constScanLine(y), keep);
-                std::memset(row + keep, 0xFF, rest);
-            } else {
-                std::memset(row, 0xFF, static_cast<std::size_t>(cw) * 4);
-            }
+            std::memcpy(row, old.constScanLine(y), keep);
+            std::memset(row + keep, 0xFF, rest);
         }
+        // The rows below the old pixels lie in one piece.
+        if (kh < ch)
+            fill_white(img.scanLine(kh), static_cast<std::size_t>(img.bytesPerLine()) * static_cast<std::size_t>(ch - kh));
     }
     w->image = img;
     bool full = (w->cls && (w->cls->style & (CS_HREDRAW | CS_VREDRAW))) || old.isNull();

@@ -143,11 +143,23 @@ TEST_F(Paint, ResizeKeepsThePixelsAtTheTopLeftAndStartsTheNewBandsWhite) {
                   {{59, 40}, white}, {{60, 39}, white}}},
         {30, 35, {{{0, 0}, red}, {{20, 30}, RGB(0, 0, 255)}, {{29, 34}, red}}},
         {30, 60, {{{29, 34}, red}, {{0, 35}, white}, {{29, 59}, white}}},
+        // Megabytes of new pixels, their band not aligned to 16 bytes.
+        {701, 503, {{{29, 34}, red}, {{0, 35}, white}, {{30, 0}, white}, {{0, 60}, white}, {{350, 250}, white},
+                    {{700, 502}, white}, {{699, 502}, white}}},
     };
     for (const Step& s : steps) {
         SetWindowPos(h, nullptr, 0, 0, s.w, s.h, SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
         for (const auto& [p, c] : s.pixels)
             EXPECT_EQ(testkit::backing_pixel(h, p.x, p.y), c) << s.w << "x" << s.h << " at " << p.x << "," << p.y;
+    }
+}
+
+TEST_F(Paint, ANewWindowStartsWhiteAtAnySize) {
+    for (const auto& [w, h] : std::vector<std::pair<int, int>>{{7, 3}, {513, 511}, {1001, 997}}) {
+        HWND win = make_window(w, h);
+        for (const POINT p : {POINT{0, 0}, POINT{w - 1, 0}, POINT{w / 2, h / 2}, POINT{0, h - 1}, POINT{w - 1, h - 1}})
+            EXPECT_EQ(testkit::backing_pixel(win, p.x, p.y), RGB(255, 255, 255)) << w << "x" << h << " at " << p.x << "," << p.y;
+        DestroyWindow(win);
     }
 }
 
