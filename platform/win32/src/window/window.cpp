@@ -186,8 +186,8 @@ QWidget* parent_widget_for(Window* parent) {
     return parent->host;
 }
 
-// White over n bytes at p. A large image goes past the caches: it is
-// painted over before it is shown, and a fill through them costs twice.
+// White over n bytes at p. A fill of a megabyte or more goes past the
+// caches: through them, each line would be read in before it is written.
 static void fill_white(uchar* p, std::size_t n) {
 #if defined(__x86_64__)
     if (n >= (std::size_t{1} << 20)) {
