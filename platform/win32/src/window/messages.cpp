@@ -697,7 +697,13 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         }
         return 0;
     case WM_SYSKEYDOWN:
-        if (wp == VK_F4 && !w->is_child()) SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+        // Alt+F4 closes the top-level window, wherever the focus is in it.
+        // Posted, so the window with the focus is not destroyed in its own key message.
+        if (wp == VK_F4) {
+            Window* top = w;
+            while (top->parent) top = top->parent;
+            PostMessage(top->hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+        }
         return 0;
     case WM_SYSCHAR: {
         // Alt + a character: the menu of the top-level window.

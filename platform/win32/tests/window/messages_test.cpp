@@ -249,6 +249,40 @@ TEST_F(Messages, HidingTheFocusedChildGivesTheFocusToItsParent) {
     EXPECT_EQ(topWidget->focusWidget(), topWidget);
 }
 
+// Alt+F4 closes the top-level window, wherever the focus is in it; F4
+// alone and other top-levels are left alone.
+TEST_F(Messages, AltF4ClosesTheTopLevelWindowOfTheFocus) {
+    struct Case {
+        const char* name;
+        int focus;  // 0 the top-level, 1 a child window, 2 an edit control inside that child
+        UINT modifiers;
+        bool closes;
+    } cases[] = {
+        {"top-level", 0, testkit::kAlt, true},
+        {"child window", 1, testkit::kAlt, true},
+        {"edit control in a child", 2, testkit::kAlt, true},
+        {"F4 without Alt", 1, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND top = CreateWindow(register_logging_class(), "top", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200,
+                                nullptr, nullptr, nullptr, nullptr);
+        HWND other = CreateWindow("LogWindow", "other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 320, 0, 300, 200, nullptr,
+                                  nullptr, nullptr, nullptr);
+        HWND child = CreateWindow("LogWindow", "child", WS_CHILD | WS_VISIBLE, 0, 0, 200, 100, top, nullptr, nullptr,
+                                  nullptr);
+        HWND edit = CreateWindow("EDIT", "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 20, child, nullptr, nullptr, nullptr);
+        HWND focus = c.focus == 0 ? top : c.focus == 1 ? child : edit;
+        SetFocus(focus);
+        ASSERT_EQ(GetFocus(), focus);
+        g_log.clear();
+        testkit::key(focus, VK_F4, c.modifiers);
+        EXPECT_EQ(IsWindow(top) == FALSE, c.closes);
+        EXPECT_TRUE(IsWindow(other));
+        win32::testing::destroy_all_windows();
+    }
+}
+
 TEST_F(Messages, RegisteredMessagesShareIdsByName) {
     UINT a = RegisterWindowMessage("UM_DROPTHUMBNAIL");
     UINT b = RegisterWindowMessage("um_dropthumbnail");
