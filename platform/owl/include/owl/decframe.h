@@ -39,6 +39,7 @@ public:
                        bool trackMenuSelection = false, TModule* module = nullptr);
     TMDIClient* GetClientWindow() const { return dynamic_cast<TMDIClient*>(ClientWnd); }
     LRESULT DefWindowProc(UINT msg, WPARAM wp, LPARAM lp) override;
+    bool PreProcessMsg(MSG& msg) override;
 
 protected:
     TWindow* GetCommandTarget() override;

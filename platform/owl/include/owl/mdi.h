@@ -50,11 +50,16 @@ public:
     TMDIFrame(const char* title, TResId menuResId, TMDIClient& clientWnd = *new TMDIClient, TModule* module = nullptr);
     TMDIClient* GetClientWindow() const { return static_cast<TMDIClient*>(ClientWnd); }
     LRESULT DefWindowProc(UINT msg, WPARAM wp, LPARAM lp) override;
+    bool PreProcessMsg(MSG& msg) override;
 
 protected:
     void SetupWindow() override;
     TWindow* GetCommandTarget() override;
 };
 
-// Shared by the MDI frames: the popup holding the window commands.
+// Shared by the MDI frames: the popup holding the window commands; the
+// command target (the active child's client, else the MDI client); the MDI
+// keys of the client (Ctrl+F4, Ctrl+F6, Ctrl+Tab).
 HMENU OwlFindWindowMenu(HMENU bar);
+TWindow* OwlMdiCommandTarget(TMDIClient* client);
+bool OwlTranslateMdiKeys(TWindow* client, MSG& msg);

@@ -758,9 +758,9 @@ LRESULT TDecoratedMDIFrame::DefWindowProc(UINT msg, WPARAM wp, LPARAM lp) {
     return ::DefFrameProc(HWindow, ClientWnd ? ClientWnd->GetHandle() : nullptr, msg, wp, lp);
 }
 
-TWindow* TDecoratedMDIFrame::GetCommandTarget() {
-    TMDIClient* c = GetClientWindow();
-    if (TMDIChild* a = c ? c->GetActiveMDIChild() : nullptr)
-        return a->GetClientWindow() && a->GetClientWindow()->GetHandle() ? a->GetClientWindow() : a;
-    return c;
+TWindow* TDecoratedMDIFrame::GetCommandTarget() { return OwlMdiCommandTarget(GetClientWindow()); }
+
+// The frame's accelerators first, then the MDI keys of the client.
+bool TDecoratedMDIFrame::PreProcessMsg(MSG& msg) {
+    return TDecoratedFrame::PreProcessMsg(msg) || OwlTranslateMdiKeys(ClientWnd, msg);
 }

@@ -117,15 +117,23 @@ TMDIFrame::TMDIFrame(const char* title, TResId menuResId, TMDIClient& clientWnd,
 
 void TMDIFrame::SetupWindow() { TFrameWindow::SetupWindow(); }
 
+// The frame's accelerators first, then the MDI keys of the client.
+bool TMDIFrame::PreProcessMsg(MSG& msg) { return TFrameWindow::PreProcessMsg(msg) || OwlTranslateMdiKeys(ClientWnd, msg); }
+
 LRESULT TMDIFrame::DefWindowProc(UINT msg, WPARAM wp, LPARAM lp) {
     return ::DefFrameProc(HWindow, ClientWnd ? ClientWnd->GetHandle() : nullptr, msg, wp, lp);
 }
 
-TWindow* TMDIFrame::GetCommandTarget() {
-    TMDIClient* c = GetClientWindow();
+TWindow* TMDIFrame::GetCommandTarget() { return OwlMdiCommandTarget(GetClientWindow()); }
+
+TWindow* OwlMdiCommandTarget(TMDIClient* c) {
     if (TMDIChild* a = c ? c->GetActiveMDIChild() : nullptr)
         return a->GetClientWindow() && a->GetClientWindow()->GetHandle() ? a->GetClientWindow() : a;
     return c;
+}
+
+bool OwlTranslateMdiKeys(TWindow* client, MSG& msg) {
+    return client && client->GetHandle() && ::TranslateMDISysAccel(client->GetHandle(), &msg);
 }
 
 // ---- TMDIChild ------------------------------------------------------------------------------------

@@ -202,6 +202,45 @@ TEST_F(Program, AcceleratorArrivesAsOneRoutedCommand) {
     EXPECT_EQ(Log, (std::vector<std::string>{"panel:both"}));
 }
 
+// Ctrl+F6 and Ctrl+Tab go to the next child, with Shift to the one before,
+// and Ctrl+F4 closes the active child, from wherever the focus is in it.
+TEST_F(Program, MdiKeysGoToTheNextChildAndCloseTheActiveOne) {
+    TPanel* panel = nullptr;
+    TMDIChild* one = AddPanelChild(*app, &panel);
+    TMDIChild* two = AddScrollChild(*app);
+    TMDIChild* three = AddScrollChild(*app);
+    ASSERT_EQ(app->Client->GetActiveMDIChild(), three);
+    struct Step {
+        const char* name;
+        int vk;
+        UINT modifiers;
+        TMDIChild* active;
+    } steps[] = {
+        {"Ctrl+F6 wraps to the first", VK_F6, MK_CONTROL, one},
+        {"Ctrl+Tab from the panel's edit control", VK_TAB, MK_CONTROL, two},
+        {"Ctrl+Shift+F6 goes back", VK_F6, MK_CONTROL | MK_SHIFT, one},
+        {"F6 alone does nothing", VK_F6, 0, one},
+        {"Ctrl+Shift+Tab wraps to the last", VK_TAB, MK_CONTROL | MK_SHIFT, three},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        if (app->Client->GetActiveMDIChild() == one) ::SetFocus(panel->GetDlgItem(IDC_NAME));
+        testkit::key(::GetFocus(), s.vk, s.modifiers);
+        testkit::pump();
+        EXPECT_EQ(app->Client->GetActiveMDIChild(), s.active);
+        const HWND f = ::GetFocus();
+        EXPECT_TRUE(f == s.active->GetHandle() || ::IsChild(s.active->GetHandle(), f));
+    }
+    const HWND closed = three->GetHandle();
+    testkit::key(::GetFocus(), VK_F4, MK_CONTROL);
+    testkit::pump();
+    EXPECT_FALSE(::IsWindow(closed));
+    EXPECT_EQ(app->Client->GetMDIChildren().size(), 2u);
+    EXPECT_TRUE(::IsWindow(app->Frame->GetHandle()));
+    TMDIChild* left = app->Client->GetActiveMDIChild();
+    EXPECT_TRUE(left == one || left == two);
+}
+
 TEST_F(Program, UnhandledIdIsDisabledInMenuAndToolBar) {
     testkit::pump();  // the idle pass runs the tool bar's enablers
     auto* save = dynamic_cast<TButtonGadget*>(app->ToolBar->GadgetWithId(CM_FILESAVE));

@@ -477,6 +477,12 @@ LRESULT DefMDIChildProc(HWND child, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CHILDACTIVATE:
         if (client) SendMessage(client->hwnd, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child), 0);
         return 0;
+    case WM_SYSCOMMAND:
+        if (client && ((wp & 0xFFF0) == SC_NEXTWINDOW || (wp & 0xFFF0) == SC_PREVWINDOW)) {
+            SendMessage(client->hwnd, WM_MDINEXT, reinterpret_cast<WPARAM>(child), (wp & 0xFFF0) == SC_PREVWINDOW);
+            return 0;
+        }
+        return DefWindowProc(child, msg, wp, lp);
     case WM_SETTEXT: {
         LRESULT r = DefWindowProc(child, msg, wp, lp);
         if (client && live(client->hwnd)) {
@@ -489,7 +495,25 @@ LRESULT DefMDIChildProc(HWND child, UINT msg, WPARAM wp, LPARAM lp) {
     }
 }
 
-BOOL TranslateMDISysAccel(HWND, LPMSG) { return FALSE; }
+// The MDI keys: Ctrl+F4 closes the active child, Ctrl+F6 and Ctrl+Tab go to
+// the next one, with Shift to the one before.
+BOOL TranslateMDISysAccel(HWND client, LPMSG msg) {
+    fprintf(stderr, "MDIACC %p msg %x wp %x ctrl %d\n", (void*)client, msg ? msg->message : 0, msg ? (unsigned)msg->wParam : 0, GetKeyState(VK_CONTROL));
+    MdiData* d = mdi(live(client));
+    if (!d || !msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) return FALSE;
+    if (GetKeyState(VK_CONTROL) >= 0 || GetKeyState(VK_MENU) < 0) return FALSE;
+    HWND active = live(d->active) ? d->active : nullptr;
+    if (!active || !IsWindowEnabled(active)) return FALSE;
+    WPARAM command;
+    switch (msg->wParam) {
+    case VK_F4: command = SC_CLOSE; break;
+    case VK_F6:
+    case VK_TAB: command = GetKeyState(VK_SHIFT) < 0 ? SC_PREVWINDOW : SC_NEXTWINDOW; break;
+    default: return FALSE;
+    }
+    SendMessage(active, WM_SYSCOMMAND, command, 0);
+    return TRUE;
+}
 
 HWND CreateMDIWindow(LPCSTR cls, LPCSTR title, DWORD style, int x, int y, int w, int h, HWND client, HINSTANCE inst,
                      LPARAM lp) {
