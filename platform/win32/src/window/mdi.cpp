@@ -498,7 +498,6 @@ LRESULT DefMDIChildProc(HWND child, UINT msg, WPARAM wp, LPARAM lp) {
 // The MDI keys: Ctrl+F4 closes the active child, Ctrl+F6 and Ctrl+Tab go to
 // the next one, with Shift to the one before.
 BOOL TranslateMDISysAccel(HWND client, LPMSG msg) {
-    fprintf(stderr, "MDIACC %p msg %x wp %x ctrl %d\n", (void*)client, msg ? msg->message : 0, msg ? (unsigned)msg->wParam : 0, GetKeyState(VK_CONTROL));
     MdiData* d = mdi(live(client));
     if (!d || !msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) return FALSE;
     if (GetKeyState(VK_CONTROL) >= 0 || GetKeyState(VK_MENU) < 0) return FALSE;
