@@ -29,7 +29,14 @@ void mdi_click(Window* w);
 
 namespace {
 std::mutex g_key_mutex;
-std::array<BYTE, 256> g_keys{};  // bit 7 down, bit 0 toggled
+KeyState g_keys{};       // now, from the events seen so far
+KeyState g_msg_keys{};   // as of the input message retrieved last
+bool g_msg_keys_set = false;
+SHORT key_state_of(BYTE k) { return static_cast<SHORT>(((k & 0x80) ? 0x8000 : 0) | (k & 1)); }
+SHORT live_key(int vk) {
+    std::lock_guard<std::mutex> lock(g_key_mutex);
+    return key_state_of(g_keys[static_cast<std::size_t>(vk)]);
+}
 POINT g_cursor{0, 0};
 // The time stamp of the window system's input event last turned into a message.
 quint64 g_input_timestamp = 0;
@@ -106,9 +113,9 @@ int qt_from_vk(int vk) {
 
 Qt::KeyboardModifiers current_modifiers() {
     Qt::KeyboardModifiers m;
-    if (GetKeyState(VK_SHIFT) < 0) m |= Qt::ShiftModifier;
-    if (GetKeyState(VK_CONTROL) < 0) m |= Qt::ControlModifier;
-    if (GetKeyState(VK_MENU) < 0) m |= Qt::AltModifier;
+    if (live_key(VK_SHIFT) < 0) m |= Qt::ShiftModifier;
+    if (live_key(VK_CONTROL) < 0) m |= Qt::ControlModifier;
+    if (live_key(VK_MENU) < 0) m |= Qt::AltModifier;
     return m;
 }
 
@@ -128,6 +135,17 @@ Window* top_of(Window* w) {
 }
 }  // namespace
 
+KeyState live_key_state() {
+    std::lock_guard<std::mutex> lock(g_key_mutex);
+    return g_keys;
+}
+
+void set_message_key_state(const KeyState& keys) {
+    std::lock_guard<std::mutex> lock(g_key_mutex);
+    g_msg_keys = keys;
+    g_msg_keys_set = true;
+}
+
 void set_key_down(int vk, bool down) {
     if (vk <= 0 || vk > 255) return;
     std::lock_guard<std::mutex> lock(g_key_mutex);
@@ -144,11 +162,11 @@ void set_mouse_buttons(bool left, bool right, bool middle) {
 
 WPARAM mouse_key_flags() {
     WPARAM f = 0;
-    if (GetKeyState(VK_LBUTTON) < 0) f |= MK_LBUTTON;
-    if (GetKeyState(VK_RBUTTON) < 0) f |= MK_RBUTTON;
-    if (GetKeyState(VK_MBUTTON) < 0) f |= MK_MBUTTON;
-    if (GetKeyState(VK_SHIFT) < 0) f |= MK_SHIFT;
-    if (GetKeyState(VK_CONTROL) < 0) f |= MK_CONTROL;
+    if (live_key(VK_LBUTTON) < 0) f |= MK_LBUTTON;
+    if (live_key(VK_RBUTTON) < 0) f |= MK_RBUTTON;
+    if (live_key(VK_MBUTTON) < 0) f |= MK_MBUTTON;
+    if (live_key(VK_SHIFT) < 0) f |= MK_SHIFT;
+    if (live_key(VK_CONTROL) < 0) f |= MK_CONTROL;
     return f;
 }
 
@@ -279,7 +297,7 @@ bool translate_input(Window* w, QEvent* e, QPoint client_pos, bool) {
         }
         if (!vk) return false;
         bool down = e->type() == QEvent::KeyPress;
-        bool was_down = GetKeyState(vk) < 0;
+        bool was_down = live_key(vk) < 0;
         set_key_down(vk, down);
         sync_modifiers(ke->modifiers());
         if (vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU) set_key_down(vk, down);
@@ -861,17 +879,22 @@ using namespace win32::wm;
 // ---- key state, cursor --------------------------------------------------------------------------
 SHORT GetKeyState(int vk) {
     if (vk <= 0 || vk > 255) return 0;
+    const bool pending = queued_input_pending();
     std::lock_guard<std::mutex> lock(g_key_mutex);
-    BYTE k = g_keys[static_cast<std::size_t>(vk)];
-    return static_cast<SHORT>(((k & 0x80) ? 0x8000 : 0) | (k & 1));
+    return key_state_of((pending && g_msg_keys_set ? g_msg_keys : g_keys)[static_cast<std::size_t>(vk)]);
 }
 
-SHORT GetAsyncKeyState(int vk) { return static_cast<SHORT>(GetKeyState(vk) & 0x8000); }
+SHORT GetAsyncKeyState(int vk) {
+    if (vk <= 0 || vk > 255) return 0;
+    return static_cast<SHORT>(live_key(vk) & 0x8000);
+}
 
 BOOL GetKeyboardState(PBYTE keys) {
     if (!keys) return FALSE;
+    const bool pending = queued_input_pending();
     std::lock_guard<std::mutex> lock(g_key_mutex);
-    std::copy(g_keys.begin(), g_keys.end(), keys);
+    const KeyState& k = pending && g_msg_keys_set ? g_msg_keys : g_keys;
+    std::copy(k.begin(), k.end(), keys);
     return TRUE;
 }
 

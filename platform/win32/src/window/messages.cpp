@@ -26,6 +26,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include "win32/window_testing.h"
 #include "gdi/gdi_internal.h"
@@ -39,9 +40,14 @@ void validate_after_paint(HWND hwnd);
 
 namespace {
 
+// A queued message; input carries the key state of its making.
+struct Queued {
+    MSG m;
+    std::optional<KeyState> keys;
+};
 struct Queue {
     std::mutex m;
-    std::deque<MSG> q;
+    std::deque<Queued> q;
     bool quit = false;
     int quit_code = 0;
 };
@@ -115,9 +121,12 @@ bool peek_internal(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
             Queue& q = queue();
             std::lock_guard<std::mutex> lock(q.m);
             for (auto it = q.q.begin(); it != q.q.end(); ++it) {
-                if (!matches(*it, filter, first, last)) continue;
-                *out = *it;
-                if (remove) q.q.erase(it);
+                if (!matches(it->m, filter, first, last)) continue;
+                *out = it->m;
+                if (remove) {
+                    if (it->keys) set_message_key_state(*it->keys);
+                    q.q.erase(it);
+                }
                 found = true;
                 break;
             }
@@ -200,16 +209,23 @@ LRESULT call_proc(Window* w, UINT msg, WPARAM wp, LPARAM lp) {
 void post_input(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     MSG m{hwnd, msg, wp, lp, GetTickCount(), {0, 0}};
     m.pt = cursor_pos();
+    const KeyState keys = live_key_state();
     {
         Queue& q = queue();
         std::lock_guard<std::mutex> lock(q.m);
         // Moves coalesce as on Windows: only the latest one waits.
-        if (msg == WM_MOUSEMOVE && !q.q.empty() && q.q.back().message == WM_MOUSEMOVE && q.q.back().hwnd == hwnd)
-            q.q.back() = m;
+        if (msg == WM_MOUSEMOVE && !q.q.empty() && q.q.back().m.message == WM_MOUSEMOVE && q.q.back().m.hwnd == hwnd)
+            q.q.back() = {m, keys};
         else
-            q.q.push_back(m);
+            q.q.push_back({m, keys});
     }
     wake();
+}
+
+bool queued_input_pending() {
+    Queue& q = queue();
+    std::lock_guard<std::mutex> lock(q.m);
+    return std::any_of(q.q.begin(), q.q.end(), [](const Queued& e) { return e.keys.has_value(); });
 }
 
 bool headless() {
@@ -381,7 +397,7 @@ BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     {
         Queue& q = queue();
         std::lock_guard<std::mutex> lock(q.m);
-        q.q.push_back(m);
+        q.q.push_back({m, std::nullopt});
     }
     wake();
     return TRUE;
@@ -463,7 +479,7 @@ bool is_user_input(UINT msg) {
 void drop_user_input() {
     Queue& q = queue();
     std::lock_guard<std::mutex> lock(q.m);
-    q.q.erase(std::remove_if(q.q.begin(), q.q.end(), [](const MSG& m) { return is_user_input(m.message); }),
+    q.q.erase(std::remove_if(q.q.begin(), q.q.end(), [](const Queued& e) { return is_user_input(e.m.message); }),
               q.q.end());
 }
 }  // namespace
@@ -526,8 +542,8 @@ BOOL TranslateMessage(const MSG* msg) {
     }
     if (text.isEmpty()) return FALSE;
     UINT cm = msg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
-    std::vector<MSG> chars;
-    for (uint cp : text.toUcs4()) chars.push_back(MSG{msg->hwnd, cm, cp, msg->lParam, msg->time, msg->pt});
+    std::vector<Queued> chars;
+    for (uint cp : text.toUcs4()) chars.push_back({MSG{msg->hwnd, cm, cp, msg->lParam, msg->time, msg->pt}, std::nullopt});
     {
         Queue& q = queue();
         std::lock_guard<std::mutex> lock(q.m);

@@ -3,6 +3,8 @@
 // layer's sources.
 #pragma once
 
+#include <array>
+
 #include <QImage>
 #include <QPointer>
 #include <QRegion>
@@ -141,7 +143,15 @@ bool work_pending();
 void paint_all();
 void notify_parent(Window* w, WORD code);  // WM_COMMAND(id, code, hwnd) to the parent
 
-// Key and mouse state tracked from Qt events and synthetic input.
+// Key and mouse state tracked from Qt events and synthetic input. Each
+// queued input message carries the key state of its making. While later
+// input still waits in the queue, GetKeyState gives the state of the input
+// message retrieved last, as the program handles it; otherwise, and for
+// GetAsyncKeyState and the layer itself, the state now.
+using KeyState = std::array<BYTE, 256>;  // bit 7 down, bit 0 toggled
+KeyState live_key_state();
+void set_message_key_state(const KeyState& keys);
+bool queued_input_pending();
 void set_key_down(int vk, bool down);
 WPARAM mouse_key_flags();
 void set_mouse_buttons(bool left, bool right, bool middle);

@@ -283,6 +283,69 @@ TEST_F(Messages, AltF4ClosesTheTopLevelWindowOfTheFocus) {
     }
 }
 
+// Keys that arrive in one burst, before the program looks at the first:
+// while it handles each, GetKeyState gives the state of that key's making,
+// so Ctrl+A is still the accelerator when Ctrl is up already; the layer's
+// own view (GetAsyncKeyState) and GetKeyState once the queue is empty give
+// the state now.
+std::vector<std::string> g_keys_seen;
+LRESULT CALLBACK key_state_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+    case WM_KEYDOWN:
+        if (wp == 'A')
+            g_keys_seen.push_back(std::string("A ctrl ") + (GetKeyState(VK_CONTROL) < 0 ? "down" : "up") + ", now " +
+                                  (GetAsyncKeyState(VK_CONTROL) < 0 ? "down" : "up"));
+        return 0;
+    case WM_CHAR: g_keys_seen.push_back("char " + std::to_string(wp)); return 0;
+    case WM_COMMAND: g_keys_seen.push_back("command " + std::to_string(LOWORD(wp))); return 0;
+    default: return DefWindowProc(h, msg, wp, lp);
+    }
+}
+
+TEST_F(Messages, KeysOfABurstAreHandledWithTheStateOfTheirMaking) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = key_state_proc;
+    wc.lpszClassName = "KeyStateWindow";
+    RegisterClass(&wc);
+    HWND top = CreateWindow("KeyStateWindow", "keys", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr,
+                            nullptr, nullptr, nullptr);
+    SetFocus(top);
+    ACCEL accel{FVIRTKEY | FCONTROL, 'A', 77};
+    HACCEL table = CreateAcceleratorTable(&accel, 1);
+    QWidget* widget = win32::testing::window_widget(top);
+    ASSERT_TRUE(widget && table);
+    const auto send = [&](QEvent::Type type, int key, Qt::KeyboardModifiers m, const QString& text) {
+        QKeyEvent ev(type, key, m, text);
+        QCoreApplication::sendEvent(widget, &ev);
+    };
+    g_keys_seen.clear();
+    send(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier, {});
+    send(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, QString(QChar(1)));
+    send(QEvent::KeyRelease, Qt::Key_A, Qt::ControlModifier, QString(QChar(1)));
+    send(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier, {});
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+        if (TranslateAccelerator(top, table, &m)) continue;
+        TranslateMessage(&m);
+        DispatchMessage(&m);
+    }
+    EXPECT_EQ(g_keys_seen, std::vector<std::string>{"command 77"});
+
+    // A key handled without the accelerator sees Ctrl down too, and types no letter.
+    g_keys_seen.clear();
+    send(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier, {});
+    send(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, QString(QChar(1)));
+    send(QEvent::KeyRelease, Qt::Key_A, Qt::ControlModifier, QString(QChar(1)));
+    send(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier, {});
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&m);
+        DispatchMessage(&m);
+    }
+    EXPECT_EQ(g_keys_seen, (std::vector<std::string>{"A ctrl down, now up", "char 1"}));
+    EXPECT_GE(GetKeyState(VK_CONTROL), 0);
+    DestroyAcceleratorTable(table);
+}
+
 TEST_F(Messages, RegisteredMessagesShareIdsByName) {
     UINT a = RegisterWindowMessage("UM_DROPTHUMBNAIL");
     UINT b = RegisterWindowMessage("um_dropthumbnail");
