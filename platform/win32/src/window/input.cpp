@@ -111,11 +111,12 @@ int qt_from_vk(int vk) {
     }
 }
 
+// The modifiers of the input being handled, for the key replayed from it.
 Qt::KeyboardModifiers current_modifiers() {
     Qt::KeyboardModifiers m;
-    if (live_key(VK_SHIFT) < 0) m |= Qt::ShiftModifier;
-    if (live_key(VK_CONTROL) < 0) m |= Qt::ControlModifier;
-    if (live_key(VK_MENU) < 0) m |= Qt::AltModifier;
+    if (GetKeyState(VK_SHIFT) < 0) m |= Qt::ShiftModifier;
+    if (GetKeyState(VK_CONTROL) < 0) m |= Qt::ControlModifier;
+    if (GetKeyState(VK_MENU) < 0) m |= Qt::AltModifier;
     return m;
 }
 

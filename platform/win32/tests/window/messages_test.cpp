@@ -344,6 +344,26 @@ TEST_F(Messages, KeysOfABurstAreHandledWithTheStateOfTheirMaking) {
     EXPECT_EQ(g_keys_seen, (std::vector<std::string>{"A ctrl down, now up", "char 1"}));
     EXPECT_GE(GetKeyState(VK_CONTROL), 0);
     DestroyAcceleratorTable(table);
+
+    // An edit control's shortcut, replayed to it, keeps its Ctrl: Ctrl+A
+    // selects all, and the x typed after it replaces the text.
+    HWND edit = CreateWindow("EDIT", "alt", WS_CHILD | WS_VISIBLE, 0, 0, 100, 20, top, nullptr, nullptr, nullptr);
+    SetFocus(edit);
+    widget = win32::testing::control_widget(edit);
+    ASSERT_TRUE(widget);
+    send(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier, {});
+    send(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, QString(QChar(1)));
+    send(QEvent::KeyRelease, Qt::Key_A, Qt::ControlModifier, QString(QChar(1)));
+    send(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier, {});
+    send(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x");
+    send(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, "x");
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&m);
+        DispatchMessage(&m);
+    }
+    char text[16] = {};
+    GetWindowText(edit, text, sizeof text);
+    EXPECT_STREQ(text, "x");
 }
 
 TEST_F(Messages, RegisteredMessagesShareIdsByName) {
