@@ -130,11 +130,15 @@ void sync_modifiers(Qt::KeyboardModifiers m) {
 
 Window* capture_window() { return live(GetCapture()); }
 
+// The key state the program sees now: that of the input message it is
+// handling while later input waits, else the state now.
+const KeyState& program_keys(bool pending) { return pending && g_msg_keys_set ? g_msg_keys : g_keys; }
+}  // namespace
+
 Window* top_of(Window* w) {
     while (w && w->parent) w = w->parent;
     return w;
 }
-}  // namespace
 
 KeyState live_key_state() {
     std::lock_guard<std::mutex> lock(g_key_mutex);
@@ -882,7 +886,7 @@ SHORT GetKeyState(int vk) {
     if (vk <= 0 || vk > 255) return 0;
     const bool pending = queued_input_pending();
     std::lock_guard<std::mutex> lock(g_key_mutex);
-    return key_state_of((pending && g_msg_keys_set ? g_msg_keys : g_keys)[static_cast<std::size_t>(vk)]);
+    return key_state_of(program_keys(pending)[static_cast<std::size_t>(vk)]);
 }
 
 SHORT GetAsyncKeyState(int vk) {
@@ -894,7 +898,7 @@ BOOL GetKeyboardState(PBYTE keys) {
     if (!keys) return FALSE;
     const bool pending = queued_input_pending();
     std::lock_guard<std::mutex> lock(g_key_mutex);
-    const KeyState& k = pending && g_msg_keys_set ? g_msg_keys : g_keys;
+    const KeyState& k = program_keys(pending);
     std::copy(k.begin(), k.end(), keys);
     return TRUE;
 }

@@ -477,12 +477,12 @@ LRESULT DefMDIChildProc(HWND child, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CHILDACTIVATE:
         if (client) SendMessage(client->hwnd, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child), 0);
         return 0;
-    case WM_SYSCOMMAND:
-        if (client && ((wp & 0xFFF0) == SC_NEXTWINDOW || (wp & 0xFFF0) == SC_PREVWINDOW)) {
-            SendMessage(client->hwnd, WM_MDINEXT, reinterpret_cast<WPARAM>(child), (wp & 0xFFF0) == SC_PREVWINDOW);
-            return 0;
-        }
-        return DefWindowProc(child, msg, wp, lp);
+    case WM_SYSCOMMAND: {
+        const WPARAM command = wp & 0xFFF0;
+        if (!client || (command != SC_NEXTWINDOW && command != SC_PREVWINDOW)) return DefWindowProc(child, msg, wp, lp);
+        SendMessage(client->hwnd, WM_MDINEXT, reinterpret_cast<WPARAM>(child), command == SC_PREVWINDOW);
+        return 0;
+    }
     case WM_SETTEXT: {
         LRESULT r = DefWindowProc(child, msg, wp, lp);
         if (client && live(client->hwnd)) {

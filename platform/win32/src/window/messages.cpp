@@ -715,17 +715,11 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SYSKEYDOWN:
         // Alt+F4 closes the top-level window, wherever the focus is in it.
         // Posted, so the window with the focus is not destroyed in its own key message.
-        if (wp == VK_F4) {
-            Window* top = w;
-            while (top->parent) top = top->parent;
-            PostMessage(top->hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
-        }
+        if (wp == VK_F4) PostMessage(top_of(w)->hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
         return 0;
     case WM_SYSCHAR: {
         // Alt + a character: the menu of the top-level window.
-        Window* top = w;
-        while (top->parent) top = top->parent;
-        SendMessage(top->hwnd, WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wp));
+        SendMessage(top_of(w)->hwnd, WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wp));
         return 0;
     }
     case WM_CTLCOLORMSGBOX:

@@ -152,6 +152,7 @@ using KeyState = std::array<BYTE, 256>;  // bit 7 down, bit 0 toggled
 KeyState live_key_state();
 void set_message_key_state(const KeyState& keys);
 bool queued_input_pending();
+Window* top_of(Window* w);  // the top-level window that holds w
 void set_key_down(int vk, bool down);
 WPARAM mouse_key_flags();
 void set_mouse_buttons(bool left, bool right, bool middle);
