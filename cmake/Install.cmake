@@ -38,7 +38,7 @@ function(suite_install_program prog dir core)
   # A relative link, so that the tree can move to any prefix.
   set(links ${PROJECT_BINARY_DIR}/install/bin)
   file(MAKE_DIRECTORY ${links})
-  file(RELATIVE_PATH target /root/${CMAKE_INSTALL_BINDIR} /root/${SUITE_LIBDIR}/${prog}/${prog})
+  file(RELATIVE_PATH target /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${SUITE_LIBDIR}/${prog}/${prog})
   file(CREATE_LINK ${target} ${links}/${prog} SYMBOLIC)
   install(FILES ${links}/${prog} DESTINATION ${CMAKE_INSTALL_BINDIR})
 

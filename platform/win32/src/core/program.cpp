@@ -181,9 +181,12 @@ void start_program(const char* name, int& argc, char**& argv) {
         if (prepare_user_folder(folder, exe, installed, &why)) {
             set_program_folder(folder);
             if (desktop) {
-                std::error_code ec;
-                for (std::size_t i = 1; i < args.size(); ++i)
-                    if (!args[i].empty() && args[i][0] != '/') args[i] = fs::absolute(args[i], ec).string();
+                for (std::size_t i = 1; i < args.size(); ++i) {
+                    if (args[i].empty() || args[i][0] == '/') continue;
+                    std::error_code ec;
+                    const fs::path full = fs::absolute(args[i], ec);
+                    if (!ec) args[i] = full.string();
+                }
                 if (::chdir(folder.c_str()) == 0) set_start_folder(folder);
             }
         } else {
