@@ -7,6 +7,10 @@ packages=(
   fonts-dejavu-core fonts-liberation2
   netpbm giflib-tools libtiff-tools imagemagick
   xvfb xauth xdotool
+  desktop-file-utils
+  dpkg-dev
+  file
+  x11-utils
 )
 missing=()
 for p in "${packages[@]}"; do

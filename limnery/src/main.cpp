@@ -1,4 +1,8 @@
 // Limnery: the painting program.
 #include "app.h"
+#include "win32/services.h"
 
-int main(int argc, char** argv) { return LimneryMain(argc, argv); }
+int main(int argc, char** argv) {
+    win32::start_program("limnery", argc, argv);
+    return LimneryMain(argc, argv);
+}

@@ -329,6 +329,7 @@ std::string DesktopEntryText(const std::string& programPath) {
            "Type=Application\n"
            "Name=Quillet\n"
            "Comment=Direktaufruf von Quillet\n"
+           "Icon=quillet\n"
            "Exec=" +
            exec_quoted(programPath) +
            " %F\n"

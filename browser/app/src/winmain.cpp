@@ -3,8 +3,10 @@
 #include <string>
 
 #include "tessary.h"
+#include "win32/services.h"
 
 int main(int argc, char** argv) {
+    win32::start_program("tskrd32", argc, argv);
     win32::ensure_application();
     std::string line;
     for (int i = 1; i < argc; ++i) {

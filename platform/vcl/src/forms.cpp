@@ -19,6 +19,7 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "icon/icon_pictures.h"
 #include "qtutil.h"
 #include "vcl/dialogs.h"
 #include "vcl/menus.h"
@@ -26,6 +27,7 @@
 #include "widgets.h"
 #include "win32/memory.h"
 #include "win32/services.h"
+#include "win32/vclcalls.h"
 #include "win32/window_shell.h"
 
 namespace vcl {
@@ -586,8 +588,16 @@ void TApplication::form_created(TForm* form) {
 
 void TApplication::Run() {
     running_ = true;
-    if (!terminated_ && ShowMainForm && main_form_) main_form_->Show();
     ensure_app();
+    // Every form carries the application's icon: its own, or the program
+    // file's first.
+    if (HICON own = icon_.Handle()) {
+        QApplication::setWindowIcon(win32::detail::window_icon(own, nullptr));
+    } else if (HICON first = ExtractIconA(nullptr, win32::program_path().c_str(), 0)) {
+        QApplication::setWindowIcon(win32::detail::window_icon(first, nullptr));
+        DestroyIcon(first);
+    }
+    if (!terminated_ && ShowMainForm && main_form_) main_form_->Show();
     while (!terminated_ && main_form_)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     running_ = false;

@@ -14,16 +14,11 @@
 #endif
 
 #include "win32/files.h"
+#include "win32/services.h"
 
 namespace vcl::detail {
 
-void ensure_app() {
-    if (QCoreApplication::instance()) return;
-    static int argc = 1;
-    static char name[] = "vcl";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);  // lives for the whole process
-}
+void ensure_app() { win32::make_qt_application(); }
 
 QImage to_qimage(const TPixels& p) {
     if (p.Empty()) return QImage();

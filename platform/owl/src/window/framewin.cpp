@@ -31,6 +31,9 @@ void TFrameWindow::SetupWindow() {
         HAccel = ::LoadAccelerators(GetModule() ? GetModule()->GetInstance() : nullptr, Attr.AccelTable);
     TWindow::SetupWindow();
     if (!IsAlive(this)) return;
+    // Icons set before the window existed.
+    if (Icon) SendMessage(WM_SETICON, 1, reinterpret_cast<LPARAM>(Icon));
+    if (IconSm) SendMessage(WM_SETICON, 0, reinterpret_cast<LPARAM>(IconSm));
     if (ClientWnd && !ClientWnd->HWindow) {
         // A client without a size of its own is made at the size Layout
         // gives it below.

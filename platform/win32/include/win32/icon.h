@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "win32/types.h"
@@ -56,5 +57,11 @@ struct IconImage {
 };
 bool icon_image(HICON icon, IconImage* out);
 int icons_alive();  // icons created and not destroyed (stock icons excluded)
+
+// The sizes of the desktop's icon theme (hicolor) a program's icon is made at.
+const std::vector<int>& theme_icon_sizes();
+// Writes the icon at each theme size as folder/<n>x<n>/apps/<name>.png, the
+// same pictures its windows carry; false when one cannot be written.
+bool write_theme_icons(HICON icon, const std::string& folder, const std::string& name);
 
 }  // namespace win32

@@ -163,6 +163,45 @@ void set_program_folder(const std::string& folder);
 void set_start_folder(const std::string& folder);
 void set_temp_folder(const std::string& folder);
 
+// ---- the program's start -------------------------------------------------------
+// The program's name on the desktop: the X class and Wayland application id
+// of its windows, the name of its icon and of its per-user folder. The
+// executable's file name until start_program names the program.
+std::string program_name();
+
+// The first call of a program's main, before any window. Names the program,
+// and chooses its folders:
+// - a program that runs from its installed folder (the suite's libraries in
+//   the folder above its own) keeps the files it reads beside itself in its
+//   per-user folder: the program folder is that folder, which holds the
+//   program's path (a link to the executable) and copies of the installed
+//   defaults;
+// - started from its desktop entry (kDesktopStart as the first argument,
+//   taken out here), the per-user folder is also the start folder: the other
+//   arguments are made absolute and the program changes into it;
+// - otherwise the start folder is the caller's.
+// When the per-user folder cannot be had, a line on stderr says why and the
+// program keeps its own folders. argc and argv are replaced by the
+// arguments the program goes on with.
+constexpr const char* kDesktopStart = "--desktop-start";
+void start_program(const char* name, int& argc, char**& argv);
+
+// The per-user folder of the program called `name`: $XDG_DATA_HOME/name/,
+// or ~/.local/share/name/ when that variable holds no absolute path.
+std::string user_program_folder(const std::string& name);
+// Makes `folder` (and its missing parents) with mode 0700, or checks that
+// an existing one is a folder of this user's; then copies every file and
+// folder beside `executable` that `folder` lacks (the installed defaults,
+// when `copy_defaults`) and keeps a link to `executable` in it under the
+// executable's file name. False, with the reason in `why`, when the folder
+// cannot be used.
+bool prepare_user_folder(const std::string& folder, const std::string& executable, bool copy_defaults,
+                         std::string* why);
+
+// Makes the process's Qt application when there is none: a widget
+// application named after the program.
+void make_qt_application();
+
 }  // namespace win32
 
 // ---- Win32 and C run-time replacements ----------------------------------------

@@ -12,19 +12,14 @@
 #include <strings.h>
 
 #include "gdi/gdi_internal.h"
+#include "win32/services.h"
 
 namespace win32::gdi {
 
 void ensure_gui_application() {
     static std::once_flag once;
-    std::call_once(once, [] {
-        if (QCoreApplication::instance()) return;
-        static int argc = 1;
-        static char name[] = "win32";
-        static char* argv[] = {name, nullptr};
-        // A widget application, so that windows can still be made later.
-        new QApplication(argc, argv);  // lives for the whole process
-    });
+    // A widget application, so that windows can still be made later.
+    std::call_once(once, [] { make_qt_application(); });
 }
 
 namespace {

@@ -28,6 +28,7 @@
 #include <mutex>
 #include <optional>
 
+#include "win32/services.h"
 #include "win32/window_testing.h"
 #include "gdi/gdi_internal.h"
 #include "window/wm_internal.h"
@@ -306,12 +307,7 @@ static void* owner_widget(HWND hwnd) {
 }
 
 void ensure_application() {
-    if (!QCoreApplication::instance()) {
-        static int argc = 1;
-        static char name[] = "win32";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
-    }
+    make_qt_application();
     if (!g_pump && qobject_cast<QApplication*>(QCoreApplication::instance())) {
         g_pump = new Pump;
         g_pump->moveToThread(QCoreApplication::instance()->thread());
@@ -630,6 +626,8 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_GETTEXT: return copy_out(w->text, reinterpret_cast<char*>(lp), static_cast<int>(wp));
     case WM_GETTEXTLENGTH: return static_cast<LRESULT>(w->text.size());
+    case WM_SETICON: return set_window_icon(w, wp, reinterpret_cast<HICON>(lp));
+    case WM_GETICON: return reinterpret_cast<LRESULT>(wp == 0 ? w->icon_small : w->icon_big);
     case WM_SETFONT:
         w->font = reinterpret_cast<HFONT>(wp);
         apply_font(w);

@@ -478,6 +478,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, 
         else win->host->setWindowFlags(f);
         win->host->setWindowTitle(qs(win->text));
         win->host->setAttribute(Qt::WA_DeleteOnClose, false);
+        show_window_icon(win);
     }
     win->host->hide();
     if (win->menu) attach_menu_bar(win);

@@ -105,6 +105,7 @@ struct Window {
     std::map<std::string, HANDLE> props;
     HMENU menu = nullptr;
     HFONT font = nullptr;
+    HICON icon_big = nullptr, icon_small = nullptr;  // WM_SETICON's
     ScrollState hs, vs;
     QRect normal_rect;  // restored position
     RECT rect{};        // window rectangle: in parent client coords (children) or screen (top-level)
@@ -142,6 +143,10 @@ bool work_pending();
 // Paints every invalid window now (parents first).
 void paint_all();
 void notify_parent(Window* w, WORD code);  // WM_COMMAND(id, code, hwnd) to the parent
+// The window system's icon of a top-level window: WM_SETICON's, else its
+// class's (window_icons.cpp). The first one shown is the program's own.
+void show_window_icon(Window* w);
+LRESULT set_window_icon(Window* w, WPARAM which, HICON icon);  // WM_SETICON
 
 // Key and mouse state tracked from Qt events and synthetic input. Each
 // queued input message carries the key state of its making. While later

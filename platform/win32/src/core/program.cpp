@@ -1,0 +1,213 @@
+// The program's start: its name on the desktop, its folders, its arguments.
+#include <dlfcn.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+#include <vector>
+
+#include "win32/services.h"
+
+namespace fs = std::filesystem;
+
+namespace win32 {
+namespace {
+
+std::mutex g_name_mutex;
+std::string g_name;
+
+std::string with_slash(std::string s) {
+    if (!s.empty() && s.back() != '/') s += '/';
+    return s;
+}
+
+std::string real_path(const std::string& p) {
+    char buf[PATH_MAX];
+    return ::realpath(p.c_str(), buf) ? std::string(buf) : std::string();
+}
+
+std::string folder_of(const std::string& path) {
+    auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string file_of(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+std::string executable() {
+    std::vector<char> buf(256);
+    for (;;) {
+        ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
+        if (n < 0) return {};
+        if (static_cast<std::size_t>(n) < buf.size()) return std::string(buf.data(), static_cast<std::size_t>(n));
+        buf.resize(buf.size() * 2);
+    }
+}
+
+// Installed, the programs live one folder below the suite's libraries.
+bool runs_installed(const std::string& exe) {
+    Dl_info info{};
+    if (!::dladdr(reinterpret_cast<void*>(&program_name), &info) || !info.dli_fname) return false;
+    const std::string libs = real_path(folder_of(info.dli_fname));
+    return !libs.empty() && libs == real_path(folder_of(exe) + "..");
+}
+
+std::string home_folder() {
+    const char* home = std::getenv("HOME");
+    if (home && *home) return home;
+    const passwd* pw = ::getpwuid(::geteuid());
+    return pw && pw->pw_dir ? pw->pw_dir : "";
+}
+
+// Makes the missing folders of `folder` with mode 0700; an existing last
+// one must be a folder of this user's.
+bool make_private_folder(const std::string& folder, std::string* why) {
+    std::string path;
+    std::size_t pos = 0;
+    while (pos < folder.size()) {
+        std::size_t next = folder.find('/', pos + 1);
+        if (next == std::string::npos) next = folder.size();
+        path = folder.substr(0, next);
+        pos = next;
+        if (path.empty() || path.back() == '/') continue;
+        if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+            *why = path + ": " + std::strerror(errno);
+            return false;
+        }
+    }
+    struct stat st{};
+    if (::stat(folder.c_str(), &st) != 0) {
+        *why = folder + ": " + std::strerror(errno);
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        *why = folder + ": not a folder";
+        return false;
+    }
+    if (st.st_uid != ::geteuid()) {
+        *why = folder + ": belongs to another user";
+        return false;
+    }
+    return true;
+}
+
+// The link to the executable: made when missing, turned to this executable
+// when it points elsewhere; a file of that name that is no link stays.
+void keep_program_link(const std::string& folder, const std::string& exe) {
+    const std::string link = folder + file_of(exe);
+    struct stat st{};
+    if (::lstat(link.c_str(), &st) == 0) {
+        if (!S_ISLNK(st.st_mode)) return;
+        std::vector<char> buf(PATH_MAX);
+        ssize_t n = ::readlink(link.c_str(), buf.data(), buf.size() - 1);
+        if (n >= 0 && std::string(buf.data(), static_cast<std::size_t>(n)) == exe) return;
+    }
+    const std::string tmp = link + ".new";
+    ::unlink(tmp.c_str());
+    if (::symlink(exe.c_str(), tmp.c_str()) == 0 && ::rename(tmp.c_str(), link.c_str()) != 0) ::unlink(tmp.c_str());
+}
+
+void copy_defaults(const std::string& folder, const std::string& exe) {
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(folder_of(exe), ec)) {
+        const fs::path name = e.path().filename();
+        if (name == file_of(exe)) continue;
+        std::error_code each;
+        fs::copy(e.path(), fs::path(folder) / name, fs::copy_options::recursive | fs::copy_options::skip_existing,
+                 each);
+    }
+}
+
+}  // namespace
+
+std::string program_name() {
+    {
+        std::lock_guard lock(g_name_mutex);
+        if (!g_name.empty()) return g_name;
+    }
+    const std::string exe = executable();
+    return exe.empty() ? std::string("win32") : file_of(exe);
+}
+
+std::string user_program_folder(const std::string& name) {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    std::string base = data && data[0] == '/' ? std::string(data) : std::string();
+    if (base.empty()) {
+        const std::string home = home_folder();
+        if (home.empty()) return {};
+        base = with_slash(home) + ".local/share";
+    }
+    return with_slash(base) + name + "/";
+}
+
+bool prepare_user_folder(const std::string& folder, const std::string& exe, bool defaults, std::string* why) {
+    std::string ignored;
+    if (!why) why = &ignored;
+    if (folder.empty() || folder[0] != '/') {
+        *why = "no home folder";
+        return false;
+    }
+    const std::string f = with_slash(folder);
+    if (!make_private_folder(f, why)) return false;
+    if (defaults) copy_defaults(f, exe);
+    keep_program_link(f, exe);
+    return true;
+}
+
+void start_program(const char* name, int& argc, char**& argv) {
+    static std::vector<std::string> args;
+    static std::vector<char*> pointers;
+    {
+        std::lock_guard lock(g_name_mutex);
+        g_name = name && *name ? name : "";
+    }
+    args.assign(argv, argv + argc);
+    const bool desktop = args.size() > 1 && args[1] == kDesktopStart;
+    if (desktop) args.erase(args.begin() + 1);
+
+    const std::string exe = executable();
+    const bool installed = runs_installed(exe);
+    if (desktop || installed) {
+        const std::string folder = user_program_folder(program_name());
+        std::string why;
+        if (prepare_user_folder(folder, exe, installed, &why)) {
+            set_program_folder(folder);
+            if (desktop) {
+                for (std::size_t i = 1; i < args.size(); ++i) {
+                    if (args[i].empty() || args[i][0] == '/') continue;
+                    std::error_code ec;
+                    const fs::path full = fs::absolute(args[i], ec);
+                    if (!ec) args[i] = full.string();
+                }
+                if (::chdir(folder.c_str()) == 0) set_start_folder(folder);
+            }
+        } else {
+            std::fprintf(stderr, "%s: no folder of its own (%s)\n", program_name().c_str(), why.c_str());
+        }
+    }
+
+    pointers.clear();
+    for (std::string& a : args) pointers.push_back(a.data());
+    pointers.push_back(nullptr);
+    argc = static_cast<int>(args.size());
+    argv = pointers.data();
+}
+
+void make_qt_application() {
+    if (QCoreApplication::instance()) return;
+    static std::string name = program_name();
+    static int argc = 1;
+    static char* argv[] = {name.data(), nullptr};
+    new QApplication(argc, argv);  // lives for the whole process
+    QGuiApplication::setDesktopFileName(QString::fromStdString(name));
+}
+
+}  // namespace win32

@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "testkit/testkit.h"
+#include "win32/services.h"
+
+namespace {
+
+// Sets (or, with nullopt, unsets) an environment variable for one scope.
+class EnvScope {
+public:
+    EnvScope(const char* name, std::optional<std::string> value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value) setenv(name, value->c_str(), 1);
+        else unsetenv(name);
+    }
+    ~EnvScope() {
+        if (old_) setenv(name_, old_->c_str(), 1);
+        else unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+mode_t mode_of(const std::string& path) {
+    struct stat st{};
+    return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+std::string link_of(const std::string& path) {
+    char buf[PATH_MAX];
+    ssize_t n = readlink(path.c_str(), buf, sizeof buf - 1);
+    return n < 0 ? std::string() : std::string(buf, static_cast<std::size_t>(n));
+}
+
+// Runs `body` in a child process, for what changes the whole process (the
+// current folder, the layer's folders); its failures come back as text.
+void in_child(const std::function<std::string()>& body) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(fds[0]);
+        const std::string failures = body();
+        if (!failures.empty() && write(fds[1], failures.data(), failures.size()) < 0) _exit(2);
+        _exit(failures.empty() ? 0 : 1);
+    }
+    close(fds[1]);
+    std::string out;
+    char buf[256];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+}
+
+std::string check(bool ok, const std::string& what) { return ok ? std::string() : what + "\n"; }
+
+}  // namespace
+
+TEST(UserProgramFolder, UnderTheDataHomeOrTheHomeFolder) {
+    struct Case {
+        std::optional<std::string> data_home;
+        std::string folder;
+    } cases[] = {
+        {"/data/home", "/data/home/limnery/"},
+        {"/data/home/", "/data/home/limnery/"},
+        {"relative/data", "/home/anna/.local/share/limnery/"},  // not absolute: ignored
+        {"", "/home/anna/.local/share/limnery/"},
+        {std::nullopt, "/home/anna/.local/share/limnery/"},
+    };
+    EnvScope home("HOME", "/home/anna");
+    for (const Case& c : cases) {
+        EnvScope data("XDG_DATA_HOME", c.data_home);
+        EXPECT_EQ(win32::user_program_folder("limnery"), c.folder) << c.data_home.value_or("(unset)");
+    }
+}
+
+TEST(PrepareUserFolder, MakesAPrivateFolderWithTheDefaultsAndALinkToTheProgram) {
+    testkit::TempFolder tmp;
+    const std::string exe = tmp.write("install/prog/limnery", "program");
+    tmp.write("install/prog/Limnery.opt", "defaults");
+    tmp.write("install/prog/Jobs/sample.job", "W(1)\r\n");
+    const std::string folder = tmp.path() + "home/data/limnery/";
+    std::string why;
+    ASSERT_TRUE(win32::prepare_user_folder(folder, exe, true, &why)) << why;
+    EXPECT_EQ(mode_of(tmp.path() + "home"), 0700u);
+    EXPECT_EQ(mode_of(tmp.path() + "home/data"), 0700u);
+    EXPECT_EQ(mode_of(folder), 0700u);
+    EXPECT_EQ(link_of(folder + "limnery"), exe);
+    EXPECT_EQ(tmp.read("home/data/limnery/Limnery.opt"), "defaults");
+    EXPECT_EQ(tmp.read("home/data/limnery/Jobs/sample.job"), "W(1)\r\n");
+
+    // The user's own files stay; a link to another copy turns to this one;
+    // files added to the defaults arrive.
+    tmp.write("home/data/limnery/Limnery.opt", "mine");
+    tmp.write("home/data/limnery/Jobs/sample.job", "my job");
+    ASSERT_EQ(unlink((folder + "limnery").c_str()), 0);
+    ASSERT_EQ(symlink("/old/place/limnery", (folder + "limnery").c_str()), 0);
+    tmp.write("install/prog/Jobs/more.job", "W(2)\r\n");
+    ASSERT_TRUE(win32::prepare_user_folder(folder, exe, true, &why)) << why;
+    EXPECT_EQ(tmp.read("home/data/limnery/Limnery.opt"), "mine");
+    EXPECT_EQ(tmp.read("home/data/limnery/Jobs/sample.job"), "my job");
+    EXPECT_EQ(tmp.read("home/data/limnery/Jobs/more.job"), "W(2)\r\n");
+    EXPECT_EQ(link_of(folder + "limnery"), exe);
+    EXPECT_FALSE(tmp.exists("home/data/limnery/limnery.new"));
+
+    // An existing folder keeps its mode.
+    ASSERT_EQ(chmod(folder.c_str(), 0750), 0);
+    ASSERT_TRUE(win32::prepare_user_folder(folder, exe, true, &why)) << why;
+    EXPECT_EQ(mode_of(folder), 0750u);
+}
+
+TEST(PrepareUserFolder, WithoutDefaultsOnlyTheLink) {
+    testkit::TempFolder tmp;
+    const std::string exe = tmp.write("build/limnery/limnery", "program");
+    tmp.write("build/limnery/Makefile", "all:");
+    const std::string folder = tmp.path() + "data/limnery";
+    ASSERT_TRUE(win32::prepare_user_folder(folder, exe, false, nullptr));
+    EXPECT_EQ(link_of(folder + "/limnery"), exe);
+    EXPECT_FALSE(tmp.exists("data/limnery/Makefile"));
+}
+
+TEST(PrepareUserFolder, RefusesWhatIsNoFolderOfTheUsers) {
+    testkit::TempFolder tmp;
+    const std::string exe = tmp.write("prog/quillet", "program");
+    tmp.write("data/file", "x");
+    ASSERT_EQ(mkdir((tmp.path() + "data/theirs").c_str(), 0700), 0);
+    // Another user's folder (the tests run as root; elsewhere this case is moot).
+    const bool other_user = geteuid() == 0 && chown((tmp.path() + "data/theirs").c_str(), 65534, 65534) == 0;
+    struct Case {
+        std::string folder;
+        bool refused;
+    } cases[] = {
+        {tmp.path() + "data/file", true},
+        {tmp.path() + "data/file/quillet", true},
+        {tmp.path() + "data/theirs", other_user},
+        {"relative/quillet", true},
+        {"", true},
+    };
+    for (const Case& c : cases) {
+        std::string why;
+        EXPECT_EQ(win32::prepare_user_folder(c.folder, exe, true, &why), !c.refused) << c.folder;
+        if (c.refused) {
+            EXPECT_FALSE(why.empty()) << c.folder;
+        }
+    }
+    EXPECT_EQ(link_of(tmp.path() + "data/theirs/quillet"), other_user ? "" : exe);
+}
+
+TEST(StartProgram, FromTheDesktopEntryInTheUsersFolderWithAbsoluteArguments) {
+    testkit::TempFolder tmp;
+    const std::string caller = tmp.path() + "pictures/";
+    tmp.write("pictures/p.bmp", "BM");
+    in_child([&] {
+        EnvScope data("XDG_DATA_HOME", tmp.path() + "data");
+        if (chdir(caller.c_str()) != 0) return std::string("chdir");
+        std::vector<std::string> given = {"prog", win32::kDesktopStart, "p.bmp", "/abs/q.jpg", "", "sub/r.tga"};
+        std::vector<char*> ptrs;
+        for (auto& s : given) ptrs.push_back(s.data());
+        ptrs.push_back(nullptr);
+        int argc = static_cast<int>(given.size());
+        char** argv = ptrs.data();
+        win32::start_program("limnery", argc, argv);
+        const std::string folder = tmp.path() + "data/limnery/";
+        char cwd[PATH_MAX];
+        std::string f;
+        f += check(argc == 5, "argc " + std::to_string(argc));
+        if (argc == 5) {
+            f += check(std::string(argv[0]) == "prog", "argv[0]");
+            f += check(std::string(argv[1]) == caller + "p.bmp", argv[1]);
+            f += check(std::string(argv[2]) == "/abs/q.jpg", argv[2]);
+            f += check(std::string(argv[3]).empty(), argv[3]);
+            f += check(std::string(argv[4]) == caller + "sub/r.tga", argv[4]);
+            f += check(argv[5] == nullptr, "argv ends");
+        }
+        f += check(win32::program_name() == "limnery", win32::program_name());
+        f += check(mode_of(folder) == 0700, "mode");
+        f += check(getcwd(cwd, sizeof cwd) && std::string(cwd) + "/" == folder, "current folder");
+        f += check(win32::start_folder() == folder, win32::start_folder());
+        f += check(win32::program_folder() == folder, win32::program_folder());
+        const std::string path = win32::program_path();
+        f += check(path.rfind(folder, 0) == 0 && access(path.c_str(), X_OK) == 0, path);
+        return f;
+    });
+}
+
+TEST(StartProgram, FromAShellKeepsTheCallersFolderAndTheArguments) {
+    testkit::TempFolder tmp;
+    in_child([&] {
+        EnvScope data("XDG_DATA_HOME", tmp.path() + "data");
+        if (chdir(tmp.path().c_str()) != 0) return std::string("chdir");
+        const std::string program = win32::program_folder(), start = win32::start_folder();
+        std::vector<std::string> given = {"prog", "p.bmp", win32::kDesktopStart};
+        std::vector<char*> ptrs;
+        for (auto& s : given) ptrs.push_back(s.data());
+        ptrs.push_back(nullptr);
+        int argc = 3;
+        char** argv = ptrs.data();
+        win32::start_program("tskrd32", argc, argv);
+        std::string f;
+        f += check(argc == 3 && std::string(argv[1]) == "p.bmp" && std::string(argv[2]) == win32::kDesktopStart,
+                   "arguments");
+        // A program of the build tree keeps its own folder.
+        f += check(win32::program_folder() == program, win32::program_folder());
+        f += check(win32::start_folder() == start, win32::start_folder());
+        f += check(access((tmp.path() + "data/tskrd32").c_str(), F_OK) != 0, "a per-user folder made");
+        return f;
+    });
+}
