@@ -244,7 +244,7 @@ TDib* limnery::ReadPictureFile(const std::string& path, const std::string& ext, 
     unreadable = false;
     if (ext == "bz2") {
         TempUnpack temp;
-        if (temp.Ok() && bz_uncompress_file(path.c_str(), temp.File().c_str())) {
+        if (temp.Ok() && limnery::UnpackPicture(path.c_str(), temp.File().c_str())) {
             picture = new TDib(temp.File().c_str());
         }
         if (!picture || !picture->IsOK()) unreadable = true;
