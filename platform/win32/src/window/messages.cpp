@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <csignal>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -306,6 +307,9 @@ static void* owner_widget(HWND hwnd) {
 }
 
 void ensure_application() {
+    // A write past the file-size limit fails with EFBIG, like a full disk,
+    // instead of killing the program in the middle of a save.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (!QCoreApplication::instance()) {
         static int argc = 1;
         static char name[] = "win32";
