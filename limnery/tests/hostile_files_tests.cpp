@@ -135,36 +135,26 @@ TEST_F(Hostile, ReadersPassOverOddFilesAtOnce) {
     Start();
     auto* editor = new TLimneryEditFile(nullptr, 0, nullptr, 0, 0, 0, 0, nullptr);
     (new TLimneryMDIChild(Client(), "", editor))->Create();
-    for (testkit::OddFile kind : testkit::kOddFiles) {
-        for (const char* name : {"x.job", "x.bmp", "x.bz2", "x.jpg", "x.cts", "x.txt"}) {
-            SCOPED_TRACE(std::string(testkit::odd_file_name(kind)) + " as " + name);
-            testkit::TempFolder tmp;
-            const std::string path = tmp.file(name);
-            testkit::make_odd_file(kind, path);
-            testkit::FifoRelease release(path, std::chrono::milliseconds(1000));
-            const auto begin = std::chrono::steady_clock::now();
-            const std::string n = name;
-            Prompts.allow_unscripted(true);
-            if (n == "x.txt") {
-                EXPECT_FALSE(editor->Read(path.c_str()));
-                EXPECT_EQ(editor->GetTextString(), "");
-            } else if (n == "x.job") {
-                int length = -1;
-                bool opened = true;
-                EXPECT_EQ(job_read_file(path.c_str(), &length, &opened), nullptr);
-                EXPECT_FALSE(opened);
-            } else if (n == "x.cts") {
-                EXPECT_EQ(Client().OpenFile(path.c_str()), nullptr);
-            } else {
-                bool unreadable = false;
-                EXPECT_EQ(limnery::ReadPictureFile(path, n.substr(2), unreadable), nullptr);
-            }
-            Prompts.allow_unscripted(false);
-            Prompts.clear();
-            EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(1));
-            EXPECT_FALSE(release.fired());
-        }
-    }
+    testkit::read_odd_files({"x.job", "x.bmp", "x.bz2", "x.jpg", "x.cts", "x.txt"},
+                            [&](const std::string& path, const std::string& name) {
+                                Prompts.allow_unscripted(true);
+                                if (name == "x.txt") {
+                                    EXPECT_FALSE(editor->Read(path.c_str()));
+                                    EXPECT_EQ(editor->GetTextString(), "");
+                                } else if (name == "x.job") {
+                                    int length = -1;
+                                    bool opened = true;
+                                    EXPECT_EQ(job_read_file(path.c_str(), &length, &opened), nullptr);
+                                    EXPECT_FALSE(opened);
+                                } else if (name == "x.cts") {
+                                    EXPECT_EQ(Client().OpenFile(path.c_str()), nullptr);
+                                } else {
+                                    bool unreadable = false;
+                                    EXPECT_EQ(limnery::ReadPictureFile(path, name.substr(2), unreadable), nullptr);
+                                }
+                                Prompts.allow_unscripted(false);
+                                Prompts.clear();
+                            });
 }
 
 // A 2 KB packed file of 3 GB of zeros is no picture: refused at once, with

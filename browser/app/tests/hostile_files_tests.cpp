@@ -204,28 +204,19 @@ TEST_F(HostileTest, AFileSizeLimitFailsTheExportAndTheProgramGoesOn) {
 // The browser's readers against what is no regular file: nothing waits and
 // nothing reads as a picture or a text.
 TEST_F(HostileTest, ReadersPassOverOddFilesAtOnce) {
-    for (testkit::OddFile kind : testkit::kOddFiles) {
-        for (const char* name : {"x.bmp", "x.jpg", "x.gif", "x.pcx", "x.tif", "x.txt"}) {
-            SCOPED_TRACE(std::string(testkit::odd_file_name(kind)) + " as " + name);
-            testkit::TempFolder tmp;
-            const std::string path = tmp.file(name);
-            testkit::make_odd_file(kind, path);
-            testkit::FifoRelease release(path, std::chrono::milliseconds(1000));
-            const auto begin = std::chrono::steady_clock::now();
-            if (std::string(name) == "x.txt") {
-                EXPECT_EQ("", tessary::TextViewBytes(path.c_str()));
-            } else {
-                // The codecs' own "can't read" boxes may come.
-                prompts.allow_unscripted(true);
-                CBrennFmt2Bmp picture(nullptr, GetModuleHandle(nullptr), path.c_str(), SRCCOPY, 0, 1);
-                EXPECT_EQ(0, picture.getData());
-                prompts.allow_unscripted(false);
-                prompts.clear();
-            }
-            EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(1));
-            EXPECT_FALSE(release.fired());
-        }
-    }
+    testkit::read_odd_files({"x.bmp", "x.jpg", "x.gif", "x.pcx", "x.tif", "x.txt"},
+                            [&](const std::string& path, const std::string& name) {
+                                if (name == "x.txt") {
+                                    EXPECT_EQ("", tessary::TextViewBytes(path.c_str()));
+                                    return;
+                                }
+                                // The codecs' own "can't read" boxes may come.
+                                prompts.allow_unscripted(true);
+                                CBrennFmt2Bmp picture(nullptr, GetModuleHandle(nullptr), path.c_str(), SRCCOPY, 0, 1);
+                                EXPECT_EQ(0, picture.getData());
+                                prompts.allow_unscripted(false);
+                                prompts.clear();
+                            });
 }
 
 }  // namespace

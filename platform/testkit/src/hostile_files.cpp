@@ -13,6 +13,10 @@
 #include <mutex>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
+#include "testkit/environment.h"
+
 namespace testkit {
 
 bool can_act_as_other_user() { return ::geteuid() == 0; }
@@ -61,6 +65,24 @@ FifoRelease::FifoRelease(std::string fifo, std::chrono::milliseconds limit) : fi
 FifoRelease::~FifoRelease() {
     stop_ = true;
     thread_.join();
+}
+
+void read_odd_files(const std::vector<std::string>& names,
+                    const std::function<void(const std::string& path, const std::string& name)>& read,
+                    std::chrono::milliseconds limit) {
+    for (OddFile kind : kOddFiles) {
+        for (const std::string& name : names) {
+            SCOPED_TRACE(std::string(odd_file_name(kind)) + " as " + name);
+            TempFolder tmp;
+            const std::string path = tmp.file(name);
+            make_odd_file(kind, path);
+            FifoRelease release(path, limit);
+            const auto begin = std::chrono::steady_clock::now();
+            read(path, name);
+            EXPECT_LT(std::chrono::steady_clock::now() - begin, limit);
+            EXPECT_FALSE(release.fired());
+        }
+    }
 }
 
 int run_with_file_size_limit(std::uint64_t bytes, const std::function<int()>& work, int seconds) {

@@ -49,6 +49,13 @@ private:
     std::thread thread_;
 };
 
+// Runs `read` for every kind of odd file at every name of `names`, each in
+// a fresh folder, and fails the current test when a read waits on the FIFO
+// or takes `limit` or more.
+void read_odd_files(const std::vector<std::string>& names,
+                    const std::function<void(const std::string& path, const std::string& name)>& read,
+                    std::chrono::milliseconds limit = std::chrono::milliseconds(1000));
+
 // Runs `work` in a child process with the file-size limit `bytes`
 // (RLIMIT_FSIZE) and gives its exit status; a child killed by a signal gives
 // 128 + the signal, one still running after `seconds` is killed (-1).

@@ -155,20 +155,14 @@ TEST(TrustedLinks, TheRuntimeFolderIsNeverAnotherUsers) {
 
 // What stands where a file is expected is a missing file, read at once.
 TEST(RegularReaders, OddFilesReadAsMissingWithoutWaiting) {
-    for (testkit::OddFile kind : testkit::kOddFiles) {
-        SCOPED_TRACE(testkit::odd_file_name(kind));
-        testkit::TempFolder tmp;
-        const std::string path = tmp.file("Limnery.opt");
-        testkit::make_odd_file(kind, path);
-        testkit::FifoRelease release(path, std::chrono::milliseconds(1000));
+    testkit::read_odd_files({"Limnery.opt"}, [](const std::string& path, const std::string&) {
         std::string bytes;
         std::uint64_t size = 7;
         EXPECT_FALSE(win32::read_regular_file(path, bytes, 36, &size));
         EXPECT_TRUE(bytes.empty());
         EXPECT_LT(win32::open_for_reading(path), 0);
         EXPECT_EQ(win32::fopen_for_reading(path), nullptr);
-        EXPECT_FALSE(release.fired());
-    }
+    });
 }
 
 TEST(RegularReaders, ReadsAreBoundedByTheLimitAndTheFile) {
