@@ -87,7 +87,8 @@ std::size_t open_file_count();
 
 // A new, empty file with a unique name (mkstemp) in `folder` (default: the
 // temporary folder): make_temp_file("zwischen", ".bmp") gives e.g.
-// "/tmp/zwischen-a8Kx2Q.bmp". Empty on failure. The caller removes it.
+// "/tmp/zwischen-a8Kx2Q.bmp". Empty on failure, and for a folder reached
+// through another user's link (resolve_trusted_path). The caller removes it.
 std::string make_temp_file(std::string_view stem, std::string_view suffix, std::string_view folder = {});
 
 // The permission bits for a file written over `target`: an existing regular

@@ -40,6 +40,9 @@ namespace win32 {
 
 std::string make_temp_file(std::string_view stem, std::string_view suffix, std::string_view folder) {
     std::string dir = folder.empty() ? temp_folder() : native_path(folder);
+    // Never in a folder reached through another user's link.
+    std::string resolved;
+    if (!dir.empty() && !resolve_trusted_path(dir, resolved)) return {};
     if (!dir.empty() && dir.back() != '/') dir += '/';
     std::string tmpl = dir + std::string(stem) + "-XXXXXX" + std::string(suffix);
     std::vector<char> buf(tmpl.begin(), tmpl.end());

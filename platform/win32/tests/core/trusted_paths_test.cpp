@@ -100,6 +100,7 @@ TEST(TrustedLinks, FoldersAreNeverMadeThroughAnotherUsersLink) {
     ASSERT_EQ(mkdir(tmp.file("privat").c_str(), 0700), 0);
     testkit::plant_link(tmp.file("privat"), tmp.file("fremd"), kOtherUser);
     EXPECT_FALSE(win32::make_folders(tmp.file("fremd/THUMBS")));
+    EXPECT_EQ(win32::make_temp_file("zwischen", ".bmp", tmp.file("fremd")), "");
     EXPECT_TRUE(testkit::names_in(tmp.file("privat")).empty());
     ASSERT_EQ(symlink(tmp.file("privat").c_str(), tmp.file("eigen").c_str()), 0);
     EXPECT_TRUE(win32::make_folders(tmp.file("eigen/a/b"), 0700));
