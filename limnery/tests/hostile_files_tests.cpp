@@ -31,14 +31,24 @@ using testkit::kOtherUser;
 
 std::string Data(const char* name) { return std::string(LIMNERY_TEST_DATA) + "/" + name; }
 
-// The peak of the resident memory since the last reset, in bytes.
-std::uint64_t PeakSinceReset() {
+// A value of /proc/self/status in bytes ("VmHWM:", "VmRSS:").
+std::uint64_t StatusBytes(const std::string& key) {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
+        if (line.rfind(key, 0) == 0) return std::stoull(line.substr(key.size())) * 1024;
     return 0;
 }
-bool ResetPeak() { return static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5"); }
+// Restarts the peak of the resident memory; the resident memory then, or 0
+// when the peak cannot be restarted.
+std::uint64_t ResetPeak() {
+    if (!(std::ofstream("/proc/self/clear_refs") << "5")) return 0;
+    return StatusBytes("VmRSS:");
+}
+// What the peak grew by since ResetPeak gave `base`.
+std::uint64_t PeakGrowth(std::uint64_t base) {
+    const std::uint64_t peak = StatusBytes("VmHWM:");
+    return peak > base ? peak - base : 0;
+}
 
 class Hostile : public Program {
 protected:
@@ -169,13 +179,13 @@ TEST_F(Hostile, PackedPicturesUnpackNoFurtherThanTheirHeaders) {
     } cases[] = {{"nullen.bz2", 0}, {"klein_mit_nullen.bz2", 4}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        const bool measured = ResetPeak();
+        const std::uint64_t base = ResetPeak();
         const auto begin = std::chrono::steady_clock::now();
         bool unreadable = false;
         std::unique_ptr<TDib> picture(limnery::ReadPictureFile(Data(c.file), "bz2", unreadable));
         EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(1));
-        if (measured) {
-            EXPECT_LT(PeakSinceReset(), std::uint64_t{100} << 20);
+        if (base) {
+            EXPECT_LT(PeakGrowth(base), std::uint64_t{100} << 20);
         }
         EXPECT_EQ(unreadable, c.width == 0);
         EXPECT_EQ(picture ? picture->Width() : 0, c.width);
@@ -195,14 +205,14 @@ TEST_F(Hostile, PackedPicturesUnpackNoFurtherThanTheirHeaders) {
 TEST_F(Hostile, ABmpFileIsReadNoFurtherThanItsHeadersDeclare) {
     const std::string path = Bmp("gross.bmp", 3, 2);
     ASSERT_EQ(::truncate(path.c_str(), std::int64_t{2} << 30), 0);
-    const bool measured = ResetPeak();
+    const std::uint64_t base = ResetPeak();
     const auto begin = std::chrono::steady_clock::now();
     bool unreadable = true;
     std::unique_ptr<TDib> picture(limnery::ReadPictureFile(path, "bmp", unreadable));
     EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(1));
-    if (measured) {
-            EXPECT_LT(PeakSinceReset(), std::uint64_t{100} << 20);
-        }
+    if (base) {
+        EXPECT_LT(PeakGrowth(base), std::uint64_t{100} << 20);
+    }
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->Width(), 3);
 }
