@@ -142,11 +142,15 @@ TEST_F(HostileTest, SettingsNeverPutTheWindowOutOfReachOrLoop) {
         const char* what;
         std::vector<std::string> edges;
     } cases[] = {
+        {"valid edges (the time every start takes)", {"WndLeft=10", "WndTop=10", "WndRight=410", "WndBottom=310"}},
         {"edges of +-2^31", {"WndLeft=-2147483648", "WndTop=-2147483648", "WndRight=2147483647", "WndBottom=2147483647"}},
         {"right of the screen", {"WndLeft=5000", "WndTop=100", "WndRight=5400", "WndBottom=400"}},
         {"above and left", {"WndLeft=-3000", "WndTop=-900", "WndRight=-2600", "WndBottom=-600"}},
         {"turned over", {"WndLeft=300", "WndTop=300", "WndRight=100", "WndBottom=100"}},
     };
+    // Within a second of what a start with valid edges takes on this machine
+    // (a sanitizer build under load is slow at any start).
+    std::chrono::steady_clock::duration usual{};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<std::string> s = c.edges;
@@ -158,7 +162,9 @@ TEST_F(HostileTest, SettingsNeverPutTheWindowOutOfReachOrLoop) {
         ASSERT_TRUE(main);
         tessary::StartMainWindow(main, "");
         testkit::pump();
-        EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(1));
+        const auto took = std::chrono::steady_clock::now() - begin;
+        if (&c == &cases[0]) usual = took;
+        EXPECT_LT(took, usual + std::chrono::seconds(1));
         EXPECT_TRUE(IsWindowVisible(main));
         RECT r{};
         GetWindowRect(main, &r);
