@@ -6,11 +6,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "later.h"
+#include "win32/dib.h"
+#include "win32/files.h"
 
 namespace limnery {
 
@@ -44,7 +48,10 @@ FILE* CreateNew(const std::string& path) {
     return f;
 }
 
-bool Unpack(FILE* in, FILE* out) {
+// Unpacks one stream; with `picture` only as far as the BMP headers at its
+// start declare (and no further than the layer's largest picture): a stream
+// that starts with no such headers fails.
+bool Unpack(FILE* in, FILE* out, bool picture) {
     int err = BZ_OK;
     BZFILE* bz = BZ2_bzReadOpen(&err, in, kVerbosity, 0, nullptr, 0);
     if (err != BZ_OK) {
@@ -52,19 +59,40 @@ bool Unpack(FILE* in, FILE* out) {
         return false;
     }
     bool ok = true;
+    std::string head;  // the start, while the headers are not yet whole
+    std::uint64_t left = picture ? 0 : UINT64_MAX, written = 0;
+    bool sized = !picture;
     char buffer[1 << 16];
+    auto put = [&](const char* data, std::size_t n) {
+        const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(n, left));
+        left -= take;
+        written += take;
+        return std::fwrite(data, 1, take, out) == take;
+    };
     for (;;) {
         const int got = BZ2_bzRead(&err, bz, buffer, sizeof buffer);
         if (err != BZ_OK && err != BZ_STREAM_END) {
             ok = false;
             break;
         }
-        if (got > 0 && std::fwrite(buffer, 1, static_cast<std::size_t>(got), out) != static_cast<std::size_t>(got)) {
-            ok = false;
-            break;
+        if (got > 0 && !sized) {
+            head.append(buffer, static_cast<std::size_t>(got));
+            std::uint64_t extent = 0;
+            const win32::DibStatus s = win32::bmp_file_extent(head.data(), head.size(), &extent);
+            if (s == win32::DibStatus::ok) {
+                sized = true;
+                left = extent;
+                ok = put(head.data(), head.size());
+            } else if (s != win32::DibStatus::truncated || head.size() >= win32::kBmpHeadBytes) {
+                ok = false;
+            }
+        } else if (got > 0) {
+            ok = put(buffer, static_cast<std::size_t>(got));
         }
-        if (err == BZ_STREAM_END) break;
+        if (!ok || err == BZ_STREAM_END || (sized && left == 0)) break;
     }
+    // A stream that ends inside the headers: what came, for the reader to refuse.
+    if (ok && !sized) ok = std::fwrite(head.data(), 1, head.size(), out) == head.size();
     int closeErr = BZ_OK;
     BZ2_bzReadClose(&closeErr, bz);
     return ok;
@@ -102,7 +130,7 @@ bool Pack(FILE* in, FILE* out) {
 // leaves no output.
 template <typename Work>
 bool FileToNewFile(const std::string& input, const std::string& output, Work work) {
-    FILE* in = std::fopen(input.c_str(), "rb");
+    FILE* in = win32::fopen_for_reading(input);
     if (!in) return false;
     FILE* out = CreateNew(output);
     if (!out) {
@@ -125,14 +153,26 @@ bool PackInto(const char* input, const char* output) {
 
 }  // namespace limnery
 
-bool bz_uncompress_file(const char* packed, const char* output) {
-    using namespace limnery;
+namespace limnery {
+namespace {
+
+bool UnpackFile(const char* packed, const char* output, bool picture) {
     if (!packed || !output) return false;
     const std::string in = packed;
     std::string out = output;
     if (EndsInBz2(out)) out.resize(out.size() - 4);
     if (HasWildcard(in) || !EndsInBz2(in) || !RegularFile(in) || Exists(out)) return false;
-    return FileToNewFile(in, out, Unpack);
+    return FileToNewFile(in, out, [picture](FILE* i, FILE* o) { return Unpack(i, o, picture); });
+}
+
+}  // namespace
+
+bool UnpackPicture(const char* packed, const char* output) { return UnpackFile(packed, output, true); }
+
+}  // namespace limnery
+
+bool bz_uncompress_file(const char* packed, const char* output) {
+    return limnery::UnpackFile(packed, output, false);
 }
 
 bool bz_compress_file(const char* path) {

@@ -8,4 +8,11 @@ namespace limnery {
 // no output.
 bool PackInto(const char* input, const char* output);
 
+// Unpacks `packed` into `output` by the rules of bz_uncompress_file, as a BMP
+// picture: no further than the BMP headers at the stream's start declare
+// (file header, headers, table and rows), which bounds it by the largest
+// picture the layer takes; a stream that starts with no such headers leaves
+// no output.
+bool UnpackPicture(const char* packed, const char* output);
+
 }  // namespace limnery

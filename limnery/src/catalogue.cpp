@@ -49,19 +49,30 @@ bool WriteCatalogue(TWindow* owner, std::string& path, const CatalogueData& data
         Show(owner, "Datei konnte nicht angelegt werden.", "zurück");
         return false;
     }
-    ::mkdir(folder.c_str(), 0777);  // an existing folder is fine; a failure shows in the thumbnails
+    // The thumbnails go only where the folder is reached through the user's
+    // own links; the thumbnails of an earlier catalogue go first, so that
+    // one that cannot be written leaves no other picture under its entry.
+    std::string place;
+    const bool reachable = win32::resolve_trusted_path(folder, place) && win32::make_folders(place);
+    if (reachable)
+        for (std::size_t k = 0; k < thumbnails.size(); ++k)
+            ::unlink(ThumbnailFile(place, static_cast<int>(k)).c_str());
+    bool allWritten = true;
     for (std::size_t k = 0; k < thumbnails.size(); ++k) {
         if (!thumbnails[k]) continue;
-        const std::string temp = win32::make_temp_file("daumen", ".bmp", folder);
-        if (temp.empty()) continue;
-        if (thumbnails[k]->WriteFile(temp.c_str())) {
+        bool written = false;
+        const std::string temp = reachable ? win32::make_temp_file("daumen", ".bmp", place) : std::string();
+        if (!temp.empty() && thumbnails[k]->WriteFile(temp.c_str())) {
             if (HBITMAP loaded = NViewLibLoad(temp.c_str(), 0)) {
-                NViewLibSaveAsJPG(70, ThumbnailFile(folder, static_cast<int>(k)).c_str());
+                written = NViewLibSaveAsJPG(70, ThumbnailFile(place, static_cast<int>(k)).c_str()) != 0;
                 ::DeleteObject(loaded);
             }
         }
-        ::unlink(temp.c_str());
+        if (!temp.empty()) ::unlink(temp.c_str());
+        allWritten = allWritten && written;
     }
+    if (!allWritten)
+        Show(owner, ("Vorschaubilder konnten nicht gespeichert werden in\n" + folder).c_str(), "zurück");
     path = folder + "/";
     return true;
 }

@@ -78,8 +78,10 @@ std::string ThumbnailFile(const std::string& folder, int index);
 std::string FolderVolume(const std::string& folder);
 
 // Writes the catalogue to `path` (through a file beside it) and each
-// thumbnail as JPEG of quality 70; failures are shown under `owner`. On
-// success `path` becomes the thumbnails folder followed by '/'.
+// thumbnail as JPEG of quality 70, after removing the thumbnail files of the
+// same numbers; failures are shown under `owner`, a failed thumbnail once for
+// all of them. Once the catalogue is written `path` becomes the thumbnails
+// folder followed by '/'.
 bool WriteCatalogue(TWindow* owner, std::string& path, const CatalogueData& data,
                     const std::vector<const TDib*>& thumbnails);
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,18 +30,15 @@ void PutInt(std::string& bytes, std::size_t at, int value) {
 
 bool WriteLimneryOpt(const std::string& path, const SDruckSet& set, bool& atEnd) {
     atEnd = false;
-    // Saving needs a file that opens for reading and writing.
-    FILE* check = std::fopen(path.c_str(), "r+b");
-    if (!check) return false;
+    // Saving needs a regular file that opens for reading and writing (a FIFO
+    // or device is never waited on).
+    const int check = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat st {};
+    const bool regular = check >= 0 && ::fstat(check, &st) == 0 && S_ISREG(st.st_mode);
+    if (check >= 0) ::close(check);
+    if (!regular) return false;
     std::string old;
-    bool positioned = std::fseek(check, 0, SEEK_SET) == 0;
-    if (positioned) {
-        char buffer[65536];
-        std::size_t got;
-        while ((got = std::fread(buffer, 1, sizeof buffer, check)) > 0) old.append(buffer, got);
-        if (std::ferror(check)) positioned = false, old.clear();
-    }
-    std::fclose(check);
+    const bool positioned = win32::read_regular_file(path, old);
     atEnd = !positioned;
     std::string bytes(36, '\0');
     // The reserved integers as the file holds them; missing bytes count as 0.

@@ -1,4 +1,5 @@
 #include "inhalt.h"
+#include "win32/files.h"
 
 #include <algorithm>
 #include <cctype>
@@ -363,13 +364,7 @@ void TInhaltsFenster::AddFolderPicture(const std::string& path, int& counter, in
 
 bool TInhaltsFenster::LoadCatalogue() {
     std::string bytes;
-    if (FILE* f = std::fopen(CataloguePath, "rb")) {
-        char buffer[65536];
-        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) bytes.append(buffer, n);
-        std::fclose(f);
-    } else {
-        return false;
-    }
+    if (!win32::read_regular_file(CataloguePath, bytes)) return false;
     const limnery::CatalogueReading r = limnery::DecodeCatalogue(bytes, limnery::CheckCatalogueVolume);
     for (const limnery::CatalogueMessage& m : r.Messages) MessageBox(m.Text.c_str(), m.Caption.c_str(), MB_OK);
     if (!r.Finished) return false;

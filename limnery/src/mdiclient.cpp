@@ -12,6 +12,7 @@
 
 #include "app.h"
 #include "bildmdichild.h"
+#include "bzip.h"
 #include "dialoge/cmids.h"
 #include "editor.h"
 #include "filesearch.h"
@@ -184,13 +185,11 @@ bool ActiveChildMaximised(TMDIClient* client) {
     return active && active->IsZoomed();
 }
 
+// At most `max` bytes of a regular file; anything else (a FIFO, a folder, a
+// device) reads as missing, without waiting on it.
 std::string ReadFileBytes(const std::string& path, std::size_t max) {
     std::string bytes;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return bytes;
-    bytes.resize(max);
-    bytes.resize(std::fread(bytes.data(), 1, max, f));
-    std::fclose(f);
+    win32::read_regular_file(path, bytes, max);
     return bytes;
 }
 
@@ -245,7 +244,7 @@ TDib* limnery::ReadPictureFile(const std::string& path, const std::string& ext, 
     unreadable = false;
     if (ext == "bz2") {
         TempUnpack temp;
-        if (temp.Ok() && bz_uncompress_file(path.c_str(), temp.File().c_str())) {
+        if (temp.Ok() && limnery::UnpackPicture(path.c_str(), temp.File().c_str())) {
             picture = new TDib(temp.File().c_str());
         }
         if (!picture || !picture->IsOK()) unreadable = true;
@@ -415,9 +414,9 @@ TWindow* TLimneryMDIClient::OpenFile(const char* given) {
 TWindow* TLimneryMDIClient::OpenPicture(const std::string& given, const std::string& ext) {
     const std::string path = given.find('/') == std::string::npos ? "./" + given : given;
     {
-        FILE* f = std::fopen(path.c_str(), "rb");
-        if (!f) return nullptr;
-        std::fclose(f);
+        const int fd = win32::open_for_reading(path);
+        if (fd < 0) return nullptr;
+        ::close(fd);
     }
     bool unreadable = false;
     TDib* picture = limnery::ReadPictureFile(path, ext, unreadable);

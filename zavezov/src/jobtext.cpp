@@ -1,11 +1,18 @@
 #include "dialoge/jobtext.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
 
 #include "dialoge/cmids.h"
+#include "win32/files.h"
 
 namespace {
 
@@ -137,18 +144,26 @@ int job_logic_command(char k2) {
 }
 
 char* job_read_file(const char* path, int* length, bool* opened) {
-    FILE* f = path ? std::fopen(path, "rb") : nullptr;
-    *opened = f != nullptr;
-    if (!f) return nullptr;
-    std::fseek(f, 0, SEEK_END);
-    const long size = std::ftell(f);
-    std::fseek(f, 0, SEEK_SET);
-    char* text = size >= 0 ? new (std::nothrow) char[static_cast<std::size_t>(size) + 1] : nullptr;
+    // A regular file only, never waited on: a FIFO, folder or device counts
+    // as a file that cannot be opened.
+    const int fd = path ? win32::open_for_reading(path) : -1;
+    *opened = fd >= 0;
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    const std::uint64_t size = ::fstat(fd, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    // The length is kept as an int: a longer text cannot be held.
+    char* text = size < static_cast<std::uint64_t>(INT_MAX) ? new (std::nothrow) char[size + 1] : nullptr;
     if (text) {
-        const std::size_t got = std::fread(text, 1, static_cast<std::size_t>(size), f);
+        std::size_t got = 0;
+        while (got < size) {
+            const ssize_t n = ::read(fd, text + got, static_cast<std::size_t>(size - got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += static_cast<std::size_t>(n);
+        }
         text[got] = '\0';
         if (length) *length = static_cast<int>(got);
     }
-    std::fclose(f);
+    ::close(fd);
     return text;
 }

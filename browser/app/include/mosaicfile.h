@@ -53,9 +53,6 @@ private:
 };
 
 namespace browser {
-// Makes every missing folder of `folder` (an absolute path), one component at
-// a time from "/"; false at the first that cannot be made.
-bool make_folders(const std::string& folder);
 // Whether `path` names a regular file (symbolic links followed).
 bool is_regular_file(const char* path);
 }  // namespace browser

@@ -119,6 +119,14 @@ int InitIniPath();
 int MakeThumbnailFolder();
 int LoadSettings(HWND main);
 int SaveSettings(HWND main);
+// The main window's rectangle from the window keys, computed without
+// overflow and kept on the screen with at least its caption in reach: a
+// rectangle without width or height, or one larger than the window system
+// takes, gets the default size.
+RECT WindowRectOnScreen(const Settings& s);
+// How many entries section "Thumbnails" of `iniFile` gives: `NItem`, but
+// never past the first missing key.
+int ThumbnailEntryCount(const std::string& iniFile);
 // The same keys in the registry store, each the default string of the key
 // "Tessary\Settings\<name>" of HKEY_CLASSES_ROOT (the program does not use them).
 int LoadSettingsFromRegistry(HWND main);

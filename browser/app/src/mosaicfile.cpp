@@ -17,25 +17,6 @@ bool is_regular_file(const char* path) {
     return path && ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool make_folders(const std::string& folder) {
-    std::string built;
-    std::size_t at = 0;
-    while (at < folder.size()) {
-        std::size_t slash = folder.find('/', at);
-        std::string part = folder.substr(at, slash == std::string::npos ? std::string::npos : slash - at);
-        at = slash == std::string::npos ? folder.size() : slash + 1;
-        if (part.empty()) continue;
-        built += "/" + part;
-        struct stat st {};
-        if (::stat(built.c_str(), &st) == 0) {
-            if (!S_ISDIR(st.st_mode)) return false;
-            continue;
-        }
-        if (_mkdir(built.c_str()) != 0) return false;
-    }
-    return true;
-}
-
 }  // namespace browser
 
 namespace {
@@ -314,6 +295,8 @@ FileStatus MosaicFile::storeToDisk(const char* target) {
     std::string real = canonical(t);
     if (!real.empty() && real == canonical(picturePath.getS())) return FS_WRITEFAILED;
     std::size_t slash = t.find_last_of('/');
-    if (slash != std::string::npos && slash > 0 && !browser::make_folders(t.substr(0, slash))) return FS_WRITEFAILED;
+    // The cache tree is the user's alone.
+    if (slash != std::string::npos && slash > 0 && !win32::make_folders(t.substr(0, slash), 0700))
+        return FS_WRITEFAILED;
     return BitmapFile::storeToDisk(t.c_str());
 }

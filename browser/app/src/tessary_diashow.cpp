@@ -19,28 +19,10 @@ namespace {
 
 int g_writeFault = 0;
 
+// A regular file only: a FIFO or device is never waited on.
 std::string readFile(const std::string& path, bool* ok) {
     std::string out;
-    *ok = false;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return out;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return out;
-    }
-    char buf[65536];
-    for (;;) {
-        ssize_t r = ::read(fd, buf, sizeof buf);
-        if (r < 0) {
-            ::close(fd);
-            return {};
-        }
-        if (r == 0) break;
-        out.append(buf, static_cast<std::size_t>(r));
-    }
-    ::close(fd);
-    *ok = true;
+    *ok = win32::read_regular_file(path, out);
     return out;
 }
 

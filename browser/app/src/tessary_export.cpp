@@ -57,7 +57,7 @@ int MosaicWndBase::saveSelectedPicsAs(const char* folder, const char* extension,
                 return 0;
             }
             targetFolder = pictureFolder + "/THUMBS";
-            if (!isSearchableFolder(targetFolder)) ::mkdir(targetFolder.c_str(), 0777);
+            if (!isSearchableFolder(targetFolder)) win32::make_folders(targetFolder);
             targetFolder += "/";
             source = t->retCacheFile();
             SetPcdResolution(1);

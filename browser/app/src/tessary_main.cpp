@@ -335,8 +335,8 @@ LRESULT create(HWND main) {
         return -1;
     }
     if (!CreateBrowserMosaic(main)) return -1;
-    const Settings& s = a.s;
-    MoveWindow(main, s.wndLeft, s.wndTop, s.wndRight - s.wndLeft, s.wndBottom - s.wndTop, TRUE);
+    const RECT r = WindowRectOnScreen(a.s);
+    MoveWindow(main, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
     a.active = a.browser;
     return 0;
 }
@@ -498,7 +498,7 @@ void FillStartMosaic(HWND main, const char* argument) {
         b->update();
     } else {
         const char* f = a.iniPath.c_str();
-        int n = static_cast<int>(GetPrivateProfileInt("Thumbnails", "NItem", 0, f));
+        const int n = ThumbnailEntryCount(a.iniPath);
         std::vector<char> buf(1 << 16);
         for (int i = 0; i < n; ++i) {
             std::string key = std::to_string(i);
@@ -515,26 +515,7 @@ void FillStartMosaic(HWND main, const char* argument) {
 
 std::string TextViewBytes(const char* path) {
     std::string out;
-    int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return out;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return out;
-    }
-    out.resize(kTextLimit);
-    std::size_t got = 0;
-    while (got < kTextLimit) {
-        ssize_t r = ::read(fd, out.data() + got, kTextLimit - got);
-        if (r < 0) {
-            got = 0;
-            break;
-        }
-        if (r == 0) break;
-        got += static_cast<std::size_t>(r);
-    }
-    ::close(fd);
-    out.resize(got);
+    win32::read_regular_file(path ? path : "", out, kTextLimit);
     for (char& c : out) {
         unsigned char u = static_cast<unsigned char>(c);
         if (u < 0x20 && u != '\t' && u != '\r' && u != '\n') c = '.';

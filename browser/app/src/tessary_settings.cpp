@@ -1,7 +1,8 @@
 // The settings file "TESKARD.INI" beside the start folder, the thumbnail
 // folder, and the registry store of the same keys.
-#include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -36,9 +37,9 @@ int InitIniPath() {
 int MakeThumbnailFolder() {
     App& a = app();
     a.thumbFolder = win32::start_folder() + "TEMP";
-    struct stat st {};
-    if (::stat(a.thumbFolder.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 1 : 0;
-    return ::mkdir(a.thumbFolder.c_str(), 0777) == 0 ? 1 : 0;
+    // The cache is the user's alone: made private, and one that another user
+    // owns (or reached through another user's link) is never used.
+    return win32::own_folder(a.thumbFolder, true, false) ? 1 : 0;
 }
 
 namespace {
@@ -150,6 +151,34 @@ int SaveSettings(HWND main) {
         WritePrivateProfileString(kSection, key, value.c_str(), f.c_str());
     });
     return 1;
+}
+
+RECT WindowRectOnScreen(const Settings& s) {
+    // 64-bit: edges of +-2^31 neither overflow nor wrap.
+    std::int64_t w = std::int64_t{s.wndRight} - s.wndLeft, h = std::int64_t{s.wndBottom} - s.wndTop;
+    constexpr std::int64_t kMostSide = 32767;
+    if (w <= 0 || h <= 0 || w > kMostSide || h > kMostSide) {
+        w = 630;
+        h = 310;
+    }
+    const std::int64_t screenW = std::max(1, GetSystemMetrics(SM_CXSCREEN));
+    const std::int64_t screenH = std::max(1, GetSystemMetrics(SM_CYSCREEN));
+    const std::int64_t caption = std::max(1, GetSystemMetrics(SM_CYCAPTION));
+    // A stretch of the caption stays on the screen, and its top edge too.
+    const std::int64_t grip = std::min<std::int64_t>({w, screenW, 100});
+    const std::int64_t left = std::clamp<std::int64_t>(s.wndLeft, grip - w, screenW - grip);
+    const std::int64_t top = std::clamp<std::int64_t>(s.wndTop, 0, std::max<std::int64_t>(0, screenH - caption));
+    return RECT{static_cast<LONG>(left), static_cast<LONG>(top), static_cast<LONG>(left + w),
+                static_cast<LONG>(top + h)};
+}
+
+int ThumbnailEntryCount(const std::string& iniFile) {
+    const int n = static_cast<int>(GetPrivateProfileInt("Thumbnails", "NItem", 0, iniFile.c_str()));
+    win32::IniFile ini;
+    ini.load(win32::profile_path(iniFile));
+    int held = 0;
+    while (held < n && ini.get("Thumbnails", std::to_string(held))) ++held;
+    return held;
 }
 
 // ---- the registry store ----

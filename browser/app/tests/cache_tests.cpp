@@ -139,7 +139,7 @@ TEST_F(Cache, ValidityRules) {
     setTimes(pic, 1000, 1000);
     for (const Row& r : rows) {
         std::string tmb = cacheOf(pic);
-        browser::make_folders(tmb.substr(0, tmb.find_last_of('/')));
+        win32::make_folders(tmb.substr(0, tmb.find_last_of('/')));
         std::string old = bmpBytes(r.w, r.h, [](int, int) { return 0x123456u; }, r.xPels, r.yPels);
         FILE* f = std::fopen(tmb.c_str(), "wb");
         std::fwrite(old.data(), 1, old.size(), f);

@@ -60,35 +60,39 @@ TSingleInstance::~TSingleInstance() {
     if (lock_fd_ >= 0) ::close(lock_fd_);
 }
 
-String TSingleInstance::RuntimeFolder() {
-    const char* r = std::getenv("XDG_RUNTIME_DIR");
-    if (r && *r && DirectoryExists(r)) return IncludeTrailingPathDelimiter(r);
-    return win32::temp_folder();
-}
+String TSingleInstance::RuntimeFolder() { return win32::runtime_folder(); }
 
-namespace {
-String user_part() {
-    const char* r = std::getenv("XDG_RUNTIME_DIR");
-    if (r && *r && DirectoryExists(r)) return {};  // already per user
-    return "-" + IntToStr(static_cast<long long>(::getuid()));
+String TSingleInstance::LockPath() const {
+    const String folder = RuntimeFolder();
+    return folder.empty() ? String() : folder + name_ + ".lock";
 }
-}  // namespace
-
-String TSingleInstance::LockPath() const { return RuntimeFolder() + name_ + user_part() + ".lock"; }
-String TSingleInstance::SocketPath() const { return RuntimeFolder() + name_ + user_part() + ".sock"; }
+String TSingleInstance::SocketPath() const {
+    const String folder = RuntimeFolder();
+    return folder.empty() ? String() : folder + name_ + ".sock";
+}
 
 bool TSingleInstance::Acquire() {
     if (holder_) return true;
+    // Only a lock of the user's own, in a folder of the user's own, held by
+    // another process means a running copy; without such a folder this copy
+    // runs alone, without the channel.
+    const String lock = LockPath();
+    if (lock.empty()) return true;
     if (lock_fd_ < 0) {
-        lock_fd_ = ::open(LockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (lock_fd_ < 0) return false;
+        lock_fd_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+        struct stat st {};
+        if (lock_fd_ >= 0 && (::fstat(lock_fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())) {
+            ::close(lock_fd_);
+            lock_fd_ = -1;
+        }
+        if (lock_fd_ < 0) return true;
     }
     if (::flock(lock_fd_, LOCK_EX | LOCK_NB) != 0) return false;
     holder_ = true;
     ensure_app();
     String path = SocketPath();
     sockaddr_un addr{};
-    if (path.size() >= sizeof addr.sun_path) return true;
+    if (path.empty() || path.size() >= sizeof addr.sun_path) return true;
     ::unlink(path.c_str());  // left by a copy that died (we hold the lock)
     auto server = std::make_unique<Server>();
     server->fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
@@ -129,7 +133,7 @@ bool TSingleInstance::Acquire() {
 bool TSingleInstance::ask(const char* request, String& reply, int timeout_ms) {
     String path = SocketPath();
     sockaddr_un addr{};
-    if (path.size() >= sizeof addr.sun_path) return false;
+    if (path.empty() || path.size() >= sizeof addr.sun_path) return false;
     addr.sun_family = AF_UNIX;
     std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);

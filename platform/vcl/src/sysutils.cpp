@@ -284,17 +284,8 @@ bool RenameFile(const String& from, const String& to) {
 }
 
 bool ForceDirectories(const String& path) {
-    String p = native(path);
-    if (p.empty()) return false;
-    String part;
-    for (std::size_t i = 0; i <= p.size(); ++i) {
-        if (i == p.size() || p[i] == '/') {
-            if (!part.empty() && !DirectoryExists(part) && ::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
-                return false;
-        }
-        if (i < p.size()) part += p[i];
-    }
-    return DirectoryExists(p);
+    const String p = native(path);
+    return !p.empty() && win32::make_folders(p);
 }
 
 namespace {

@@ -1,11 +1,18 @@
 // Drive types, program icons and the running-copy channel.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <thread>
 
 #include <QCoreApplication>
 
 #include "testkit/environment.h"
+#include "testkit/hostile_files.h"
 #include "vcl/forms.h"
 #include "vcl/instance.h"
 #include "win32/files.h"
@@ -94,4 +101,52 @@ TEST(VclSingleInstance, AStaleSocketDoesNotBlockANewStart) {
     }
     TSingleInstance fresh(name);
     EXPECT_TRUE(fresh.Acquire());
+}
+
+// In a shared temporary folder without XDG_RUNTIME_DIR, a lock that another
+// user made and holds is never taken for a running copy.
+TEST(VclSingleInstance, AnotherUsersLockIsNoRunningCopy) {
+    if (!testkit::can_act_as_other_user()) GTEST_SKIP() << "needs root to plant another user's files";
+    Application->Initialize();
+    testkit::TempFolder tmp;
+    ASSERT_EQ(::chmod(tmp.path().c_str(), 01777), 0);
+    testkit::FolderScope temp(testkit::FolderScope::Temp, tmp.path());
+    const char* old = std::getenv("XDG_RUNTIME_DIR");
+    const std::string kept = old ? old : "";
+    ::unsetenv("XDG_RUNTIME_DIR");
+    const String name = "vclfremd-" + IntToStr(static_cast<long long>(::getpid()));
+    struct Plant {
+        const char* what;
+        bool folder_theirs;  // the runtime folder itself is another user's
+    };
+    for (const Plant p : {Plant{"their lock in the user's folder", false}, Plant{"their folder", true}}) {
+        SCOPED_TRACE(p.what);
+        const std::string folder = tmp.file("runtime-" + std::to_string(::geteuid()));
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+        const std::string lock = folder + "/" + name + ".lock";
+        const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::fchown(fd, testkit::kOtherUser, testkit::kOtherUser), 0);
+        ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+        if (p.folder_theirs) {
+            ASSERT_EQ(::chown(folder.c_str(), testkit::kOtherUser, testkit::kOtherUser), 0);
+        }
+        {
+            TSingleInstance copy(name);
+            EXPECT_TRUE(copy.Acquire());
+            bool minimized = false;
+            EXPECT_FALSE(copy.AskMinimized(minimized, 100));
+        }
+        ::close(fd);
+        ::unlink(lock.c_str());
+        ASSERT_EQ(::rmdir(folder.c_str()), 0);
+    }
+    // The user's own folder, made private, serves the next copies as before.
+    {
+        TSingleInstance first(name), second(name);
+        ASSERT_TRUE(first.Acquire());
+        EXPECT_FALSE(second.Acquire());
+        EXPECT_EQ(testkit::file_mode(tmp.file("runtime-" + std::to_string(::geteuid()))), 0700u);
+    }
+    if (old) ::setenv("XDG_RUNTIME_DIR", kept.c_str(), 1);
 }

@@ -30,5 +30,6 @@ int job_system_command(char k2, char k3);
 int job_logic_command(char k2);
 
 // Reads a job file whole into a new block of its length + 1 bytes with a NUL
-// after them. Null when it cannot be opened (*opened false) or memory fails.
+// after them. Null when it is no regular file that opens (*opened false), or
+// when memory fails or the text is too long for an int length.
 char* job_read_file(const char* path, int* length, bool* opened);

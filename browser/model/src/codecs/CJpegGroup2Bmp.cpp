@@ -237,7 +237,7 @@ void CJpegGroup2Bmp::clear() {
 
 int CJpegGroup2Bmp::getData() {
     if (!decompressor) return 0;
-    std::FILE* f = std::fopen(fileName.getS(), "rb");
+    std::FILE* f = win32::fopen_for_reading(fileName.getS());
     if (!f) return 0;
     freePicture();
     JpegTarget t{this, &jpegMake, &jpegRow, &jpegDrop, shrinkWidth, shrinkHeight};
@@ -250,7 +250,7 @@ int CJpegGroup2Bmp::getData() {
 
 int CJpegGroup2Bmp::RetStatus(const char* path, BITMAPINFOHEADER* info) {
     if (!path || !info) return 0;
-    std::FILE* f = std::fopen(path, "rb");
+    std::FILE* f = win32::fopen_for_reading(path);
     if (!f) return 0;
     auto* d = new jpeg_decompress_struct();
     int ok = read_header(d, f, info);

@@ -33,7 +33,7 @@ void system_errorf(const char* format, ...) {
 
 bool read_whole_file(const std::string& path, std::vector<BYTE>* out) {
     out->clear();
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = win32::fopen_for_reading(path);
     if (!f) return false;
     // One read of the size the file has; whatever follows (a file that grew
     // meanwhile, or one without a size) in further pieces.

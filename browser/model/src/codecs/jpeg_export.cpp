@@ -123,7 +123,7 @@ bool text_int(std::FILE* f, long* value, int* term) {
 }
 
 bool read_quant_tables(j_compress_ptr cinfo, const char* name, int scale, boolean baseline) {
-    std::FILE* f = std::fopen(name, "rb");
+    std::FILE* f = win32::fopen_for_reading(name);
     if (!f) {
         err_line("Can't open table file %s\n", name);
         return false;
@@ -171,7 +171,7 @@ bool scan_int(std::FILE* f, long* value, int* term) {
 
 bool read_scan_script(j_compress_ptr cinfo, const char* name) {
     constexpr int kMaxScans = 100;
-    std::FILE* f = std::fopen(name, "rb");
+    std::FILE* f = win32::fopen_for_reading(name);
     if (!f) {
         err_line("Can't open scan definition file %s\n", name);
         return false;
@@ -425,7 +425,7 @@ Outcome compress(Job* job, codecs::SafeFileWriter* writer) {
     std::size_t inLen = std::strlen(job->inName);
     job->useDensity = !(inLen >= 4 && (std::strcmp(job->inName + inLen - 4, ".TMB") == 0 ||
                                        std::strcmp(job->inName + inLen - 4, ".tmb") == 0));
-    job->in = std::fopen(job->inName, "rb");
+    job->in = win32::fopen_for_reading(job->inName);
     if (!job->in) {
         err_line("%s: can't open %s\n", st.programName, job->inName);
         jpeg_destroy_compress(cinfo);

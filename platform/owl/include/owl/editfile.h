@@ -4,6 +4,7 @@
 // (UTF-8, else Windows-1252 byte for byte).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "owl/edit.h"
@@ -58,8 +59,13 @@ public:
               int h = 0, const char* fileName = nullptr, TModule* module = nullptr);
     ~TEditFile() override;
 
+    // The most bytes a file may have to be read into the control.
+    static constexpr std::uint64_t kMaxText = std::uint64_t{256} << 20;
+
     void NewFile();
     void Open();
+    // Reads the file into the control; a file that is no regular file, cannot
+    // be read or is longer than kMaxText is refused with a message.
     bool Read(const char* fileName = nullptr);
     void ReplaceWith(const char* fileName);
     bool Save();

@@ -3,7 +3,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <vector>
 
@@ -295,11 +294,18 @@ void TEditFile::SetFileName(const char* fileName) {
 bool TEditFile::Read(const char* fileName) {
     const char* name = fileName ? fileName : FileName;
     if (!name) return false;
-    std::ifstream in(name, std::ios::binary);
+    // A regular file only (a FIFO or device is never waited on), and only
+    // one that the control can hold: its size is looked at before it is read.
     std::string bytes;
-    if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (!in && !in.eof()) {
+    std::uint64_t size = 0;
+    if (!win32::read_regular_file(name, bytes, 0, &size) || (size <= kMaxText && !win32::read_regular_file(name, bytes))) {
         MessageBox(format("Datei %s kann nicht von Diskette/Festplatte gelesen werden.", name).c_str(), nullptr,
+                   MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    if (size > kMaxText) {
+        const std::string most = " (höchstens " + std::to_string(kMaxText >> 20) + " MB).";
+        MessageBox((format("Datei %s ist zu groß für den Editor", name) + most).c_str(), nullptr,
                    MB_OK | MB_ICONEXCLAMATION);
         return false;
     }

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "win32/profile.h"
 #include "window/internal.h"
@@ -11,6 +13,8 @@
 namespace {
 const char kSection[] = "Recent Files";
 constexpr int kMaxEntries = 9;
+// Far more than the longest path the file system takes (PATH_MAX).
+constexpr std::size_t kMaxEntryBytes = std::size_t{1} << 16;
 }  // namespace
 
 TRecentFiles::TRecentFiles(const char* iniName, int numSavedFiles, int, bool)
@@ -22,11 +26,13 @@ TRecentFiles::~TRecentFiles() = default;
 
 void TRecentFiles::Load() {
     Files.clear();
+    // Room for a path of any length the file system allows.
+    std::vector<char> value(kMaxEntryBytes);
     for (int i = 0; i < MaxFiles; ++i) {
-        char key[16], value[1024];
+        char key[16];
         std::snprintf(key, sizeof key, "File%d", i);
-        ::GetPrivateProfileString(kSection, key, "", value, sizeof value, IniName.c_str());
-        if (value[0]) Files.push_back(value);
+        ::GetPrivateProfileString(kSection, key, "", value.data(), static_cast<DWORD>(value.size()), IniName.c_str());
+        if (value[0]) Files.push_back(value.data());
     }
 }
 
@@ -111,9 +117,10 @@ void TRecentFiles::CeMruItem(TCommandEnabler& ce) {
 }
 
 void TRecentFiles::CmFile(uint id) {
-    char path[1024];
-    if (!GetMenuText(static_cast<int>(id), path, sizeof path)) return;
-    if (OnSelect) OnSelect(path);
+    const int i = static_cast<int>(id - CM_MRU_FIRST);
+    if (i < 0 || i >= static_cast<int>(Files.size())) return;
+    const std::string path = Files[static_cast<std::size_t>(i)];
+    if (OnSelect) OnSelect(path.c_str());
 }
 
 DEFINE_RESPONSE_TABLE(TRecentFiles)

@@ -1,7 +1,7 @@
-// The running-copy channel: a per-user lock file and a local socket in the
-// runtime folder ($XDG_RUNTIME_DIR, else the temporary folder with the user
-// id in the names). Holding the lock means "a running copy exists"; a socket
-// left by a dead copy does not count (its lock is gone).
+// The running-copy channel: a lock file and a local socket in the user's own
+// runtime folder (win32::runtime_folder). Holding the lock means "a running
+// copy exists"; a socket left by a dead copy does not count (its lock is
+// gone), nor does anything another user owns.
 #pragma once
 
 #include <functional>
@@ -21,6 +21,8 @@ public:
 
     // Takes the lock; true when no other copy holds it. The first copy then
     // listens (answers come from the event loop through the handlers below).
+    // Without a runtime folder of the user's own the copy runs alone: true,
+    // without holding anything.
     bool Acquire();
     bool Holder() const { return holder_; }
 
@@ -35,9 +37,9 @@ public:
     bool AskRestore(int timeout_ms = 2000);
     bool AskBringForward(int timeout_ms = 2000);
 
-    String LockPath() const;
+    String LockPath() const;  // empty without a runtime folder
     String SocketPath() const;
-    static String RuntimeFolder();  // ends with '/'
+    static String RuntimeFolder();  // ends with '/'; empty when there is none
 
 private:
     bool ask(const char* request, String& reply, int timeout_ms);

@@ -56,7 +56,17 @@ DibStatus read_bmp_file(const void* data, std::size_t size, DibImage* out);
 // is the top row when `top_down`. False for anything else, which
 // read_bmp_file then decodes or refuses.
 bool find_plain_bmp_rows(const void* data, std::size_t size, DibImage* out, const BYTE** rows, bool* top_down);
+// A BMP file by its path: only a regular file (never waited on), its headers
+// looked at before its rows are read, and no more read than they declare.
 DibStatus read_bmp_path(const std::string& path, DibImage* out);
+// The bytes from the start of a BMP file that its headers declare it needs
+// (file header, headers, table and rows; for run-length rows a bound of
+// twice the pixels), judged from the first `size` bytes of the file; ok only
+// when they hold the headers whole and these describe a picture the layer
+// accepts.
+DibStatus bmp_file_extent(const void* head, std::size_t size, std::uint64_t* extent);
+// Enough of a BMP file's start for bmp_file_extent: headers and any table.
+constexpr std::size_t kBmpHeadBytes = std::size_t{1} << 20;
 
 // The header and table of a packed DIB only, normalised as above, without
 // rows (out->bits stays empty). `consumed` receives the bytes of header +

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,7 +87,8 @@ std::size_t open_file_count();
 
 // A new, empty file with a unique name (mkstemp) in `folder` (default: the
 // temporary folder): make_temp_file("zwischen", ".bmp") gives e.g.
-// "/tmp/zwischen-a8Kx2Q.bmp". Empty on failure. The caller removes it.
+// "/tmp/zwischen-a8Kx2Q.bmp". Empty on failure, and for a folder reached
+// through another user's link (resolve_trusted_path). The caller removes it.
 std::string make_temp_file(std::string_view stem, std::string_view suffix, std::string_view folder = {});
 
 // The permission bits for a file written over `target`: an existing regular
@@ -94,13 +96,54 @@ std::string make_temp_file(std::string_view stem, std::string_view suffix, std::
 // temporary file (mkstemp makes it 0600) that is renamed over `target`.
 mode_t replacement_mode(const std::string& target);
 
+// The rule for following symbolic links on a file's way, the one the kernel
+// applies in sticky folders: a link is followed only when it belongs to the
+// user or to root. `out` gets the absolute path with every link on the way
+// resolved (the missing part, if any, as spelt); false when a link of another
+// user, or a loop, stands on the way.
+bool resolve_trusted_path(std::string_view path, std::string& out);
+
+// Makes the folder `path` and every missing folder above it with `mode`
+// (less the umask). True when it exists as a folder afterwards; false when
+// one cannot be made, something else stands in the way, or the way passes a
+// link of another user (nothing is made through one).
+bool make_folders(std::string_view path, mode_t mode = 0777);
+
+// A folder of the user's own: `path` reached through trusted links only,
+// a folder, owned by the user; with `private_only` also closed to everyone
+// else (no group or other bits). A missing one is made with mode 0700 when
+// `create` is set.
+bool own_folder(std::string_view path, bool create, bool private_only);
+
+// The user's own folder for locks and sockets (ends with '/'):
+// $XDG_RUNTIME_DIR when it is a private folder of the user, else
+// "runtime-<uid>" in the temporary folder, made with mode 0700 and used only
+// while it is a private folder of the user. Empty when neither can be had.
+std::string runtime_folder();
+
+// The regular file at `path` opened for reading, without ever waiting on it:
+// a FIFO, device, socket, folder or dangling link is refused as a missing
+// file (-1, errno ENOENT or EISDIR). The descriptor blocks again for reads.
+int open_for_reading(const std::string& path);
+
+// The same as a stdio stream ("rb"); null when refused.
+std::FILE* fopen_for_reading(const std::string& path);
+
+// At most `max` bytes from the start of the regular file at `path` (opened as
+// open_for_reading does); `size`, when given, gets the file's whole size.
+// False when it is no regular file or a read fails.
+bool read_regular_file(const std::string& path, std::string& out, std::uint64_t max = UINT64_MAX,
+                       std::uint64_t* size = nullptr);
+
 // A file that replaces `target` once it is complete: a fresh temporary file
-// (mkstemp, hidden: "." + name + ".XXXXXX" + suffix) in the target's folder,
-// through a symbolic link in the folder of the file it names. `commit` gives
-// it replacement_mode(target) and renames it over the target; a file never
-// committed, or one whose commit fails, is removed, so the old file stays as
-// it was. Refused (ok() false) when something other than a regular file
-// stands at the target.
+// (mode 0600, hidden: "." + name + ".XXXXXX" + suffix) in the target's
+// folder, through a symbolic link in the folder of the file it names, as far
+// as resolve_trusted_path follows it. `commit` gives it
+// replacement_mode(target) and renames it over the target within the folder
+// it was made in; a file never committed, or one whose commit fails, is
+// removed, so the old file stays as it was. Refused (ok() false, nothing
+// made) when something other than a regular file stands at the target or a
+// link of another user stands on its way.
 class ReplacementFile {
 public:
     explicit ReplacementFile(const std::string& target, std::string_view suffix = {});
@@ -123,15 +166,15 @@ public:
     void discard();
 
 private:
-    std::string target_, temp_;
-    int fd_ = -1;
+    std::string target_, temp_, name_, temp_name_;
+    int fd_ = -1, dir_fd_ = -1;
     bool failed_ = false;
 };
 
 // Writes `data` to a unique temporary file beside `path` and renames it over
 // `path` once complete and on the disk, so a failed write never destroys the
-// old file. Keeps an existing file's permissions; refuses when `path` is not
-// a regular file.
+// old file. Keeps an existing file's permissions; refuses as ReplacementFile
+// does.
 bool replace_file(const std::string& path, std::string_view data);
 }  // namespace win32
 

@@ -130,9 +130,11 @@ DragService* set_drag_service(DragService* service);
 bool drag_files_out(HWND source, const std::vector<std::string>& paths, HBITMAP image = nullptr);
 
 // ---- running copy ---------------------------------------------------------------------
-// Claims `name` as this program's single instance: a per-user lock file and
-// local socket in the runtime folder. Returns true when this is the only
-// copy; `on_request` then receives, on the UI thread, what later copies send.
+// Claims `name` as this program's single instance: a lock file and local
+// socket in the user's own runtime folder (runtime_folder, files.h). Returns
+// true when this is the only copy; `on_request` then receives, on the UI
+// thread, what later copies send. Without such a folder, or when the lock is
+// not the user's own, the copy runs alone (true, nothing claimed).
 // Returns false when another copy runs; `message` has been handed to it (a
 // request to restore itself and come forward, with any file names).
 using InstanceRequest = void (*)(const std::string& message, void* context);

@@ -3,6 +3,7 @@
 #include "win32/services.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,6 +40,9 @@ namespace win32 {
 
 std::string make_temp_file(std::string_view stem, std::string_view suffix, std::string_view folder) {
     std::string dir = folder.empty() ? temp_folder() : native_path(folder);
+    // Never in a folder reached through another user's link.
+    std::string resolved;
+    if (!dir.empty() && !resolve_trusted_path(dir, resolved)) return {};
     if (!dir.empty() && dir.back() != '/') dir += '/';
     std::string tmpl = dir + std::string(stem) + "-XXXXXX" + std::string(suffix);
     std::vector<char> buf(tmpl.begin(), tmpl.end());
@@ -56,23 +60,41 @@ mode_t replacement_mode(const std::string& target) {
 }
 
 ReplacementFile::ReplacementFile(const std::string& target, std::string_view suffix) : target_(target) {
+    // Only the user's own links and root's are followed: a link that another
+    // user planted where a program writes never leads the write elsewhere.
+    std::string resolved;
+    if (!resolve_trusted_path(target, resolved)) return;
     struct stat st {};
-    if (::stat(target.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode)) return;
-        if (char* real = ::realpath(target.c_str(), nullptr)) {
-            target_ = real;
-            std::free(real);
+    if (::lstat(resolved.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return;
+    if (resolved.empty() || resolved.back() == '/') return;
+    const auto slash = resolved.rfind('/');
+    const std::string dir = resolved.substr(0, slash + 1);
+    name_ = resolved.substr(slash + 1);
+    dir_fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir_fd_ < 0) return;
+    // mkostemps's rule, but in the folder held open: the rename below goes
+    // into the same folder even if its path is changed meanwhile.
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+        unsigned char noise[6] = {};
+        if (::getrandom(noise, sizeof noise, 0) != static_cast<ssize_t>(sizeof noise)) break;
+        std::string name = "." + name_ + ".";
+        for (unsigned char c : noise) name += kLetters[c % (sizeof kLetters - 1)];
+        name += suffix;
+        fd_ = ::openat(dir_fd_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd_ >= 0) {
+            temp_name_ = name;
+            temp_ = dir + name;
+        } else if (errno != EEXIST) {
+            break;
         }
     }
-    if (target_.empty() || target_.back() == '/') return;
-    const auto slash = target_.rfind('/');
-    const std::string dir = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
-    std::string tmpl = dir + "." + name + ".XXXXXX" + std::string(suffix);
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    fd_ = ::mkostemps(buf.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
-    if (fd_ >= 0) temp_ = buf.data();
+    if (fd_ < 0) {
+        ::close(dir_fd_);
+        dir_fd_ = -1;
+        return;
+    }
+    target_ = resolved;
 }
 
 ReplacementFile::~ReplacementFile() { discard(); }
@@ -111,24 +133,33 @@ bool ReplacementFile::commit(bool durable) {
         good = ::close(fd_) == 0 && good;
         fd_ = -1;
     } else {
-        good = good && ::chmod(temp_.c_str(), mode) == 0;
+        good = good && ::fchmodat(dir_fd_, temp_name_.c_str(), mode, 0) == 0;
         if (good && durable) {
-            const int fd = ::open(temp_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+            const int fd = ::openat(dir_fd_, temp_name_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
             good = fd >= 0 && ::fsync(fd) == 0;
             if (fd >= 0) ::close(fd);
         }
     }
-    good = good && ::rename(temp_.c_str(), target_.c_str()) == 0;
-    if (good) temp_.clear();
-    else discard();
+    good = good && ::renameat(dir_fd_, temp_name_.c_str(), dir_fd_, name_.c_str()) == 0;
+    if (good) {
+        temp_.clear();
+        temp_name_.clear();
+        ::close(dir_fd_);
+        dir_fd_ = -1;
+    } else {
+        discard();
+    }
     return good;
 }
 
 void ReplacementFile::discard() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
-    if (!temp_.empty()) ::unlink(temp_.c_str());
+    if (!temp_name_.empty()) ::unlinkat(dir_fd_, temp_name_.c_str(), 0);
     temp_.clear();
+    temp_name_.clear();
+    if (dir_fd_ >= 0) ::close(dir_fd_);
+    dir_fd_ = -1;
 }
 
 bool replace_file(const std::string& path, std::string_view data) {
@@ -140,28 +171,6 @@ bool replace_file(const std::string& path, std::string_view data) {
 
 namespace win32::detail {
 
-bool read_file(const std::string& path, std::string& out) {
-    out.clear();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
-    char chunk[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            ::close(fd);
-            return false;
-        }
-        if (n == 0) break;
-        out.append(chunk, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return true;
-}
+bool read_file(const std::string& path, std::string& out) { return read_regular_file(path, out); }
 
 }  // namespace win32::detail

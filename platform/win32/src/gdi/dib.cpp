@@ -8,8 +8,13 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <new>
+#include <stdexcept>
 
 namespace win32 {
 namespace {
@@ -330,18 +335,68 @@ bool find_plain_bmp_rows(const void* data, std::size_t size, DibImage* out, cons
     return true;
 }
 
+DibStatus bmp_file_extent(const void* head, std::size_t size, std::uint64_t* extent) {
+    if (!extent) return DibStatus::bad_header;
+    *extent = 0;
+    DibImage probe;
+    RawInfo raw;
+    // The rows may lie beyond `head`: only the headers have to be in it.
+    const BYTE* p = static_cast<const BYTE*>(head);
+    if (!p || size < sizeof(BITMAPFILEHEADER)) return DibStatus::truncated;
+    if (rd16(p) != BFT_BITMAP) return DibStatus::bad_header;
+    DibStatus s = parse_header(p + 14, size - 14, &probe, &raw);
+    if (s != DibStatus::ok) return s;
+    std::uint64_t first = rd32(p + 10);
+    if (first == 0) first = 14 + raw.consumed;
+    if (first < 14 + std::uint64_t(rd32(p + 14))) return DibStatus::bad_header;
+    const std::uint64_t pixels = std::uint64_t(probe.width()) * std::uint64_t(probe.height());
+    const bool rle = raw.compression == BI_RLE8 || raw.compression == BI_RLE4;
+    const std::uint64_t rows = rle ? 2 * pixels + 2 * std::uint64_t(probe.height()) + 2
+                                   : std::uint64_t(probe.stride()) * std::uint64_t(probe.height());
+    *extent = first + rows;
+    return DibStatus::ok;
+}
+
 DibStatus read_bmp_path(const std::string& path, DibImage* out) {
     if (!out) return DibStatus::bad_header;
     *out = DibImage{};
-    std::ifstream f(path, std::ios::binary);
-    if (!f) return DibStatus::truncated;
+    const int fd = open_for_reading(path);
+    if (fd < 0) return DibStatus::truncated;
+    struct stat st {};
+    const std::uint64_t size = ::fstat(fd, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    auto read_into = [fd](std::vector<BYTE>& data, std::size_t from) {
+        std::size_t got = from;
+        while (got < data.size()) {
+            const ssize_t n = ::pread(fd, data.data() + got, data.size() - got, static_cast<off_t>(got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        data.resize(got);
+    };
+    // The headers first: a file that is no picture, or one the layer does
+    // not take, is refused before its body is read.
     std::vector<BYTE> data;
-    f.seekg(0, std::ios::end);
-    const std::streamoff len = f.tellg();
-    if (len <= 0) return DibStatus::truncated;
-    f.seekg(0);
-    if (!try_resize(data, static_cast<std::size_t>(len))) return DibStatus::no_memory;
-    if (!f.read(reinterpret_cast<char*>(data.data()), len)) return DibStatus::truncated;
+    if (!try_resize(data, static_cast<std::size_t>(std::min<std::uint64_t>(size, kBmpHeadBytes)))) {
+        ::close(fd);
+        return DibStatus::no_memory;
+    }
+    read_into(data, 0);
+    std::uint64_t extent = 0;
+    DibStatus s = bmp_file_extent(data.data(), data.size(), &extent);
+    if (s == DibStatus::ok && extent > data.size() && size > data.size()) {
+        const std::size_t had = data.size();
+        const std::uint64_t want = std::min(extent, size);
+        try {
+            data.resize(static_cast<std::size_t>(want));
+            read_into(data, had);
+        } catch (const std::bad_alloc&) {
+            s = DibStatus::no_memory;
+        }
+    }
+    ::close(fd);
+    if (s != DibStatus::ok) return s;
+    if (data.empty()) return DibStatus::truncated;
     return read_bmp_file(data.data(), data.size(), out);
 }
 

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 
+#include "win32/files.h"
 #include "window/wm_internal.h"
 
 namespace win32 {
@@ -26,11 +27,10 @@ InstanceRequest g_on_request = nullptr;
 void* g_context = nullptr;
 std::string g_socket_path;
 
+// A folder of the user's own, or empty (see runtime_folder).
 std::string folder() {
-    if (!g_folder.empty()) return g_folder;
-    const char* rt = std::getenv("XDG_RUNTIME_DIR");
-    if (rt && *rt) return std::string(rt) + "/";
-    return temp_folder();
+    if (!g_folder.empty()) return own_folder(g_folder, false, true) ? g_folder : std::string();
+    return runtime_folder();
 }
 
 // Only plain names: the name becomes part of file names.
@@ -73,10 +73,19 @@ void set_single_instance_folder(const std::string& f) {
 bool claim_single_instance(const std::string& name, const std::string& message, InstanceRequest on_request,
                            void* context) {
     ensure_application();
-    std::string base = folder() + safe(name);
+    const std::string dir = folder();
+    // Without a folder of the user's own this copy runs alone.
+    if (dir.empty()) return true;
+    std::string base = dir + safe(name);
     g_socket_path = base + ".sock";
-    int fd = ::open((base + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    int fd = ::open((base + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    struct stat st {};
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())) {
+        ::close(fd);
+        return true;  // not the user's own lock: never a running copy
+    }
+    if (fd < 0) return true;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
         g_lock = fd;
         ::unlink(g_socket_path.c_str());
         g_server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <csignal>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -307,6 +308,9 @@ static void* owner_widget(HWND hwnd) {
 }
 
 void ensure_application() {
+    // A write past the file-size limit fails with EFBIG, like a full disk,
+    // instead of killing the program in the middle of a save.
+    std::signal(SIGXFSZ, SIG_IGN);
     make_qt_application();
     if (!g_pump && qobject_cast<QApplication*>(QCoreApplication::instance())) {
         g_pump = new Pump;

@@ -1,0 +1,304 @@
+// Limnery on a shared, full, limited or hostile file system: other users'
+// links on every save road, odd files where it reads, packed pictures that
+// unpack to gigabytes, a file-size limit, and a disk that fills up while a
+// catalogue's thumbnails are written.
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include "bzip.h"
+#include "catalogue.h"
+#include "dialoge/jobtext.h"
+#include "editor.h"
+#include "helpers.h"
+#include "later.h"
+#include "nviewlib.h"
+#include "printing.h"
+#include "save.h"
+#include "testkit/hostile_files.h"
+
+namespace {
+
+using limnery_test::Program;
+using testkit::kOtherUser;
+
+#define NEED_OTHER_USER() \
+    if (!testkit::can_act_as_other_user()) GTEST_SKIP() << "needs root to plant another user's files"
+
+std::string Data(const char* name) { return std::string(LIMNERY_TEST_DATA) + "/" + name; }
+
+// A value of /proc/self/status in bytes ("VmHWM:", "VmRSS:").
+std::uint64_t StatusBytes(const std::string& key) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(key, 0) == 0) return std::stoull(line.substr(key.size())) * 1024;
+    return 0;
+}
+// Restarts the peak of the resident memory; the resident memory then, or 0
+// when the peak cannot be restarted.
+std::uint64_t ResetPeak() {
+    if (!(std::ofstream("/proc/self/clear_refs") << "5")) return 0;
+    return StatusBytes("VmRSS:");
+}
+// What the peak grew by since ResetPeak gave `base`.
+std::uint64_t PeakGrowth(std::uint64_t base) {
+    const std::uint64_t peak = StatusBytes("VmHWM:");
+    return peak > base ? peak - base : 0;
+}
+
+class Hostile : public Program {
+protected:
+    testkit::TempFolder Victims;
+    std::string Victim() {
+        const std::string path = Victims.write("opfer", "unberührt");
+        ::chmod(path.c_str(), 0600);
+        return path;
+    }
+};
+
+// Every save road of Limnery where its target is a link: another user's
+// link leaves its target whole and the save fails; the user's own link is
+// followed.
+TEST_F(Hostile, SavesFollowOnlyTheUsersOwnLinks) {
+    NEED_OTHER_USER();
+    Start();
+    testkit::TempFolder shared;
+    ASSERT_EQ(::chmod(shared.path().c_str(), 01777), 0);
+    std::unique_ptr<TDib> picture(limnery_test::Picture(30, 20));
+    auto* editor = new TLimneryEditFile(nullptr, 0, nullptr, 0, 0, 0, 0, nullptr);
+    auto* window = new TLimneryMDIChild(Client(), "", editor);
+    window->Create();
+    editor->SetText("Text");
+    struct Road {
+        const char* what;
+        std::string link;
+        std::function<bool(const std::string&)> save;  // true when written
+    };
+    const Road roads[] = {
+        {"BMP", shared.file("a.bmp"), [&](const std::string& p) { return limnery::SaveBmp(*picture, p); }},
+        {"packed BMP", shared.file("a.bz2"), [&](const std::string& p) { return limnery::SaveBz2(*picture, p); }},
+        {"JPEG", shared.file("a.jpg"), [&](const std::string& p) { return jpg_speichern(nullptr, picture.get(), p.c_str(), 85); }},
+        {"catalogue", shared.file("k.cts"),
+         [&](const std::string& p) {
+             std::string path = p;
+             Prompts.answer(IDOK);
+             return limnery::WriteCatalogue(nullptr, path, {"/bilder", "", {{0, 0, "a.jpg"}}}, {picture.get()});
+         }},
+        {"Limnery.opt", shared.file("Limnery.opt"),
+         [&](const std::string& p) {
+             bool atEnd = false;
+             return limnery::WriteLimneryOpt(p, Client(), atEnd);
+         }},
+        {"recent files", shared.file("Limnery.ini"),
+         [&](const std::string& p) {
+             TRecentFiles recent(p.c_str(), 4);
+             recent.SaveMenuChoice("/bilder/a.jpg");
+             return Victims.read("opfer") != "unberührt";
+         }},
+        {"text", shared.file("t.txt"),
+         [&](const std::string& p) {
+             Prompts.answer(IDOK);
+             return editor->Write(p.c_str());
+         }},
+    };
+    for (const Road& r : roads) {
+        for (bool theirs : {true, false}) {
+            SCOPED_TRACE(std::string(r.what) + (theirs ? ", another user's link" : ", the user's own link"));
+            Prompts.clear();
+            const std::string victim = Victim();
+            testkit::plant_link(victim, r.link, theirs ? kOtherUser : ::geteuid());
+            EXPECT_EQ(r.save(r.link), !theirs);
+            EXPECT_EQ(Victims.read("opfer") == "unberührt", theirs);
+            EXPECT_EQ(testkit::file_mode(victim), 0600u);
+            ::unlink(r.link.c_str());
+        }
+    }
+    Prompts.clear();
+    EXPECT_EQ(testkit::names_in(Victims.path()), std::vector<std::string>{"opfer"});
+    EXPECT_EQ(testkit::names_in(shared.path(), "."), std::vector<std::string>{});
+}
+
+// Limnery's readers against what is no regular file: each comes back at
+// once, asks for no memory the file does not hold, and reads nothing.
+TEST_F(Hostile, ReadersPassOverOddFilesAtOnce) {
+    // The options file is read at start, before the window is ready.
+    ASSERT_EQ(::mkdir(Tmp.file("bin").c_str(), 0700), 0);
+    for (testkit::OddFile kind : testkit::kOddFiles) {
+        SCOPED_TRACE(std::string(testkit::odd_file_name(kind)) + " as Limnery.opt");
+        const std::string path = Tmp.file("bin/Limnery.opt");
+        testkit::make_odd_file(kind, path);
+        testkit::FifoRelease release(path, std::chrono::milliseconds(1000));
+        const auto begin = std::chrono::steady_clock::now();
+        Start();
+        EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(1));
+        EXPECT_FALSE(release.fired());
+        EXPECT_EQ(Client().Settings.ComponentMask, 7);
+        App.reset();
+        testkit::close_all_windows();
+        Argv.clear();
+        std::filesystem::remove(path);
+    }
+    Start();
+    auto* editor = new TLimneryEditFile(nullptr, 0, nullptr, 0, 0, 0, 0, nullptr);
+    (new TLimneryMDIChild(Client(), "", editor))->Create();
+    testkit::read_odd_files({"x.job", "x.bmp", "x.bz2", "x.jpg", "x.cts", "x.txt"},
+                            [&](const std::string& path, const std::string& name) {
+                                Prompts.allow_unscripted(true);
+                                if (name == "x.txt") {
+                                    EXPECT_FALSE(editor->Read(path.c_str()));
+                                    EXPECT_EQ(editor->GetTextString(), "");
+                                } else if (name == "x.job") {
+                                    int length = -1;
+                                    bool opened = true;
+                                    EXPECT_EQ(job_read_file(path.c_str(), &length, &opened), nullptr);
+                                    EXPECT_FALSE(opened);
+                                } else if (name == "x.cts") {
+                                    EXPECT_EQ(Client().OpenFile(path.c_str()), nullptr);
+                                } else {
+                                    bool unreadable = false;
+                                    EXPECT_EQ(limnery::ReadPictureFile(path, name.substr(2), unreadable), nullptr);
+                                }
+                                Prompts.allow_unscripted(false);
+                                Prompts.clear();
+                            });
+}
+
+// A 2 KB packed file of 3 GB of zeros is no picture: refused at once, with
+// little memory and nothing left in the temporary folder. One whose BMP
+// header declares a small picture before the zeros opens as that picture.
+TEST_F(Hostile, PackedPicturesUnpackNoFurtherThanTheirHeaders) {
+    testkit::TempFolder temp;
+    testkit::FolderScope scope(testkit::FolderScope::Temp, temp.path());
+    struct Case {
+        const char* file;
+        int width;  // 0: unreadable
+    } cases[] = {{"nullen.bz2", 0}, {"klein_mit_nullen.bz2", 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::uint64_t base = ResetPeak();
+        const auto begin = std::chrono::steady_clock::now();
+        bool unreadable = false;
+        std::unique_ptr<TDib> picture(limnery::ReadPictureFile(Data(c.file), "bz2", unreadable));
+        EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(1));
+        if (base) {
+            EXPECT_LT(PeakGrowth(base), std::uint64_t{100} << 20);
+        }
+        EXPECT_EQ(unreadable, c.width == 0);
+        EXPECT_EQ(picture ? picture->Width() : 0, c.width);
+        EXPECT_EQ(testkit::names_in(temp.path()), std::vector<std::string>{});
+    }
+    // Through the Open road: the Part's message, and nothing behind.
+    Start();
+    Prompts.answer(IDOK);
+    EXPECT_EQ(Client().OpenFile(Data("nullen.bz2").c_str()), nullptr);
+    ASSERT_EQ(Prompts.record().size(), 1u);
+    EXPECT_EQ(Prompts.record()[0].text, "Bild kann nicht gelesen werden!");
+    EXPECT_EQ(testkit::names_in(temp.path()), std::vector<std::string>{});
+}
+
+// A BMP file is judged by its headers before its rows are read: a sparse
+// file of 2 GB with a small picture's header reads at once.
+TEST_F(Hostile, ABmpFileIsReadNoFurtherThanItsHeadersDeclare) {
+    const std::string path = Bmp("gross.bmp", 3, 2);
+    ASSERT_EQ(::truncate(path.c_str(), std::int64_t{2} << 30), 0);
+    const std::uint64_t base = ResetPeak();
+    const auto begin = std::chrono::steady_clock::now();
+    bool unreadable = true;
+    std::unique_ptr<TDib> picture(limnery::ReadPictureFile(path, "bmp", unreadable));
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(1));
+    if (base) {
+        EXPECT_LT(PeakGrowth(base), std::uint64_t{100} << 20);
+    }
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->Width(), 3);
+}
+
+// Under a file-size limit below the picture's size the save fails and says
+// so, leaves no temporary file, and the program goes on.
+TEST_F(Hostile, AFileSizeLimitFailsTheSaveAndTheProgramGoesOn) {
+    Start();
+    std::unique_ptr<TDib> picture(limnery_test::Picture(200, 200));
+    const std::string target = Tmp.file("bild.bmp");
+    const int status = testkit::run_with_file_size_limit(16 * 1024, [&] {
+        bool ok = true;
+        for (int filter : {2, 3, 5}) {
+            Prompts.clear();
+            Prompts.answer(IDOK);
+            const auto r = limnery::SaveByFilter(nullptr, *picture, target, filter);
+            ok = ok && r == limnery::SaveResult::Failed;
+        }
+        ok = ok && testkit::names_in(Tmp.path(), ".").empty() && !Tmp.exists("bild.bmp");
+        return ok ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(limnery::SaveByFilter(nullptr, *picture, target, 2), limnery::SaveResult::Done);
+}
+
+// A catalogue saved on a disk that fills up while its thumbnails are
+// written: the save says so, and no entry shows another picture.
+TEST_F(Hostile, ACatalogueOnAFullDiskLeavesNoStaleThumbnail) {
+    const std::string disk = Tmp.file("disk");
+    ASSERT_EQ(::mkdir(disk.c_str(), 0700), 0);
+    if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=400k") != 0) GTEST_SKIP() << "cannot mount a tmpfs";
+    struct Unmount {
+        std::string at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{disk};
+    Start();
+    auto data = [](int n) {
+        limnery::CatalogueData d{"/bilder", "", {}};
+        for (int i = 0; i < n; ++i) d.Entries.push_back({i * 10, 0, "b" + std::to_string(i) + ".jpg"});
+        return d;
+    };
+    // The earlier catalogue: ten small thumbnails.
+    std::vector<std::unique_ptr<TDib>> small, large;
+    std::vector<const TDib*> before, after;
+    for (int i = 0; i < 10; ++i) {
+        small.emplace_back(limnery_test::Picture(8, 6));
+        before.push_back(small.back().get());
+        auto* noise = new TDib(128, 128, 24);
+        for (int y = 0; y < 128; ++y)
+            for (int x = 0; x < 384; ++x) noise->GetRow(y)[x] = static_cast<BYTE>((x * 7919 + y * 104729 + i) * 2654435761u >> 24);
+        large.emplace_back(noise);
+        after.push_back(noise);
+    }
+    std::string path = disk + "/k.cts";
+    ASSERT_TRUE(limnery::WriteCatalogue(nullptr, path, data(10), before));
+    ASSERT_TRUE(Prompts.record().empty());
+    // Fill the disk, then free room for only some of the new thumbnails.
+    const std::string filler = disk + "/fuell";
+    {
+        std::ofstream fill(filler, std::ios::binary);
+        const std::string block(4096, 'x');
+        while (fill.write(block.data(), static_cast<std::streamsize>(block.size()))) {
+        }
+    }
+    const auto full = std::filesystem::file_size(filler);
+    ASSERT_EQ(::truncate(filler.c_str(), static_cast<off_t>(full > 150 * 1024 ? full - 150 * 1024 : 0)), 0);
+    Prompts.answer(IDOK);
+    path = disk + "/k.cts";
+    EXPECT_TRUE(limnery::WriteCatalogue(nullptr, path, data(10), after));
+    ASSERT_EQ(Prompts.record().size(), 1u);
+    EXPECT_EQ(Prompts.record()[0].text, "Vorschaubilder konnten nicht gespeichert werden in\n" + disk + "/k");
+    EXPECT_EQ(Prompts.record()[0].caption, "zurück");
+    int written = 0;
+    for (int k = 0; k < 10; ++k) {
+        const std::string file = limnery::ThumbnailFile(disk + "/k", k);
+        HBITMAP h = NViewLibLoad(file.c_str(), 0);
+        if (!h) continue;
+        ++written;
+        BITMAP bm{};
+        ::GetObject(h, sizeof bm, &bm);
+        EXPECT_EQ(bm.bmWidth, 128) << file;  // never the old 8 x 6 thumbnail
+        ::DeleteObject(h);
+    }
+    EXPECT_GT(written, 0);
+    EXPECT_LT(written, 10);
+    for (const std::string& name : testkit::names_in(disk + "/k")) EXPECT_EQ(name.size(), 8u) << name;
+}
+
+}  // namespace

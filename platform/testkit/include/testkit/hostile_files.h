@@ -1,0 +1,67 @@
+// A file system shared with others, limited or holding odd files: links
+// planted by another user, FIFOs, folders and devices where files are
+// expected, and a file-size limit - for the tests of every program's readers
+// and save roads.
+#pragma once
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace testkit {
+
+// The other user of these tests ("nobody").
+constexpr uid_t kOtherUser = 65534;
+
+// Whether files can be made another user's (the tests run as root).
+bool can_act_as_other_user();
+
+// A symbolic link at `link` naming `target`, owned by `owner`.
+void plant_link(const std::string& target, const std::string& link, uid_t owner);
+
+// What stands where a reader expects a regular file.
+enum class OddFile { Fifo, Folder, DevZero, Dangling };
+const char* odd_file_name(OddFile kind);
+constexpr OddFile kOddFiles[] = {OddFile::Fifo, OddFile::Folder, OddFile::DevZero, OddFile::Dangling};
+// Makes `kind` at `path` (a link to /dev/zero for DevZero).
+void make_odd_file(OddFile kind, const std::string& path);
+
+// Watches a FIFO while a reader runs: once `limit` has passed it opens the
+// FIFO for writing and closes it again, so a reader that waits on it comes
+// back (and the test fails on `fired`, not on a hang).
+class FifoRelease {
+public:
+    FifoRelease(std::string fifo, std::chrono::milliseconds limit);
+    ~FifoRelease();
+    FifoRelease(const FifoRelease&) = delete;
+    FifoRelease& operator=(const FifoRelease&) = delete;
+    bool fired() const { return fired_; }
+
+private:
+    std::string fifo_;
+    std::atomic<bool> stop_{false}, fired_{false};
+    std::thread thread_;
+};
+
+// Runs `read` for every kind of odd file at every name of `names`, each in
+// a fresh folder, and fails the current test when a read waits on the FIFO
+// or takes `limit` or more.
+void read_odd_files(const std::vector<std::string>& names,
+                    const std::function<void(const std::string& path, const std::string& name)>& read,
+                    std::chrono::milliseconds limit = std::chrono::milliseconds(1000));
+
+// Runs `work` in a child process with the file-size limit `bytes`
+// (RLIMIT_FSIZE) and gives its exit status; a child killed by a signal gives
+// 128 + the signal, one still running after `seconds` is killed (-1).
+int run_with_file_size_limit(std::uint64_t bytes, const std::function<int()>& work, int seconds = 60);
+
+// The names in `folder` that start with `prefix` (hidden files included).
+std::vector<std::string> names_in(const std::string& folder, const std::string& prefix = {});
+
+}  // namespace testkit

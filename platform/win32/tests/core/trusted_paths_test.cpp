@@ -1,0 +1,189 @@
+// Links on a file's way, folders of the user's own, and readers that never
+// wait on a FIFO or read what is no regular file.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+
+#include "testkit/environment.h"
+#include "testkit/hostile_files.h"
+#include "win32/files.h"
+#include "win32/services.h"
+
+namespace {
+
+using testkit::kOtherUser;
+
+#define NEED_OTHER_USER() \
+    if (!testkit::can_act_as_other_user()) GTEST_SKIP() << "needs root to plant another user's files"
+
+// The hostile cases of the replacement road: who owns the link on the way,
+// and whether its folder is open to everyone.
+TEST(TrustedLinks, AReplacementFollowsOnlyTheUsersOwnLinks) {
+    NEED_OTHER_USER();
+    struct Case {
+        const char* what;
+        bool other_owner;    // the link belongs to another user
+        bool shared_folder;  // the link lies in a sticky folder that everyone may write
+        bool as_folder;      // the link stands for a folder on the way, not for the file
+        bool followed;
+    };
+    const Case cases[] = {
+        {"another user's link", true, false, false, false},
+        {"another user's link in a shared folder", true, true, false, false},
+        {"another user's link to a folder on the way", true, true, true, false},
+        {"the user's own link", false, false, false, true},
+        {"the user's own link in a shared folder", false, true, false, true},
+        {"the user's own link to a folder on the way", false, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testkit::TempFolder tmp;
+        const std::string victim = tmp.write("privat/geheim.txt", "unberührt");
+        ASSERT_EQ(chmod(victim.c_str(), 0600), 0);
+        const std::string shared = tmp.file("gemeinsam");
+        ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
+        if (c.shared_folder) {
+            ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+        }
+        const uid_t owner = c.other_owner ? kOtherUser : ::geteuid();
+        std::string target;
+        if (c.as_folder) {
+            testkit::plant_link(tmp.file("privat"), shared + "/ordner", owner);
+            target = shared + "/ordner/geheim.txt";
+        } else {
+            testkit::plant_link(victim, shared + "/bild.jpg", owner);
+            target = shared + "/bild.jpg";
+        }
+        for (bool whole : {false, true}) {
+            bool written = false;
+            if (whole) {
+                written = win32::replace_file(target, "neu");
+            } else {
+                win32::ReplacementFile f(target, ".jpg");
+                EXPECT_EQ(f.ok(), c.followed);
+                written = f.write("neu", 3) && f.commit();
+            }
+            EXPECT_EQ(written, c.followed);
+            EXPECT_EQ(tmp.read("privat/geheim.txt"), c.followed ? "neu" : "unberührt");
+            if (c.followed) {
+                ASSERT_TRUE(win32::replace_file(victim, "unberührt"));
+            }
+        }
+        // Nothing was left anywhere: no temporary file beside the link or the victim.
+        EXPECT_EQ(testkit::names_in(tmp.file("privat")), std::vector<std::string>{"geheim.txt"});
+        EXPECT_EQ(testkit::names_in(shared).size(), 1u);
+        EXPECT_EQ(testkit::file_mode(victim), 0600u);
+    }
+}
+
+TEST(TrustedLinks, ResolvingFollowsChainsAndKeepsTheMissingRest) {
+    testkit::TempFolder tmp;
+    ASSERT_EQ(mkdir(tmp.file("a").c_str(), 0700), 0);
+    ASSERT_EQ(symlink("a", tmp.file("b").c_str()), 0);
+    ASSERT_EQ(symlink("b/../a/", tmp.file("c").c_str()), 0);
+    std::string out;
+    ASSERT_TRUE(win32::resolve_trusted_path(tmp.file("c/neu/x.bmp"), out));
+    std::string base;
+    ASSERT_TRUE(win32::resolve_trusted_path(tmp.path(), base));
+    EXPECT_EQ(out, base + "a/neu/x.bmp");
+    ASSERT_EQ(symlink("schleife", tmp.file("schleife").c_str()), 0);
+    EXPECT_FALSE(win32::resolve_trusted_path(tmp.file("schleife"), out));
+}
+
+TEST(TrustedLinks, FoldersAreNeverMadeThroughAnotherUsersLink) {
+    NEED_OTHER_USER();
+    testkit::TempFolder tmp;
+    ASSERT_EQ(mkdir(tmp.file("privat").c_str(), 0700), 0);
+    testkit::plant_link(tmp.file("privat"), tmp.file("fremd"), kOtherUser);
+    EXPECT_FALSE(win32::make_folders(tmp.file("fremd/THUMBS")));
+    EXPECT_EQ(win32::make_temp_file("zwischen", ".bmp", tmp.file("fremd")), "");
+    EXPECT_TRUE(testkit::names_in(tmp.file("privat")).empty());
+    ASSERT_EQ(symlink(tmp.file("privat").c_str(), tmp.file("eigen").c_str()), 0);
+    EXPECT_TRUE(win32::make_folders(tmp.file("eigen/a/b"), 0700));
+    EXPECT_EQ(testkit::file_mode(tmp.file("privat/a/b")), 0700u);
+    // A file in the way is no folder.
+    tmp.write("datei", "x");
+    EXPECT_FALSE(win32::make_folders(tmp.file("datei/x")));
+}
+
+TEST(TrustedLinks, OwnFoldersBelongToTheUser) {
+    NEED_OTHER_USER();
+    testkit::TempFolder tmp;
+    const std::string theirs = tmp.file("fremd"), open = tmp.file("offen"), fresh = tmp.file("neu");
+    ASSERT_EQ(mkdir(theirs.c_str(), 0700), 0);
+    ASSERT_EQ(chown(theirs.c_str(), kOtherUser, kOtherUser), 0);
+    ASSERT_EQ(mkdir(open.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(open.c_str(), 0755), 0);
+    EXPECT_FALSE(win32::own_folder(theirs, true, false));
+    EXPECT_TRUE(win32::own_folder(open, false, false));
+    EXPECT_FALSE(win32::own_folder(open, false, true));
+    EXPECT_FALSE(win32::own_folder(fresh, false, false));
+    EXPECT_TRUE(win32::own_folder(fresh, true, true));
+    EXPECT_EQ(testkit::file_mode(fresh), 0700u);
+    testkit::plant_link(fresh, tmp.file("fremder-verweis"), kOtherUser);
+    EXPECT_FALSE(win32::own_folder(tmp.file("fremder-verweis"), true, true));
+}
+
+TEST(TrustedLinks, TheRuntimeFolderIsNeverAnotherUsers) {
+    NEED_OTHER_USER();
+    testkit::TempFolder tmp;
+    testkit::FolderScope temp(testkit::FolderScope::Temp, tmp.path());
+    const std::string theirs = tmp.file("xdg");
+    ASSERT_EQ(mkdir(theirs.c_str(), 0700), 0);
+    ASSERT_EQ(chown(theirs.c_str(), kOtherUser, kOtherUser), 0);
+    const char* old = std::getenv("XDG_RUNTIME_DIR");
+    const std::string kept = old ? old : "";
+    setenv("XDG_RUNTIME_DIR", theirs.c_str(), 1);
+    const std::string own = tmp.file("runtime-" + std::to_string(::geteuid()) + "/");
+    EXPECT_EQ(win32::runtime_folder(), own);
+    EXPECT_EQ(testkit::file_mode(own), 0700u);
+    // One that another user made in its place is refused, not taken over.
+    ASSERT_EQ(rmdir(own.c_str()), 0);
+    ASSERT_EQ(mkdir(own.c_str(), 0700), 0);
+    ASSERT_EQ(chown(own.c_str(), kOtherUser, kOtherUser), 0);
+    EXPECT_EQ(win32::runtime_folder(), "");
+    const std::string mine = tmp.file("meins");
+    ASSERT_EQ(mkdir(mine.c_str(), 0700), 0);
+    setenv("XDG_RUNTIME_DIR", mine.c_str(), 1);
+    EXPECT_EQ(win32::runtime_folder(), mine + "/");
+    if (old) setenv("XDG_RUNTIME_DIR", kept.c_str(), 1);
+    else unsetenv("XDG_RUNTIME_DIR");
+}
+
+// What stands where a file is expected is a missing file, read at once.
+TEST(RegularReaders, OddFilesReadAsMissingWithoutWaiting) {
+    testkit::read_odd_files({"Limnery.opt"}, [](const std::string& path, const std::string&) {
+        std::string bytes;
+        std::uint64_t size = 7;
+        EXPECT_FALSE(win32::read_regular_file(path, bytes, 36, &size));
+        EXPECT_TRUE(bytes.empty());
+        EXPECT_LT(win32::open_for_reading(path), 0);
+        EXPECT_EQ(win32::fopen_for_reading(path), nullptr);
+    });
+}
+
+TEST(RegularReaders, ReadsAreBoundedByTheLimitAndTheFile) {
+    testkit::TempFolder tmp;
+    const std::string path = tmp.write("a.bin", "0123456789");
+    std::string bytes;
+    std::uint64_t size = 0;
+    ASSERT_TRUE(win32::read_regular_file(path, bytes, 4, &size));
+    EXPECT_EQ(bytes, "0123");
+    EXPECT_EQ(size, 10u);
+    ASSERT_TRUE(win32::read_regular_file(path, bytes, 0, &size));
+    EXPECT_EQ(bytes, "");
+    ASSERT_TRUE(win32::read_regular_file(path, bytes));
+    EXPECT_EQ(bytes, "0123456789");
+    // A sparse file of 2^33 bytes: a bounded read asks for no more.
+    const std::string big = tmp.file("gross.bin");
+    ASSERT_EQ(truncate(tmp.write("gross.bin", "").c_str(), std::int64_t{1} << 33), 0);
+    ASSERT_TRUE(win32::read_regular_file(big, bytes, 36, &size));
+    EXPECT_EQ(bytes.size(), 36u);
+    EXPECT_EQ(size, std::uint64_t{1} << 33);
+}
+
+}  // namespace
