@@ -563,7 +563,8 @@ void TFResize::UpdateSendTo() {
     if (!DirectoryExists(folder)) return;
     const String program = win32::program_path();
     if (GetDriveTypeA(program.c_str()) != DRIVE_FIXED) return;
-    const String link = folder + "/quillet.desktop";
+    // Its own id, so the installed menu entry "quillet.desktop" is not shadowed.
+    const String link = folder + "/quillet-sendto.desktop";
     bool write = true;
     if (FileExists(link)) {
         std::ifstream in(link, std::ios::binary);

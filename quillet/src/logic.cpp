@@ -330,6 +330,7 @@ std::string DesktopEntryText(const std::string& programPath) {
            "Name=Quillet\n"
            "Comment=Direktaufruf von Quillet\n"
            "Icon=quillet\n"
+           "NoDisplay=true\n"
            "Exec=" +
            exec_quoted(programPath) +
            " %F\n"

@@ -241,6 +241,7 @@ TEST(DesktopEntry, WrittenAndReadBack) {
         EXPECT_NE(text.find("Type=Application\n"), std::string::npos);
         EXPECT_NE(text.find("Comment=Direktaufruf von Quillet\n"), std::string::npos);
         EXPECT_NE(text.find("Icon=quillet\n"), std::string::npos);  // the installed icon
+        EXPECT_NE(text.find("NoDisplay=true\n"), std::string::npos);  // offered for pictures, not in menus
         EXPECT_NE(text.find(" %F\n"), std::string::npos);
         EXPECT_EQ(DesktopEntryProgram(text), prog);
     }

@@ -167,7 +167,7 @@ TEST_F(Startup, MenuShortcutsAndEntries) {
 // ---- desktop entry -----------------------------------------------------------------------------
 class SendTo : public QuilletTest {
 protected:
-    std::string entry() const { return tmp.path() + "data/applications/quillet.desktop"; }
+    std::string entry() const { return tmp.path() + "data/applications/quillet-sendto.desktop"; }
 };
 
 TEST_F(SendTo, WrittenWhenMissingRewrittenWhenStaleKeptWhenCurrent) {
@@ -178,6 +178,7 @@ TEST_F(SendTo, WrittenWhenMissingRewrittenWhenStaleKeptWhenCurrent) {
     EXPECT_EQ(quillet::DesktopEntryProgram(text), program);
     EXPECT_NE(text.find("Comment=Direktaufruf von Quillet\n"), std::string::npos);
     EXPECT_NE(text.find("MimeType=image/jpeg;"), std::string::npos);
+    EXPECT_FALSE(fs::exists(tmp.path() + "data/applications/quillet.desktop"));  // the menu entry's id
     // Matching: untouched, same bytes and time.
     write_bytes(entry(), text + "X-Mine=1\n");
     const auto before = fs::last_write_time(entry());
