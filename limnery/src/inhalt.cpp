@@ -49,10 +49,16 @@ TDib* HalveForThumbnail(TDib* picture) {
     return picture;
 }
 
+int ThumbnailReduction(int w, int h) {
+    for (int d : {8, 4, 2})
+        if (HalvingDue(w / d, h / d)) return d;
+    return 1;
+}
+
 TDib* ReadForThumbnail(const std::string& path, const std::string& ext, bool& unreadable) {
     if (ext == "bmp" || ext == "bz2") return ReadPictureFile(path, ext, unreadable);
     unreadable = false;
-    HBITMAP bitmap = NViewLibLoad(path.c_str(), 0);
+    HBITMAP bitmap = NViewLibLoadReduced(path.c_str(), ThumbnailReduction);
     DIBSECTION ds{};
     TDib* picture = nullptr;
     if (bitmap && ::GetObject(bitmap, sizeof ds, &ds) == static_cast<int>(sizeof ds) && ds.dsBm.bmBits &&

@@ -24,9 +24,14 @@ namespace limnery {
 TSize ThumbnailSize(int w, int h);
 // Halves while larger than 128 either way and not too thin (width 8, height 3).
 TDib* HalveForThumbnail(TDib* picture);
+// The divisor a JPEG of w x h may be decoded at for its thumbnail: the
+// largest of 8, 4 and 2 after which the thumbnail still halves the picture
+// at least once, else 1.
+int ThumbnailReduction(int w, int h);
 // A folder preview's picture: as ReadPictureFile reads it, but a picture that
 // NViewLib loads comes already halved once when a thumbnail would halve it,
-// the halving reading the loaded rows in place.
+// the halving reading the loaded rows in place; a JPEG is decoded at the
+// reduced size ThumbnailReduction gives.
 TDib* ReadForThumbnail(const std::string& path, const std::string& ext, bool& unreadable);
 // The status text after `counter` of `count` entries: "+" and one more per 1/40.
 std::string ProgressText(int counter, int count);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <iterator>
 #include <memory>
@@ -8,6 +9,9 @@
 #include <sys/stat.h>
 
 #include "catalogue.h"
+#include "mdiclient.h"
+#include "testkit/environment.h"
+#include "testkit/pictures.h"
 #include "nviewlib.h"
 #include "ostrel/ostrel.h"
 #include "helpers.h"
@@ -53,6 +57,92 @@ TEST(Thumbnails, ExtensionsAndProgress) {
     EXPECT_EQ(limnery::ProgressText(1, 80), "+");
     EXPECT_EQ(limnery::ProgressText(2, 80), "++");
     EXPECT_EQ(limnery::ProgressText(79, 80), std::string(40, '+'));
+}
+
+// A JPEG may be decoded reduced by the largest of 8, 4 and 2 that still
+// leaves the thumbnail one halving at least.
+TEST(Thumbnails, ReductionLeavesAHalving) {
+    struct Case {
+        int w, h, d;
+    } cases[] = {{4000, 3000, 8}, {2560, 1600, 8}, {1032, 100, 8}, {1031, 100, 4}, {1023, 767, 4},
+                 {800, 600, 4},   {400, 300, 2},   {300, 400, 2},  {258, 100, 2},  {257, 100, 1},
+                 {200, 150, 1},   {128, 128, 1},   {2000, 6, 1},   {2000, 8, 2},   {40, 3000, 4},
+                 {16, 3000, 1}};
+    for (const Case& c : cases) EXPECT_EQ(limnery::ThumbnailReduction(c.w, c.h), c.d) << c.w << "x" << c.h;
+}
+
+// A photograph-like JPEG of w x h at quality 85 at `path`.
+void PhotoJpeg(const std::string& path, int w, int h) {
+    const std::vector<std::uint32_t> argb = testkit::photo_argb(w, h, 6, static_cast<std::uint32_t>(w * 31 + h));
+    {
+        TDib dib(w, h, 24);
+        for (int y = 0; y < h; ++y) {
+            BYTE* row = dib.GetRow(h - 1 - y);
+            for (int x = 0; x < w; ++x) {
+                const std::uint32_t p = argb[static_cast<std::size_t>(y) * w + x];
+                row[3 * x] = static_cast<BYTE>(p);
+                row[3 * x + 1] = static_cast<BYTE>(p >> 8);
+                row[3 * x + 2] = static_cast<BYTE>(p >> 16);
+            }
+        }
+        dib.WriteFile((path + ".bmp").c_str());
+    }
+    ::DeleteObject(NViewLibLoad((path + ".bmp").c_str(), 0));
+    ASSERT_EQ(NViewLibSaveAsJPG(85, path.c_str()), 1);
+    std::filesystem::remove(path + ".bmp");
+}
+
+// The folder preview's thumbnail of a picture as AddFolderPicture makes it
+// from what `read` gives.
+std::unique_ptr<TDib> ThumbnailOf(TDib* picture) {
+    picture = limnery::HalveForThumbnail(to_true_color(picture));
+    if (!picture) return nullptr;
+    std::unique_ptr<TDib> thumb(limnery::MakeThumbnail(*picture));
+    delete picture;
+    return thumb;
+}
+
+double Psnr(const TDib& a, const TDib& b) {
+    if (a.Width() != b.Width() || a.Height() != b.Height()) return 0;
+    double se = 0;
+    for (int y = 0; y < a.Height(); ++y)
+        for (int x = 0; x < 3 * a.Width(); ++x) {
+            const double d = double(a.GetRow(y)[x]) - double(b.GetRow(y)[x]);
+            se += d * d;
+        }
+    se /= 3.0 * a.Width() * a.Height();
+    return se == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / se);
+}
+
+// The thumbnail of the reduced decode has the size of the full decode's and
+// stays within 38 dB of it, over sizes that reduce by 2, 4 and 8, odd sizes
+// among them, portrait and landscape.
+TEST(Thumbnails, ReducedDecodeKeepsTheThumbnail) {
+    testkit::TempFolder dir;
+    struct Case {
+        int w, h, d;
+    } cases[] = {{400, 300, 2},   {413, 301, 2},   {800, 600, 4},   {805, 603, 4},   {1023, 767, 4},
+                 {1600, 1200, 8}, {2047, 1535, 8}, {1203, 1603, 8}, {1600, 1000, 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        ASSERT_EQ(limnery::ThumbnailReduction(c.w, c.h), c.d);
+        const std::string jpg = dir.file("p" + std::to_string(c.w) + "x" + std::to_string(c.h) + ".jpg");
+        ASSERT_NO_FATAL_FAILURE(PhotoJpeg(jpg, c.w, c.h));
+        bool unreadable = true;
+        HBITMAP reduced = NViewLibLoadReduced(jpg.c_str(), limnery::ThumbnailReduction);
+        BITMAP bm{};
+        ASSERT_EQ(::GetObject(reduced, sizeof bm, &bm), static_cast<int>(sizeof bm));
+        EXPECT_EQ(bm.bmWidth, c.w / c.d);
+        EXPECT_EQ(bm.bmHeight, c.h / c.d);
+        ::DeleteObject(reduced);
+        std::unique_ptr<TDib> fast = ThumbnailOf(limnery::ReadForThumbnail(jpg, "jpg", unreadable));
+        EXPECT_FALSE(unreadable);
+        std::unique_ptr<TDib> full = ThumbnailOf(limnery::ReadPictureFile(jpg, "jpg", unreadable));
+        ASSERT_TRUE(fast && full);
+        EXPECT_EQ(fast->Width(), full->Width());
+        EXPECT_EQ(fast->Height(), full->Height());
+        EXPECT_GE(Psnr(*fast, *full), 38.0);
+    }
 }
 
 // A picture of w x h whose bytes follow no pattern a halving could hide.
