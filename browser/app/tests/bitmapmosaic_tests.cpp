@@ -527,23 +527,28 @@ TEST_F(PaintedTilesTest, EachTileShowsItsBlockOfThePicture) {
 }
 
 // A click beside the hole slides the tile over with the animation's own
-// steps: the cell it leaves shows the hole only, the cell it enters the tile.
+// steps: the cell it leaves shows the hole only, the cell it enters the tile,
+// and (without the grid, whose closing lines a cell's own repaint adds)
+// nothing differs from what the mosaic paints afresh.
 TEST_F(PaintedTilesTest, AnAnimatedMoveLeavesNoTrail) {
     ASSERT_NO_FATAL_FAILURE(cut());
     m->setDragDropMode(2);
-    m->setGridVisible(1);
+    // The hole drawn as the cover, as a puzzle shows it; no focus frame to follow the clicks.
+    m->setEraseBackground(0);
+    m->setFocusVisible(0);
     struct Case {
         const char* name;
         int hole, tile;
         float step;
+        int grid;
     } cases[] = {
-        {"from the right", 12, 13, 2.0f},
-        {"from the left", 12, 11, 3.0f},
-        {"from below", 12, 17, 2.0f},
-        {"from above", 12, 7, 5.0f},
+        {"from the right", 12, 13, 2.0f, 1}, {"from the left", 12, 11, 3.0f, 1}, {"from below", 12, 17, 2.0f, 1},
+        {"from above", 12, 7, 5.0f, 1},      {"from the right", 12, 13, 2.0f, 0}, {"from the left", 12, 11, 3.0f, 0},
+        {"from below", 12, 17, 2.0f, 0},     {"from above", 12, 7, 5.0f, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(std::string(c.name) + (c.grid ? ", grid" : ", no grid"));
+        m->setGridVisible(c.grid);
         ASSERT_EQ(static_cast<unsigned long>(MAKELONG(5, 5)), m->insertThumbnailMosaics(0));
         m->setDropIdx(c.hole);
         m->setDragIdx(-2);
@@ -555,21 +560,25 @@ TEST_F(PaintedTilesTest, AnAnimatedMoveLeavesNoTrail) {
         SendMessage(m->retHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, at(p.x, p.y));
         SendMessage(m->retHwnd(), WM_LBUTTONUP, 0, at(p.x, p.y));
         ASSERT_EQ(c.tile, m->retDropIdx());
-        for (int pass = 0; pass < 2; ++pass) {
-            SCOPED_TRACE(pass ? "after the repaint" : "as the move left it");
-            const Shown now = shown();
-            EXPECT_EQ(0, wrongTilePixels(now, c.hole, c.tile));
-            POINT v{};
-            ASSERT_TRUE(m->getXY(c.tile, &v, m->retPicX(), m->retPicY()));
-            int other = 0;
-            for (int y = 0; y < 60; ++y)
-                for (int x = 0; x < 80; ++x) {
-                    COLORREF px = now.at(v.x + x, v.y + y);
-                    if (px != kCover && px != kGrid && px != kShadow) ++other;
-                }
-            EXPECT_EQ(0, other) << "pixels of the vacated cell that are not the hole's";
-            testkit::pump();
-        }
+        const Shown now = shown();
+        EXPECT_EQ(0, wrongTilePixels(now, c.hole, c.tile));
+        POINT v{};
+        ASSERT_TRUE(m->getXY(c.tile, &v, m->retPicX(), m->retPicY()));
+        int other = 0;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 80; ++x) {
+                COLORREF px = now.at(v.x + x, v.y + y);
+                if (px != kCover && px != kGrid && px != kShadow) ++other;
+            }
+        EXPECT_EQ(0, other) << "pixels of the vacated cell that are not the hole's";
+        if (c.grid) continue;
+        // Between the cells too the mosaic shows what it paints afresh.
+        InvalidateRect(m->retHwnd(), nullptr, TRUE);
+        testkit::pump();
+        const Shown repainted = shown();
+        int changed = 0;
+        for (std::size_t i = 0; i < now.rgb.size(); ++i) changed += now.rgb[i] != repainted.rgb[i];
+        EXPECT_EQ(0, changed) << "pixels a repaint changes";
     }
 }
 
