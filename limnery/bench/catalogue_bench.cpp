@@ -25,12 +25,12 @@
 #include <vector>
 
 #include "app.h"
+#include "in_turns.h"
 #include "inhalt.h"
 #include "inhaltdialog.h"
 #include "mdiclient.h"
 #include "nviewlib.h"
 #include "ostrel/ostrel.h"
-#include "in_turns.h"
 #include "photo.h"
 #include "testkit/environment.h"
 #include "testkit/prompts.h"

@@ -51,7 +51,7 @@ TDib* HalveForThumbnail(TDib* picture) {
 
 int ThumbnailReduction(int w, int h) {
     for (int d : {8, 4, 2})
-        if (HalvingDue(w / d, h / d)) return d;
+        if (HalvingDue(w / d, h / d) && HalvingDue(w / d / 2, h / d / 2)) return d;
     return 1;
 }
 

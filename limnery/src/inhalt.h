@@ -26,7 +26,8 @@ TSize ThumbnailSize(int w, int h);
 TDib* HalveForThumbnail(TDib* picture);
 // The divisor a JPEG of w x h may be decoded at for its thumbnail: the
 // largest of 8, 4 and 2 after which the thumbnail still halves the picture
-// at least once, else 1.
+// at least twice, else 1. (With one halving left, the DCT scaling's
+// reduction shows in the thumbnail.)
 int ThumbnailReduction(int w, int h);
 // A folder preview's picture: as ReadPictureFile reads it, but a picture that
 // NViewLib loads comes already halved once when a thumbnail would halve it,

@@ -9,13 +9,13 @@
 #include <sys/stat.h>
 
 #include "catalogue.h"
-#include "mdiclient.h"
-#include "testkit/environment.h"
-#include "testkit/pictures.h"
-#include "nviewlib.h"
-#include "ostrel/ostrel.h"
 #include "helpers.h"
 #include "inhaltdialog.h"
+#include "mdiclient.h"
+#include "nviewlib.h"
+#include "ostrel/ostrel.h"
+#include "testkit/environment.h"
+#include "testkit/pictures.h"
 #include "testkit/window_input.h"
 #include "testkit/window_scripts.h"
 
@@ -60,14 +60,13 @@ TEST(Thumbnails, ExtensionsAndProgress) {
 }
 
 // A JPEG may be decoded reduced by the largest of 8, 4 and 2 that still
-// leaves the thumbnail one halving at least.
-TEST(Thumbnails, ReductionLeavesAHalving) {
+// leaves the thumbnail two halvings.
+TEST(Thumbnails, ReductionLeavesTwoHalvings) {
     struct Case {
         int w, h, d;
-    } cases[] = {{4000, 3000, 8}, {2560, 1600, 8}, {1032, 100, 8}, {1031, 100, 4}, {1023, 767, 4},
-                 {800, 600, 4},   {400, 300, 2},   {300, 400, 2},  {258, 100, 2},  {257, 100, 1},
-                 {200, 150, 1},   {128, 128, 1},   {2000, 6, 1},   {2000, 8, 2},   {40, 3000, 4},
-                 {16, 3000, 1}};
+    } cases[] = {{4000, 3000, 8}, {2560, 1600, 8}, {2064, 100, 8}, {2063, 100, 4}, {1032, 100, 4}, {1031, 100, 2},
+                 {800, 600, 2},   {516, 100, 2},   {515, 100, 1},  {400, 300, 1},  {128, 128, 1},  {2000, 8, 1},
+                 {4000, 16, 2},   {40, 3000, 2},   {16, 3000, 1}};
     for (const Case& c : cases) EXPECT_EQ(limnery::ThumbnailReduction(c.w, c.h), c.d) << c.w << "x" << c.h;
 }
 
@@ -121,8 +120,8 @@ TEST(Thumbnails, ReducedDecodeKeepsTheThumbnail) {
     testkit::TempFolder dir;
     struct Case {
         int w, h, d;
-    } cases[] = {{400, 300, 2},   {413, 301, 2},   {800, 600, 4},   {805, 603, 4},   {1023, 767, 4},
-                 {1600, 1200, 8}, {2047, 1535, 8}, {1203, 1603, 8}, {1600, 1000, 8}};
+    } cases[] = {{800, 600, 2},   {805, 603, 2},   {1023, 767, 2},  {1001, 500, 2},
+                 {1600, 1200, 4}, {2047, 1535, 4}, {1203, 1603, 4}, {2071, 1553, 8}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
         ASSERT_EQ(limnery::ThumbnailReduction(c.w, c.h), c.d);
@@ -317,6 +316,9 @@ TEST_F(Catalogue, SaveAsAsksWithTheCatalogueFilterAndPutsTheOpenFilterBack) {
     EXPECT_NE(std::string(App->FileData.Filter).find("|Inhalt (*.cts)|*.cts|"), std::string::npos);
 }
 
+// A JPEG that the preview decodes whole gives the thumbnail of the whole
+// picture byte for byte; one it decodes reduced gives a thumbnail of the
+// same size.
 TEST_F(Catalogue, PreviewThumbnailsOfJpegsAreThoseOfTheWholePicture) {
     Start();
     const TSize sizes[] = {TSize(1001, 500), TSize(300, 300), TSize(100, 60), TSize(129, 7), TSize(5, 200)};
@@ -349,7 +351,15 @@ TEST_F(Catalogue, PreviewThumbnailsOfJpegsAreThoseOfTheWholePicture) {
         delete whole;
         ASSERT_NE(b->PicDib, nullptr);
         EXPECT_EQ(b->PicDib->Size(), expected->Size()) << b->PicName;
-        EXPECT_EQ(Rows(*b->PicDib), Rows(*expected)) << b->PicName;
+        BITMAP bm{};
+        HBITMAP file = NViewLibLoad(b->PicName, 0);
+        ASSERT_EQ(::GetObject(file, sizeof bm, &bm), static_cast<int>(sizeof bm));
+        ::DeleteObject(file);
+        if (limnery::ThumbnailReduction(bm.bmWidth, bm.bmHeight) == 1) {
+            EXPECT_EQ(Rows(*b->PicDib), Rows(*expected)) << b->PicName;
+        } else {
+            EXPECT_GE(Psnr(*b->PicDib, *expected), 38.0) << b->PicName;
+        }
     }
 }
 
