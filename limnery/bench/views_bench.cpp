@@ -18,16 +18,16 @@
 #include "bilddialog.h"
 #include "bildmdichild.h"
 #include "dialoge/cmids.h"
-#include "later.h"
+#include "in_turns.h"
 #include "mdiclient.h"
 #include "nviewlib.h"
-#include "in_turns.h"
-#include "photo.h"
 #include "ostrel/ostrel.h"
+#include "photo.h"
 #include "save.h"
 #include "testkit/environment.h"
 #include "testkit/prompts.h"
 #include "testkit/window_input.h"
+#include "views.h"
 
 namespace {
 

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <string>
 
-#include "later.h"
 
 namespace limnery {
 

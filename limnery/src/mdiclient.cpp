@@ -12,11 +12,12 @@
 
 #include "app.h"
 #include "bildmdichild.h"
+#include "bzip.h"
 #include "dialoge/cmids.h"
 #include "editor.h"
 #include "filesearch.h"
+#include "inhalt.h"
 #include "inhaltdialog.h"
-#include "later.h"
 #include "limnery_resources.h"
 #include "nviewlib.h"
 #include "ostrel/ostrel.h"
@@ -26,6 +27,7 @@
 #include "owl/opensave.h"
 #include "owl/wcursor.h"
 #include "picmdichild.h"
+#include "printing.h"
 #include "registry.h"
 
 namespace limnery {

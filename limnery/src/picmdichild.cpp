@@ -3,9 +3,9 @@
 #include "app.h"
 #include "bilddialog.h"
 #include "dialoge/cmids.h"
-#include "later.h"
 #include "mdiclient.h"
 #include "ostrel/ostrel.h"
+#include "views.h"
 
 DEFINE_RESPONSE_TABLE1(TPicMdiChild, TMDIChild)
     EV_WM_SIZE,

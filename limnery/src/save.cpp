@@ -13,7 +13,6 @@
 #include "app.h"
 #include "bilddialog.h"
 #include "bzip.h"
-#include "later.h"
 #include "nviewlib.h"
 #include "owl/opensave.h"
 #include "win32/files.h"

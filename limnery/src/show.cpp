@@ -13,7 +13,6 @@
 
 #include "app.h"
 #include "inhalt.h"
-#include "later.h"
 #include "mdiclient.h"
 #include "owl/opensave.h"
 #include "save.h"

@@ -3,9 +3,10 @@
 
 #include <unistd.h>
 
-#include "bildmdichild.h"
 #include "bilddialog.h"
-#include "later.h"
+#include "bildmdichild.h"
+#include "editor.h"
+#include "inhalt.h"
 #include "owl/clipboar.h"
 #include "owl/printer.h"
 #include "testkit/print_scripts.h"

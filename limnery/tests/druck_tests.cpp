@@ -10,7 +10,6 @@
 #include "dialoge/cmids.h"
 #include "dialoge/sysdlg.h"
 #include "druckman.h"
-#include "later.h"
 #include "owl/button.h"
 #include "owl/checkbox.h"
 #include "owl/printer.h"

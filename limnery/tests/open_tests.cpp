@@ -8,7 +8,8 @@
 #include <algorithm>
 #include <set>
 
-#include "later.h"
+#include "editor.h"
+#include "inhalt.h"
 #include "nviewlib.h"
 
 using namespace limnery;

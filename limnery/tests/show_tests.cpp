@@ -14,7 +14,6 @@
 #include "helpers.h"
 #include "inhalt.h"
 #include "inhaltdialog.h"
-#include "later.h"
 #include "nviewlib.h"
 #include "owl/statusba.h"
 #include "owl/textgadg.h"
