@@ -25,9 +25,9 @@
 #include <vector>
 
 #include "app.h"
+#include "catalogue_strip.h"
+#include "catalogue_window.h"
 #include "in_turns.h"
-#include "inhalt.h"
-#include "inhaltdialog.h"
 #include "mdiclient.h"
 #include "nviewlib.h"
 #include "ostrel/ostrel.h"

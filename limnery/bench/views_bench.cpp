@@ -15,13 +15,13 @@
 #include <jpeglib.h>
 
 #include "app.h"
-#include "bilddialog.h"
-#include "bildmdichild.h"
 #include "dialoge/cmids.h"
+#include "editwindow.h"
 #include "in_turns.h"
 #include "mdiclient.h"
 #include "nviewlib.h"
 #include "ostrel/ostrel.h"
+#include "panel.h"
 #include "photo.h"
 #include "save.h"
 #include "testkit/environment.h"

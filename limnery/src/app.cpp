@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "about.h"
-#include "bildmdichild.h"
+#include "editwindow.h"
 #include "limnery_resources.h"
 #include "mdiclient.h"
 #include "owl/buttonga.h"

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "app.h"
-#include "bilddialog.h"
 #include "dialoge/cmids.h"
 #include "mdiclient.h"
 #include "ostrel/ostrel.h"
@@ -11,6 +10,7 @@
 #include "owl/framewin.h"
 #include "owl/gdiobjec.h"
 #include "owl/scroller.h"
+#include "panel.h"
 #include "views.h"
 
 namespace {

@@ -3,12 +3,12 @@
 
 #include <unistd.h>
 
-#include "bilddialog.h"
-#include "bildmdichild.h"
+#include "catalogue_window.h"
 #include "editor.h"
-#include "inhalt.h"
+#include "editwindow.h"
 #include "owl/clipboar.h"
 #include "owl/printer.h"
+#include "panel.h"
 #include "testkit/print_scripts.h"
 #include "testkit/screen_capture.h"
 #include "testkit/window_input.h"

@@ -9,8 +9,8 @@
 #include <sys/stat.h>
 
 #include "catalogue.h"
+#include "catalogue_strip.h"
 #include "helpers.h"
-#include "inhaltdialog.h"
 #include "mdiclient.h"
 #include "nviewlib.h"
 #include "ostrel/ostrel.h"

@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <set>
 
+#include "catalogue_window.h"
 #include "editor.h"
-#include "inhalt.h"
 #include "nviewlib.h"
 
 using namespace limnery;

@@ -1,4 +1,4 @@
-#include "inhalt.h"
+#include "catalogue_window.h"
 
 #include <algorithm>
 #include <cctype>
@@ -13,8 +13,8 @@
 
 #include "app.h"
 #include "catalogue.h"
+#include "catalogue_strip.h"
 #include "editor.h"
-#include "inhaltdialog.h"
 #include "mdiclient.h"
 #include "nviewlib.h"
 #include "ostrel/ostrel.h"

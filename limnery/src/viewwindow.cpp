@@ -1,10 +1,10 @@
-#include "picmdichild.h"
+#include "viewwindow.h"
 
 #include "app.h"
-#include "bilddialog.h"
 #include "dialoge/cmids.h"
 #include "mdiclient.h"
 #include "ostrel/ostrel.h"
+#include "panel.h"
 #include "views.h"
 
 DEFINE_RESPONSE_TABLE1(TPicMdiChild, TMDIChild)
