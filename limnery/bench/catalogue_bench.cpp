@@ -62,14 +62,7 @@ const std::vector<std::string>& Photos(int w = 4000, int h = 3000) {
     return p;
 }
 
-// The folder preview's thumbnail of a picture, as AddFolderPicture makes it.
-std::unique_ptr<TDib> ThumbnailOf(TDib* picture) {
-    picture = limnery::HalveForThumbnail(to_true_color(picture));
-    if (!picture) return nullptr;
-    std::unique_ptr<TDib> thumb(limnery::MakeThumbnail(*picture));
-    delete picture;
-    return thumb;
-}
+std::unique_ptr<TDib> Thumbnail(TDib* picture) { return std::unique_ptr<TDib>(limnery::FolderThumbnail(picture)); }
 
 double Psnr(const TDib& a, const TDib& b) {
     if (a.Width() != b.Width() || a.Height() != b.Height()) return 0;
@@ -88,8 +81,8 @@ double LowestPsnr(const std::vector<std::string>& photos) {
     double lowest = 99;
     for (const std::string& p : photos) {
         bool unreadable = false;
-        std::unique_ptr<TDib> fast = ThumbnailOf(limnery::ReadForThumbnail(p, "jpg", unreadable));
-        std::unique_ptr<TDib> full = ThumbnailOf(limnery::ReadPictureFile(p, "jpg", unreadable));
+        std::unique_ptr<TDib> fast = Thumbnail(limnery::ReadForThumbnail(p, "jpg", unreadable));
+        std::unique_ptr<TDib> full = Thumbnail(limnery::ReadPictureFile(p, "jpg", unreadable));
         lowest = std::min(lowest, fast && full ? Psnr(*fast, *full) : 0.0);
     }
     return lowest;

@@ -110,6 +110,21 @@ TDib* MakeThumbnail(const TDib& halved) {
     return thumb;
 }
 
+TDib* FolderThumbnail(TDib* picture) {
+    if (!picture) return nullptr;
+    if (picture->NumColors() > 0) {
+        picture = HalveForThumbnail(picture);
+        picture = to_true_color(picture);
+    } else {
+        picture = to_true_color(picture);
+        picture = HalveForThumbnail(picture);
+    }
+    if (!picture) return nullptr;
+    TDib* thumb = MakeThumbnail(*picture);
+    delete picture;
+    return thumb;
+}
+
 namespace {
 
 const char* const kCatalogueFilter = "Inhalt (*.cts)|*.cts|Inhalt (*.cts)|*.cts";
@@ -342,18 +357,7 @@ void TInhaltsFenster::AddFolderPicture(const std::string& path, int& counter, in
         return;
     }
     bool unreadable = false;
-    TDib* picture = limnery::ReadForThumbnail(path, ext, unreadable);
-    if (!picture) return;
-    if (picture->NumColors() > 0) {
-        picture = limnery::HalveForThumbnail(picture);
-        picture = to_true_color(picture);
-    } else {
-        picture = to_true_color(picture);
-        picture = limnery::HalveForThumbnail(picture);
-    }
-    if (!picture) return;
-    TDib* thumb = limnery::MakeThumbnail(*picture);
-    delete picture;
+    TDib* thumb = limnery::FolderThumbnail(limnery::ReadForThumbnail(path, ext, unreadable));
     if (!thumb) return;
     ++counter;
     AddButton(counter, thumb, path, x, y);

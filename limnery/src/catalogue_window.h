@@ -40,6 +40,10 @@ std::string ProgressText(int counter, int count);
 std::string PreviewExtension(const std::string& path);
 // The thumbnail picture: the halved picture stretched (lines dropped) to the thumbnail size.
 TDib* MakeThumbnail(const TDib& halved);
+// A folder preview's thumbnail of a picture read for it, which it takes
+// over: halved and made true colour (a picture with a colour table halved
+// first), then MakeThumbnail; none when a step fails.
+TDib* FolderThumbnail(TDib* picture);
 // A show window's fitting: halves its client size through `resize` (which
 // answers the size it got) while it is wider than the area or higher than
 // the area and the small caption, until a halving no longer shrinks it.

@@ -91,15 +91,7 @@ void PhotoJpeg(const std::string& path, int w, int h) {
     std::filesystem::remove(path + ".bmp");
 }
 
-// The folder preview's thumbnail of a picture as AddFolderPicture makes it
-// from what `read` gives.
-std::unique_ptr<TDib> ThumbnailOf(TDib* picture) {
-    picture = limnery::HalveForThumbnail(to_true_color(picture));
-    if (!picture) return nullptr;
-    std::unique_ptr<TDib> thumb(limnery::MakeThumbnail(*picture));
-    delete picture;
-    return thumb;
-}
+std::unique_ptr<TDib> Thumbnail(TDib* picture) { return std::unique_ptr<TDib>(limnery::FolderThumbnail(picture)); }
 
 double Psnr(const TDib& a, const TDib& b) {
     if (a.Width() != b.Width() || a.Height() != b.Height()) return 0;
@@ -134,9 +126,9 @@ TEST(Thumbnails, ReducedDecodeKeepsTheThumbnail) {
         EXPECT_EQ(bm.bmWidth, c.w / c.d);
         EXPECT_EQ(bm.bmHeight, c.h / c.d);
         ::DeleteObject(reduced);
-        std::unique_ptr<TDib> fast = ThumbnailOf(limnery::ReadForThumbnail(jpg, "jpg", unreadable));
+        std::unique_ptr<TDib> fast = Thumbnail(limnery::ReadForThumbnail(jpg, "jpg", unreadable));
         EXPECT_FALSE(unreadable);
-        std::unique_ptr<TDib> full = ThumbnailOf(limnery::ReadPictureFile(jpg, "jpg", unreadable));
+        std::unique_ptr<TDib> full = Thumbnail(limnery::ReadPictureFile(jpg, "jpg", unreadable));
         ASSERT_TRUE(fast && full);
         EXPECT_EQ(fast->Width(), full->Width());
         EXPECT_EQ(fast->Height(), full->Height());
