@@ -29,6 +29,22 @@ protected:
         return ce.GetHandled() ? ce.IsEnabled() : ce.CommandSeen();
     }
     std::string Filter() { return App->FileData.Filter ? App->FileData.Filter : ""; }
+    // Whether the menu bar holds "&bearbeiten"; its position then in EditMenu.
+    bool EditMenuFound() {
+        HMENU bar = App->GetMainWindow()->GetMenu();
+        char text[32];
+        const UINT count = bar ? static_cast<UINT>(::GetMenuItemCount(bar)) : 0;
+        for (EditMenu = 0; EditMenu < count; ++EditMenu)
+            if (::GetMenuString(bar, EditMenu, text, sizeof text, MF_BYPOSITION) > 0 && std::string(text) == "&bearbeiten")
+                return true;
+        return false;
+    }
+    // "&bearbeiten" greyed after an idle pass.
+    bool EditMenuGrey() {
+        App->IdleTick();
+        return (::GetMenuState(App->GetMainWindow()->GetMenu(), EditMenu, MF_BYPOSITION) & MF_GRAYED) != 0;
+    }
+    UINT EditMenu = 0;
 };
 using ClientCommands = Client_;
 
@@ -167,18 +183,8 @@ TEST_F(ClientCommands, ScreenPicture) {
 }
 
 TEST_F(ClientCommands, EditMenuOpensWithAnEditingWindow) {
-    HMENU bar = App->GetMainWindow()->GetMenu();
-    ASSERT_TRUE(bar);
-    UINT pos = 0;  // the position of "&bearbeiten"
-    char text[32];
-    const UINT count = static_cast<UINT>(::GetMenuItemCount(bar));
-    for (; pos < count; ++pos)
-        if (::GetMenuString(bar, pos, text, sizeof text, MF_BYPOSITION) > 0 && std::string(text) == "&bearbeiten") break;
-    ASSERT_LT(pos, count);
-    auto grey = [&] {
-        App->IdleTick();
-        return (::GetMenuState(bar, pos, MF_BYPOSITION) & MF_GRAYED) != 0;
-    };
+    ASSERT_TRUE(EditMenuFound());
+    auto grey = [&] { return EditMenuGrey(); };
     EXPECT_TRUE(grey());
     TWindow* view = Client().OpenViewWindow(Picture(4, 4), nullptr, "v");
     testkit::pump();
@@ -197,18 +203,10 @@ TEST_F(ClientCommands, EditMenuOpensWithAnEditingWindow) {
 // with a view window opened after it; grey with a view window and with no
 // child active.
 TEST_F(ClientCommands, EditMenuAfterTheRangeWindow) {
-    HMENU bar = App->GetMainWindow()->GetMenu();
-    ASSERT_TRUE(bar);
-    UINT pos = 0;
-    char text[32];
-    const UINT count = static_cast<UINT>(::GetMenuItemCount(bar));
-    for (; pos < count; ++pos)
-        if (::GetMenuString(bar, pos, text, sizeof text, MF_BYPOSITION) > 0 && std::string(text) == "&bearbeiten") break;
-    ASSERT_LT(pos, count);
+    ASSERT_TRUE(EditMenuFound());
     auto grey = [&] {
         testkit::pump();
-        App->IdleTick();
-        return (::GetMenuState(bar, pos, MF_BYPOSITION) & MF_GRAYED) != 0;
+        return EditMenuGrey();
     };
     enum How { Closed, Cancelled, Minimised };
     struct Case {
