@@ -23,6 +23,7 @@ extern "C" {
 
 #include "raster.h"
 #include "win32/files.h"
+#include "win32/memory.h"
 
 namespace vcl {
 
@@ -55,18 +56,9 @@ void use_error_manager(Codec& cinfo, ErrorManager& err) {
 // library's threshold for mapping fresh memory: each picture of a batch would
 // map and fault in its pages anew. The storage of the last such picture
 // freed is kept for the next decode instead (one block, at most 256 MB).
-// Sanitizer builds keep none, so that a use after free is still caught.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kKeepPixels = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kKeepPixels = false;
-#else
-constexpr bool kKeepPixels = true;
-#endif
-#else
-constexpr bool kKeepPixels = true;
-#endif
+// Sanitizer builds keep none, as the layer's big blocks, so that a use after
+// free is still caught.
+constexpr bool kKeepPixels = !win32::kBigBlocksHeapOnly;
 constexpr std::size_t kKeepFrom = (std::size_t{8} << 20) / 4, kKeepUpTo = (std::size_t{256} << 20) / 4;  // pixels
 
 struct SparePixels {

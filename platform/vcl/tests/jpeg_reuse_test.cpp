@@ -14,22 +14,14 @@
 
 #include "testkit/environment.h"
 #include "vcl/jpeg.h"
+#include "win32/memory.h"
 
 using namespace vcl;
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kReused = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kReused = false;
-#else
-constexpr bool kReused = true;
-#endif
-#else
-constexpr bool kReused = true;
-#endif
+// Sanitizer builds keep no freed storage.
+constexpr bool kReused = !win32::kBigBlocksHeapOnly;
 
 // A JPEG of w x h at `path`: smooth colours with noise, grey when `grey`.
 void write_jpeg(const std::string& path, int w, int h, std::uint32_t seed, bool grey = false) {
