@@ -1,10 +1,13 @@
-// The catalogue: the folder preview of 20 JPEGs of 4000 x 3000 up to its last
-// thumbnail (per picture), against vipsthumbnail on one thread making
-// 128-pixel thumbnails of the same files and against NViewLibLoad of them
-// alone; a saved catalogue of 500 thumbnails opened again, watched through
-// inotify so that no picture of its folder is opened; and the batch conversion
-// of the 20 JPEGs to BMP against NViewLibLoad plus the layer's BMP write of
-// each, in turns. Offscreen, one thread.
+// The catalogue: the folder preview of 20 photograph-like JPEGs of 4000 x
+// 3000 and of 20 of 2560 x 1600 up to the last thumbnail, in turns with
+// vipsthumbnail on one thread making 128-pixel thumbnails of the same files
+// ("ratio": the preview's time over vipsthumbnail's; "psnr_min": the lowest
+// PSNR of a preview thumbnail against the one the full decode gives), and
+// NViewLibLoad of the big ones alone; a saved catalogue of 500 thumbnails
+// opened again, watched through inotify so that no picture of its folder is
+// opened; and the batch conversion of the 20 big JPEGs to BMP against
+// NViewLibLoad plus the layer's BMP write of each, in turns. Offscreen, one
+// thread.
 //   QT_QPA_PLATFORM=offscreen limnery/limnery_catalogue_bench
 #include <benchmark/benchmark.h>
 
@@ -12,20 +15,22 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app.h"
-#include "inhalt.h"
-#include "inhaltdialog.h"
+#include "catalogue_strip.h"
+#include "catalogue_window.h"
+#include "in_turns.h"
 #include "mdiclient.h"
 #include "nviewlib.h"
 #include "ostrel/ostrel.h"
-#include "in_turns.h"
 #include "photo.h"
 #include "testkit/environment.h"
 #include "testkit/prompts.h"
@@ -41,21 +46,46 @@ testkit::TempFolder& Folder() {
     return folder;
 }
 
-// The 20 photographs in their own folder, made once.
-const std::vector<std::string>& Photos() {
-    static const std::vector<std::string> paths = [] {
-        std::vector<std::string> p;
-        std::filesystem::create_directories(Folder().file("fotos"));
-        for (int i = 0; i < kPhotos; ++i) {
-            char name[32];
-            std::snprintf(name, sizeof name, "fotos/bild%02d.jpg", i);
-            p.push_back(Folder().file(name));
-            if (i == 0) limnery_bench::WritePhotoJpeg(Folder().file("gross.bmp"), p[0]);
-            else std::filesystem::copy_file(p[0], p.back());
+// The folder of 20 photographs of w x h, each its own, made once.
+std::string PhotoFolder(int w, int h) { return Folder().file("fotos" + std::to_string(w) + "x" + std::to_string(h)); }
+const std::vector<std::string>& Photos(int w = 4000, int h = 3000) {
+    static std::map<std::pair<int, int>, std::vector<std::string>> made;
+    std::vector<std::string>& p = made[{w, h}];
+    if (!p.empty()) return p;
+    std::filesystem::create_directories(PhotoFolder(w, h));
+    for (int i = 0; i < kPhotos; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/bild%02d.jpg", i);
+        p.push_back(PhotoFolder(w, h) + name);
+        limnery_bench::WritePhotoLikeJpeg(Folder().file("gross.bmp"), p.back(), w, h, static_cast<std::uint32_t>(1000 + i));
+    }
+    return p;
+}
+
+std::unique_ptr<TDib> Thumbnail(TDib* picture) { return std::unique_ptr<TDib>(limnery::FolderThumbnail(picture)); }
+
+double Psnr(const TDib& a, const TDib& b) {
+    if (a.Width() != b.Width() || a.Height() != b.Height()) return 0;
+    double se = 0;
+    for (int y = 0; y < a.Height(); ++y)
+        for (int x = 0; x < 3 * a.Width(); ++x) {
+            const double d = double(a.GetRow(y)[x]) - double(b.GetRow(y)[x]);
+            se += d * d;
         }
-        return p;
-    }();
-    return paths;
+    se /= 3.0 * a.Width() * a.Height();
+    return se == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / se);
+}
+
+// The lowest PSNR of the preview's thumbnails against the full decode's.
+double LowestPsnr(const std::vector<std::string>& photos) {
+    double lowest = 99;
+    for (const std::string& p : photos) {
+        bool unreadable = false;
+        std::unique_ptr<TDib> fast = Thumbnail(limnery::ReadForThumbnail(p, "jpg", unreadable));
+        std::unique_ptr<TDib> full = Thumbnail(limnery::ReadPictureFile(p, "jpg", unreadable));
+        lowest = std::min(lowest, fast && full ? Psnr(*fast, *full) : 0.0);
+    }
+    return lowest;
 }
 
 // The time of one photograph: the seconds of all iterations over their photographs.
@@ -99,50 +129,55 @@ struct Program {
     }
 };
 
+// The folder preview of the 20 photographs of state.range(0) x
+// state.range(1), in turns with vipsthumbnail on one thread making 128-pixel
+// thumbnails of the same files. The iteration's time is the preview's.
 void FolderPreview(benchmark::State& state) {
-    Photos();
-    Program program;
-    std::filesystem::current_path(Folder().file("fotos"));
-    std::size_t shown = 0;
-    for (auto _ : state) {
-        TInhaltsKind* kind = program.Open("");
-        state.PauseTiming();
-        shown = Program::Window(kind)->Thumbnails().size();
-        Program::Close(kind);
-        state.ResumeTiming();
-    }
-    std::filesystem::current_path(Folder().path());
-    if (shown != kPhotos) state.SkipWithError("not every photograph got its thumbnail");
-    state.counters["per_picture"] = PerPicture(state);
-}
-BENCHMARK(FolderPreview)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4.0);
-
-// The yardstick: vipsthumbnail on one thread, 128-pixel thumbnails of the same files.
-void VipsThumbnail(benchmark::State& state) {
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    const std::vector<std::string>& photos = Photos(w, h);
     if (std::system("command -v vipsthumbnail >/dev/null 2>&1") != 0) {
         state.SkipWithError("vipsthumbnail is not installed");
         return;
     }
-    std::string command = "VIPS_CONCURRENCY=1 vipsthumbnail --size 128 -o " + Folder().file("vips") + "/%s.jpg";
-    for (const std::string& p : Photos()) command += " " + p;
-    std::filesystem::create_directories(Folder().file("vips"));
-    for (auto _ : state)
-        if (std::system(command.c_str()) != 0) state.SkipWithError("vipsthumbnail failed");
+    const std::string out = Folder().file("vips" + std::to_string(w));
+    std::filesystem::create_directories(out);
+    std::string command = "VIPS_CONCURRENCY=1 vipsthumbnail --size 128 -o " + out + "/%s.jpg";
+    for (const std::string& p : photos) command += " " + p;
+    Program program;
+    std::filesystem::current_path(PhotoFolder(w, h));
+    std::size_t shown = 0;
+    bool failed = false;
+    auto preview = [&] {
+        TInhaltsKind* kind = nullptr;
+        const double seconds = limnery_bench::Seconds([&] { kind = program.Open(""); });
+        shown = Program::Window(kind)->Thumbnails().size();
+        Program::Close(kind);
+        return seconds;
+    };
+    auto vips = [&] { return limnery_bench::Seconds([&] { failed |= std::system(command.c_str()) != 0; }); };
+    limnery_bench::InTurns(state, preview, vips);
+    std::filesystem::current_path(Folder().path());
+    if (shown != kPhotos) state.SkipWithError("not every photograph got its thumbnail");
+    if (failed) state.SkipWithError("vipsthumbnail failed");
     state.counters["per_picture"] = PerPicture(state);
+    state.counters["psnr_min"] = LowestPsnr(photos);
 }
-BENCHMARK(VipsThumbnail)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4.0);
+BENCHMARK(FolderPreview)->Args({4000, 3000})->Args({2560, 1600})->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(6.0);
 
-// The floor of the preview: NViewLibLoad of each photograph alone.
+// The floor of the preview: the reduced load of each photograph alone; and
+// NViewLibLoad of each whole.
 void LoadAlone(benchmark::State& state) {
+    const bool reduced = state.range(0) != 0;
+    const std::vector<std::string>& photos = Photos();
     for (auto _ : state)
-        for (const std::string& p : Photos()) {
-            HBITMAP b = NViewLibLoad(p.c_str(), 0);
+        for (const std::string& p : photos) {
+            HBITMAP b = reduced ? NViewLibLoadReduced(p.c_str(), limnery::ThumbnailReduction) : NViewLibLoad(p.c_str(), 0);
             benchmark::DoNotOptimize(b);
             ::DeleteObject(b);
         }
     state.counters["per_picture"] = PerPicture(state);
 }
-BENCHMARK(LoadAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4.0);
+BENCHMARK(LoadAlone)->ArgName("reduced")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4.0);
 
 // A catalogue of 500 thumbnails saved from a folder preview, made once.
 const std::string& SavedCatalogue() {
@@ -212,7 +247,7 @@ void ConvertAllToBmp(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     const std::vector<std::string>& photos = Photos();
     Program program;
-    std::filesystem::current_path(Folder().file("fotos"));
+    std::filesystem::current_path(PhotoFolder(4000, 3000));
     TInhaltsKind* kind = program.Open("");
     TInhaltsFenster* window = Program::Window(kind);
     std::filesystem::create_directories(Folder().file("ziel"));

@@ -15,19 +15,19 @@
 #include <jpeglib.h>
 
 #include "app.h"
-#include "bilddialog.h"
-#include "bildmdichild.h"
 #include "dialoge/cmids.h"
-#include "later.h"
+#include "editwindow.h"
+#include "in_turns.h"
 #include "mdiclient.h"
 #include "nviewlib.h"
-#include "in_turns.h"
-#include "photo.h"
 #include "ostrel/ostrel.h"
+#include "panel.h"
+#include "photo.h"
 #include "save.h"
 #include "testkit/environment.h"
 #include "testkit/prompts.h"
 #include "testkit/window_input.h"
+#include "views.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "bildmdichild.h"
-#include "later.h"
+#include "about.h"
+#include "editwindow.h"
 #include "limnery_resources.h"
 #include "mdiclient.h"
 #include "owl/buttonga.h"

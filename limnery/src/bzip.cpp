@@ -12,7 +12,6 @@
 #include <cstring>
 #include <string>
 
-#include "later.h"
 #include "win32/dib.h"
 #include "win32/files.h"
 

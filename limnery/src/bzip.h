@@ -1,5 +1,13 @@
-// bzip2 packing beyond the two file functions of later.h.
+// bzip2 packing of picture files: the two file functions of the program and
+// the packing of one file into another.
 #pragma once
+
+// Unpacks the bzip2 file `packed` (its name ending exactly in ".bz2") into
+// `output`, keeping the packed file; false on any failure, with no message.
+bool bz_uncompress_file(const char* packed, const char* output);
+// Packs `path` into path + ".bz2", keeping the input; false when it
+// refused or failed (then no output is left).
+bool bz_compress_file(const char* path);
 
 namespace limnery {
 

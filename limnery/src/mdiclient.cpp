@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "app.h"
-#include "bildmdichild.h"
 #include "bzip.h"
+#include "catalogue_strip.h"
+#include "catalogue_window.h"
 #include "dialoge/cmids.h"
 #include "editor.h"
+#include "editwindow.h"
 #include "filesearch.h"
-#include "inhaltdialog.h"
-#include "later.h"
 #include "limnery_resources.h"
 #include "nviewlib.h"
 #include "ostrel/ostrel.h"
@@ -26,8 +26,9 @@
 #include "owl/gdiobjec.h"
 #include "owl/opensave.h"
 #include "owl/wcursor.h"
-#include "picmdichild.h"
+#include "printing.h"
 #include "registry.h"
+#include "viewwindow.h"
 
 namespace limnery {
 

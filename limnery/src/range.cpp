@@ -4,16 +4,16 @@
 #include <cstdio>
 
 #include "app.h"
-#include "bilddialog.h"
 #include "dialoge/cmids.h"
 #include "dialoge/farbbase.h"
 #include "farben/farben.h"
-#include "later.h"
 #include "mdiclient.h"
 #include "owl/dc.h"
 #include "owl/gdiobjec.h"
 #include "owl/slider.h"
 #include "owl/static.h"
+#include "panel.h"
+#include "range.h"
 #include "win32/window_controls.h"
 #include "win32/window_resources.h"
 

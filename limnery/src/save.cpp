@@ -11,11 +11,10 @@
 #include <cstdio>
 
 #include "app.h"
-#include "bilddialog.h"
 #include "bzip.h"
-#include "later.h"
 #include "nviewlib.h"
 #include "owl/opensave.h"
+#include "panel.h"
 #include "win32/files.h"
 #include "win32/services.h"
 

@@ -1,10 +1,15 @@
-// The saving roads of the editing panel's "speichern unter".
+// Saving pictures: the program's JPEG writer and the saving roads of the
+// editing panel's "speichern unter".
 #pragma once
 
 #include <string>
 
 #include "owl/dib.h"
 #include "owl/window.h"
+
+// Writes the picture to `path` as JPEG of `quality`; false on failure, when
+// the file at `path` stays as it was.
+bool jpg_speichern(TWindow* owner, TDib* picture, const char* path, int quality);
 
 namespace limnery {
 

@@ -3,15 +3,15 @@
 #include <algorithm>
 
 #include "app.h"
-#include "bilddialog.h"
 #include "dialoge/cmids.h"
-#include "later.h"
 #include "mdiclient.h"
 #include "ostrel/ostrel.h"
 #include "owl/clipboar.h"
 #include "owl/framewin.h"
 #include "owl/gdiobjec.h"
 #include "owl/scroller.h"
+#include "panel.h"
+#include "views.h"
 
 namespace {
 
@@ -573,12 +573,4 @@ void TScrollerBild::FitClipboard() {
     else CopyRect(Picture(), fitted, UndoX, UndoY, 0, 0, uw, uh);
     delete fitted;
     delete pasted;
-}
-
-// ---- text object ----------------------------------------------------------------------------------
-
-void TBildEdit::CloseWindow(int retVal) {
-    TWindow* parent = Parent;
-    TEditFile::CloseWindow(retVal);
-    if (parent && TWindow::IsAlive(parent)) parent->EvCommand(CM_TEXT_CLOSED, nullptr, 0);
 }

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "bzip.h"
-#include "later.h"
 #include "testkit/environment.h"
 
 namespace {

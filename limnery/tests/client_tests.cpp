@@ -3,11 +3,15 @@
 
 #include <unistd.h>
 
-#include "later.h"
+#include "catalogue_window.h"
+#include "editor.h"
+#include "editwindow.h"
 #include "owl/clipboar.h"
 #include "owl/printer.h"
+#include "panel.h"
 #include "testkit/print_scripts.h"
 #include "testkit/screen_capture.h"
+#include "testkit/window_input.h"
 #include "testkit/window_scripts.h"
 
 using namespace limnery;
@@ -25,6 +29,22 @@ protected:
         return ce.GetHandled() ? ce.IsEnabled() : ce.CommandSeen();
     }
     std::string Filter() { return App->FileData.Filter ? App->FileData.Filter : ""; }
+    // Whether the menu bar holds "&bearbeiten"; its position then in EditMenu.
+    bool EditMenuFound() {
+        HMENU bar = App->GetMainWindow()->GetMenu();
+        char text[32];
+        const UINT count = bar ? static_cast<UINT>(::GetMenuItemCount(bar)) : 0;
+        for (EditMenu = 0; EditMenu < count; ++EditMenu)
+            if (::GetMenuString(bar, EditMenu, text, sizeof text, MF_BYPOSITION) > 0 && std::string(text) == "&bearbeiten")
+                return true;
+        return false;
+    }
+    // "&bearbeiten" greyed after an idle pass.
+    bool EditMenuGrey() {
+        App->IdleTick();
+        return (::GetMenuState(App->GetMainWindow()->GetMenu(), EditMenu, MF_BYPOSITION) & MF_GRAYED) != 0;
+    }
+    UINT EditMenu = 0;
 };
 using ClientCommands = Client_;
 
@@ -163,18 +183,8 @@ TEST_F(ClientCommands, ScreenPicture) {
 }
 
 TEST_F(ClientCommands, EditMenuOpensWithAnEditingWindow) {
-    HMENU bar = App->GetMainWindow()->GetMenu();
-    ASSERT_TRUE(bar);
-    UINT pos = 0;  // the position of "&bearbeiten"
-    char text[32];
-    const UINT count = static_cast<UINT>(::GetMenuItemCount(bar));
-    for (; pos < count; ++pos)
-        if (::GetMenuString(bar, pos, text, sizeof text, MF_BYPOSITION) > 0 && std::string(text) == "&bearbeiten") break;
-    ASSERT_LT(pos, count);
-    auto grey = [&] {
-        App->IdleTick();
-        return (::GetMenuState(bar, pos, MF_BYPOSITION) & MF_GRAYED) != 0;
-    };
+    ASSERT_TRUE(EditMenuFound());
+    auto grey = [&] { return EditMenuGrey(); };
     EXPECT_TRUE(grey());
     TWindow* view = Client().OpenViewWindow(Picture(4, 4), nullptr, "v");
     testkit::pump();
@@ -186,6 +196,70 @@ TEST_F(ClientCommands, EditMenuOpensWithAnEditingWindow) {
     testkit::pump();
     ASSERT_EQ(Client().GetActiveMDIChild(), view);
     EXPECT_TRUE(grey());
+}
+
+// "&bearbeiten" after the range window has been used with an editing window
+// active: the editing window is active again and the caption enabled, also
+// with a view window opened after it; grey with a view window and with no
+// child active.
+TEST_F(ClientCommands, EditMenuAfterTheRangeWindow) {
+    ASSERT_TRUE(EditMenuFound());
+    auto grey = [&] {
+        testkit::pump();
+        return EditMenuGrey();
+    };
+    enum How { Closed, Cancelled, Minimised };
+    struct Case {
+        const char* name;
+        bool viewBefore, viewAfter;
+        How how;
+    } cases[] = {
+        {"closed", false, false, Closed},
+        {"cancelled", false, false, Cancelled},
+        {"minimised by OK, the editing window clicked", false, false, Minimised},
+        {"closed, a view window opened before", true, false, Closed},
+        {"closed, a view window opened after", false, true, Closed},
+        {"cancelled, a view window opened after", false, true, Cancelled},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TWindow* view = c.viewBefore ? Client().OpenViewWindow(Picture(4, 4), nullptr, "v") : nullptr;
+        auto* edit = dynamic_cast<TBildMdiChild*>(Client().OpenEditWindow(Picture(4, 4), nullptr, "e"));
+        ASSERT_TRUE(edit && edit->Panel);
+        if (c.viewAfter) {
+            view = Client().OpenViewWindow(Picture(4, 4), nullptr, "v");
+            testkit::pump();
+            EXPECT_TRUE(grey());
+            edit->BringWindowToTop();
+        }
+        ASSERT_EQ(Client().GetActiveMDIChild(), edit);
+        EXPECT_FALSE(grey());
+        edit->Panel->EvCommand(1004, nullptr, 0);
+        auto* range = dynamic_cast<TMDIChild*>(edit->Panel->RangeWindow);
+        ASSERT_TRUE(range);
+        EXPECT_TRUE(grey()) << "the range window is active";
+        if (c.how == Closed) range->CloseWindow();
+        else testkit::press_button(range->GetClientWindow()->GetHandle(), c.how == Cancelled ? IDCANCEL : IDOK);
+        testkit::pump();
+        if (c.how == Minimised) {
+            ASSERT_TRUE(edit->Panel->RangeWindow);
+            testkit::click(edit->Panel->GetHandle(), 500, 10);
+        } else {
+            ASSERT_FALSE(edit->Panel->RangeWindow);
+        }
+        ASSERT_EQ(Client().GetActiveMDIChild(), edit);
+        EXPECT_FALSE(grey());
+        edit->CloseWindow();
+        testkit::pump();
+        if (view) {
+            ASSERT_EQ(Client().GetActiveMDIChild(), view);
+            EXPECT_TRUE(grey());
+            dynamic_cast<TMDIChild*>(view)->CloseWindow();
+            testkit::pump();
+        }
+        ASSERT_EQ(Client().GetActiveMDIChild(), nullptr);
+        EXPECT_TRUE(grey());
+    }
 }
 
 TEST_F(ClientCommands, PrintThePrintoutOfTheActiveWindow) {

@@ -7,10 +7,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "colourmanager.h"
 #include "dialoge/cmids.h"
 #include "dialoge/sysdlg.h"
-#include "druckman.h"
-#include "later.h"
 #include "owl/button.h"
 #include "owl/checkbox.h"
 #include "owl/printer.h"

@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "app.h"
-#include "bilddialog.h"
-#include "bildmdichild.h"
+#include "editwindow.h"
 #include "mdiclient.h"
-#include "picmdichild.h"
+#include "panel.h"
 #include "registry.h"
 #include "testkit/environment.h"
 #include "testkit/prompts.h"
 #include "testkit/window_input.h"
+#include "viewwindow.h"
 
 namespace limnery_test {
 

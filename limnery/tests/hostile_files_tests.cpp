@@ -15,7 +15,6 @@
 #include "dialoge/jobtext.h"
 #include "editor.h"
 #include "helpers.h"
-#include "later.h"
 #include "nviewlib.h"
 #include "printing.h"
 #include "save.h"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <iterator>
 #include <memory>
@@ -8,10 +9,13 @@
 #include <sys/stat.h>
 
 #include "catalogue.h"
+#include "catalogue_strip.h"
+#include "helpers.h"
+#include "mdiclient.h"
 #include "nviewlib.h"
 #include "ostrel/ostrel.h"
-#include "helpers.h"
-#include "inhaltdialog.h"
+#include "testkit/environment.h"
+#include "testkit/pictures.h"
 #include "testkit/window_input.h"
 #include "testkit/window_scripts.h"
 
@@ -53,6 +57,83 @@ TEST(Thumbnails, ExtensionsAndProgress) {
     EXPECT_EQ(limnery::ProgressText(1, 80), "+");
     EXPECT_EQ(limnery::ProgressText(2, 80), "++");
     EXPECT_EQ(limnery::ProgressText(79, 80), std::string(40, '+'));
+}
+
+// A JPEG may be decoded reduced by the largest of 8, 4 and 2 that still
+// leaves the thumbnail two halvings.
+TEST(Thumbnails, ReductionLeavesTwoHalvings) {
+    struct Case {
+        int w, h, d;
+    } cases[] = {{4000, 3000, 8}, {2560, 1600, 8}, {2064, 100, 8}, {2063, 100, 4}, {1032, 100, 4}, {1031, 100, 2},
+                 {800, 600, 2},   {516, 100, 2},   {515, 100, 1},  {400, 300, 1},  {128, 128, 1},  {2000, 8, 1},
+                 {4000, 16, 2},   {40, 3000, 2},   {16, 3000, 1}};
+    for (const Case& c : cases) EXPECT_EQ(limnery::ThumbnailReduction(c.w, c.h), c.d) << c.w << "x" << c.h;
+}
+
+// A photograph-like JPEG of w x h at quality 85 at `path`.
+void PhotoJpeg(const std::string& path, int w, int h) {
+    const std::vector<std::uint32_t> argb = testkit::photo_argb(w, h, 6, static_cast<std::uint32_t>(w * 31 + h));
+    {
+        TDib dib(w, h, 24);
+        for (int y = 0; y < h; ++y) {
+            BYTE* row = dib.GetRow(h - 1 - y);
+            for (int x = 0; x < w; ++x) {
+                const std::uint32_t p = argb[static_cast<std::size_t>(y) * w + x];
+                row[3 * x] = static_cast<BYTE>(p);
+                row[3 * x + 1] = static_cast<BYTE>(p >> 8);
+                row[3 * x + 2] = static_cast<BYTE>(p >> 16);
+            }
+        }
+        dib.WriteFile((path + ".bmp").c_str());
+    }
+    ::DeleteObject(NViewLibLoad((path + ".bmp").c_str(), 0));
+    ASSERT_EQ(NViewLibSaveAsJPG(85, path.c_str()), 1);
+    std::filesystem::remove(path + ".bmp");
+}
+
+std::unique_ptr<TDib> Thumbnail(TDib* picture) { return std::unique_ptr<TDib>(limnery::FolderThumbnail(picture)); }
+
+double Psnr(const TDib& a, const TDib& b) {
+    if (a.Width() != b.Width() || a.Height() != b.Height()) return 0;
+    double se = 0;
+    for (int y = 0; y < a.Height(); ++y)
+        for (int x = 0; x < 3 * a.Width(); ++x) {
+            const double d = double(a.GetRow(y)[x]) - double(b.GetRow(y)[x]);
+            se += d * d;
+        }
+    se /= 3.0 * a.Width() * a.Height();
+    return se == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / se);
+}
+
+// The thumbnail of the reduced decode has the size of the full decode's and
+// stays within 38 dB of it, over sizes that reduce by 2, 4 and 8, odd sizes
+// among them, portrait and landscape.
+TEST(Thumbnails, ReducedDecodeKeepsTheThumbnail) {
+    testkit::TempFolder dir;
+    struct Case {
+        int w, h, d;
+    } cases[] = {{800, 600, 2},   {805, 603, 2},   {1023, 767, 2},  {1001, 500, 2},
+                 {1600, 1200, 4}, {2047, 1535, 4}, {1203, 1603, 4}, {2071, 1553, 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        ASSERT_EQ(limnery::ThumbnailReduction(c.w, c.h), c.d);
+        const std::string jpg = dir.file("p" + std::to_string(c.w) + "x" + std::to_string(c.h) + ".jpg");
+        ASSERT_NO_FATAL_FAILURE(PhotoJpeg(jpg, c.w, c.h));
+        bool unreadable = true;
+        HBITMAP reduced = NViewLibLoadReduced(jpg.c_str(), limnery::ThumbnailReduction);
+        BITMAP bm{};
+        ASSERT_EQ(::GetObject(reduced, sizeof bm, &bm), static_cast<int>(sizeof bm));
+        EXPECT_EQ(bm.bmWidth, c.w / c.d);
+        EXPECT_EQ(bm.bmHeight, c.h / c.d);
+        ::DeleteObject(reduced);
+        std::unique_ptr<TDib> fast = Thumbnail(limnery::ReadForThumbnail(jpg, "jpg", unreadable));
+        EXPECT_FALSE(unreadable);
+        std::unique_ptr<TDib> full = Thumbnail(limnery::ReadPictureFile(jpg, "jpg", unreadable));
+        ASSERT_TRUE(fast && full);
+        EXPECT_EQ(fast->Width(), full->Width());
+        EXPECT_EQ(fast->Height(), full->Height());
+        EXPECT_GE(Psnr(*fast, *full), 38.0);
+    }
 }
 
 // A picture of w x h whose bytes follow no pattern a halving could hide.
@@ -227,6 +308,9 @@ TEST_F(Catalogue, SaveAsAsksWithTheCatalogueFilterAndPutsTheOpenFilterBack) {
     EXPECT_NE(std::string(App->FileData.Filter).find("|Inhalt (*.cts)|*.cts|"), std::string::npos);
 }
 
+// A JPEG that the preview decodes whole gives the thumbnail of the whole
+// picture byte for byte; one it decodes reduced gives a thumbnail of the
+// same size.
 TEST_F(Catalogue, PreviewThumbnailsOfJpegsAreThoseOfTheWholePicture) {
     Start();
     const TSize sizes[] = {TSize(1001, 500), TSize(300, 300), TSize(100, 60), TSize(129, 7), TSize(5, 200)};
@@ -259,7 +343,15 @@ TEST_F(Catalogue, PreviewThumbnailsOfJpegsAreThoseOfTheWholePicture) {
         delete whole;
         ASSERT_NE(b->PicDib, nullptr);
         EXPECT_EQ(b->PicDib->Size(), expected->Size()) << b->PicName;
-        EXPECT_EQ(Rows(*b->PicDib), Rows(*expected)) << b->PicName;
+        BITMAP bm{};
+        HBITMAP file = NViewLibLoad(b->PicName, 0);
+        ASSERT_EQ(::GetObject(file, sizeof bm, &bm), static_cast<int>(sizeof bm));
+        ::DeleteObject(file);
+        if (limnery::ThumbnailReduction(bm.bmWidth, bm.bmHeight) == 1) {
+            EXPECT_EQ(Rows(*b->PicDib), Rows(*expected)) << b->PicName;
+        } else {
+            EXPECT_GE(Psnr(*b->PicDib, *expected), 38.0) << b->PicName;
+        }
     }
 }
 

@@ -5,8 +5,8 @@
 #include <tuple>
 #include <vector>
 
+#include "catalogue_strip.h"
 #include "helpers.h"
-#include "inhaltdialog.h"
 #include "testkit/window_input.h"
 #include "testkit/window_scripts.h"
 #include "win32/window_testing.h"

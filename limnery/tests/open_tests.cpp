@@ -8,7 +8,8 @@
 #include <algorithm>
 #include <set>
 
-#include "later.h"
+#include "catalogue_window.h"
+#include "editor.h"
 #include "nviewlib.h"
 
 using namespace limnery;

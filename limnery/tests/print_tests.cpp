@@ -1,7 +1,6 @@
 // The window printout and the print preview.
 #include "helpers.h"
 
-#include "later.h"
 #include "owl/buttonga.h"
 #include "owl/printer.h"
 #include "owl/textgadg.h"

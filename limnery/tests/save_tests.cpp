@@ -7,7 +7,7 @@
 
 #include <dirent.h>
 
-#include "later.h"
+#include "bzip.h"
 #include "nviewlib.h"
 #include "save.h"
 #include "testkit/environment.h"

@@ -11,10 +11,9 @@
 #include <vector>
 
 #include "bzip.h"
+#include "catalogue_strip.h"
+#include "catalogue_window.h"
 #include "helpers.h"
-#include "inhalt.h"
-#include "inhaltdialog.h"
-#include "later.h"
 #include "nviewlib.h"
 #include "owl/statusba.h"
 #include "owl/textgadg.h"

@@ -12,14 +12,16 @@
 #include "dialoge/farbbase.h"
 #include "dialoge/sysdlg.h"
 #include "farben/farben.h"
-#include "later.h"
 #include "ostrel/ostrel.h"
 #include "owl/clipboar.h"
 #include "owl/scroller.h"
 #include "owl/slider.h"
 #include "owl/static.h"
+#include "range.h"
 #include "save.h"
 #include "testkit/window_scripts.h"
+#include "textbox.h"
+#include "views.h"
 
 using namespace limnery;
 using namespace limnery_test;

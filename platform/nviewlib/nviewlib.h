@@ -30,6 +30,18 @@ int NViewLibSaveAsJPG(int quality, const char* path);
 
 }
 
+// The layer's own addition for pictures shown reduced: as NViewLibLoad, but a
+// JPEG is decoded at 1/d of its size, d being what `reduce` answers for the
+// file's width and height before the decode (2, 4 or 8; any other answer,
+// or one that leaves no pixel, gives the whole picture). libjpeg's DCT
+// scaling makes each pixel about the mean of the d x d block it stands for;
+// the picture is width / d x height / d. The partial last column is left
+// out, and of the rows the partial last one, or the first when the partial
+// one stands for more than half a block: the rows lie as near the bottom
+// edge as the blocks allow. Other formats are read whole without asking. The
+// picture does not become the thread's current picture: the load leaves none.
+HBITMAP NViewLibLoadReduced(const char* path, int (*reduce)(int width, int height));
+
 // The layer's own addition for a caller that keeps a loaded picture as a
 // packed DIB of its own: when `bitmap` is the handle of the thread's last
 // NViewLibLoad, decoded (not a mapped BMP), selected nowhere and its rows

@@ -1,7 +1,7 @@
 // Batch speed of the built quillet program: 20 photographic-like JPEGs of
 // 4000 x 3000 (written once by this program, quality 90) converted by one
-// command-line batch with automatic saving on and a maximum width of 1024,
-// pinned to one processor. Reports milliseconds per picture (start-up
+// command-line batch with automatic saving on and a maximum width of 1024
+// (--fit W for another), pinned to one processor. Reports milliseconds per picture (start-up
 // included once), the batch total, the start-up alone, and the same batch
 // with the reduced-scale decoding turned off. Wall time counts on a quiet
 // machine; the processor time (user + system of the program) shows what the
@@ -9,7 +9,7 @@
 // time meets the budget.
 //
 //   quillet_bench [--quillet PATH] [--cpu N] [--count N] [--runs N]
-//                 [--width W] [--height H] [--keep]
+//                 [--width W] [--height H] [--fit W] [--keep]
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -50,6 +50,7 @@ struct Options {
     int count = 20;
     int runs = 3;
     int width = 4000, height = 3000;
+    int fit = 1024;  // the maximum width the batch fits to
     bool keep = false;
 };
 
@@ -271,18 +272,24 @@ std::string last_line(const std::string& path) {
     return last;
 }
 
-// Runs the batch and checks what it wrote: every output at 1024 wide, the summary.
+// The height of the batch's pictures at the fitted width.
+int fitted_height(const Options& o) { return static_cast<int>(std::lround(double(o.fit) * o.height / o.width)); }
+// What the batch writes for `source`.
+std::string output_of(const Options& o, const std::string& source) {
+    return source.substr(0, source.size() - 4) + "_(" + std::to_string(o.fit) + "x" + std::to_string(fitted_height(o)) +
+           ").jpg";
+}
+
+// Runs the batch and checks what it wrote: every output at the fitted width, the summary.
 RunResult batch(const Options& o, const std::vector<std::string>& sources, const std::string& prompts,
                 bool full_decode) {
-    for (const auto& s : sources) fs::remove(s.substr(0, s.size() - 4) + "_(1024x768).jpg");
+    for (const auto& s : sources) fs::remove(output_of(o, s));
     const RunResult r = run(o, sources, full_decode);
     if (r.status != 0) fail("quillet ended with status " + std::to_string(r.status));
-    const int expected_h = static_cast<int>(std::lround(1024.0 * o.height / o.width));
     for (const auto& s : sources) {
-        const std::string out =
-            s.substr(0, s.size() - 4) + "_(1024x" + std::to_string(expected_h) + ").jpg";
+        const std::string out = output_of(o, s);
         int w = 0, h = 0;
-        if (!jpeg_size(out, w, h) || w != 1024 || h != expected_h) fail("missing or wrong output " + out);
+        if (!jpeg_size(out, w, h) || w != o.fit || h != fitted_height(o)) fail("missing or wrong output " + out);
     }
     const std::string summary = last_line(prompts);
     const std::string want = "Es wurden " + std::to_string(sources.size()) + " von " + std::to_string(sources.size());
@@ -318,11 +325,12 @@ Options parse(int argc, char** argv) {
         else if (a == "--runs") o.runs = std::max(1, std::stoi(value()));
         else if (a == "--width") o.width = std::stoi(value());
         else if (a == "--height") o.height = std::stoi(value());
+        else if (a == "--fit") o.fit = std::stoi(value());
         else if (a == "--keep") o.keep = true;
         else fail("unknown option " + a);
     }
-    if (o.width <= 1024 || o.height < 1 || o.height * 1024.0 / o.width > 1148)
-        fail("pictures must be wider than 1024 and fit the virtual screen at that width");
+    if (o.fit < 16 || o.width <= o.fit || o.height < 1)
+        fail("pictures must be wider than the fitted width");
     if (o.quillet.empty() || access(o.quillet.c_str(), X_OK) != 0) fail("no quillet program (use --quillet PATH)");
     if (o.cpu < 0) {
         // The last processor this process may use.
@@ -345,9 +353,11 @@ int main(int argc, char** argv) {
     for (const char* sub : {"config", "data", "run", "pics"}) fs::create_directories(root + "/" + sub);
     fs::permissions(root + "/run", fs::perms::owner_all);
     const std::string prompts = root + "/prompts.txt";
-    // A virtual screen large enough that a maximum width of 1024 stands.
+    // A virtual screen large enough that the maximum width stands.
     const std::string screen = root + "/screen.json";
-    std::ofstream(screen) << R"({"screens":[{"name":"bench","x":0,"y":0,"width":1920,"height":1200,)"
+    const int screen_w = std::max(1920, o.fit + 400), screen_h = std::max(1200, fitted_height(o) + 400);
+    std::ofstream(screen) << R"({"screens":[{"name":"bench","x":0,"y":0,"width":)" << screen_w << R"(,"height":)"
+                          << screen_h << R"(,)"
                           << R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})";
     setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
     setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
@@ -358,7 +368,7 @@ int main(int argc, char** argv) {
     {
         vcl::TRegistry reg;
         if (!reg.OpenKey("\\Software\\Dovrel\\Quillet", true)) fail("cannot write the settings");
-        reg.WriteInteger("MaxWidth", 1024);
+        reg.WriteInteger("MaxWidth", o.fit);
         reg.WriteString("WidthOn", "True");
         reg.WriteString("HeightOn", "False");
         reg.WriteString("AutoSaveOn", "True");
@@ -366,8 +376,8 @@ int main(int argc, char** argv) {
         reg.CloseKey();
     }
 
-    std::printf("quillet: %s\nprocessor: %d\npictures: %d of %dx%d, quality 90, to width 1024 at quality 85\n", o.quillet.c_str(),
-                o.cpu, o.count, o.width, o.height);
+    std::printf("quillet: %s\nprocessor: %d\npictures: %d of %dx%d, quality 90, to width %d at quality 85\n",
+                o.quillet.c_str(), o.cpu, o.count, o.width, o.height, o.fit);
     std::vector<std::string> sources;
     const auto made = std::chrono::steady_clock::now();
     std::uintmax_t bytes = 0;
@@ -406,7 +416,7 @@ int main(int argc, char** argv) {
     const bool vips = on_path("vipsthumbnail");
     std::vector<double> vips_wall, vips_cpu;
     if (vips) {
-        std::vector<std::string> args = {"vipsthumbnail", "--size", "1024x", "-o", "%s_vips.jpg[Q=85]"};
+        std::vector<std::string> args = {"vipsthumbnail", "--size", std::to_string(o.fit) + "x", "-o", "%s_vips.jpg[Q=85]"};
         args.insert(args.end(), sources.begin(), sources.end());
         for (int i = 0; i < o.runs; ++i) {
             const RunResult r = run_pinned(o, args, {"VIPS_CONCURRENCY=1"});
@@ -418,15 +428,15 @@ int main(int argc, char** argv) {
     // Quality: both against a full decode reduced by area averaging.
     // And the reduced-scale decoding against quillet's own full decoding.
     double worst_quillet = 99, worst_vips = 99, worst_reduced = 99;
-    const int out_h = static_cast<int>(std::lround(1024.0 * o.height / o.width));
-    const std::string size = "_(1024x" + std::to_string(out_h) + ").jpg";
+    const int out_h = fitted_height(o);
+    const std::string size = "_(" + std::to_string(o.fit) + "x" + std::to_string(out_h) + ").jpg";
     batch(o, sources, prompts, true);
     for (const auto& s : sources) fs::rename(s.substr(0, s.size() - 4) + size, s.substr(0, s.size() - 4) + "_full.jpg");
     batch(o, sources, prompts, false);
     for (const auto& s : sources) {
         vcl::TJPEGImage source;
         source.LoadFromFile(s);
-        const auto reference = area_average(source.Pixels(), 1024, out_h);
+        const auto reference = area_average(source.Pixels(), o.fit, out_h);
         const std::string stem = s.substr(0, s.size() - 4);
         worst_quillet = std::min(worst_quillet, psnr_against(stem + size, reference));
         if (vips) worst_vips = std::min(worst_vips, psnr_against(stem + "_vips.jpg", reference));
@@ -453,9 +463,9 @@ int main(int argc, char** argv) {
                 worst_reduced);
     if (vips) {
         const double vw = median(vips_wall), vc = median(vips_cpu);
-        std::printf("vipsthumbnail --size 1024x, VIPS_CONCURRENCY=1 (%d runs): batch total %.0f ms wall, %.0f ms processor\n"
-                    "quillet / vipsthumbnail: %.2f by wall time, %.2f by processor time (aim: 0.50 or less)\n",
-                    o.runs, vw, vc, median(wall[0]) / vw, median(cpu[0]) / vc);
+        std::printf("vipsthumbnail --size %dx, VIPS_CONCURRENCY=1 (%d runs): batch total %.0f ms wall, %.0f ms processor\n"
+                    "quillet / vipsthumbnail: %.2f by wall time, %.2f by processor time\n",
+                    o.fit, o.runs, vw, vc, median(wall[0]) / vw, median(cpu[0]) / vc);
     } else {
         std::printf("vipsthumbnail not found: no comparison\n");
     }

@@ -1,5 +1,7 @@
 #include "dialoge/worker.h"
 
+#include <algorithm>
+
 #include "owl/applicat.h"
 #include "owl/gdiobjec.h"
 #include "owl/static.h"
@@ -128,7 +130,8 @@ bool TThreadBase::PriorSize(TNmUpDown& n) {
     if (GetStatus() == Created) Start();
     else if (GetStatus() == Suspended) Resume();
     if (GetStatus() != Finished) {
-        Level = n.iPos + n.iDelta;
+        // The level keeps to the control's range: a step past either end stays there.
+        Level = std::clamp(n.iPos + n.iDelta, 1, 5);
         LevelChanged = true;
     }
     return false;

@@ -101,15 +101,31 @@ TEST_F(Worker, PriorityAtTheNextStep) {
         EXPECT_EQ(window->Level, c.levelAfter);
         EXPECT_FALSE(window->LevelChanged);
     }
-    // A level of 6 from the control: the control still shows its end.
-    window->LevelControl->SetPos(5);
-    TNmUpDown n{};
-    n.iPos = 5;
-    n.iDelta = 1;
-    window->PriorSize(n);
-    EXPECT_EQ(window->Level, 6);
-    EXPECT_TRUE(window->LevelChanged);
-    EXPECT_EQ(window->LevelControl->GetPos(), 5);
+}
+
+// A click of the level control moves the level one step within 1 to 5; a
+// step past either end keeps the end, and its priority at the next step.
+TEST_F(Worker, LevelControlStepsStayWithinOneToFive) {
+    Install();
+    struct Case {
+        int pos, delta, level;
+    };
+    const Case cases[] = {{1, 1, 2}, {2, 1, 3}, {3, 1, 4}, {4, 1, 5}, {5, 1, 5},
+                          {5, -1, 4}, {4, -1, 3}, {3, -1, 2}, {2, -1, 1}, {1, -1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.pos) + (c.delta > 0 ? " up" : " down"));
+        window->LevelControl->SetPos(c.pos);
+        TNmUpDown n{};
+        n.iPos = c.pos;
+        n.iDelta = c.delta;
+        window->LevelChanged = false;
+        window->PriorSize(n);
+        EXPECT_EQ(window->Level, c.level);
+        EXPECT_TRUE(window->LevelChanged);
+        EXPECT_TRUE(window->ClockTick());
+        EXPECT_EQ(window->Level, c.level);
+        EXPECT_EQ(window->GetPriority(), TThreadBase::level_priority(c.level));
+    }
 }
 
 TEST_F(Worker, LevelSixPausesBrieflyThenFallsBackToOne) {

@@ -285,7 +285,19 @@ int MosaicWndBase::updateRegion(RECT* old, RECT* now) {
     if (kind == ERROR) {
         MessageBox(hwndMosaic, "CombineRgn(...) Error !!", nullptr, MB_OK | MB_ICONERROR);
     } else if (hole && !hole->isVisible()) {
-        if (kind != NULLREGION) paintUncoveredStrip(r);
+        // Inside the cell the tile leaves, the strip is the hole; between the
+        // cells it shows what the mosaic draws there.
+        HRGN cell = CreateRectRgn(dragCorner.x, dragCorner.y, dragCorner.x + thumbCx, dragCorner.y + thumbCy);
+        HRGN inside = CreateRectRgn(0, 0, 0, 0), outside = CreateRectRgn(0, 0, 0, 0);
+        if (kind != NULLREGION && cell && inside && outside) {
+            if (CombineRgn(inside, r, cell, RGN_AND) > NULLREGION) paintUncoveredStrip(inside);
+            if (CombineRgn(outside, r, cell, RGN_DIFF) > NULLREGION) {
+                InvalidateRgn(hwndMosaic, outside, eraseBackground);
+                UpdateWindow(hwndMosaic);
+            }
+        }
+        for (HRGN h : {cell, inside, outside})
+            if (h) DeleteObject(h);
     } else {
         InvalidateRgn(hwndMosaic, r, eraseBackground);
         UpdateWindow(hwndMosaic);

@@ -19,9 +19,16 @@
 
 SlideMosaic::SlideMosaic(HWND window, int i, BitmapFile* source, int x, int y, int cx, int cy, int visible, HPEN first,
                          HPEN second)
-    : Slide(nullptr, visible), index(i), tile(new BitmapMosaic(window, source, x, y, cx, cy, first, second, SRCCOPY)) {}
+    : Slide(nullptr, visible), index(i), tile(new BitmapMosaic(window, source, x, y, cx, cy, first, second, SRCCOPY)) {
+    // A tile is drawn at its own size.
+    displayCx = cx;
+    displayCy = cy;
+}
 
-SlideMosaic::SlideMosaic(const SlideMosaic& other) : Slide(other), index(other.index), tile(new BitmapMosaic(*other.tile)) {}
+SlideMosaic::SlideMosaic(const SlideMosaic& other) : Slide(other), index(other.index), tile(new BitmapMosaic(*other.tile)) {
+    displayCx = other.displayCx;
+    displayCy = other.displayCy;
+}
 
 SlideMosaic::~SlideMosaic() { delete tile; }
 

@@ -81,14 +81,19 @@ UINT_PTR CALLBACK GetPathHookProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
         const auto* ofn = reinterpret_cast<const OPENFILENAME*>(lp);
         g_exportMode = ofn ? static_cast<int>(ofn->lCustData) : 0;
         SendDlgItemMessage(dlg, 1004, EM_LIMITTEXT, 254, 0);
-        SetDlgItemText(dlg, 1136, a.s.wildcardSpec.c_str());
         if (a.uprightFont) SendDlgItemMessage(dlg, 1088, WM_SETFONT, reinterpret_cast<WPARAM>(a.uprightFont), TRUE);
         if (g_exportMode) {
             HWND button = GetDlgItem(dlg, 1047);
             SetWindowText(button, "Export");
             ShowWindow(button, SW_SHOW);
             SetWindowText(dlg, "Export selected File(s) ...");
+            // The type box keeps the export type the dialog opened with, and
+            // Export works from this first state.
+            ExportType() = dlgText(dlg, 1136).substr(0, 11);
+            ExportFolder() = dlgText(dlg, 1088).substr(0, 255);
+            a.s.currExportPath = ExportFolder();
         } else {
+            SetDlgItemText(dlg, 1136, a.s.wildcardSpec.c_str());
             ShowWindow(GetDlgItem(dlg, 1047), SW_HIDE);
             // The dialog opens shown: fill from its first folder now.
             ApplyPath(dlg, 1);
@@ -125,7 +130,11 @@ UINT_PTR CALLBACK GetPathHookProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
             return 0;
         case 1044: toggleStop(a.main); return 1;
         case 1047:
-            if (g_exportMode) ExportRun(dlg);
+            if (g_exportMode) {
+                // A type typed into the box counts as chosen.
+                if (std::string typed = dlgText(dlg, 1136).substr(0, 11); !typed.empty()) ExportType() = typed;
+                ExportRun(dlg);
+            }
             return 1;
         case 1004:
             if (HIWORD(wp) == EN_KILLFOCUS) {

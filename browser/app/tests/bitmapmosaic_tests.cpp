@@ -441,6 +441,147 @@ TEST_F(TileMosaicTest, PuzzleStripLeftBehindASlidingTileIsPaintedAsTheHole) {
     m->dropThumbnail(c.x, c.y, 1);
 }
 
+// A source whose every pixel differs from the cover and grid colours below
+// (red 64 to 191), as 0xRRGGBB.
+unsigned paintedSource(int x, int y) {
+    return static_cast<unsigned>((64 + x % 128) << 16 | (64 + y % 128) << 8 | ((x * y) & 0xFF));
+}
+COLORREF asColorref(unsigned rgb) { return RGB(rgb >> 16 & 0xFF, rgb >> 8 & 0xFF, rgb & 0xFF); }
+
+class PaintedTilesTest : public TileMosaicTest {
+protected:
+    static constexpr COLORREF kGrid = RGB(255, 0, 0), kShadow = RGB(0, 255, 0), kCover = RGB(10, 200, 30);
+    // The 400 x 300 source above as 5 x 5 tiles of 80 x 60.
+    void cut() {
+        make(600, 500);
+        m->setThumbCxCy(80, 60);
+        m->setGridColor(kGrid);
+        m->setGridShadowColor(kShadow);
+        m->setCoverColor(kCover);
+        std::string path = dir.write("painted.bmp", bmp(400, 300, 24, paintedSource));
+        ASSERT_EQ(5, m->loadMosaicSource(path.c_str(), owner, nullptr, 1L << 24, 16, 16, 800, 600, 0, 0));
+        ASSERT_EQ(static_cast<unsigned long>(MAKELONG(5, 5)), m->insertThumbnailMosaics(0));
+        for (int w = 600; m->retNCols() > 5 && w > 100; w -= 10) resize(w, 500);
+        ASSERT_EQ(5, m->retNCols());
+    }
+    // What the mosaic's client area shows now, read once through a DIB section.
+    struct Shown {
+        int w = 0, h = 0;
+        std::vector<std::uint32_t> rgb;  // 0x00RRGGBB, rows from the top
+        COLORREF at(int x, int y) const {
+            if (x < 0 || y < 0 || x >= w || y >= h) return CLR_INVALID;
+            return asColorref(rgb[static_cast<std::size_t>(y) * w + x]);
+        }
+    };
+    Shown shown() {
+        RECT r{};
+        GetClientRect(m->retHwnd(), &r);
+        Shown s;
+        s.w = r.right;
+        s.h = r.bottom;
+        BITMAPINFO bi{};
+        bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+        bi.bmiHeader.biWidth = s.w;
+        bi.bmiHeader.biHeight = -s.h;
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        void* bits = nullptr;
+        HDC window = GetDC(m->retHwnd());
+        HBITMAP section = CreateDIBSection(window, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        HDC mem = CreateCompatibleDC(window);
+        HGDIOBJ old = SelectObject(mem, section);
+        BitBlt(mem, 0, 0, s.w, s.h, window, 0, 0, SRCCOPY);
+        const auto* p = static_cast<const std::uint32_t*>(bits);
+        for (int i = 0; p && i < s.w * s.h; ++i) s.rgb.push_back(p[i] & 0xFFFFFFu);
+        SelectObject(mem, old);
+        DeleteDC(mem);
+        DeleteObject(section);
+        ReleaseDC(m->retHwnd(), window);
+        return s;
+    }
+    // The pixels of cell `cell`'s picture area, inside the tile's own two
+    // grid lines, that differ from the source block of tile `home`.
+    int wrongTilePixels(const Shown& s, int cell, int home) {
+        POINT c{};
+        if (!m->getXY(cell, &c, m->retPicX(), m->retPicY())) return -1;
+        int tx = home % 5 * 80, ty = home / 5 * 60, wrong = 0;
+        for (int y = 2; y < 60; ++y)
+            for (int x = 2; x < 80; ++x)
+                if (s.at(c.x + x, c.y + y) != asColorref(paintedSource(tx + x, ty + y))) ++wrong;
+        return wrong;
+    }
+};
+
+// Each tile shows its block of the picture inside its borders, with the
+// borders drawn or transparent.
+TEST_F(PaintedTilesTest, EachTileShowsItsBlockOfThePicture) {
+    ASSERT_NO_FATAL_FAILURE(cut());
+    for (int transparent : {0, 1}) {
+        SCOPED_TRACE(transparent ? "transparent borders" : "default borders");
+        m->setBorderTransparent(transparent);
+        InvalidateRect(m->retHwnd(), nullptr, TRUE);
+        testkit::pump();
+        const Shown now = shown();
+        for (int i = 0; i < 25; ++i) EXPECT_EQ(0, wrongTilePixels(now, i, i)) << "tile " << i;
+    }
+}
+
+// A click beside the hole slides the tile over with the animation's own
+// steps: the cell it leaves shows the hole only, the cell it enters the tile,
+// and (without the grid, whose closing lines a cell's own repaint adds)
+// nothing differs from what the mosaic paints afresh.
+TEST_F(PaintedTilesTest, AnAnimatedMoveLeavesNoTrail) {
+    ASSERT_NO_FATAL_FAILURE(cut());
+    m->setDragDropMode(2);
+    // The hole drawn as the cover, as a puzzle shows it; no focus frame to follow the clicks.
+    m->setEraseBackground(0);
+    m->setFocusVisible(0);
+    struct Case {
+        const char* name;
+        int hole, tile;
+        float step;
+        int grid;
+    } cases[] = {
+        {"from the right", 12, 13, 2.0f, 1}, {"from the left", 12, 11, 3.0f, 1}, {"from below", 12, 17, 2.0f, 1},
+        {"from above", 12, 7, 5.0f, 1},      {"from the right", 12, 13, 2.0f, 0}, {"from the left", 12, 11, 3.0f, 0},
+        {"from below", 12, 17, 2.0f, 0},     {"from above", 12, 7, 5.0f, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.grid ? ", grid" : ", no grid"));
+        m->setGridVisible(c.grid);
+        ASSERT_EQ(static_cast<unsigned long>(MAKELONG(5, 5)), m->insertThumbnailMosaics(0));
+        m->setDropIdx(c.hole);
+        m->setDragIdx(-2);
+        m->setAnimationStep(c.step, 0);
+        m->slideAt(c.hole)->setVisible(0);
+        InvalidateRect(m->retHwnd(), nullptr, TRUE);
+        testkit::pump();
+        POINT p = cellPoint(c.tile);
+        SendMessage(m->retHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, at(p.x, p.y));
+        SendMessage(m->retHwnd(), WM_LBUTTONUP, 0, at(p.x, p.y));
+        ASSERT_EQ(c.tile, m->retDropIdx());
+        const Shown now = shown();
+        EXPECT_EQ(0, wrongTilePixels(now, c.hole, c.tile));
+        POINT v{};
+        ASSERT_TRUE(m->getXY(c.tile, &v, m->retPicX(), m->retPicY()));
+        int other = 0;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 80; ++x) {
+                COLORREF px = now.at(v.x + x, v.y + y);
+                if (px != kCover && px != kGrid && px != kShadow) ++other;
+            }
+        EXPECT_EQ(0, other) << "pixels of the vacated cell that are not the hole's";
+        if (c.grid) continue;
+        // Between the cells too the mosaic shows what it paints afresh.
+        InvalidateRect(m->retHwnd(), nullptr, TRUE);
+        testkit::pump();
+        const Shown repainted = shown();
+        int changed = 0;
+        for (std::size_t i = 0; i < now.rgb.size(); ++i) changed += now.rgb[i] != repainted.rgb[i];
+        EXPECT_EQ(0, changed) << "pixels a repaint changes";
+    }
+}
+
 TEST_F(TileMosaicTest, DesktopAndTheSourceView) {
     make(400, 300);
     {

@@ -236,6 +236,38 @@ TEST_F(ExportTest, ExportDialogWritesEachTimeExportIsPressed) {
     EXPECT_TRUE(entries(out.path()).empty());
 }
 
+// The dialog opens with the first type of its list shown and chosen: Export
+// writes the selection in it before anything is touched, into the folder
+// shown. A type typed into the box is taken as chosen.
+TEST_F(ExportTest, ExportWorksFromTheDialogsFirstState) {
+    open(3);
+    b->selectSingle(0);
+    b->selectSingle(2);
+    b->setFocusIdx(2);
+    std::string folder = out.path().substr(0, out.path().size() - 1);
+    a().s.currExportPath = folder;
+    a().s.wildcardSpec = "*.*";
+    std::string shown;
+    dialogs.then([&](HWND dlg) {
+        shown = testkit::item_text(dlg, 1136);
+        testkit::press_button(dlg, 1047);
+        EXPECT_EQ((std::vector<std::string>{"a.gif", "c.gif"}), entries(out.path()));
+        HWND box = GetDlgItem(dlg, 1136);
+        testkit::key(box, VK_END);
+        for (std::size_t i = 0; i < shown.size(); ++i) testkit::key(box, VK_BACK);
+        testkit::type_text(box, "*.pcx");
+        testkit::press_button(dlg, 1047);
+        testkit::press_button(dlg, IDCANCEL);
+    });
+    dialogs.press(IDOK).press(IDOK);  // the GIF options, then the PCX options
+    command(CM_EXPORT);
+    EXPECT_EQ("*.gif", shown);
+    EXPECT_EQ((std::vector<std::string>{"a.gif", "a.pcx", "c.gif", "c.pcx"}), entries(out.path()));
+    EXPECT_EQ(std::make_pair(40, 30), dibSize(ReadGifFile(out.file("c.gif").c_str())));
+    EXPECT_EQ(std::make_pair(40, 30), dibSize(ReadPcxFile(out.file("a.pcx").c_str())));
+    EXPECT_EQ(0u, prompts.count());
+}
+
 TEST_F(ExportTest, CreateThumbnailsRunsDialog127) {
     open(1);
     b->setFocusIdx(0);

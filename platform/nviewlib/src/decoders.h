@@ -20,7 +20,13 @@ Format sniff_format(const std::uint8_t* data, std::size_t size);
 
 bool tga_header_plausible(const std::uint8_t* data, std::size_t size);
 
-bool decode_jpeg(const std::uint8_t* data, std::size_t size, Picture& out);
+// Asked with a JPEG's width and height before decoding: the divisor of a
+// reduced decode (2, 4 or 8), or 1 for the full size.
+using JpegReduction = int (*)(int width, int height);
+
+// With `reduce`, a JPEG may be decoded at 1/2, 1/4 or 1/8 of its size by
+// libjpeg's DCT scaling: the picture is then width / d x height / d.
+bool decode_jpeg(const std::uint8_t* data, std::size_t size, Picture& out, JpegReduction reduce = nullptr);
 bool decode_bmp(const std::uint8_t* data, std::size_t size, Picture& out);
 bool decode_pcx(const std::uint8_t* data, std::size_t size, Picture& out);
 bool decode_tga(const std::uint8_t* data, std::size_t size, Picture& out);
@@ -31,6 +37,6 @@ bool decode_tga(const std::uint8_t* data, std::size_t size, Picture& out);
 bool adopt_plain_bmp(const MappedFile& file, Picture& out);
 
 // Any of the above, chosen by sniff_format.
-bool decode_picture(const std::uint8_t* data, std::size_t size, Picture& out);
+bool decode_picture(const std::uint8_t* data, std::size_t size, Picture& out, JpegReduction reduce = nullptr);
 
 }  // namespace nview

@@ -34,9 +34,20 @@ struct DecodeState {
     bool created;
     bool cmyk;
     bool inverted;             // Adobe APP14: CMYK stored inverted
-    std::uint8_t* cmyk_rows;   // kRowBatch rows of C, M, Y, K when converting
+    std::uint8_t* rows;        // kRowBatch rows as libjpeg writes them, when they need converting or cutting
     Picture* out;
+    JpegReduction reduce;      // null: full size
 };
+
+// The divisor `reduce` answers for a picture of w x h: 2, 4 or 8 while the
+// reduced picture keeps at least one pixel each way, else 1.
+unsigned divisor_for(JpegReduction reduce, unsigned w, unsigned h) {
+    if (!reduce) return 1;
+    const int d = reduce(static_cast<int>(w), static_cast<int>(h));
+    if (d != 2 && d != 4 && d != 8) return 1;
+    const auto u = static_cast<unsigned>(d);
+    return w / u > 0 && h / u > 0 ? u : 1;
+}
 
 // C, M, Y, K to B, G, R without a profile. Adobe files store the inks
 // inverted (255 = no ink), which libjpeg passes through as read.
@@ -90,27 +101,48 @@ bool run_decode(DecodeState& st, const std::uint8_t* data, std::size_t size) {
     default:
         return false;
     }
+    // A reduced picture is w / d x h / d. The DCT scaling's partial last
+    // column, which stands for fewer than d pixels, is left out; of the rows
+    // the partial last one goes, or the first when the partial one holds
+    // more than half a block: the rows then lie nearer the bottom edge,
+    // which halving a bottom-up picture keeps.
+    const unsigned d = divisor_for(st.reduce, cinfo->image_width, cinfo->image_height);
+    cinfo->scale_num = 1;
+    cinfo->scale_denom = d;
     jpeg_start_decompress(cinfo);
-    const unsigned w = cinfo->output_width, h = cinfo->output_height;
-    if (cinfo->output_components != (st.cmyk ? 4 : 3)) return false;
+    const unsigned ow = cinfo->output_width;
+    const unsigned w = d > 1 ? cinfo->image_width / d : ow, h = d > 1 ? cinfo->image_height / d : cinfo->output_height;
+    const unsigned skip = d > 1 && 2 * (cinfo->image_height % d) > d ? 1 : 0;
+    const int comps = st.cmyk ? 4 : 3;
+    if (cinfo->output_components != comps || w > ow || h + skip > cinfo->output_height) return false;
     if (!allocate_picture(*st.out, w, h)) return false;
-    if (st.cmyk) {
-        st.cmyk_rows = new (std::nothrow) std::uint8_t[static_cast<std::size_t>(w) * 4 * kRowBatch];
-        if (!st.cmyk_rows) return false;
+    const bool direct = !st.cmyk && ow == w;
+    if (!direct || skip) {
+        st.rows = new (std::nothrow) std::uint8_t[static_cast<std::size_t>(ow) * comps * kRowBatch];
+        if (!st.rows) return false;
+    }
+    if (skip) {
+        JSAMPROW first = st.rows;
+        if (jpeg_read_scanlines(cinfo, &first, 1) != 1) return false;
     }
     Picture& p = *st.out;
     JSAMPROW rows[kRowBatch];
-    while (cinfo->output_scanline < h) {
-        const unsigned first = cinfo->output_scanline;
+    while (cinfo->output_scanline < h + skip) {
+        const unsigned first = cinfo->output_scanline - skip;
         const unsigned n = (h - first) < kRowBatch ? h - first : kRowBatch;
         for (unsigned i = 0; i < n; ++i)
-            rows[i] = st.cmyk ? st.cmyk_rows + static_cast<std::size_t>(i) * w * 4 : p.row_from_top(first + i);
+            rows[i] = direct ? p.row_from_top(first + i) : st.rows + static_cast<std::size_t>(i) * ow * comps;
         const unsigned got = jpeg_read_scanlines(cinfo, rows, n);
         if (got == 0) return false;  // a suspending source never happens with memory input
-        if (st.cmyk)
-            for (unsigned i = 0; i < got; ++i) cmyk_row_to_bgr(rows[i], p.row_from_top(first + i), w, st.inverted);
+        if (!direct)
+            for (unsigned i = 0; i < got; ++i) {
+                if (st.cmyk) cmyk_row_to_bgr(rows[i], p.row_from_top(first + i), w, st.inverted);
+                else std::memcpy(p.row_from_top(first + i), rows[i], static_cast<std::size_t>(w) * 3);
+            }
     }
-    jpeg_finish_decompress(cinfo);
+    // A partial last row left out is not read.
+    if (cinfo->output_scanline < cinfo->output_height) jpeg_abort_decompress(cinfo);
+    else jpeg_finish_decompress(cinfo);
     return true;
 }
 
@@ -124,14 +156,15 @@ bool decode_guarded(DecodeState& st, const std::uint8_t* data, std::size_t size)
 
 }  // namespace
 
-bool decode_jpeg(const std::uint8_t* data, std::size_t size, Picture& out) {
+bool decode_jpeg(const std::uint8_t* data, std::size_t size, Picture& out, JpegReduction reduce) {
     out = Picture{};
     DecodeState st;
     std::memset(static_cast<void*>(&st), 0, sizeof st);
     st.out = &out;
+    st.reduce = reduce;
     const bool ok = decode_guarded(st, data, size);
     if (st.created) jpeg_destroy_decompress(&st.cinfo);
-    delete[] st.cmyk_rows;
+    delete[] st.rows;
     if (!ok) out = Picture{};
     return ok;
 }

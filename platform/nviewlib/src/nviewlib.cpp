@@ -57,10 +57,10 @@ Format sniff_format(const std::uint8_t* d, std::size_t n) {
     return Format::Unknown;
 }
 
-bool decode_picture(const std::uint8_t* data, std::size_t size, Picture& out) {
+bool decode_picture(const std::uint8_t* data, std::size_t size, Picture& out, JpegReduction reduce) {
     switch (sniff_format(data, size)) {
     case Format::Jpeg:
-        return decode_jpeg(data, size, out);
+        return decode_jpeg(data, size, out, reduce);
     case Format::Bmp:
         return decode_bmp(data, size, out);
     case Format::Pcx:
@@ -76,8 +76,12 @@ bool decode_picture(const std::uint8_t* data, std::size_t size, Picture& out) {
 
 }  // namespace nview
 
-extern "C" HBITMAP NViewLibLoad(const char* path, int /*flags: no options exist*/) {
-    using namespace nview;
+namespace nview {
+namespace {
+
+// A load: the thread's current picture cleared, the file read and decoded,
+// the section made; the picture becomes the current one when `current`.
+HBITMAP load(const char* path, JpegReduction reduce, bool current) {
     if (t_current) release_picture(*t_current);
     t_current.reset();
     auto pic = std::make_unique<Picture>();
@@ -87,17 +91,28 @@ extern "C" HBITMAP NViewLibLoad(const char* path, int /*flags: no options exist*
         mapped = MappedFile{};
         FileData file;
         if (!read_regular_file(path, file)) return nullptr;
-        const bool decoded = decode_picture(file.bytes.get(), file.size, *pic);
+        const bool decoded = decode_picture(file.bytes.get(), file.size, *pic, reduce);
         file = FileData{};
         if (!decoded) return nullptr;
     }
     HBITMAP bm = make_dib_section(*pic);
-    if (!bm) {
+    if (!bm || !current) {
         release_picture(*pic);
-        return nullptr;
+        return bm;
     }
     t_current = std::move(pic);
     return bm;
+}
+
+}  // namespace
+}  // namespace nview
+
+extern "C" HBITMAP NViewLibLoad(const char* path, int /*flags: no options exist*/) {
+    return nview::load(path, nullptr, true);
+}
+
+HBITMAP NViewLibLoadReduced(const char* path, int (*reduce)(int width, int height)) {
+    return nview::load(path, reduce, false);
 }
 
 extern "C" int NViewLibSaveAsJPG(int quality, const char* path) {

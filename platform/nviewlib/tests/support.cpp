@@ -98,9 +98,9 @@ void put32(Bytes& b, std::uint32_t v) {
     put16(b, v >> 16);
 }
 
-Loaded load(const std::string& path) {
+Loaded load(const std::string& path, int (*reduce)(int, int)) {
     Loaded r;
-    HBITMAP bm = NViewLibLoad(path.c_str(), 0);
+    HBITMAP bm = reduce ? NViewLibLoadReduced(path.c_str(), reduce) : NViewLibLoad(path.c_str(), 0);
     if (!bm) return r;
     BITMAP info{};
     EXPECT_EQ(GetObject(bm, sizeof info, &info), static_cast<int>(sizeof info));

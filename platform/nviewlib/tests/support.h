@@ -68,14 +68,15 @@ void put8(Bytes& b, unsigned v);
 void put16(Bytes& b, unsigned v);
 void put32(Bytes& b, std::uint32_t v);
 
-// What NViewLibLoad gave, read back through GetObject and GetDIBits of a
-// memory DC that holds the bitmap; `ok` false for a null handle. Checks the
-// handle's description (24 bpp, bottom-up, one plane) on the way.
+// What NViewLibLoad gave (NViewLibLoadReduced with `reduce`), read back
+// through GetObject and GetDIBits of a memory DC that holds the bitmap; `ok`
+// false for a null handle. Checks the handle's description (24 bpp,
+// bottom-up, one plane) on the way.
 struct Loaded {
     bool ok = false;
     Image img;
 };
-Loaded load(const std::string& path);
+Loaded load(const std::string& path, int (*reduce)(int, int) = nullptr);
 
 // Every channel within `tol` of the expected picture (same size).
 ::testing::AssertionResult near(const Image& got, const Image& want, int tol);

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,6 +23,7 @@ extern "C" {
 
 #include "raster.h"
 #include "win32/files.h"
+#include "win32/memory.h"
 
 namespace vcl {
 
@@ -47,6 +50,51 @@ void use_error_manager(Codec& cinfo, ErrorManager& err) {
     cinfo.err = jpeg_std_error(&err.pub);
     err.pub.error_exit = on_error;
     err.pub.emit_message = on_message;
+}
+
+// The pixels of a decoded picture of many megabytes lie above the C
+// library's threshold for mapping fresh memory: each picture of a batch would
+// map and fault in its pages anew. The storage of the last such picture
+// freed is kept for the next decode instead (one block, at most 256 MB).
+// Sanitizer builds keep none, as the layer's big blocks, so that a use after
+// free is still caught.
+constexpr bool kKeepPixels = !win32::kBigBlocksHeapOnly;
+constexpr std::size_t kKeepFrom = (std::size_t{8} << 20) / 4, kKeepUpTo = (std::size_t{256} << 20) / 4;  // pixels
+
+struct SparePixels {
+    std::mutex mutex;
+    std::vector<std::uint32_t> storage;  // empty, its capacity kept
+};
+SparePixels& spare() {
+    static auto* s = new SparePixels;  // outlives every static that frees a picture
+    return *s;
+}
+
+// The deleter of decoded pictures: their storage may become the spare.
+struct KeepPixels {
+    void operator()(TPixels* p) const {
+        const std::size_t n = p->Argb.capacity();
+        if (kKeepPixels && n >= kKeepFrom && n <= kKeepUpTo) {
+            SparePixels& s = spare();
+            std::lock_guard lock(s.mutex);
+            if (s.storage.capacity() < n) {
+                p->Argb.clear();
+                s.storage.swap(p->Argb);
+            }
+        }
+        delete p;
+    }
+};
+
+std::shared_ptr<TPixels> decoded_pixels() { return std::shared_ptr<TPixels>(new TPixels, KeepPixels{}); }
+
+// Gives `out` (empty) the spare storage when that holds `n` pixels, for a
+// picture of the size whose storage is kept.
+void take_spare(std::vector<std::uint32_t>& out, std::size_t n) {
+    if (out.capacity() >= n || n < kKeepFrom) return;
+    SparePixels& s = spare();
+    std::lock_guard lock(s.mutex);
+    if (s.storage.capacity() >= n) out.swap(s.storage);
 }
 
 enum class DecodeResult { ok, bad, too_big };
@@ -100,6 +148,7 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size, int denom, std::
         // Grown as the rows come: each stretch is cleared while it is still
         // in the cache, not the whole picture beforehand.
         out->clear();
+        take_spare(*out, static_cast<std::size_t>(ow) * oh);
         out->reserve(static_cast<std::size_t>(ow) * oh);
         sized = true;
     } catch (const std::bad_alloc&) {
@@ -296,7 +345,7 @@ void TJPEGImage::SetTargetSize(int width, int height) {
 void TJPEGImage::LoadFromFile(const String& path) {
     auto file = std::make_shared<std::vector<std::uint8_t>>();
     if (!detail::read_file(path, *file)) throw EInvalidGraphic("Datei kann nicht gelesen werden: " + path);
-    auto px = std::make_shared<TPixels>();
+    auto px = decoded_pixels();
     DecodeInfo info;
     int denom = scale_ == jsHalf ? 2 : scale_ == jsQuarter ? 4 : scale_ == jsEighth ? 8 : 1;
     bool reduce = scale_ == jsFullSize && target_width_ > 0 && target_height_ > 0 && !full_decode_forced();
@@ -332,7 +381,7 @@ void TJPEGImage::LoadFromFile(const String& path) {
 const TPixels* TJPEGImage::Natural() const {
     if (full_) return full_.get();
     // Reduced pixels: the file again, at full scale.
-    auto px = std::make_shared<TPixels>();
+    auto px = decoded_pixels();
     DecodeInfo info;
     const std::vector<std::uint8_t>& file = Data();
     if (decode(file.data(), file.size(), 1, &px->Argb, &info) != DecodeResult::ok)

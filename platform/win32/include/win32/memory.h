@@ -51,8 +51,20 @@ void keep_freed_picture_buffers();
 // first) and handed to a later request that it fits without wasting more
 // than a quarter of the request: a fresh mapping costs a page fault and the
 // kernel's clearing of every page. Kept blocks are given back when a new
-// mapping fails. Sanitizer builds take every block from the heap and keep
-// none, so that overruns and use after free are still caught. Thread-safe.
+// mapping fails. Sanitizer builds (kBigBlocksHeapOnly) take every block from
+// the heap and keep none, so that overruns and use after free are still
+// caught; other stores of freed memory follow them. Thread-safe.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kBigBlocksHeapOnly = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kBigBlocksHeapOnly = true;
+#else
+constexpr bool kBigBlocksHeapOnly = false;
+#endif
+#else
+constexpr bool kBigBlocksHeapOnly = false;
+#endif
 constexpr std::size_t kBigBlockMapFrom = std::size_t{8} << 20;
 constexpr std::size_t kBigBlocksKept = 4;
 constexpr std::size_t kBigBytesKept = std::size_t{256} << 20;

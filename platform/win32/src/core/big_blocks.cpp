@@ -13,21 +13,9 @@
 namespace win32 {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kHeapOnly = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kHeapOnly = true;
-#else
-constexpr bool kHeapOnly = false;
-#endif
-#else
-constexpr bool kHeapOnly = false;
-#endif
-
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
-bool mapped(std::size_t bytes) { return !kHeapOnly && bytes >= kBigBlockMapFrom; }
+bool mapped(std::size_t bytes) { return !kBigBlocksHeapOnly && bytes >= kBigBlockMapFrom; }
 std::size_t mapping_length(std::size_t bytes) { return (bytes + kHugePage - 1) & ~(kHugePage - 1); }
 
 void* map_block(std::size_t len) {

@@ -34,6 +34,14 @@ std::vector<HWND> live_children(MdiData* d) {
     return out;
 }
 
+// Of `kids`, the one highest in the client's Z order (the one active last
+// among them, as activating raises a child); null when there is none.
+HWND topmost(Window* client, const std::vector<HWND>& kids) {
+    for (Window* c : client->children)
+        if (std::find(kids.begin(), kids.end(), c->hwnd) != kids.end()) return c->hwnd;
+    return kids.empty() ? nullptr : kids.back();
+}
+
 void refresh_window_menu(Window* client) {
     MdiData* d = mdi(client);
     if (!d || !d->window_menu || !IsMenu(d->window_menu)) return;
@@ -284,7 +292,7 @@ LRESULT CALLBACK mdiclient_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
                     d->active = nullptr;
                     auto kids = live_children(d);
                     kids.erase(std::remove(kids.begin(), kids.end(), c), kids.end());
-                    if (!kids.empty()) activate(w, kids.back(), was_maximized);
+                    if (HWND next = topmost(w, kids)) activate(w, next, was_maximized);
                 }
                 if ((w = live(h))) {
                     refresh_window_menu(w);

@@ -445,9 +445,9 @@ TEST(Mdi, FrameWithTwoChildren) {
     SendMessage(g_client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(one), 0);
     EXPECT_FALSE(IsWindow(one));
     EXPECT_EQ(reinterpret_cast<HWND>(SendMessage(g_client, WM_MDIGETACTIVE, 0, 0)), two);
-    // Destroying the active child activates the last created of the others.
-    EXPECT_EQ(g_mdi, (std::vector<std::string>{"active Eins", "active Zwei", "active Eins", "active Drei", "active Zwei",
-                                                "active Eins", "active Zwei"}));
+    // Destroying the active child activates the one active before it.
+    EXPECT_EQ(g_mdi, (std::vector<std::string>{"active Eins", "active Zwei", "active Eins", "active Drei", "active Eins",
+                                                "active Zwei"}));
     EXPECT_EQ(GetMenuItemCount(window_menu), 3);
     DestroyWindow(frame);
     testkit::pump();
@@ -489,6 +489,31 @@ bool same(const RECT& a, const RECT& b) { return EqualRect(&a, &b) != FALSE; }
 COLORREF colour_at(const QImage& img, int x, int y) {
     const QRgb p = img.pixel(x, y);
     return RGB(qRed(p), qGreen(p), qBlue(p));
+}
+
+// Destroying the active child activates the child active before it, the
+// highest of the others in the Z order, whatever order they were made in.
+TEST(Mdi, DestroyingTheActiveChildActivatesTheOneActiveBefore) {
+    MdiFrame mdi;
+    HWND one = mdi.child("Eins"), two = mdi.child("Zwei"), three = mdi.child("Drei");
+    ASSERT_TRUE(one && two && three);
+    auto active = [] { return reinterpret_cast<HWND>(SendMessage(g_client, WM_MDIGETACTIVE, 0, 0)); };
+    SendMessage(g_client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(one), 0);
+    HWND four = mdi.child("Vier");
+    ASSERT_EQ(active(), four);
+    SendMessage(g_client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(four), 0);
+    EXPECT_EQ(active(), one);
+    SendMessage(g_client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(two), 0);
+    SendMessage(g_client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(three), 0);
+    DestroyWindow(three);
+    EXPECT_EQ(active(), two);
+    SendMessage(g_client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(two), 0);
+    EXPECT_EQ(active(), one);
+    // A child destroyed while another is active changes nothing.
+    HWND five = mdi.child("Fünf");
+    SendMessage(g_client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(one), 0);
+    SendMessage(g_client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(five), 0);
+    EXPECT_EQ(active(), one);
 }
 
 // A minimised MDI child shows as a caption bar in the next free place along

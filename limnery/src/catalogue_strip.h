@@ -2,7 +2,7 @@
 // seconds per picture, "Convert", help) over the catalogue window.
 #pragma once
 
-#include "inhalt.h"
+#include "catalogue_window.h"
 #include "owl/button.h"
 #include "owl/gdiobjec.h"
 #include "owl/static.h"

@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "app.h"
+#include "colourmanager.h"
 #include "dialoge/cmids.h"
-#include "druckman.h"
 #include "farben/farben.h"
 #include "mdiclient.h"
 #include "owl/button.h"

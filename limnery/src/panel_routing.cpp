@@ -1,5 +1,5 @@
 // The editing panel's scroll hooks: the view's scrolling reaches the tool window.
-#include "bilddialog.h"
+#include "panel.h"
 
 void TBildDialog::VScroll(uint scrollCode, uint thumbPos, HWND hWndCtl) {
     if (Tool) Tool->VScroll(scrollCode, thumbPos, hWndCtl);

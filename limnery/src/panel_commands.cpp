@@ -5,13 +5,13 @@
 #include <string>
 
 #include "app.h"
-#include "bilddialog.h"
 #include "dialoge/cmids.h"
 #include "farben/farben.h"
 #include "limnery_resources.h"
 #include "mdiclient.h"
 #include "ostrel/ostrel.h"
 #include "owl/clipboar.h"
+#include "panel.h"
 
 using namespace limnery;
 

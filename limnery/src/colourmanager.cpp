@@ -1,5 +1,5 @@
 // The colour manager and the writer of "Limnery.opt".
-#include "druckman.h"
+#include "colourmanager.h"
 
 #include <windows.h>
 

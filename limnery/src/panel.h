@@ -11,12 +11,13 @@
 #include "dialoge/records.h"
 #include "dialoge/sysdlg.h"
 #include "dialoge/workbase.h"
-#include "later.h"
 #include "owl/btnbitma.h"
 #include "owl/button.h"
 #include "owl/menu.h"
 #include "owl/static.h"
 #include "owl/tooltip.h"
+#include "textbox.h"
+#include "views.h"
 
 class TFarbSystem;
 

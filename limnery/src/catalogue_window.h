@@ -24,9 +24,15 @@ namespace limnery {
 TSize ThumbnailSize(int w, int h);
 // Halves while larger than 128 either way and not too thin (width 8, height 3).
 TDib* HalveForThumbnail(TDib* picture);
+// The divisor a JPEG of w x h may be decoded at for its thumbnail: the
+// largest of 8, 4 and 2 after which the thumbnail still halves the picture
+// at least twice, else 1. (With one halving left, the DCT scaling's
+// reduction shows in the thumbnail.)
+int ThumbnailReduction(int w, int h);
 // A folder preview's picture: as ReadPictureFile reads it, but a picture that
 // NViewLib loads comes already halved once when a thumbnail would halve it,
-// the halving reading the loaded rows in place.
+// the halving reading the loaded rows in place; a JPEG is decoded at the
+// reduced size ThumbnailReduction gives.
 TDib* ReadForThumbnail(const std::string& path, const std::string& ext, bool& unreadable);
 // The status text after `counter` of `count` entries: "+" and one more per 1/40.
 std::string ProgressText(int counter, int count);
@@ -34,6 +40,10 @@ std::string ProgressText(int counter, int count);
 std::string PreviewExtension(const std::string& path);
 // The thumbnail picture: the halved picture stretched (lines dropped) to the thumbnail size.
 TDib* MakeThumbnail(const TDib& halved);
+// A folder preview's thumbnail of a picture read for it, which it takes
+// over: halved and made true colour (a picture with a colour table halved
+// first), then MakeThumbnail; none when a step fails.
+TDib* FolderThumbnail(TDib* picture);
 // A show window's fitting: halves its client size through `resize` (which
 // answers the size it got) while it is wider than the area or higher than
 // the area and the small caption, until a halving no longer shrinks it.

@@ -1,23 +1,14 @@
-// The program's classes whose work belongs to the views and saving, the
-// printing and the catalogue windows: constructors, fields and virtual slots
-// in place, bodies still to be filled.
+// The picture views: the base with its links into the owner and its mouse
+// routing, the stretched view of the whole picture and the zoomed view of a
+// cut-out with its cut-out record.
 #pragma once
 
-#include "dialoge/records.h"
-#include "owl/decframe.h"
-#include "owl/dialog.h"
 #include "owl/dib.h"
-#include "owl/editfile.h"
-#include "owl/layoutwi.h"
-#include "owl/mdichild.h"
-#include "owl/preview.h"
-#include "owl/printer.h"
-#include "printing.h"
+#include "owl/window.h"
 
 class TBildDialog;
 class TClipboard;
 
-// ---- views --------------------------------------------------------------------------------------
 // The zoomed view's cut-out.
 struct SZoomRecord {
     TDib* CutOut = nullptr;
@@ -154,116 +145,3 @@ private:
 
     DECLARE_RESPONSE_TABLE(TScrollerBild);
 };
-
-// The text box of the two text modes.
-class TBildEdit : public TEditFile {
-public:
-    TBildEdit(TWindow* parent, int id = 0, const char* text = nullptr, int x = 0, int y = 0, int w = 0, int h = 0,
-              const char* fileName = nullptr, TModule* module = nullptr);
-    // Closes, then tells the parent (CM_TEXT_CLOSED).
-    void CloseWindow(int retVal = 0) override;
-};
-
-// The range-limit dialog (resource 1) and its frame.
-class THSlider;
-class TStatic;
-class TFarbWindow;
-class TSystemDialog;
-class TFarbSystem;
-class TPalette;
-
-// The colour scale over the range window's bars: the strip of the chosen
-// component stretched over the whole client area.
-class ScaleWindow : public TWindow {
-public:
-    explicit ScaleWindow(TWindow* parent, const char* title = nullptr, TModule* module = nullptr);
-    ~ScaleWindow() override;
-    void Paint(TDC& dc, bool erase, TRect& rect) override;
-    // Only shows that the scale is for looking at.
-    void EvLButtonDown(uint modKeys, TPoint& point) override;
-
-    TDib* Picture = nullptr;  // owned; set before Create
-    TPalette* Palette = nullptr;
-
-protected:
-    void SetupWindow() override;
-
-    DECLARE_RESPONSE_TABLE(ScaleWindow);
-};
-
-class TRelate : public TDialog {
-public:
-    TRelate(TWindow* parent, TResId resId, TModule* module = nullptr);
-    ~TRelate() override;
-    bool CanClose() override;
-    LRESULT EvCommand(uint id, HWND hWndCtl, uint notifyCode) override;
-    void EvHScroll(uint scrollCode, uint thumbPos, HWND hWndCtl) override;
-
-    THSlider* LowSlider = nullptr;
-    THSlider* HighSlider = nullptr;
-    TFarbWindow* LowBar = nullptr;
-    TFarbWindow* HighBar = nullptr;
-    TSystemDialog* SystemDialog = nullptr;
-    TWindow* PanelSlot = nullptr;
-    TBildDialog* Panel = nullptr;
-    TWindow* PopupSlot = nullptr;
-    SBildRecord* Record = nullptr;
-    TRect BarRect;
-    TStatic* NumberField = nullptr;
-    TStatic* LowField = nullptr;
-    TStatic* HighField = nullptr;
-    ParamInits OwnParams;
-    TFarbSystem* RangeSystem = nullptr;
-    ScaleWindow* Scale = nullptr;
-    TRect ScaleRect;
-    int ComponentMask = 7;
-    int PictureNumber = 0;
-    int Low = 0;
-    int High = 255;
-    unsigned char* ChangedPtr = nullptr;
-    char* ProgramPath = nullptr;
-
-    // The bounds from the sliders: fields, bars, changed flag.
-    void BoundChanged();
-    // Slider ranges for the component and system: 0 to 360 for hue.
-    void ApplyRangeRule();
-
-protected:
-    void SetupWindow() override;
-
-private:
-    void MakeSystemDialog();
-    // Replaces the scale by the strip of the current component.
-    void MakeScale();
-    void Help();
-    // Leaves the record and frees the bars, the scale and the colour-system dialog.
-    void Release();
-};
-
-class TRelateKind : public TMDIChild {
-public:
-    TRelateKind(TMDIClient& parent, const char* title, TWindow* client, bool shrinkToClient = false,
-                TModule* module = nullptr);
-    ~TRelateKind() override;
-    // CM_OWNER_CLOSING: the panel is going; the range commands go on to the dialog.
-    LRESULT EvCommand(uint id, HWND hWndCtl, uint notifyCode) override;
-    TWindow* Panel = nullptr;
-};
-
-// ---- printing: printing.h ----------------------------------------------------------------------
-
-// ---- catalogue, editors, About box -----------------------------------------------------------------
-#include "about.h"
-#include "editor.h"
-#include "inhalt.h"
-
-// ---- files -----------------------------------------------------------------------------------------
-// Unpacks the bzip2 file `packed` (its name ending exactly in ".bz2") into
-// `output`, keeping the packed file; false on any failure, with no message.
-bool bz_uncompress_file(const char* packed, const char* output);
-// Packs `path` into path + ".bz2", keeping the input; false when it
-// refused or failed (then no output is left).
-bool bz_compress_file(const char* path);
-// Writes the picture to `path` as JPEG of `quality`; false on failure, when
-// the file at `path` stays as it was.
-bool jpg_speichern(TWindow* owner, TDib* picture, const char* path, int quality);

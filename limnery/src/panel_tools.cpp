@@ -1,11 +1,11 @@
 // The panel's dialoge windows.
-#include "bilddialog.h"
 #include "dialoge/autobase.h"
 #include "dialoge/funbase.h"
 #include "dialoge/malbase.h"
 #include "dialoge/mixbase.h"
 #include "dialoge/testjob.h"
 #include "dialoge/textbase.h"
+#include "panel.h"
 
 namespace limnery {
 

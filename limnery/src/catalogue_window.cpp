@@ -1,4 +1,4 @@
-#include "inhalt.h"
+#include "catalogue_window.h"
 #include "win32/files.h"
 
 #include <algorithm>
@@ -14,8 +14,8 @@
 
 #include "app.h"
 #include "catalogue.h"
+#include "catalogue_strip.h"
 #include "editor.h"
-#include "inhaltdialog.h"
 #include "mdiclient.h"
 #include "nviewlib.h"
 #include "ostrel/ostrel.h"
@@ -50,10 +50,16 @@ TDib* HalveForThumbnail(TDib* picture) {
     return picture;
 }
 
+int ThumbnailReduction(int w, int h) {
+    for (int d : {8, 4, 2})
+        if (HalvingDue(w / d, h / d) && HalvingDue(w / d / 2, h / d / 2)) return d;
+    return 1;
+}
+
 TDib* ReadForThumbnail(const std::string& path, const std::string& ext, bool& unreadable) {
     if (ext == "bmp" || ext == "bz2") return ReadPictureFile(path, ext, unreadable);
     unreadable = false;
-    HBITMAP bitmap = NViewLibLoad(path.c_str(), 0);
+    HBITMAP bitmap = NViewLibLoadReduced(path.c_str(), ThumbnailReduction);
     DIBSECTION ds{};
     TDib* picture = nullptr;
     if (bitmap && ::GetObject(bitmap, sizeof ds, &ds) == static_cast<int>(sizeof ds) && ds.dsBm.bmBits &&
@@ -102,6 +108,21 @@ TDib* MakeThumbnail(const TDib& halved) {
         for (int x = 0; x < size.cx; ++x)
             std::memcpy(to + 3 * x, from + 3 * static_cast<int>(static_cast<long long>(x) * w / size.cx), 3);
     }
+    return thumb;
+}
+
+TDib* FolderThumbnail(TDib* picture) {
+    if (!picture) return nullptr;
+    if (picture->NumColors() > 0) {
+        picture = HalveForThumbnail(picture);
+        picture = to_true_color(picture);
+    } else {
+        picture = to_true_color(picture);
+        picture = HalveForThumbnail(picture);
+    }
+    if (!picture) return nullptr;
+    TDib* thumb = MakeThumbnail(*picture);
+    delete picture;
     return thumb;
 }
 
@@ -337,18 +358,7 @@ void TInhaltsFenster::AddFolderPicture(const std::string& path, int& counter, in
         return;
     }
     bool unreadable = false;
-    TDib* picture = limnery::ReadForThumbnail(path, ext, unreadable);
-    if (!picture) return;
-    if (picture->NumColors() > 0) {
-        picture = limnery::HalveForThumbnail(picture);
-        picture = to_true_color(picture);
-    } else {
-        picture = to_true_color(picture);
-        picture = limnery::HalveForThumbnail(picture);
-    }
-    if (!picture) return;
-    TDib* thumb = limnery::MakeThumbnail(*picture);
-    delete picture;
+    TDib* thumb = limnery::FolderThumbnail(limnery::ReadForThumbnail(path, ext, unreadable));
     if (!thumb) return;
     ++counter;
     AddButton(counter, thumb, path, x, y);

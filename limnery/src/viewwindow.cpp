@@ -1,11 +1,11 @@
-#include "picmdichild.h"
+#include "viewwindow.h"
 
 #include "app.h"
-#include "bilddialog.h"
 #include "dialoge/cmids.h"
-#include "later.h"
 #include "mdiclient.h"
 #include "ostrel/ostrel.h"
+#include "panel.h"
+#include "views.h"
 
 DEFINE_RESPONSE_TABLE1(TPicMdiChild, TMDIChild)
     EV_WM_SIZE,

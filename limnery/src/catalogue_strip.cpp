@@ -1,4 +1,4 @@
-#include "inhaltdialog.h"
+#include "catalogue_strip.h"
 
 #include <algorithm>
 #include <cstdio>

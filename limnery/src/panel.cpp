@@ -1,4 +1,4 @@
-#include "bilddialog.h"
+#include "panel.h"
 
 #include "app.h"
 #include "dialoge/cmids.h"

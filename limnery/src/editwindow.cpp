@@ -1,12 +1,12 @@
-#include "bildmdichild.h"
+#include "editwindow.h"
 
 #include <vector>
 
 #include "app.h"
-#include "bilddialog.h"
 #include "dialoge/cmids.h"
 #include "mdiclient.h"
 #include "owl/gadget.h"
+#include "panel.h"
 
 
 DEFINE_RESPONSE_TABLE1(TBildMdiChild, TMDIChild)

@@ -12,8 +12,7 @@
 #include <windows.h>
 
 #include "app.h"
-#include "inhalt.h"
-#include "later.h"
+#include "catalogue_window.h"
 #include "mdiclient.h"
 #include "owl/opensave.h"
 #include "save.h"
