@@ -56,7 +56,7 @@ void PrintPageFourPicturesHsvGamma(benchmark::State& state) {
     int zoom = 10;
     picture.Zoom = &zoom;
     picture.Create();
-    program.app->CheckPrinter();
+    program.app->EnsurePrinter();
     TApxPrintout printout(program.app->Printer, "bench", &picture, true);
     TPrintDC dc(TSize(4960, 7016), 600, 600);
     for (auto _ : state) {
@@ -74,7 +74,7 @@ void PreviewPageOfAPictureWindow(benchmark::State& state) {
     TLimneryMDIClient& client = program.Client();
     client.OpenViewWindow(Photo(), nullptr, "b");
     testkit::pump();
-    program.app->CheckPrinter();
+    program.app->EnsurePrinter();
     auto* preview = new TApxPreviewWin(program.app->GetMainWindow(), program.app->Printer,
                                        client.GetActiveMDIChild()->GetClientWindow(), "Print Preview",
                                        new TLayoutWindow(nullptr));
