@@ -106,11 +106,11 @@ TEST(Reduced, OtherAnswersAndOtherFormatsGiveTheWholePicture) {
     EXPECT_EQ(small.img.w, 7);
     EXPECT_EQ(small.img.h, 20);
     // A BMP is read whole without asking.
-    BmpSpec spec;
-    spec.w = src.w;
-    spec.h = src.h;
-    spec.rows = rgb24_rows(src);
-    write_file(dir.path("a.bmp"), build_bmp(spec));
+    BmpSpec layout;
+    layout.w = src.w;
+    layout.h = src.h;
+    layout.rows = rgb24_rows(src);
+    write_file(dir.path("a.bmp"), build_bmp(layout));
     g_asked = 0;
     const Loaded bmp = load(dir.path("a.bmp"), answer);
     ASSERT_TRUE(bmp.ok);
