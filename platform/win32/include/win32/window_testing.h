@@ -44,6 +44,11 @@ LOGFONT chosen_logfont(const QFont& font, DWORD flags);
 std::vector<std::string> menu_bar_texts(HWND hwnd);
 // The items of the bar's popup at `index` as Qt shows them ("-" a separator).
 std::vector<std::string> menu_bar_popup_texts(HWND hwnd, int index);
+// The title of the bar selected from the keyboard (F10, Alt alone) with no
+// popup open, or -1; and whether each title shows inside the bar itself
+// (none moved into Qt's overflow menu).
+int menu_bar_selected_title(HWND hwnd);
+bool menu_bar_titles_shown(HWND hwnd);
 // The boxes of the maximised active MDI child at the right end of the
 // frame's menu bar, left to right: the system command each sends the child
 // and where it is in the frame's client coordinates (above the client).

@@ -5,6 +5,9 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProxyStyle>
+#include <QShortcutEvent>
+#include <QStyleOptionMenuItem>
 
 #include <algorithm>
 #include <functional>
@@ -183,6 +186,8 @@ void fill(QMenu* qm, Menu* m, HWND owner);
 
 // Every Qt menu of the layer carries the window it reports to.
 constexpr const char* kOwnerProperty = "win32_owner";
+// A menu bar's title selected from the keyboard (its index), drawn highlighted.
+constexpr const char* kSelectedProperty = "win32_selected_title";
 bool g_idle_sent = false;  // WM_ENTERIDLE already sent since the menu last had work
 
 void menu_opened() {
@@ -221,6 +226,8 @@ QChar mnemonic(const std::string& text) {
     return {};
 }
 
+void leave_bar();
+
 // True while TrackPopupMenu runs its own menu: it posts the choice itself,
 // so the actions, also those its submenus make when they open, post none.
 bool g_tracking_popup = false;
@@ -241,6 +248,7 @@ void add_items(QWidget* target, Menu* m, HWND owner, bool bar) {
             UINT index = static_cast<UINT>(i);
             QObject::connect(sub, &QMenu::aboutToShow, sub, [sub, ph, owner, index, bar] {
                 menu_opened();
+                if (bar) leave_bar();
                 if (bar) SendMessage(owner, WM_INITMENU, reinterpret_cast<WPARAM>(GetMenu(owner)), 0);
                 SendMessage(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(ph), MAKELPARAM(static_cast<WORD>(index), 0));
                 refill(sub, ph, owner);
@@ -318,7 +326,9 @@ MenuBarBatch::~MenuBarBatch() {
 
 namespace {
 // A disabled window's menu bar takes no clicks or keys, as on Windows (a
-// disabled Qt menu bar would show greyed).
+// disabled Qt menu bar would show greyed). Qt's own Alt + letter shortcuts
+// of the titles (taken when the focus is on a Qt control that lets them
+// pass) go the way of every key: as WM_SYSKEYDOWN to the focus window.
 class DisabledBarGate : public QObject {
 public:
     DisabledBarGate(HWND owner, QObject* parent) : QObject(parent), owner_(owner) {}
@@ -329,8 +339,8 @@ public:
         case QEvent::MouseButtonDblClick:
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
-        case QEvent::Shortcut:
         case QEvent::Wheel: break;
+        case QEvent::Shortcut: return shortcut(static_cast<QShortcutEvent*>(e));
         default: return false;
         }
         Window* w = live(owner_);
@@ -338,8 +348,64 @@ public:
     }
 
 private:
+    bool shortcut(QShortcutEvent* e) {
+        Window* w = live(owner_);
+        if (!w || input_blocked(w)) return true;
+        if (e->key().isEmpty()) return true;
+        const int key = e->key()[0].key();
+        if (!((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9))) return true;
+        Window* to = live(GetFocus());
+        if (!to || top_of(to) != w) to = w;
+        PostMessage(to->hwnd, WM_SYSKEYDOWN, static_cast<WPARAM>(key), 1 | (1 << 29));
+        return true;
+    }
     HWND owner_;
 };
+
+// The style of the layer's menu bars. A title is no taller than the bar
+// (of the system metric's height): Qt would otherwise move every title whose
+// face is taller into the bar's overflow menu. The title selected from the
+// keyboard is drawn highlighted.
+class BarStyle : public QProxyStyle {
+public:
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                           const QWidget* widget) const override {
+        QSize s = QProxyStyle::sizeFromContents(type, option, size, widget);
+        if (type == CT_MenuBarItem && qobject_cast<const QMenuBar*>(widget)) {
+            const int frame = pixelMetric(PM_MenuBarPanelWidth, nullptr, widget) +
+                              pixelMetric(PM_MenuBarVMargin, nullptr, widget);
+            s.setHeight(std::min(s.height(), GetSystemMetrics(SM_CYMENU) - 2 * frame));
+        }
+        return s;
+    }
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        const auto* bar = qobject_cast<const QMenuBar*>(widget);
+        if (element == CE_MenuBarItem && item && bar) {
+            const QVariant v = bar->property(kSelectedProperty);
+            const QList<QAction*> actions = bar->actions();
+            const int index = v.isValid() ? v.toInt() : -1;
+            if (index >= 0 && index < actions.size() && bar->actionGeometry(actions[index]) == option->rect) {
+                QStyleOptionMenuItem selected = *item;
+                selected.state |= State_Selected | State_Sunken;
+                return QProxyStyle::drawControl(element, &selected, painter, widget);
+            }
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+    // Alt alone is the layer's to handle (the queue sees it first).
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* ret) const override {
+        if (hint == SH_MenuBar_AltKeyNavigation) return 0;
+        return QProxyStyle::styleHint(hint, option, widget, ret);
+    }
+};
+
+QStyle* bar_style() {
+    static QStyle* style = new BarStyle;
+    return style;
+}
 }  // namespace
 
 void attach_menu_bar(Window* w) {
@@ -348,6 +414,7 @@ void attach_menu_bar(Window* w) {
         auto* mb = new QMenuBar(w->host);
         mb->setNativeMenuBar(false);
         mb->installEventFilter(new DisabledBarGate(w->hwnd, mb));
+        mb->setStyle(bar_style());
         w->host->menubar = mb;
     }
     update_menu_bar(w);
@@ -360,14 +427,6 @@ void update_menu_bar(Window* w) {
     drop_nested(mb);
     if (Menu* m = menu_of(w->menu)) add_items(mb, m, w->hwnd, true);
     mb->setVisible(w->menu != nullptr);
-}
-
-void menu_window_destroyed(Window*) {}
-
-bool menu_takes_key(const MSG& m) {
-    bool key = m.message == WM_KEYDOWN || m.message == WM_KEYUP || m.message == WM_SYSKEYDOWN ||
-               m.message == WM_SYSKEYUP || m.message == WM_CHAR || m.message == WM_SYSCHAR;
-    return key && open_menu() != nullptr;
 }
 
 void menu_key(const MSG& m) {
@@ -398,34 +457,195 @@ void menu_enter_idle() {
     if (HWND owner = owner_of(menu)) SendMessage(owner, WM_ENTERIDLE, MSGF_MENU, 0);
 }
 
-bool open_menu_by_mnemonic(Window* w, WPARAM ch) {
+// ---- the menu bar from the keyboard ----------------------------------------------------------
+namespace {
+// A title of a bar: an item of the bar's menu (separators have none) and
+// the action that shows it.
+struct Title {
+    const Item* item;
+    QAction* action;
+};
+
+std::vector<Title> titles(Window* w) {
+    std::vector<Title> out;
     Menu* m = w && w->host && w->host->menubar ? menu_of(w->menu) : nullptr;
-    if (!m || ch == 0 || ch == ' ') return false;
-    char32_t c = static_cast<char32_t>(ch);
-    QChar want = QString::fromUcs4(&c, 1).at(0).toLower();
-    auto* bar = static_cast<QMenuBar*>(w->host->menubar);
-    QList<QAction*> actions = bar->actions();
-    for (std::size_t i = 0; i < m->items.size() && static_cast<qsizetype>(i) < actions.size(); ++i) {
-        const Item& it = m->items[i];
-        if ((it.flags & (MF_SEPARATOR | MF_GRAYED | MF_DISABLED)) || mnemonic(it.text) != want) continue;
-        QAction* a = actions[static_cast<qsizetype>(i)];
-        if (!it.popup) {
-            // An item of the bar itself is chosen at once.
-            PostMessage(w->hwnd, WM_COMMAND, it.id, 0);
-            return true;
-        }
-        bar->setActiveAction(a);
-        if (QMenu* sub = a->menu()) {
-            // Opened from the keyboard: its first item is highlighted.
-            for (QAction* x : sub->actions())
-                if (!x->isSeparator() && x->isEnabled()) {
-                    sub->setActiveAction(x);
-                    break;
-                }
-        }
+    if (!m) return out;
+    const QList<QAction*> actions = static_cast<QMenuBar*>(w->host->menubar)->actions();
+    qsizetype k = 0;
+    for (const Item& it : m->items) {
+        if (it.flags & MF_SEPARATOR) continue;
+        if (k >= actions.size()) break;
+        out.push_back({&it, actions[k++]});
+    }
+    return out;
+}
+
+bool greyed(const Item& it) { return (it.flags & (MF_GRAYED | MF_DISABLED)) != 0; }
+
+// The bar selected from the keyboard (F10, Alt alone, or a letter that
+// several titles share): its window and the highlighted title.
+HWND g_bar_owner = nullptr;
+int g_bar_title = -1;
+// Alt went down and no other key or button since.
+bool g_alt_alone = false;
+
+QMenuBar* bar_of(Window* w) { return w && w->host ? static_cast<QMenuBar*>(w->host->menubar) : nullptr; }
+
+void show_selection(HWND owner, int index) {
+    if (QMenuBar* bar = bar_of(live(owner))) {
+        bar->setProperty(kSelectedProperty, index);
+        bar->update();
+    }
+}
+
+void select_title(Window* w, int index) {
+    if (g_bar_owner && g_bar_owner != w->hwnd) show_selection(g_bar_owner, -1);
+    g_bar_owner = index >= 0 ? w->hwnd : nullptr;
+    g_bar_title = index;
+    show_selection(w->hwnd, index);
+}
+
+void leave_bar() {
+    if (g_bar_owner) show_selection(g_bar_owner, -1);
+    g_bar_owner = nullptr;
+    g_bar_title = -1;
+}
+
+Window* selected_bar() {
+    Window* w = live(g_bar_owner);
+    if (!w || g_bar_title < 0 || g_bar_title >= static_cast<int>(titles(w).size())) return nullptr;
+    return w;
+}
+
+// Chosen from the keyboard: a popup opens with its first item highlighted,
+// an item of the bar itself posts its command; a greyed title is only
+// highlighted.
+void enter_title(Window* w, int index) {
+    std::vector<Title> ts = titles(w);
+    if (index < 0 || index >= static_cast<int>(ts.size())) return;
+    const Title& t = ts[static_cast<std::size_t>(index)];
+    if (greyed(*t.item)) return select_title(w, index);
+    leave_bar();
+    if (!t.item->popup) {
+        PostMessage(w->hwnd, WM_COMMAND, t.item->id, 0);
+        return;
+    }
+    bar_of(w)->setActiveAction(t.action);
+    // The first item is highlighted as the Down key does it (a submenu
+    // under it stays closed).
+    if (QMenu* sub = t.action->menu(); sub && sub->isVisible() && !sub->activeAction()) {
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        QCoreApplication::sendEvent(sub, &down);
+    }
+}
+
+// The selected bar takes the keys, as the menu loop does on Windows.
+void bar_key(Window* w, const MSG& m, bool alt_alone_up) {
+    const bool down = m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN;
+    if (!down) {
+        if (alt_alone_up) leave_bar();
+        return;
+    }
+    const int vk = static_cast<int>(m.wParam);
+    const int n = static_cast<int>(titles(w).size());
+    switch (vk) {
+    case VK_LEFT: return select_title(w, (g_bar_title + n - 1) % n);
+    case VK_RIGHT: return select_title(w, (g_bar_title + 1) % n);
+    case VK_DOWN:
+    case VK_UP:
+    case VK_RETURN: return enter_title(w, g_bar_title);
+    case VK_ESCAPE:
+    case VK_F10: return leave_bar();
+    default: break;
+    }
+    if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9'))
+        if (!open_menu_by_mnemonic(w, static_cast<WPARAM>(QChar(vk).toLower().unicode()))) MessageBeep(0);
+}
+
+bool is_key(UINT msg) {
+    return msg == WM_KEYDOWN || msg == WM_KEYUP || msg == WM_SYSKEYDOWN || msg == WM_SYSKEYUP || msg == WM_CHAR ||
+           msg == WM_SYSCHAR;
+}
+
+bool is_button_down(UINT msg) {
+    return msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN || msg == WM_LBUTTONDBLCLK ||
+           msg == WM_RBUTTONDBLCLK || msg == WM_NCLBUTTONDOWN || msg == WM_NCRBUTTONDOWN;
+}
+// Of the titles whose mnemonic is `want`, the first after `from` (round
+// the end), or -1; `matches` counts them.
+int title_by_mnemonic(const std::vector<QChar>& letters, QChar want, int from, int* matches) {
+    int first = -1, next = -1, count = 0;
+    for (int i = 0; i < static_cast<int>(letters.size()); ++i) {
+        if (letters[static_cast<std::size_t>(i)] != want) continue;
+        ++count;
+        if (first < 0) first = i;
+        if (next < 0 && i > from) next = i;
+    }
+    if (matches) *matches = count;
+    return next >= 0 ? next : first;
+}
+}  // namespace
+
+bool open_menu_by_mnemonic(Window* w, WPARAM ch) {
+    std::vector<Title> ts = titles(w);
+    if (ts.empty()) return false;
+    if (ch == 0) {
+        // F10 or Alt alone: the bar is selected at its first title, or left.
+        if (selected_bar() == w) leave_bar();
+        else select_title(w, 0);
         return true;
     }
+    if (ch == ' ') return false;
+    char32_t c = static_cast<char32_t>(ch);
+    const QChar want = QString::fromUcs4(&c, 1).at(0).toLower();
+    std::vector<QChar> letters;
+    for (const Title& t : ts) letters.push_back(mnemonic(t.item->text));
+    int matches = 0;
+    const int from = selected_bar() == w ? g_bar_title : -1;
+    const int index = title_by_mnemonic(letters, want, from, &matches);
+    if (index < 0) return false;
+    // A letter that several titles share moves the selection to the next of
+    // them; a letter of one title enters it.
+    if (matches > 1) select_title(w, index);
+    else enter_title(w, index);
+    return true;
+}
+
+bool menu_filter_key(const MSG& m) {
+    if (!is_key(m.message)) {
+        if (is_button_down(m.message)) {
+            g_alt_alone = false;
+            leave_bar();
+        }
+        return false;
+    }
+    const bool down = m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN;
+    const bool up = m.message == WM_KEYUP || m.message == WM_SYSKEYUP;
+    const int vk = static_cast<int>(m.wParam);
+    const bool alt_alone_up = up && vk == VK_MENU && g_alt_alone;
+    if (down) g_alt_alone = vk == VK_MENU && (g_alt_alone || !(m.lParam & (1 << 30)));
+    if (up && vk == VK_MENU) g_alt_alone = false;
+    if (open_menu()) {
+        menu_key(m);
+        return true;
+    }
+    if (Window* w = selected_bar()) {
+        bar_key(w, m, alt_alone_up);
+        return true;
+    }
+    leave_bar();
+    // Alt alone (released with no other key between) and F10 select the
+    // bar of the top-level window, as its default procedure does on Windows.
+    const bool f10 = down && vk == VK_F10 && GetKeyState(VK_SHIFT) >= 0 && GetKeyState(VK_CONTROL) >= 0;
+    if (alt_alone_up || f10) {
+        Window* t = live(m.hwnd);
+        if (t && (t = top_of(t)) && t->menu) PostMessage(t->hwnd, WM_SYSCOMMAND, SC_KEYMENU, 0);
+    }
     return false;
+}
+
+void menu_window_destroyed(Window* w) {
+    if (w && w->hwnd == g_bar_owner) leave_bar();
 }
 
 }  // namespace win32::wm
@@ -775,6 +995,16 @@ std::vector<std::string> menu_bar_texts(HWND hwnd) {
     if (!w || !w->host || !w->host->menubar) return out;
     for (QAction* a : static_cast<QMenuBar*>(w->host->menubar)->actions()) out.push_back(ss(a->text()));
     return out;
+}
+
+int menu_bar_selected_title(HWND hwnd) { return live(hwnd) && selected_bar() == live(hwnd) ? g_bar_title : -1; }
+
+bool menu_bar_titles_shown(HWND hwnd) {
+    QMenuBar* bar = bar_of(live(hwnd));
+    if (!bar) return false;
+    for (QAction* a : bar->actions())
+        if (!bar->rect().contains(bar->actionGeometry(a))) return false;
+    return true;
 }
 
 std::vector<std::string> menu_bar_popup_texts(HWND hwnd, int index) {

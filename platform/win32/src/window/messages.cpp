@@ -139,11 +139,8 @@ bool peek_internal(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
             }
         }
         if (!found) break;
-        // An open menu takes the keys, as its own loop would.
-        if (remove && menu_takes_key(*out)) {
-            menu_key(*out);
-            continue;
-        }
+        // An open menu or the selected bar takes the keys, as the menu loop would.
+        if (remove && menu_filter_key(*out)) continue;
         g_last = *out;
         return true;
     }

@@ -276,15 +276,19 @@ public:
     MenuBarBatch& operator=(const MenuBarBatch&) = delete;
 };
 void menu_window_destroyed(Window* w);
-// While a menu of the layer is open, key messages go to it (as the menu's own
-// loop takes them on Windows).
-bool menu_takes_key(const MSG& m);
+// Each key message as it leaves the queue: while a menu of the layer is open
+// or the menu bar is selected from the keyboard, the keys go to them (as the
+// menu loop takes them on Windows) and true is returned. Alt alone and F10
+// post SC_KEYMENU to the top-level window; a button press leaves the bar.
+bool menu_filter_key(const MSG& m);
 void menu_key(const MSG& m);
 // Sends WM_ENTERIDLE(MSGF_MENU) to the owner of the open menu, once each time
 // the queue runs empty while it is open.
 void menu_enter_idle();
-// Alt + the '&' letter of a menu-bar item: opens its popup (or chooses the
-// item); false when no item has that letter.
+// SC_KEYMENU: Alt + the '&' letter of a menu-bar title opens its popup (or
+// chooses the item of the bar; a greyed title is only selected); a letter
+// that several titles share selects the next of them; 0 (F10, Alt alone)
+// selects the bar or leaves it. False when no title has that letter.
 bool open_menu_by_mnemonic(Window* w, WPARAM ch);
 
 // ---- MDI ----------------------------------------------------------------------------------

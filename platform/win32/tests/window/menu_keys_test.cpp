@@ -227,3 +227,184 @@ TEST_F(MenuKeys, ADisabledWindowsMenuBarTakesNoClicks) {
 }
 
 }  // namespace
+
+namespace {
+
+// A window whose bar is built from a table of titles, each with a popup of
+// one item (or none: an item of the bar itself); separators ("-") between
+// titles, as a program's menu resource may have them.
+struct TitleSpec {
+    const char* text;
+    bool greyed = false;
+};
+
+struct TitledBar {
+    HWND hwnd = nullptr;
+    std::vector<HMENU> popups;  // per title, null for a separator
+    std::vector<std::string> keys;
+
+    static TitledBar*& current() {
+        static TitledBar* t = nullptr;
+        return t;
+    }
+    explicit TitledBar(const std::vector<TitleSpec>& titles) {
+        current() = this;
+        static bool registered = false;
+        if (!registered) {
+            WNDCLASS wc{};
+            wc.lpfnWndProc = proc;
+            wc.lpszClassName = "MenuKeysTitledBar";
+            RegisterClass(&wc);
+            registered = true;
+        }
+        HMENU bar = CreateMenu();
+        UINT id = 100;
+        for (const TitleSpec& t : titles) {
+            if (std::string(t.text) == "-") {
+                AppendMenu(bar, MF_SEPARATOR, 0, nullptr);
+                continue;
+            }
+            HMENU p = CreatePopupMenu();
+            AppendMenu(p, MF_STRING, id++, "ü&berlappend");
+            AppendMenu(bar, MF_POPUP | (t.greyed ? MF_GRAYED : 0), reinterpret_cast<UINT_PTR>(p), t.text);
+            popups.push_back(p);
+        }
+        hwnd = CreateWindow("MenuKeysTitledBar", "titles", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 500, 200, nullptr,
+                            bar, nullptr, nullptr);
+        testkit::pump();
+    }
+    ~TitledBar() {
+        if (IsWindow(hwnd)) DestroyWindow(hwnd);
+        testkit::pump();
+        current() = nullptr;
+    }
+    static LRESULT CALLBACK proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+        if (TitledBar* t = current(); t && t->hwnd == h && msg == WM_KEYDOWN) t->keys.push_back(std::to_string(wp));
+        return DefWindowProc(h, msg, wp, lp);
+    }
+    int selected() const { return win32::testing::menu_bar_selected_title(hwnd); }
+};
+
+const std::vector<TitleSpec> kSeparatedTitles = {{"&Datei"}, {"-"}, {"&bearbeiten"}, {"-"}, {"-"},
+                                                 {"&Fenster"}, {"-"}, {"&Hilfe"}};
+
+TEST_F(MenuKeys, EachLetterOpensItsOwnTitleWhateverSeparatorsLieBetween) {
+    struct Case {
+        int vk;
+        int title;
+    } cases[] = {{'D', 0}, {'B', 1}, {'F', 2}, {'H', 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(1, static_cast<char>(c.vk)));
+        TitledBar fresh(kSeparatedTitles);
+        testkit::key(fresh.hwnd, c.vk, testkit::kAlt);
+        EXPECT_EQ(testkit::open_menu(), fresh.popups[static_cast<std::size_t>(c.title)]);
+        // Its own item is highlighted; the same letter inside ("ü&berlappend") counts only now.
+        EXPECT_EQ(testkit::highlighted_menu_item(), static_cast<UINT>(100 + c.title));
+        testkit::key(fresh.hwnd, VK_ESCAPE);
+    }
+    // Once menus have been opened and closed, the letters stay the same.
+    TitledBar used(kSeparatedTitles);
+    for (int round = 0; round < 2; ++round)
+        for (const Case& c : cases) {
+            testkit::key(used.hwnd, c.vk, testkit::kAlt);
+            EXPECT_EQ(testkit::open_menu(), used.popups[static_cast<std::size_t>(c.title)]) << round << " " << c.vk;
+            testkit::key(used.hwnd, VK_ESCAPE);
+            EXPECT_EQ(testkit::open_menu(), nullptr);
+        }
+}
+
+TEST_F(MenuKeys, AGreyedTitleIsSelectedButNotOpened) {
+    TitledBar bar({{"&Datei"}, {"-"}, {"&bearbeiten", true}, {"&Hilfe"}});
+    testkit::key(bar.hwnd, 'B', testkit::kAlt);
+    EXPECT_EQ(testkit::open_menu(), nullptr);
+    EXPECT_EQ(bar.selected(), 1);
+    bar.keys.clear();
+    testkit::key(bar.hwnd, VK_DOWN);
+    EXPECT_EQ(testkit::open_menu(), nullptr);
+    testkit::key(bar.hwnd, VK_RIGHT);
+    testkit::key(bar.hwnd, VK_DOWN);
+    EXPECT_EQ(testkit::open_menu(), bar.popups[2]);
+    testkit::key(bar.hwnd, VK_ESCAPE);
+    EXPECT_TRUE(bar.keys.empty());  // the bar and the menu took them all
+}
+
+TEST_F(MenuKeys, ALetterSharedByTitlesCyclesAmongThemInOrder) {
+    TitledBar bar({{"&Ansicht"}, {"-"}, {"&Bild"}, {"&Anordnen"}, {"&Hilfe"}, {"&aktionen"}});
+    for (int want : {0, 2, 4, 0}) {
+        testkit::key(bar.hwnd, 'A', testkit::kAlt);
+        EXPECT_EQ(testkit::open_menu(), nullptr);
+        EXPECT_EQ(bar.selected(), want);
+    }
+    // The letter alone does the same while the bar is selected; a letter of one title opens it.
+    bar.keys.clear();
+    testkit::key(bar.hwnd, 'A');
+    EXPECT_EQ(bar.selected(), 2);
+    testkit::key(bar.hwnd, 'B');
+    EXPECT_EQ(testkit::open_menu(), bar.popups[1]);
+    EXPECT_EQ(bar.selected(), -1);
+    testkit::key(bar.hwnd, VK_ESCAPE);
+    EXPECT_TRUE(bar.keys.empty());
+}
+
+TEST_F(MenuKeys, F10AndAltAloneSelectTheBar) {
+    struct Case {
+        const char* name;
+        int vk;
+    } cases[] = {{"F10", VK_F10}, {"Alt alone", VK_MENU}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TitledBar bar(kSeparatedTitles);
+        testkit::key(bar.hwnd, c.vk);
+        EXPECT_EQ(testkit::open_menu(), nullptr);
+        EXPECT_EQ(bar.selected(), 0);
+        testkit::key(bar.hwnd, VK_LEFT);
+        EXPECT_EQ(bar.selected(), 3);  // round the start
+        testkit::key(bar.hwnd, VK_RIGHT);
+        testkit::key(bar.hwnd, VK_RIGHT);
+        EXPECT_EQ(bar.selected(), 1);
+        testkit::key(bar.hwnd, VK_RETURN);
+        EXPECT_EQ(testkit::open_menu(), bar.popups[1]);
+        testkit::key(bar.hwnd, VK_ESCAPE);
+        EXPECT_EQ(testkit::open_menu(), nullptr);
+        // The same key again leaves the bar; keys reach the window again.
+        testkit::key(bar.hwnd, c.vk);
+        EXPECT_EQ(bar.selected(), 0);
+        testkit::key(bar.hwnd, c.vk);
+        EXPECT_EQ(bar.selected(), -1);
+        bar.keys.clear();
+        testkit::key(bar.hwnd, VK_DOWN);
+        EXPECT_EQ(bar.keys, (std::vector<std::string>{std::to_string(VK_DOWN)}));
+    }
+}
+
+TEST_F(MenuKeys, AltWithAnotherKeyOrAClickBetweenSelectsNothing) {
+    TitledBar bar(kSeparatedTitles);
+    testkit::key(bar.hwnd, 'Q', testkit::kAlt);  // no title has Q
+    EXPECT_EQ(bar.selected(), -1);
+    testkit::key(bar.hwnd, VK_SHIFT, testkit::kAlt);
+    EXPECT_EQ(bar.selected(), -1);
+    testkit::key(bar.hwnd, VK_F10);
+    ASSERT_EQ(bar.selected(), 0);
+    testkit::click(bar.hwnd, 50, 50);
+    EXPECT_EQ(bar.selected(), -1);
+    bar.keys.clear();
+    testkit::key(bar.hwnd, VK_ESCAPE);
+    EXPECT_EQ(bar.keys, (std::vector<std::string>{std::to_string(VK_ESCAPE)}));
+}
+
+// Every title shows in the bar, also in a face taller than the bar's
+// system height (Qt would move them all into its overflow menu).
+TEST_F(MenuKeys, TitlesInATallFaceStayInTheBar) {
+    TitledBar bar(kSeparatedTitles);
+    auto* qbar = win32::testing::window_widget(bar.hwnd)->findChild<QMenuBar*>();
+    ASSERT_NE(qbar, nullptr);
+    QFont tall = qbar->font();
+    tall.setPixelSize(GetSystemMetrics(SM_CYMENU) + 4);
+    qbar->setFont(tall);
+    qbar->adjustSize();
+    qbar->setGeometry(0, 0, 480, GetSystemMetrics(SM_CYMENU));
+    testkit::pump();
+    EXPECT_TRUE(win32::testing::menu_bar_titles_shown(bar.hwnd));
+}
+
+}  // namespace
