@@ -635,11 +635,12 @@ bool menu_filter_key(const MSG& m) {
     }
     leave_bar();
     // Alt alone (released with no other key between) and F10 select the
-    // bar of the top-level window, as its default procedure does on Windows.
+    // bar of the top-level window, as its default procedure does on Windows:
+    // before the next key is read.
     const bool f10 = down && vk == VK_F10 && GetKeyState(VK_SHIFT) >= 0 && GetKeyState(VK_CONTROL) >= 0;
     if (alt_alone_up || f10) {
         Window* t = live(m.hwnd);
-        if (t && (t = top_of(t)) && t->menu) PostMessage(t->hwnd, WM_SYSCOMMAND, SC_KEYMENU, 0);
+        if (t && (t = top_of(t)) && t->menu) post_first({MSG{t->hwnd, WM_SYSCOMMAND, SC_KEYMENU, 0, m.time, m.pt}});
     }
     return false;
 }

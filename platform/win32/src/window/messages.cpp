@@ -205,6 +205,17 @@ LRESULT call_proc(Window* w, UINT msg, WPARAM wp, LPARAM lp) {
     return w->proc(w->hwnd, msg, wp, lp);
 }
 
+void post_first(const std::vector<MSG>& msgs) {
+    std::vector<Queued> items;
+    for (const MSG& m : msgs) items.push_back({m, std::nullopt});
+    {
+        Queue& q = queue();
+        std::lock_guard<std::mutex> lock(q.m);
+        q.q.insert(q.q.begin(), items.begin(), items.end());
+    }
+    wake();
+}
+
 void post_input(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     MSG m{hwnd, msg, wp, lp, GetTickCount(), {0, 0}};
     m.pt = cursor_pos();
@@ -539,14 +550,9 @@ BOOL TranslateMessage(const MSG* msg) {
     }
     if (text.isEmpty()) return FALSE;
     UINT cm = msg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
-    std::vector<Queued> chars;
-    for (uint cp : text.toUcs4()) chars.push_back({MSG{msg->hwnd, cm, cp, msg->lParam, msg->time, msg->pt}, std::nullopt});
-    {
-        Queue& q = queue();
-        std::lock_guard<std::mutex> lock(q.m);
-        q.q.insert(q.q.begin(), chars.begin(), chars.end());
-    }
-    wake();
+    std::vector<MSG> chars;
+    for (uint cp : text.toUcs4()) chars.push_back(MSG{msg->hwnd, cm, cp, msg->lParam, msg->time, msg->pt});
+    post_first(chars);
     return TRUE;
 }
 

@@ -134,6 +134,9 @@ void ensure_system_classes();
 LRESULT call_proc(Window* w, UINT msg, WPARAM wp, LPARAM lp);
 // Queues an input message for the window (from Qt events), with pt/time.
 void post_input(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+// Queues messages ahead of all others, in their order (what a key message
+// gives rise to comes before the next input).
+void post_first(const std::vector<MSG>& msgs);
 void wake();
 // Runs all pending work once (queue, paints and, with `timers`, each due
 // timer once) when no program loop waits.
