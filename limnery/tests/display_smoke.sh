@@ -3,14 +3,7 @@
 # Run by tools/display/run.sh: display_smoke.sh LIMNERY
 source "$DISPLAY_TEST_LIB"
 limnery=$1
-home=$DISPLAY_TEST_DIR
-mkdir -p "$home/run" "$home/pics"
-chmod 700 "$home/run"
-export HOME=$home XDG_CONFIG_HOME=$home/config XDG_RUNTIME_DIR=$home/run
-picture=$home/pics/bild.bmp
-convert -size 160x120 gradient:red-blue -type TrueColor "BMP3:$picture"
-shots=${DISPLAY_TEST_SHOTS:-$home}
-cd "$home"
+source "$(dirname "${BASH_SOURCE[0]}")/display_home.sh"
 
 step "start"
 display_start "$limnery"

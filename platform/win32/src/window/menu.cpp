@@ -248,8 +248,10 @@ void add_items(QWidget* target, Menu* m, HWND owner, bool bar) {
             UINT index = static_cast<UINT>(i);
             QObject::connect(sub, &QMenu::aboutToShow, sub, [sub, ph, owner, index, bar] {
                 menu_opened();
-                if (bar) leave_bar();
-                if (bar) SendMessage(owner, WM_INITMENU, reinterpret_cast<WPARAM>(GetMenu(owner)), 0);
+                if (bar) {
+                    leave_bar();
+                    SendMessage(owner, WM_INITMENU, reinterpret_cast<WPARAM>(GetMenu(owner)), 0);
+                }
                 SendMessage(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(ph), MAKELPARAM(static_cast<WORD>(index), 0));
                 refill(sub, ph, owner);
             });
@@ -328,7 +330,8 @@ namespace {
 // A disabled window's menu bar takes no clicks or keys, as on Windows (a
 // disabled Qt menu bar would show greyed). Qt's own Alt + letter shortcuts
 // of the titles (taken when the focus is on a Qt control that lets them
-// pass) go the way of every key: as WM_SYSKEYDOWN to the focus window.
+// pass) go the way of every key: as WM_SYSKEYDOWN to the focus window, so
+// that accelerators and the layer's resolution of the letter see them.
 class DisabledBarGate : public QObject {
 public:
     DisabledBarGate(HWND owner, QObject* parent) : QObject(parent), owner_(owner) {}
@@ -353,7 +356,8 @@ private:
         if (!w || input_blocked(w)) return true;
         if (e->key().isEmpty()) return true;
         const int key = e->key()[0].key();
-        if (!((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9))) return true;
+        // Other characters have no key code of their own here: Qt opens their title.
+        if (!((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9))) return false;
         Window* to = live(GetFocus());
         if (!to || top_of(to) != w) to = w;
         PostMessage(to->hwnd, WM_SYSKEYDOWN, static_cast<WPARAM>(key), 1 | (1 << 29));
@@ -429,6 +433,8 @@ void update_menu_bar(Window* w) {
     mb->setVisible(w->menu != nullptr);
 }
 
+namespace {
+// A key for the open menu, as Qt gives it.
 void menu_key(const MSG& m) {
     QMenu* menu = open_menu();
     if (!menu) return;
@@ -449,6 +455,7 @@ void menu_key(const MSG& m) {
     QCoreApplication::sendEvent(menu, &ev);
     g_idle_sent = false;
 }
+}  // namespace
 
 void menu_enter_idle() {
     QMenu* menu = open_menu();
@@ -571,6 +578,7 @@ bool is_button_down(UINT msg) {
     return msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN || msg == WM_LBUTTONDBLCLK ||
            msg == WM_RBUTTONDBLCLK || msg == WM_NCLBUTTONDOWN || msg == WM_NCRBUTTONDOWN;
 }
+
 // Of the titles whose mnemonic is `want`, the first after `from` (round
 // the end), or -1; `matches` counts them.
 int title_by_mnemonic(const std::vector<QChar>& letters, QChar want, int from, int* matches) {

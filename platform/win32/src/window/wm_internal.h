@@ -284,7 +284,6 @@ void menu_window_destroyed(Window* w);
 // menu loop takes them on Windows) and true is returned. Alt alone and F10
 // post SC_KEYMENU to the top-level window; a button press leaves the bar.
 bool menu_filter_key(const MSG& m);
-void menu_key(const MSG& m);
 // Sends WM_ENTERIDLE(MSGF_MENU) to the owner of the open menu, once each time
 // the queue runs empty while it is open.
 void menu_enter_idle();

@@ -1,0 +1,11 @@
+# Sourced by Limnery's display tests after lib.sh: a home of its own in the
+# test's folder and a 160x120 BMP in it ($picture); screenshots go to
+# $DISPLAY_TEST_SHOTS when set ($shots). The working folder is the home.
+home=$DISPLAY_TEST_DIR
+mkdir -p "$home/run" "$home/pics"
+chmod 700 "$home/run"
+export HOME=$home XDG_CONFIG_HOME=$home/config XDG_RUNTIME_DIR=$home/run
+picture=$home/pics/bild.bmp
+convert -size 160x120 gradient:red-blue -type TrueColor "BMP3:$picture"
+shots=${DISPLAY_TEST_SHOTS:-$home}
+cd "$home"
