@@ -1,6 +1,7 @@
-// Menus from the keyboard: Alt + the '&' letter opens a menu-bar popup, keys
-// go to the open menu, and the owner hears WM_ENTERIDLE(MSGF_MENU) while a
-// menu is open.
+// Menus from the keyboard: Alt + the '&' letter opens a menu-bar popup (a
+// letter several titles share cycles among them), F10 and Alt alone select
+// the bar, keys go to the open menu or the selected bar, and the owner hears
+// WM_ENTERIDLE(MSGF_MENU) while a menu is open.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
