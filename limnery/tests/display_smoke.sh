@@ -16,12 +16,7 @@ display_expect_content "$shots/limnery-main.png" 4 "300x50+$X+$Y"
 
 step "ö&ffnen... a BMP"
 xdotool windowactivate --sync "$main" >/dev/null 2>&1 || true
-xdotool key alt+d
-sleep 0.5
-xdotool key f
-sleep 1
-xdotool type --delay 10 "$picture"
-xdotool key Return
+open_by_menu "$picture"
 display_window "^Limnery$" >/dev/null
 sleep 1
 display_shot "$shots/limnery-picture.png"

@@ -17,12 +17,7 @@ start() {
   sleep 0.8
   xdotool windowactivate --sync "$MAIN" >/dev/null 2>&1 || xdotool windowfocus --sync "$MAIN"
   if [ "$1" = edit ]; then
-    xdotool key alt+d
-    sleep 0.5
-    xdotool key f
-    sleep 1
-    xdotool type --delay 10 "$picture"
-    xdotool key Return
+    open_by_menu "$picture"
     sleep 1.5
     display_window "^Limnery" >/dev/null
     xdotool windowactivate --sync "$MAIN" >/dev/null 2>&1 || xdotool windowfocus --sync "$MAIN"
