@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   qt6-base-dev libjpeg62-turbo-dev libbz2-dev libgif-dev libgtest-dev
-  fonts-dejavu-core fonts-liberation2
+  fonts-dejavu-core fonts-dejavu-extra fonts-liberation fonts-liberation2
   netpbm giflib-tools libtiff-tools imagemagick
   xvfb xauth xdotool
   desktop-file-utils
