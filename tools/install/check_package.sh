@@ -15,6 +15,7 @@ echo "Depends: $depends"
 for dep in libqt6widgets6 libjpeg62-turbo libbz2-1.0 libgif7 libc6 fonts-dejavu-extra fonts-liberation; do
   [[ $depends == *"$dep"* ]] || fail "the package does not depend on $dep"
 done
+[[ $(dpkg-deb -f "$deb" Recommends) == *qt6-translations-l10n* ]] || fail "the package does not recommend Qt's translations"
 [[ $depends != *"$suite"* && $depends != *libwin32* ]] || fail "the package depends on its own libraries"
 
 step "dpkg-deb -x"
