@@ -4,7 +4,8 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   qt6-base-dev libjpeg62-turbo-dev libbz2-dev libgif-dev libgtest-dev
-  fonts-dejavu-core fonts-liberation2
+  fonts-dejavu-core fonts-dejavu-extra fonts-liberation fonts-liberation2
+  qt6-translations-l10n
   netpbm giflib-tools libtiff-tools imagemagick
   xvfb xauth xdotool
   desktop-file-utils

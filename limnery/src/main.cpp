@@ -3,6 +3,6 @@
 #include "win32/services.h"
 
 int main(int argc, char** argv) {
-    win32::start_program("limnery", argc, argv);
+    win32::start_program("limnery", argc, argv, "de");
     return LimneryMain(argc, argv);
 }

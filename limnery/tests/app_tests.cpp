@@ -2,10 +2,14 @@
 // recent-files list.
 #include "helpers.h"
 
+#include <cstring>
 #include <map>
 
 #include "limnery_resources.h"
 #include "owl/buttonga.h"
+#include "owl/gadgetwi.h"
+#include "owl/textgadg.h"
+#include "owl/windc.h"
 #include "testkit/clock.h"
 #include "testkit/window_scripts.h"
 
@@ -168,6 +172,24 @@ TEST_F(Program, ToolBarGadgetsInOrder) {
             EXPECT_EQ(kToolBar[i].Command, static_cast<unsigned>(commands[i])) << i;
         }
     }
+}
+
+// The status field holds 25 characters of the gadget font: the program's
+// long texts, cut to 25 characters, fit inside its border.
+TEST_F(Program, TheStatusFieldHoldsTwentyFiveCharactersOfItsFont) {
+    Start();
+    TGadgetWindow* bar = App->StatusText->GetGadgetWindow();
+    ASSERT_TRUE(bar && bar->GetHandle());
+    const TRect field = App->StatusText->GetBounds();
+    TClientDC dc(bar->GetHandle());
+    dc.SelectObject(bar->GetFont());
+    for (const char* text : {"Verzeichnisse werden gela", "Druckeigenschaften  festl", "Info über die Anwendung L",
+                             "Ein existierendes Datei ö"}) {
+        SIZE extent{};
+        ::GetTextExtentPoint32(dc, text, static_cast<int>(std::strlen(text)), &extent);
+        EXPECT_LE(extent.cx, field.Width() - 4) << text;
+    }
+    dc.RestoreFont();
 }
 
 TEST(Clock, Text) {

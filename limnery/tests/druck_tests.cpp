@@ -1,6 +1,9 @@
 // The print page: its picture, layout, tool strip and colour manager.
 #include "helpers.h"
 
+#include <QFontMetrics>
+#include <QImage>
+#include <QWidget>
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -18,6 +21,7 @@
 #include "printing.h"
 #include "testkit/print_scripts.h"
 #include "testkit/window_scripts.h"
+#include "win32/window_testing.h"
 
 using namespace limnery;
 using namespace limnery_test;
@@ -453,6 +457,29 @@ TEST_F(ColourManager, EntriesFollowTheMaskAndTheSystem) {
     EXPECT_EQ(Client().Value[1], 33);
     EXPECT_EQ(Client().Value[2], 7);
     EXPECT_EQ(Client().Settings.ColourSystem, 3);
+}
+
+// "Gamma 1." stands on one line in its label, so that a value of 40 reads 1.40.
+TEST_F(ColourManager, GammaOneFitsItsLabel) {
+    Client().Settings.ComponentMask = 1;
+    PressManager();
+    ASSERT_TRUE(Dialog() && Dialog()->Entries[0]);
+    TGammaEnter* e = Dialog()->Entries[0];
+    QWidget* label = win32::testing::control_widget(e->GammaLabel->GetHandle());
+    ASSERT_TRUE(label);
+    const QFontMetrics fm(label->font());
+    const QImage img = win32::testing::window_image(e->GetHandle());
+    // Text pixels inside the label's border (110..175 of the entry).
+    int left = 1000, right = -1, top = 1000, bottom = -1;
+    for (int y = 2; y < 18; ++y)
+        for (int x = 112; x < 173; ++x)
+            if (qGray(img.pixel(x, y)) < 96) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    ASSERT_GE(right, left);
+    EXPECT_GT(right - left + 1, fm.horizontalAdvance("Gamma 1") - 2) << "the \"1.\" is missing";
+    EXPECT_LT(bottom - top, fm.height()) << "on more than one line";
 }
 
 TEST_F(ColourManager, AGammaEntryStaysInItsRange) {

@@ -4,7 +4,7 @@
 #include "win32/services.h"
 
 int main(int argc, char** argv) {
-    win32::start_program("quillet", argc, argv);
+    win32::start_program("quillet", argc, argv, "de");
     vcl::Application->Initialize(argc, argv);
     return quillet::RunQuillet(quillet::InstanceChannel());
 }

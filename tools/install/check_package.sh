@@ -12,9 +12,10 @@ deb=$("$(dirname "$0")/../package.sh" "$build")
 dpkg-deb -c "$deb" | awk '{print $6, $7, $8}'
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for dep in libqt6widgets6 libjpeg62-turbo libbz2-1.0 libgif7 libc6; do
+for dep in libqt6widgets6 libjpeg62-turbo libbz2-1.0 libgif7 libc6 fonts-dejavu-extra fonts-liberation; do
   [[ $depends == *"$dep"* ]] || fail "the package does not depend on $dep"
 done
+[[ $(dpkg-deb -f "$deb" Recommends) == *qt6-translations-l10n* ]] || fail "the package does not recommend Qt's translations"
 [[ $depends != *"$suite"* && $depends != *libwin32* ]] || fail "the package depends on its own libraries"
 
 step "dpkg-deb -x"

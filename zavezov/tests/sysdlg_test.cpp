@@ -2,6 +2,8 @@
 // boxes in both modes, the system popup and the host's replacement.
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <algorithm>
 #include <typeinfo>
 
 #include "dialoge/sysdlg.h"
@@ -98,6 +100,46 @@ TEST_F(SystemDialog, EachSystemBuildsItsObjectBoxesFontAndPopup) {
         for (const std::string& s : all)
             if (s != c.missing) offered.push_back(s);
         EXPECT_EQ(menu_texts(d->Popup), offered);
+    }
+}
+
+// Dark pixels (caption text or check mark; darker than the indicator's
+// frame) in the columns [x0, x1) of a box.
+int dark_pixels(const QImage& img, int x0, int x1) {
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = std::max(0, x0); x < std::min(img.width(), x1); ++x)
+            if (qGray(img.pixel(x, y)) < 128) ++n;
+    return n;
+}
+
+// Every system's 20 x 20 boxes show their letter beside the check mark, in
+// the class library's font and in the small fonts of IBR and YCC.
+TEST_F(SystemDialog, EachSystemsBoxesShowTheirLetterBesideTheMark) {
+    for (int system = 0; system < 6; ++system) {
+        for (int mask : {0, 7}) {
+            SCOPED_TRACE(testing::Message() << "system " << system << " mask " << mask);
+            host->Params.ColourSystem = system;
+            host->Params.ComponentMask = mask;
+            host->Panel->NewSystemDialog();
+            TSystemDialog* d = Dialog();
+            ASSERT_NE(d, nullptr);
+            const QImage img = win32::testing::window_image(d->GetHandle());
+            ASSERT_GE(img.width(), 80);
+            TCheckBox* boxes[3] = {d->RotBox, d->GruenBox, d->BlauBox};
+            for (int i = 0; i < 3; ++i) {
+                SCOPED_TRACE(text_of(boxes[i]));
+                const int left = 20 + 20 * i;
+                // The letter: right of a mark narrowed to the box.
+                EXPECT_GE(dark_pixels(img, left + 11, left + 20), 6);
+                // The mark, when checked, at the left (where no letter starts).
+                if (mask) {
+                    EXPECT_GE(dark_pixels(img, left, left + 6), 1);
+                } else {
+                    EXPECT_EQ(dark_pixels(img, left, left + 6), 0);
+                }
+            }
+        }
     }
 }
 

@@ -13,6 +13,7 @@
 
 #include "qtutil.h"
 #include "widgets.h"
+#include "window/compact_indicator.h"
 
 namespace vcl {
 
@@ -370,7 +371,7 @@ void TListBox::sync_from_widget() {
 }
 
 // ---- TCheckBox ----------------------------------------------------------------------------------------
-TCheckBox::TCheckBox(TComponent* owner) : TWinControl(owner, make<QCheckBox>()) {
+TCheckBox::TCheckBox(TComponent* owner) : TWinControl(owner, make<win32::wm::CompactCheckBox>()) {
     auto* c = static_cast<QCheckBox*>(widget_);
     QObject::connect(c, &QCheckBox::clicked, c, [this, c](bool checked) {
         if (syncing_) return;
@@ -400,7 +401,7 @@ void TCheckBox::Click() {
 void TCheckBox::state_from_widget(bool checked) { SetChecked(checked); }
 
 // ---- TRadioButton ----------------------------------------------------------------------------------------
-TRadioButton::TRadioButton(TComponent* owner) : TWinControl(owner, make<QRadioButton>()) {
+TRadioButton::TRadioButton(TComponent* owner) : TWinControl(owner, make<win32::wm::CompactRadioButton>()) {
     auto* r = static_cast<QRadioButton*>(widget_);
     r->setAutoExclusive(false);
     QObject::connect(r, &QRadioButton::clicked, r, [this, r](bool) {

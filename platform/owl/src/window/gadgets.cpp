@@ -69,15 +69,22 @@ void TTextGadget::SetText(const char* text) {
     }
 }
 
+// The field holds its character count of text in the gadget font: a
+// character is as wide as the mean of the letters (rounded up), which covers
+// mixed text where the font's average character width (an 'x') does not.
 void TTextGadget::GetDesiredSize(TSize& size) {
     TEXTMETRIC tm{};
+    SIZE letters{};
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    constexpr int kLetterCount = sizeof kLetters - 1;
     if (Window && Window->GetHandle()) {
         TClientDC dc(Window->GetHandle());
         dc.SelectObject(Font ? *Font : Window->GetFont());
         dc.GetTextMetrics(tm);
+        ::GetTextExtentPoint32(dc, kLetters, kLetterCount, &letters);
         dc.RestoreFont();
     }
-    int cw = tm.tmAveCharWidth > 0 ? tm.tmAveCharWidth : 7;
+    int cw = letters.cx > 0 ? (letters.cx + kLetterCount - 1) / kLetterCount : tm.tmAveCharWidth > 0 ? tm.tmAveCharWidth : 7;
     int ch = tm.tmHeight > 0 ? tm.tmHeight : 16;
     size = TSize(cw * static_cast<int>(NumChars) + 6, ch + 6);
 }

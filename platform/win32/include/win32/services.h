@@ -183,8 +183,10 @@ std::string program_name();
 // When the per-user folder cannot be had, a line on stderr says why and the
 // program keeps its own folders. argc and argv are replaced by the
 // arguments the program goes on with.
+// `language` is that of the program's own texts ("de"; empty: English): Qt's
+// dialogs (files, printing, message box buttons) then speak it too.
 constexpr const char* kDesktopStart = "--desktop-start";
-void start_program(const char* name, int& argc, char**& argv);
+void start_program(const char* name, int& argc, char**& argv, const char* language = "");
 
 // The per-user folder of the program called `name`: $XDG_DATA_HOME/name/,
 // or ~/.local/share/name/ when that variable holds no absolute path.

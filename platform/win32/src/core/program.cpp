@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -24,6 +26,31 @@ namespace {
 
 std::mutex g_name_mutex;
 std::string g_name;
+std::string g_language;  // of the program's own texts; empty: English
+
+// Qt's own texts (its file, print and message dialogs) in the program's
+// language, from the Qt translations installed with the system.
+void load_qt_translation() {
+    std::string language;
+    {
+        std::lock_guard lock(g_name_mutex);
+        language = g_language;
+    }
+    auto* app = QCoreApplication::instance();
+    if (language.empty() || !app) return;
+    static QTranslator* translator = nullptr;
+    if (translator) return;
+    auto* t = new QTranslator(app);
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (!t->load(QStringLiteral("qtbase_") + QString::fromStdString(language), folder)) {
+        std::fprintf(stderr, "%s: no Qt translation for \"%s\" in %s\n", program_name().c_str(), language.c_str(),
+                     folder.toLocal8Bit().constData());
+        delete t;
+        return;
+    }
+    QCoreApplication::installTranslator(t);
+    translator = t;
+}
 
 std::string with_slash(std::string s) {
     if (!s.empty() && s.back() != '/') s += '/';
@@ -162,13 +189,15 @@ bool prepare_user_folder(const std::string& folder, const std::string& exe, bool
     return true;
 }
 
-void start_program(const char* name, int& argc, char**& argv) {
+void start_program(const char* name, int& argc, char**& argv, const char* language) {
     static std::vector<std::string> args;
     static std::vector<char*> pointers;
     {
         std::lock_guard lock(g_name_mutex);
         g_name = name && *name ? name : "";
+        g_language = language ? language : "";
     }
+    load_qt_translation();
     args.assign(argv, argv + argc);
     const bool desktop = args.size() > 1 && args[1] == kDesktopStart;
     if (desktop) args.erase(args.begin() + 1);
@@ -208,6 +237,7 @@ void make_qt_application() {
     static char* argv[] = {name.data(), nullptr};
     new QApplication(argc, argv);  // lives for the whole process
     QGuiApplication::setDesktopFileName(QString::fromStdString(name));
+    load_qt_translation();
 }
 
 }  // namespace win32

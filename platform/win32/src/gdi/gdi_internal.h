@@ -233,5 +233,8 @@ const std::vector<PALETTEENTRY>& halftone_entries();
 // full hinting, no kerning); controls keep the toolkit's rendering.
 QFont make_qfont(const LOGFONT& lf, double scale, bool as_gdi = true);
 bool font_is_truetype(const LOGFONT& lf);
+// The installed family that stands in for a Windows face name (case
+// ignored); empty for a face the table does not know.
+QString substitute_family(const char* face);
 
 }  // namespace win32::gdi

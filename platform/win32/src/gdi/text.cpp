@@ -38,11 +38,20 @@ struct Substitute {
     const char* face;
     const char* family;
 };
+// The dialog faces were laid out in narrow raster fonts: "MS Sans Serif" has
+// a mean letter width of about 5.6 pixels at 8 points (7 at 10), the small
+// face less. DejaVu Sans Condensed (6.1 at 11 pixels, 7.1 at a 16-pixel cell)
+// and Liberation Sans Narrow keep the resources' captions inside their boxes,
+// where DejaVu Sans (6.8, 7.8) and Liberation Sans (6.2, 8.0) overflow them.
 const Substitute kSubstitutes[] = {
     {"System", "DejaVu Sans"},
-    {"MS Sans Serif", "DejaVu Sans"},
-    {"Small Fonts", "DejaVu Sans"},
-    {"Small Font", "Liberation Sans"},
+    {"MS Sans Serif", "DejaVu Sans Condensed"},
+    {"Microsoft Sans Serif", "DejaVu Sans Condensed"},
+    {"MS Shell Dlg", "DejaVu Sans Condensed"},
+    {"MS Shell Dlg 2", "DejaVu Sans Condensed"},
+    {"Tahoma", "DejaVu Sans Condensed"},
+    {"Small Fonts", "Liberation Sans Narrow"},
+    {"Small Font", "Liberation Sans Narrow"},
     {"MS Serif", "DejaVu Serif"},
     {"Roman", "DejaVu Serif"},
     {"Script", "DejaVu Serif"},
@@ -52,9 +61,6 @@ const Substitute kSubstitutes[] = {
     {"Modern", "DejaVu Sans Mono"},
     {"Arial", "Liberation Sans"},
     {"Helvetica", "Liberation Sans"},
-    {"MS Shell Dlg", "Liberation Sans"},
-    {"MS Shell Dlg 2", "Liberation Sans"},
-    {"Tahoma", "Liberation Sans"},
     {"Verdana", "DejaVu Sans"},
     {"Times New Roman", "Liberation Serif"},
     {"Times Roman", "Liberation Serif"},
@@ -63,9 +69,9 @@ const Substitute kSubstitutes[] = {
 };
 
 QString family_for(const LOGFONT& lf) {
+    const QString substitute = substitute_family(lf.lfFaceName);
+    if (!substitute.isEmpty()) return substitute;
     const char* face = lf.lfFaceName;
-    for (const auto& s : kSubstitutes)
-        if (strcasecmp(face, s.face) == 0) return QString::fromLatin1(s.family);
     if (face[0]) {
         const QString f = QString::fromUtf8(face);
         if (QFontDatabase::hasFamily(f)) return f;
@@ -77,6 +83,13 @@ QString family_for(const LOGFONT& lf) {
 }
 
 }  // namespace
+
+QString substitute_family(const char* face) {
+    if (!face) return {};
+    for (const auto& s : kSubstitutes)
+        if (strcasecmp(face, s.face) == 0) return QString::fromLatin1(s.family);
+    return {};
+}
 
 bool font_is_truetype(const LOGFONT& lf) { return !is_raster_face(lf.lfFaceName); }
 

@@ -32,6 +32,7 @@
 
 #include "gdi/dc_internal.h"
 #include "win32/window_testing.h"
+#include "window/compact_indicator.h"
 #include "window/wm_internal.h"
 
 namespace win32::wm {
@@ -232,11 +233,11 @@ void make_button(Window* w) {
     HWND h = w->hwnd;
     QAbstractButton* b = nullptr;
     if (t == BS_CHECKBOX || t == BS_AUTOCHECKBOX || t == BS_3STATE || t == BS_AUTO3STATE) {
-        auto* cb = new QCheckBox(ctl_text(w));
+        auto* cb = new CompactCheckBox(ctl_text(w));
         cb->setTristate(t == BS_3STATE || t == BS_AUTO3STATE);
         b = cb;
     } else if (t == BS_RADIOBUTTON || t == BS_AUTORADIOBUTTON) {
-        auto* rb = new QRadioButton(ctl_text(w));
+        auto* rb = new CompactRadioButton(ctl_text(w));
         rb->setAutoExclusive(false);
         b = rb;
     } else if (t == BS_GROUPBOX) {

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -220,4 +223,34 @@ TEST(StartProgram, FromAShellKeepsTheCallersFolderAndTheArguments) {
         f += check(access((tmp.path() + "data/tskrd32").c_str(), F_OK) != 0, "a per-user folder made");
         return f;
     });
+}
+
+// Qt's own texts follow the language the program names: its German texts get
+// Qt's German translation, English ones keep Qt's English.
+TEST(StartProgram, QtSpeaksTheProgramsLanguage) {
+    struct Case {
+        const char* name;
+        const char* language;
+        const char* cancel;
+    };
+    for (const Case& c : {Case{"limnery", "de", "Abbrechen"}, Case{"quillet", "de", "Abbrechen"},
+                          Case{"tskrd32", "", "Cancel"}}) {
+        SCOPED_TRACE(c.name);
+        testkit::TempFolder tmp;
+        in_child([&] {
+            EnvScope data("XDG_DATA_HOME", tmp.path() + "data");
+            std::vector<std::string> given = {"prog"};
+            std::vector<char*> ptrs = {given[0].data(), nullptr};
+            int argc = 1;
+            char** argv = ptrs.data();
+            win32::start_program(c.name, argc, argv, c.language);
+            win32::make_qt_application();
+            QDialogButtonBox box(QDialogButtonBox::Cancel | QDialogButtonBox::Yes | QDialogButtonBox::No);
+            const std::string cancel = box.button(QDialogButtonBox::Cancel)->text().toStdString();
+            const std::string yes = box.button(QDialogButtonBox::Yes)->text().toStdString();
+            std::string f = check(cancel == c.cancel, cancel);
+            f += check(yes == (*c.language ? "&Ja" : "&Yes"), yes);
+            return f;
+        });
+    }
 }

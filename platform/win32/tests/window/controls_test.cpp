@@ -7,12 +7,16 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFont>
+#include <QImage>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QMouseEvent>
 #include <QWidget>
+
+#include <algorithm>
 
 #include <windows.h>
 
@@ -473,8 +477,9 @@ TEST_F(Controls, ControlsShowTheirFontAtTheHeightGdiGivesIt) {
         int height;
         const char* family;
     };
-    for (const Case& c : {Case{"Small Font", 16, "Liberation Sans"}, Case{"MS Sans Serif", -11, "DejaVu Sans"},
-                          Case{"Arial", 20, "Liberation Sans"}}) {
+    for (const Case& c : {Case{"Small Font", 16, "Liberation Sans Narrow"}, Case{"small fonts", 12, "Liberation Sans Narrow"},
+                          Case{"MS Sans Serif", -11, "DejaVu Sans Condensed"}, Case{"System", 16, "DejaVu Sans"},
+                          Case{"Arial", 20, "Liberation Sans"}, Case{"Courier New", -13, "Liberation Mono"}}) {
         SCOPED_TRACE(c.face);
         HFONT font = CreateFont(c.height, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, c.face);
         for (const char* cls : {"STATIC", "BUTTON"}) {
@@ -485,6 +490,8 @@ TEST_F(Controls, ControlsShowTheirFontAtTheHeightGdiGivesIt) {
             ASSERT_NE(w, nullptr);
             const QFont f = w->font();
             EXPECT_EQ(f.family().toStdString(), c.family);
+            // The family is installed, not a fallback under its name.
+            EXPECT_EQ(QFontInfo(f).family().toStdString(), c.family);
             const QFontMetrics fm(f);
             if (c.height > 0) {
                 EXPECT_LE(fm.ascent() + fm.descent(), c.height);
@@ -496,4 +503,95 @@ TEST_F(Controls, ControlsShowTheirFontAtTheHeightGdiGivesIt) {
         }
         DeleteObject(font);
     }
+}
+
+namespace {
+
+// Dark pixels (text or mark; darker than the indicator's frame) of an
+// image in the columns [x0, x1).
+int dark_pixels(const QImage& img, int x0, int x1) {
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = std::max(0, x0); x < std::min(img.width(), x1); ++x)
+            if (qGray(img.pixel(x, y)) < 128) ++n;
+    return n;
+}
+
+}  // namespace
+
+// The resources' captions fit their boxes in the faces that stand in for the
+// dialog fonts: one line, nothing cut.
+TEST_F(Controls, CaptionsOfTheResourcesFitTheirBoxes) {
+    Recorder parent;
+    struct Case {
+        const char* face;
+        int height;
+        const char* text;
+        DWORD style;
+        int w, h;
+    };
+    const Case cases[] = {
+        {"MS Sans Serif", 16, "Gamma 1.", SS_CENTER | SS_SUNKEN, 65, 20},
+        {"Small Font", 16, "Manager", SS_CENTER | SS_SUNKEN, 60, 20},
+        {"Small Font", 16, "Zoom", SS_CENTER, 39, 20},
+        {"Small Font", 16, "10", SS_CENTER | SS_SUNKEN, 20, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        HFONT font = CreateFont(c.height, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, c.face);
+        HWND h = child(parent.hwnd, "STATIC", c.text, c.style, -1, 10, 10, c.w, c.h);
+        SendMessage(h, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        auto* label = qobject_cast<QLabel*>(win32::testing::control_widget(h));
+        ASSERT_NE(label, nullptr);
+        const QFontMetrics fm(label->font());
+        EXPECT_LE(fm.horizontalAdvance(QString::fromUtf8(c.text)), label->contentsRect().width());
+        DestroyWindow(h);
+        DeleteObject(font);
+    }
+}
+
+// A check box or radio button too small for the style's indicator beside its
+// caption narrows the indicator: the caption shows right of it.
+TEST_F(Controls, SmallCheckBoxesShowTheirCaptionBesideANarrowerIndicator) {
+    Recorder parent;
+    HFONT small = CreateFont(12, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Small Font");
+    struct Case {
+        DWORD type;
+        const char* text;
+        HFONT font;  // null: the toolkit's
+        int checked;
+    };
+    const Case cases[] = {
+        {BS_AUTOCHECKBOX, "R", nullptr, 0}, {BS_AUTOCHECKBOX, "W", nullptr, 1}, {BS_AUTOCHECKBOX, "I", small, 1},
+        {BS_CHECKBOX, "M", small, 0},       {BS_AUTORADIOBUTTON, "V", nullptr, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        HWND b = child(parent.hwnd, "BUTTON", c.text, c.type, 5, 20, 0, 20, 20);
+        if (c.font) SendMessage(b, WM_SETFONT, reinterpret_cast<WPARAM>(c.font), FALSE);
+        SendMessage(b, BM_SETCHECK, c.checked ? BST_CHECKED : BST_UNCHECKED, 0);
+        testkit::pump();
+        const QImage img = win32::testing::window_image(b);
+        ASSERT_EQ(img.width(), 20);
+        EXPECT_GE(dark_pixels(img, 11, 20), 6) << "no caption";
+        if (c.checked) {
+            EXPECT_GE(dark_pixels(img, 0, 6), 1) << "no mark";
+        }
+        // The caption alone: the same box without it shows nothing on the right.
+        SetWindowText(b, "");
+        testkit::pump();
+        EXPECT_EQ(dark_pixels(win32::testing::window_image(b), 15, 20), 0);
+        DestroyWindow(b);
+    }
+    // A box with room keeps the style's indicator and spacing: its caption
+    // starts where a large box's does.
+    for (int width : {60, 200}) {
+        HWND b = child(parent.hwnd, "BUTTON", "R", BS_AUTOCHECKBOX, 5, 20, 0, width, 20);
+        testkit::pump();
+        const QImage img = win32::testing::window_image(b);
+        EXPECT_EQ(dark_pixels(img, 0, 19), 0) << width;
+        EXPECT_GE(dark_pixels(img, 19, 40), 6) << width;
+        DestroyWindow(b);
+    }
+    DeleteObject(small);
 }
