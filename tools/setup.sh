@@ -11,6 +11,7 @@ packages=(
   dpkg-dev
   file
   x11-utils
+  cups cups-filters poppler-utils
 )
 missing=()
 for p in "${packages[@]}"; do

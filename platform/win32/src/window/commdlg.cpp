@@ -827,17 +827,17 @@ public:
                 if (QPushButton* ok = box->button(QDialogButtonBox::Ok)) ok->setText(QStringLiteral("OK"));
         }
         if (dlg.exec() != QDialog::Accepted) return false;
-        if (pdf && printer.outputFormat() == QPrinter::PdfFormat) {
-            if (!printer.outputFileName().isEmpty()) c.output = printer.outputFileName().toStdString();
-        } else {
-            c.printer = printer.printerName().toStdString();
-        }
+        // A file chosen in place of a printer takes the pages, laid out for
+        // the device the dialog opened on.
+        const bool to_file = printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty();
+        if (to_file) c.output = printer.outputFileName().toStdString();
+        else if (!pdf) c.printer = printer.printerName().toStdString();
         c.orientation = printer.pageLayout().orientation() == QPageLayout::Landscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
         c.paper = paper_of(printer.pageLayout().pageSize());
         if (!c.setup) {
             c.copies = static_cast<WORD>(std::clamp(printer.copyCount(), 1, 0xFFFF));
             c.collate = printer.collateCopies();
-            c.print_to_file = !printer.outputFileName().isEmpty();
+            c.print_to_file = to_file;
             switch (printer.printRange()) {
             case QPrinter::PageRange:
                 c.range = PD_PAGENUMS;
@@ -1106,7 +1106,8 @@ BOOL PrintDlg(LPPRINTDLG pd) {
     }
 
     PrinterInfo printer = chosen ? *chosen : PrinterInfo{};
-    if (is_pdf_printer(printer.name)) printer.port = c.output;  // the PDF file
+    // The PDF device's file, or the file a print to file goes to.
+    if (is_pdf_printer(printer.name) || (c.print_to_file && !c.setup)) printer.port = c.output;
     bool is_default = chosen && chosen == &list.front();
     if (!(pd->Flags & PD_PRINTSETUP)) {
         pd->Flags &= ~(PD_SELECTION | PD_PAGENUMS | PD_COLLATE | PD_PRINTTOFILE);
