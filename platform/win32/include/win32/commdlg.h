@@ -295,6 +295,9 @@ struct PrinterInfo {
     std::string driver = "winspool";
     std::string port;
     int dpi_x = 300, dpi_y = 300;
+    // The sheet's edges the printer cannot print on, in hundredths of a
+    // millimetre; a returned printer DC's page is the area inside them.
+    RECT margins{};
 };
 // The one device of a machine without printers: its pages become a PDF file,
 // whose name the print dialog asks for and DEVNAMES carries as the output.
