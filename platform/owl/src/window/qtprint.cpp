@@ -8,8 +8,8 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
-#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "owl/printer.h"
 
@@ -94,7 +94,7 @@ private:
         win32::ensure_application();
         QPrinter p(pi, QPrinter::HighResolution);
         const QList<int> res = pi.supportedResolutions();
-        if (!res.isEmpty()) p.setResolution(*std::max_element(res.begin(), res.end()));
+        p.setResolution(win32::print_resolution(std::vector<int>(res.begin(), res.end())));
         p.setPageOrientation(QPageLayout::Portrait);
         // Margins below the device's least are raised to them.
         p.setPageMargins(QMarginsF(0, 0, 0, 0));

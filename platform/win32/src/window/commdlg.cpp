@@ -778,8 +778,8 @@ public:
             PrinterInfo p;
             p.name = i.printerName().toStdString();
             p.port = i.location().toStdString();
-            QList<int> res = i.supportedResolutions();
-            if (!res.isEmpty()) p.dpi_x = p.dpi_y = *std::max_element(res.begin(), res.end());
+            const QList<int> res = i.supportedResolutions();
+            p.dpi_x = p.dpi_y = print_resolution(std::vector<int>(res.begin(), res.end()));
             // Margins below the printer's least are raised to them.
             QPrinter printer(i);
             printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
@@ -1051,6 +1051,16 @@ PrintDialogService* set_print_dialog_service(PrintDialogService* s) {
     PrintDialogService* old = g_print;
     g_print = s;
     return old;
+}
+
+int print_resolution(const std::vector<int>& supported) {
+    int best = 0, lowest = 0;
+    for (int dpi : supported) {
+        if (dpi <= 0) continue;
+        if (dpi <= 600) best = std::max(best, dpi);
+        lowest = lowest ? std::min(lowest, dpi) : dpi;
+    }
+    return best ? best : lowest ? lowest : 300;
 }
 
 SIZE paper_size_tenth_mm(short paper) {

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <windows.h>
 
@@ -392,6 +393,15 @@ TEST_F(PrintDialogs, AFileChosenOnAPrinterIsTheOutputName) {
     EXPECT_FALSE(pd.Flags & PD_PRINTTOFILE);
     EXPECT_EQ(devnames_of(pd.hDevNames).output, "Büro");
     free_blocks(pd);
+}
+
+TEST(PrintResolution, TheHighestUpTo600ElseTheLowest) {
+    struct Case {
+        std::vector<int> supported;
+        int dpi;
+    } cases[] = {{{}, 300},          {{300}, 300},      {{300, 600, 1200}, 600}, {{1200, 2400}, 1200},
+                 {{150, 360}, 360}, {{0, -5}, 300},    {{2400, 100}, 100}};
+    for (const Case& c : cases) EXPECT_EQ(win32::print_resolution(c.supported), c.dpi) << c.supported.size();
 }
 
 TEST(PrintDialogsHeadless, NoServiceNeverBlocks) {
