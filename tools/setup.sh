@@ -12,6 +12,7 @@ packages=(
   dpkg-dev
   file
   x11-utils
+  cups cups-filters poppler-utils
 )
 missing=()
 for p in "${packages[@]}"; do

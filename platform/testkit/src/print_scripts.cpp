@@ -68,7 +68,10 @@ bool ScriptedPrintDialogs::answer(PrintDialogRecord::Kind kind, HWND owner, win3
     if (a->from_page) c.from_page = *a->from_page;
     if (a->to_page) c.to_page = *a->to_page;
     if (a->margins) c.margins = *a->margins;
-    if (a->output) c.output = *a->output;
+    if (a->output) {
+        c.output = *a->output;
+        c.print_to_file = true;
+    }
     record_.back().confirmed = true;
     return true;
 }

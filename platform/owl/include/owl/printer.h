@@ -16,13 +16,23 @@
 struct TPrintDeviceInfo {
     std::string Driver, Device, Output;
     TSize PageSize;     // printable area in device pixels, upright
+    // The whole sheet and the printable area's top left on it, in device
+    // pixels; an empty PaperSize: the printable area is the whole sheet.
+    TSize PaperSize;
+    TPoint Offset;
     int DpiX = 300, DpiY = 300;
     short Paper = 0;    // the paper of PageSize (DMPAPER_...), 0 when not known
     short Orientation = DMORIENT_PORTRAIT;
     int Copies = 1;     // made by the device
+    // The pages go to the PDF file named by Output, laid out as on the
+    // device's paper, rather than to the device.
+    bool ToFile = false;
 };
+// The sheet of a device: PaperSize, or the printable area when not known.
+TSize SheetSize(const TPrintDeviceInfo& device);
 // The device as a set-up leaves it: another paper gives its size at the
-// device's resolution, landscape turns the page.
+// device's resolution with the device's margins, landscape turns the sheet
+// (the margins keep their sides, as the print service lays such a page out).
 TPrintDeviceInfo DeviceWithSetup(const TPrintDeviceInfo& device, const DEVMODE* setup);
 
 // The device of a machine without printers ("PDF", A4 at 300 dpi): its
@@ -93,6 +103,8 @@ public:
     int AbortDoc();
     // The page as drawn so far (24 bits).
     std::unique_ptr<TDib> GetPage() const;
+    // The page shrunk (or grown) to `size`, smoothly.
+    std::unique_ptr<TDib> GetPage(const TSize& size) const;
 
 private:
     void Make(const TSize& pageSize, int dpiX, int dpiY);
@@ -183,8 +195,9 @@ public:
     TSize GetPageSize();
     TSize GetResolution();
     const TPrintDeviceInfo& GetDevice();
-    enum { NoError = 0, Aborted = -1, NoDevice = -2, PageError = -3 };
+    enum { NoError = 0, Aborted = -1, NoDevice = -2, PageError = -3, FileError = -4 };
     int Error = NoError;
+    std::string OutputFile;  // the file the last print to file went to
 
 protected:
     // Follows the default device unless one was chosen that still exists;

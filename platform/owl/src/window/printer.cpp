@@ -36,18 +36,33 @@ TPrintService* SetPrintService(TPrintService* service) {
 
 TPrintService& GetPrintService() { return g_service ? *g_service : owl_print::qt_print_service(); }
 
+TSize SheetSize(const TPrintDeviceInfo& device) {
+    return device.PaperSize.cx > 0 && device.PaperSize.cy > 0 ? device.PaperSize : device.PageSize;
+}
+
 TPrintDeviceInfo DeviceWithSetup(const TPrintDeviceInfo& device, const DEVMODE* setup) {
     TPrintDeviceInfo d = device;
     if (!setup) return d;
     if ((setup->dmFields & DM_PAPERSIZE) && setup->dmPaperSize > 0 && setup->dmPaperSize != device.Paper) {
+        // The device's margins on the other paper.
+        const TSize sheet = SheetSize(device);
+        const int right = std::max(0, static_cast<int>(sheet.cx - device.PageSize.cx - device.Offset.x));
+        const int bottom = std::max(0, static_cast<int>(sheet.cy - device.PageSize.cy - device.Offset.y));
         const SIZE mm10 = win32::paper_size_tenth_mm(setup->dmPaperSize);
-        d.PageSize = TSize(std::max(1, ::MulDiv(mm10.cx, d.DpiX, 254)), std::max(1, ::MulDiv(mm10.cy, d.DpiY, 254)));
+        d.PaperSize = TSize(std::max(1, ::MulDiv(mm10.cx, d.DpiX, 254)), std::max(1, ::MulDiv(mm10.cy, d.DpiY, 254)));
+        d.PageSize = TSize(std::max(1, static_cast<int>(d.PaperSize.cx - d.Offset.x - right)),
+                           std::max(1, static_cast<int>(d.PaperSize.cy - d.Offset.y - bottom)));
         d.Paper = setup->dmPaperSize;
     }
     if ((setup->dmFields & DM_ORIENTATION) && setup->dmOrientation == DMORIENT_LANDSCAPE) {
         d.Orientation = DMORIENT_LANDSCAPE;
-        d.PageSize = TSize(d.PageSize.cy, d.PageSize.cx);
+        const TSize sheet = SheetSize(d);
+        const int right = std::max(0, static_cast<int>(sheet.cx - d.PageSize.cx - d.Offset.x));
+        const int bottom = std::max(0, static_cast<int>(sheet.cy - d.PageSize.cy - d.Offset.y));
         std::swap(d.DpiX, d.DpiY);
+        if (d.PaperSize.cx > 0) d.PaperSize = TSize(d.PaperSize.cy, d.PaperSize.cx);
+        d.PageSize = TSize(std::max(1, static_cast<int>(sheet.cy - d.Offset.x - right)),
+                           std::max(1, static_cast<int>(sheet.cx - d.Offset.y - bottom)));
     }
     if ((setup->dmFields & DM_COPIES) && setup->dmCopies > 0) d.Copies = setup->dmCopies;
     return d;
@@ -61,6 +76,7 @@ TPrintDeviceInfo PdfPrintDevice() {
     d.Paper = DMPAPER_A4;
     const SIZE mm10 = win32::paper_size_tenth_mm(DMPAPER_A4);
     d.PageSize = TSize(::MulDiv(mm10.cx, d.DpiX, 254), ::MulDiv(mm10.cy, d.DpiY, 254));
+    d.PaperSize = d.PageSize;  // no margins
     return d;
 }
 
@@ -151,6 +167,14 @@ void TPrintDC::Make(const TSize& pageSize, int dpiX, int dpiY) {
     o.kind = win32::gdi::DcKind::printer;
     o.logpixels_x = dpiX > 0 ? dpiX : 300;
     o.logpixels_y = dpiY > 0 ? dpiY : 300;
+    // The sheet and where the page lies on it, when the page is the device's own.
+    if (Info.PageSize == PageSize) {
+        const TSize sheet = SheetSize(Info);
+        o.physical_width = std::max(static_cast<int>(sheet.cx), static_cast<int>(PageSize.cx));
+        o.physical_height = std::max(static_cast<int>(sheet.cy), static_cast<int>(PageSize.cy));
+        o.physical_offset_x = Info.Offset.x;
+        o.physical_offset_y = Info.Offset.y;
+    }
     Handle = win32::gdi::create_image_dc(&Impl->Image, o);
     ShouldDelete = true;
     Init();
@@ -176,8 +200,13 @@ int TPrintDC::StartPage() {
     return 1;
 }
 
-std::unique_ptr<TDib> TPrintDC::GetPage() const {
-    const QImage& img = Impl->Image;
+std::unique_ptr<TDib> TPrintDC::GetPage() const { return GetPage(PageSize); }
+
+std::unique_ptr<TDib> TPrintDC::GetPage(const TSize& size) const {
+    const QImage img = size == PageSize ? Impl->Image
+                                        : Impl->Image.scaled(std::max(1, static_cast<int>(size.cx)),
+                                                             std::max(1, static_cast<int>(size.cy)),
+                                                             Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     auto dib = std::make_unique<TDib>(img.width(), img.height(), 24);
     for (int y = 0; y < img.height(); ++y) {
         const QRgb* src = reinterpret_cast<const QRgb*>(img.constScanLine(y));
@@ -368,8 +397,8 @@ void TPrinter::Refresh() {
         const std::string output = Data.Output;
         Data.UserDevice = false;
         Data.SetDevNames(info.Driver.c_str(), info.Device.c_str(), info.Output.c_str());
-        // The PDF device keeps the file the print dialog named.
-        if (same && win32::is_pdf_printer(info.Device)) Data.Output = output;
+        // The PDF device and a print to file keep the file the print dialog named.
+        if (same && (win32::is_pdf_printer(info.Device) || (Data.Flags & PD_PRINTTOFILE))) Data.Output = output;
         if (!same) {
             const DEVMODE dm = default_setup(info);
             Data.SetDevMode(&dm);
@@ -453,8 +482,14 @@ bool TPrinter::Print(TWindow* parent, TPrintout& printout, bool prompt) {
     }
     int selFrom = 0, selTo = 0;
     printout.GetDialogInfo(Data.MinPage, Data.MaxPage, selFrom, selTo);
-    // Each document starts from its own file name on the PDF device.
-    if (win32::is_pdf_printer(Data.Device)) Data.Output = PdfFileForTitle(printout.GetTitle());
+    // Each document starts from its own file name on the PDF device, and
+    // from the device itself on any other.
+    if (win32::is_pdf_printer(Data.Device)) {
+        Data.Output = PdfFileForTitle(printout.GetTitle());
+    } else if (Data.Flags & PD_PRINTTOFILE) {
+        Data.Flags &= ~PD_PRINTTOFILE;
+        Data.Output = Device.Output;
+    }
     if (prompt && !RunDialog(parent, Data.Flags & ~(PD_PRINTSETUP | PD_RETURNDC | PD_RETURNIC), selFrom, selTo)) {
         Error = Aborted;
         return false;
@@ -465,7 +500,12 @@ bool TPrinter::Print(TWindow* parent, TPrintout& printout, bool prompt) {
         return false;
     }
     TPrintDeviceInfo device = DeviceWithSetup(Device, Data.GetDevMode());
-    if (win32::is_pdf_printer(device.Device)) device.Output = Data.Output;
+    // The PDF device and a print to file write the file the dialog named.
+    device.ToFile = win32::is_pdf_printer(device.Device) || (Data.Flags & PD_PRINTTOFILE);
+    if (device.ToFile) {
+        device.Output = Data.Output.empty() ? PdfFileForTitle(printout.GetTitle()) : Data.Output;
+        OutputFile = device.Output;
+    }
     TPrintDC dc(device);
     printout.SetPrintParams(&dc, device.PageSize);
     printout.BeginPrinting();
@@ -490,15 +530,17 @@ bool TPrinter::Print(TWindow* parent, TPrintout& printout, bool prompt) {
     printout.EndPrinting();
     printout.SetPrintParams(nullptr, TSize());
     if (!ok) {
-        Error = PageError;
+        Error = device.ToFile ? FileError : PageError;
         ReportError(parent, printout);
     }
     return ok;
 }
 
 void TPrinter::ReportError(TWindow* parent, TPrintout&) {
-    const char* text = Error == NoDevice ? "Es ist kein Drucker eingerichtet." : "Beim Drucken ist ein Fehler aufgetreten.";
-    ::MessageBox(parent ? parent->GetHandle() : nullptr, text, "Drucker", MB_OK | MB_ICONEXCLAMATION);
+    std::string text = Error == NoDevice    ? "Es ist kein Drucker eingerichtet."
+                       : Error == FileError ? "Die Datei \"" + OutputFile + "\" kann nicht geschrieben werden."
+                                            : "Beim Drucken ist ein Fehler aufgetreten.";
+    ::MessageBox(parent ? parent->GetHandle() : nullptr, text.c_str(), "Drucker", MB_OK | MB_ICONEXCLAMATION);
 }
 
 // ---- TPreviewPage -------------------------------------------------------------------------------------
@@ -518,24 +560,24 @@ void TPreviewPage::Paint(TDC& dc, bool, TRect&) {
     TBrush white(TColor::White);
     dc.FillRect(client, white);
     if (client.IsEmpty() || PageNum <= 0 || PrintExtent.cx <= 0 || PrintExtent.cy <= 0) return;
-    // The page is drawn at a resolution near the window's, with the printer's
-    // proportions: extent and dots per inch shrink by the same factor.
-    double f = std::min(1.0, 2.0 * client.Width() / PrintExtent.cx);
-    TSize ext(std::max(1, static_cast<int>(PrintExtent.cx * f)), std::max(1, static_cast<int>(PrintExtent.cy * f)));
-    int dpiX = std::max(1, static_cast<int>(PrintDC.GetDeviceCaps(LOGPIXELSX) * f));
-    int dpiY = std::max(1, static_cast<int>(PrintDC.GetDeviceCaps(LOGPIXELSY) * f));
-    TPrintDC page(ext, dpiX, dpiY);
+    // The page is drawn as the printer DC draws it, at the printer's own
+    // resolution, so that fonts and line breaks come out as on paper; then
+    // it is shrunk to the window.
+    const int dpiX = std::max(1, PrintDC.GetDeviceCaps(LOGPIXELSX));
+    const int dpiY = std::max(1, PrintDC.GetDeviceCaps(LOGPIXELSY));
+    TPrintDC page(PrintExtent, dpiX, dpiY);
     TPrintDC* oldDC = Printout.DC;
     TSize oldSize = Printout.PageSize;
-    Printout.SetPrintParams(&page, ext);
+    Printout.SetPrintParams(&page, PrintExtent);
     if (Printout.HasPage(PageNum)) {
-        TRect band(TPoint(0, 0), ext);
+        TRect band(TPoint(0, 0), PrintExtent);
         Printout.PrintPage(PageNum, band, 0);
     }
     Printout.SetPrintParams(oldDC, oldSize);
     if (!IsAlive(this)) return;
-    auto dib = page.GetPage();
+    auto dib = page.GetPage(client.Size());
     int oldMode = dc.SetStretchBltMode(COLORONCOLOR);
-    dc.StretchDIBits(TRect(0, 0, client.Width(), client.Height()), TRect(0, 0, ext.cx, ext.cy), *dib, SRCCOPY);
+    dc.StretchDIBits(TRect(0, 0, client.Width(), client.Height()), TRect(0, 0, dib->Width(), dib->Height()), *dib,
+                     SRCCOPY);
     dc.SetStretchBltMode(oldMode);
 }

@@ -1,5 +1,6 @@
-// The built-in print service: Qt's default printer (or a PDF file when the
-// output name ends in ".pdf"); the PDF device when the machine has no printer.
+// The built-in print service: the system's printers through Qt, or a PDF
+// file laid out as the device's paper; the PDF device when the machine has
+// no printer.
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
@@ -8,6 +9,7 @@
 #include <QPrinterInfo>
 
 #include <memory>
+#include <vector>
 
 #include "owl/printer.h"
 
@@ -24,24 +26,30 @@ public:
         if (Describe(QPrinterInfo::printerInfo(QString::fromStdString(name)), info)) return true;
         return win32::is_pdf_printer(name) && Pdf(info);
     }
+    // The whole sheet at the device's resolution, so that page pixels are
+    // the device's pixels; each page lands at the printable area's offset.
     bool BeginDoc(const TPrintDeviceInfo& info, const char* title) override {
         win32::ensure_application();  // QPrinter needs it
-        if (win32::is_pdf_printer(info.Device) && info.Driver == "pdf") return BeginPdf(info, title);
-        QPrinterInfo pi = QPrinterInfo::printerInfo(QString::fromStdString(info.Device));
-        Printer = pi.isNull() ? std::make_unique<QPrinter>(QPrinter::HighResolution)
-                              : std::make_unique<QPrinter>(pi, QPrinter::HighResolution);
-        if (info.Paper > 0) {
-            QPageSize size(QPageSize::id(info.Paper));
-            if (size.isValid()) Printer->setPageSize(size);
+        const bool file = info.ToFile || (win32::is_pdf_printer(info.Device) && info.Driver == "pdf");
+        if (file) {
+            Printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+            Printer->setOutputFormat(QPrinter::PdfFormat);
+            Printer->setOutputFileName(QString::fromStdString(info.Output.empty() ? PdfFileForTitle(title) : info.Output));
+        } else {
+            // A queue that is gone prints nothing.
+            QPrinterInfo pi = QPrinterInfo::printerInfo(QString::fromStdString(info.Device));
+            if (pi.isNull()) return false;
+            Printer = std::make_unique<QPrinter>(pi, QPrinter::HighResolution);
         }
+        Printer->setResolution(info.DpiX > 0 ? info.DpiX : 300);
+        QPageSize size(QPageSize::id(info.Paper > 0 ? info.Paper : DMPAPER_A4));
+        Printer->setPageSize(size.isValid() ? size : QPageSize(QPageSize::A4));
         Printer->setPageOrientation(info.Orientation == DMORIENT_LANDSCAPE ? QPageLayout::Landscape
                                                                          : QPageLayout::Portrait);
+        Printer->setFullPage(true);
         Printer->setCopyCount(info.Copies > 0 ? info.Copies : 1);
-        if (info.Output.size() > 4 && info.Output.compare(info.Output.size() - 4, 4, ".pdf") == 0) {
-            Printer->setOutputFormat(QPrinter::PdfFormat);
-            Printer->setOutputFileName(QString::fromStdString(info.Output));
-        }
         Printer->setDocName(QString::fromUtf8(title ? title : ""));
+        Offset = QPoint(info.Offset.x, info.Offset.y);
         First = true;
         Painter = std::make_unique<QPainter>();
         return Painter->begin(Printer.get());
@@ -56,7 +64,7 @@ public:
             QRgb* dst = reinterpret_cast<QRgb*>(img.scanLine(y));
             for (int x = 0; x < page.Width(); ++x) dst[x] = qRgb(src[3 * x + 2], src[3 * x + 1], src[3 * x]);
         }
-        Painter->drawImage(0, 0, img);
+        Painter->drawImage(Offset, img);
         return true;
     }
     bool EndDoc() override {
@@ -79,42 +87,36 @@ private:
         info = PdfPrintDevice();
         return true;
     }
-    // The whole page at the device's resolution, so that page pixels are PDF pixels.
-    bool BeginPdf(const TPrintDeviceInfo& info, const char* title) {
-        Printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        Printer->setOutputFormat(QPrinter::PdfFormat);
-        Printer->setResolution(info.DpiX > 0 ? info.DpiX : 300);
-        Printer->setFullPage(true);
-        Printer->setPageMargins(QMarginsF(0, 0, 0, 0));
-        QPageSize size(QPageSize::id(info.Paper > 0 ? info.Paper : DMPAPER_A4));
-        Printer->setPageSize(size.isValid() ? size : QPageSize(QPageSize::A4));
-        Printer->setPageOrientation(info.Orientation == DMORIENT_LANDSCAPE ? QPageLayout::Landscape
-                                                                         : QPageLayout::Portrait);
-        const std::string file = info.Output.empty() ? PdfFileForTitle(title) : info.Output;
-        Printer->setOutputFileName(QString::fromStdString(file));
-        Printer->setDocName(QString::fromUtf8(title ? title : ""));
-        First = true;
-        Painter = std::make_unique<QPainter>();
-        return Painter->begin(Printer.get());
-    }
+    // The device's own resolution and paper, and the printable area its
+    // driver reports on that paper.
     static bool Describe(const QPrinterInfo& pi, TPrintDeviceInfo& info) {
         if (pi.isNull()) return false;
         win32::ensure_application();
         QPrinter p(pi, QPrinter::HighResolution);
+        const QList<int> res = pi.supportedResolutions();
+        p.setResolution(win32::print_resolution(std::vector<int>(res.begin(), res.end())));
         p.setPageOrientation(QPageLayout::Portrait);
-        QRect r = p.pageLayout().paintRectPixels(p.resolution());
+        // Margins below the device's least are raised to them.
+        p.setPageMargins(QMarginsF(0, 0, 0, 0));
+        const QPageLayout layout = p.pageLayout();
+        const QRect sheet = layout.fullRectPixels(p.resolution());
+        const QRect r = layout.paintRectPixels(p.resolution());
         info.Driver = "qt";
         info.Device = pi.printerName().toStdString();
         info.Output.clear();
         info.PageSize = TSize(r.width(), r.height());
+        info.PaperSize = TSize(sheet.width(), sheet.height());
+        info.Offset = TPoint(r.x(), r.y());
         info.DpiX = info.DpiY = p.resolution();
-        info.Paper = static_cast<short>(p.pageLayout().pageSize().windowsId());
+        info.Paper = static_cast<short>(layout.pageSize().windowsId());
         info.Orientation = DMORIENT_PORTRAIT;
         info.Copies = 1;
+        info.ToFile = false;
         return r.width() > 0 && r.height() > 0;
     }
     std::unique_ptr<QPrinter> Printer;
     std::unique_ptr<QPainter> Painter;
+    QPoint Offset;
     bool First = true;
 };
 

@@ -23,7 +23,9 @@ struct PrintAnswer {
     std::optional<DWORD> range;  // PD_ALLPAGES, PD_SELECTION, PD_PAGENUMS
     std::optional<WORD> from_page, to_page;
     std::optional<RECT> margins;  // page set-up, hundredths of a millimetre
-    std::optional<std::string> output;  // the PDF device: the file named
+    // A file named: the PDF device's file, or on any other device a print
+    // to that file in place of the device.
+    std::optional<std::string> output;
 };
 
 struct PrintDialogRecord {

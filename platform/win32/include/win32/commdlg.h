@@ -295,6 +295,9 @@ struct PrinterInfo {
     std::string driver = "winspool";
     std::string port;
     int dpi_x = 300, dpi_y = 300;
+    // The sheet's edges the printer cannot print on, in hundredths of a
+    // millimetre; a returned printer DC's page is the area inside them.
+    RECT margins{};
 };
 // The one device of a machine without printers: its pages become a PDF file,
 // whose name the print dialog asks for and DEVNAMES carries as the output.
@@ -334,6 +337,11 @@ public:
     virtual bool page_setup(HWND owner, PrintChoice& choice) = 0;
 };
 PrintDialogService* set_print_dialog_service(PrintDialogService* service);
+// The resolution pages are drawn at on a printer offering `supported`
+// (dots per inch): the highest up to 600, else the lowest; 300 when none is
+// known. Pages are images at that resolution, which keeps one A4 page near
+// 35 million pixels at the most.
+int print_resolution(const std::vector<int>& supported);
 // Paper size in tenths of a millimetre (portrait) for a DMPAPER_ value; A4 for unknown ones.
 SIZE paper_size_tenth_mm(short paper);
 

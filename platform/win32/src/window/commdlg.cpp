@@ -778,8 +778,14 @@ public:
             PrinterInfo p;
             p.name = i.printerName().toStdString();
             p.port = i.location().toStdString();
-            QList<int> res = i.supportedResolutions();
-            if (!res.isEmpty()) p.dpi_x = p.dpi_y = *std::max_element(res.begin(), res.end());
+            const QList<int> res = i.supportedResolutions();
+            p.dpi_x = p.dpi_y = print_resolution(std::vector<int>(res.begin(), res.end()));
+            // Margins below the printer's least are raised to them.
+            QPrinter printer(i);
+            printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+            const QMarginsF m = printer.pageLayout().margins(QPageLayout::Millimeter);
+            p.margins = RECT{static_cast<LONG>(m.left() * 100 + 0.5), static_cast<LONG>(m.top() * 100 + 0.5),
+                             static_cast<LONG>(m.right() * 100 + 0.5), static_cast<LONG>(m.bottom() * 100 + 0.5)};
             out.push_back(p);
         };
         if (!def.isNull()) add(def);
@@ -827,17 +833,17 @@ public:
                 if (QPushButton* ok = box->button(QDialogButtonBox::Ok)) ok->setText(QStringLiteral("OK"));
         }
         if (dlg.exec() != QDialog::Accepted) return false;
-        if (pdf && printer.outputFormat() == QPrinter::PdfFormat) {
-            if (!printer.outputFileName().isEmpty()) c.output = printer.outputFileName().toStdString();
-        } else {
-            c.printer = printer.printerName().toStdString();
-        }
+        // A file chosen in place of a printer takes the pages, laid out for
+        // the device the dialog opened on.
+        const bool to_file = printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty();
+        if (to_file) c.output = printer.outputFileName().toStdString();
+        else if (!pdf) c.printer = printer.printerName().toStdString();
         c.orientation = printer.pageLayout().orientation() == QPageLayout::Landscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
         c.paper = paper_of(printer.pageLayout().pageSize());
         if (!c.setup) {
             c.copies = static_cast<WORD>(std::clamp(printer.copyCount(), 1, 0xFFFF));
             c.collate = printer.collateCopies();
-            c.print_to_file = !printer.outputFileName().isEmpty();
+            c.print_to_file = to_file;
             switch (printer.printRange()) {
             case QPrinter::PageRange:
                 c.range = PD_PAGENUMS;
@@ -960,14 +966,20 @@ HGLOBAL write_devnames(HGLOBAL reuse, const PrinterInfo& p, bool is_default) {
     return h;
 }
 
-// A printer DC on a page image of the chosen paper at the printer's
-// resolution; the DC keeps its image alive until DeleteDC. An information
-// context (ic) reports the same page but draws into a single pixel.
+// A printer DC on a page image of the chosen paper's printable area at the
+// printer's resolution, with the sheet and the area's place on it as its
+// physical size and offset; the DC keeps its image alive until DeleteDC.
+// An information context (ic) reports the same page but draws into a
+// single pixel.
 HDC make_printer_dc(const PrinterInfo& p, const PrintChoice& c, bool ic) {
     SIZE paper = paper_size_tenth_mm(c.paper);
     if (c.orientation == DMORIENT_LANDSCAPE) std::swap(paper.cx, paper.cy);
-    int w = std::max(1, static_cast<int>(static_cast<long long>(paper.cx) * p.dpi_x / 254));
-    int h = std::max(1, static_cast<int>(static_cast<long long>(paper.cy) * p.dpi_y / 254));
+    const int sheet_w = std::max(1, static_cast<int>(static_cast<long long>(paper.cx) * p.dpi_x / 254));
+    const int sheet_h = std::max(1, static_cast<int>(static_cast<long long>(paper.cy) * p.dpi_y / 254));
+    auto px = [](LONG mm100, int dpi) { return static_cast<int>(static_cast<long long>(mm100) * dpi / 2540); };
+    const int left = px(p.margins.left, p.dpi_x), top = px(p.margins.top, p.dpi_y);
+    int w = std::max(1, sheet_w - left - px(p.margins.right, p.dpi_x));
+    int h = std::max(1, sheet_h - top - px(p.margins.bottom, p.dpi_y));
     if (!ic && !picture_size_ok(w, h)) return nullptr;
     auto image = std::make_shared<QImage>(ic ? 1 : w, ic ? 1 : h, QImage::Format_RGB32);
     if (image->isNull()) return nullptr;
@@ -978,8 +990,12 @@ HDC make_printer_dc(const PrinterInfo& p, const PrintChoice& c, bool ic) {
     o.logpixels_y = p.dpi_y;
     o.horzres = w;
     o.vertres = h;
-    o.horzsize_mm = paper.cx / 10;
-    o.vertsize_mm = paper.cy / 10;
+    o.horzsize_mm = static_cast<int>(static_cast<long long>(w) * 254 / (p.dpi_x * 10));
+    o.vertsize_mm = static_cast<int>(static_cast<long long>(h) * 254 / (p.dpi_y * 10));
+    o.physical_width = sheet_w;
+    o.physical_height = sheet_h;
+    o.physical_offset_x = left;
+    o.physical_offset_y = top;
     o.changed = [image](const RECT&) {};
     return gdi::create_image_dc(image.get(), o);
 }
@@ -1035,6 +1051,16 @@ PrintDialogService* set_print_dialog_service(PrintDialogService* s) {
     PrintDialogService* old = g_print;
     g_print = s;
     return old;
+}
+
+int print_resolution(const std::vector<int>& supported) {
+    int best = 0, lowest = 0;
+    for (int dpi : supported) {
+        if (dpi <= 0) continue;
+        if (dpi <= 600) best = std::max(best, dpi);
+        lowest = lowest ? std::min(lowest, dpi) : dpi;
+    }
+    return best ? best : lowest ? lowest : 300;
 }
 
 SIZE paper_size_tenth_mm(short paper) {
@@ -1106,7 +1132,8 @@ BOOL PrintDlg(LPPRINTDLG pd) {
     }
 
     PrinterInfo printer = chosen ? *chosen : PrinterInfo{};
-    if (is_pdf_printer(printer.name)) printer.port = c.output;  // the PDF file
+    // The PDF device's file, or the file a print to file goes to.
+    if (is_pdf_printer(printer.name) || (c.print_to_file && !c.setup)) printer.port = c.output;
     bool is_default = chosen && chosen == &list.front();
     if (!(pd->Flags & PD_PRINTSETUP)) {
         pd->Flags &= ~(PD_SELECTION | PD_PAGENUMS | PD_COLLATE | PD_PRINTTOFILE);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <windows.h>
 
@@ -253,6 +254,36 @@ TEST_F(PrintDialogs, ReturnedDcIsThePageAtThePrintersResolution) {
     }
 }
 
+// A printer with margins: the DC's page is the printable area, the sheet
+// and the area's place on it its physical size and offset.
+TEST_F(PrintDialogs, ReturnedDcIsThePrintableAreaOnTheSheet) {
+    win32::PrinterInfo p;
+    p.name = "Rand";
+    p.dpi_x = p.dpi_y = 100;
+    p.margins = RECT{1270, 1905, 1016, 2540};  // 50, 75, 40 and 100 pixels
+    struct Case {
+        short orientation;
+        int width, height, sheet_w, sheet_h;
+    } cases[] = {{DMORIENT_PORTRAIT, 826 - 90, 1169 - 175, 826, 1169},
+                 {DMORIENT_LANDSCAPE, 1169 - 90, 826 - 175, 1169, 826}};
+    for (const Case& c : cases) {
+        testkit::ScriptedPrintDialogs dialogs({p});
+        testkit::PrintAnswer a;
+        a.orientation = c.orientation;
+        dialogs.ok(a);
+        PRINTDLG pd = print_request(PD_RETURNDC);
+        ASSERT_TRUE(PrintDlg(&pd));
+        ASSERT_NE(pd.hDC, nullptr);
+        EXPECT_EQ(GetDeviceCaps(pd.hDC, HORZRES), c.width) << c.orientation;
+        EXPECT_EQ(GetDeviceCaps(pd.hDC, VERTRES), c.height) << c.orientation;
+        EXPECT_EQ(GetDeviceCaps(pd.hDC, PHYSICALWIDTH), c.sheet_w) << c.orientation;
+        EXPECT_EQ(GetDeviceCaps(pd.hDC, PHYSICALHEIGHT), c.sheet_h) << c.orientation;
+        EXPECT_EQ(GetDeviceCaps(pd.hDC, PHYSICALOFFSETX), 50) << c.orientation;
+        EXPECT_EQ(GetDeviceCaps(pd.hDC, PHYSICALOFFSETY), 75) << c.orientation;
+        free_blocks(pd);
+    }
+}
+
 // A common dialog service of the older kind answers on the structure; the
 // layer still hands out the blocks.
 TEST_F(PrintDialogs, OlderServiceStillGetsBlocks) {
@@ -342,6 +373,35 @@ TEST_F(PrintDialogs, PdfDeviceCarriesItsFileAsTheOutputName) {
     EXPECT_EQ(dialogs.record()[1].shown.output, "/home/anna/Bild.pdf");
     EXPECT_EQ(devnames_of(pd.hDevNames).output, "/home/anna/Bild.pdf");
     free_blocks(pd);
+}
+
+// A file chosen on a printer: the printer stays, the flag and the output
+// name say where the pages go; a later plain answer prints to the printer.
+TEST_F(PrintDialogs, AFileChosenOnAPrinterIsTheOutputName) {
+    testkit::ScriptedPrintDialogs dialogs({{"Rand", "winspool", "Büro", 300, 300}});
+    testkit::PrintAnswer toFile;
+    toFile.output = "/home/anna/Ausdruck";
+    dialogs.ok(toFile).ok();
+    PRINTDLG pd = print_request(0);
+    ASSERT_TRUE(PrintDlg(&pd));
+    EXPECT_TRUE(pd.Flags & PD_PRINTTOFILE);
+    Names n = devnames_of(pd.hDevNames);
+    EXPECT_EQ(n.device, "Rand");
+    EXPECT_EQ(n.output, "/home/anna/Ausdruck");
+    pd.Flags &= ~PD_PRINTTOFILE;
+    ASSERT_TRUE(PrintDlg(&pd));
+    EXPECT_FALSE(pd.Flags & PD_PRINTTOFILE);
+    EXPECT_EQ(devnames_of(pd.hDevNames).output, "Büro");
+    free_blocks(pd);
+}
+
+TEST(PrintResolution, TheHighestUpTo600ElseTheLowest) {
+    struct Case {
+        std::vector<int> supported;
+        int dpi;
+    } cases[] = {{{}, 300},          {{300}, 300},      {{300, 600, 1200}, 600}, {{1200, 2400}, 1200},
+                 {{150, 360}, 360}, {{0, -5}, 300},    {{2400, 100}, 100}};
+    for (const Case& c : cases) EXPECT_EQ(win32::print_resolution(c.supported), c.dpi) << c.supported.size();
 }
 
 TEST(PrintDialogsHeadless, NoServiceNeverBlocks) {

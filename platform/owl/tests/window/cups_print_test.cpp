@@ -1,0 +1,192 @@
+// Printing onto a real print service: a cupsd of the test's own with a queue
+// whose page has margins. The device the programs read is that queue's page,
+// a print to it arrives, and a print to a file chosen in a dialog that
+// opened on it writes the file, laid out as the paper.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "owl/printer.h"
+#include "test_app.h"
+#include "testkit/environment.h"
+#include "testkit/print_scripts.h"
+#include "testkit/print_service.h"
+#include "testkit/prompts.h"
+#include "testkit/window_input.h"
+
+using namespace owltest;
+
+namespace {
+
+constexpr int kDpi = 300;
+int Px(int points) { return points * kDpi / 72; }
+
+// Black bars at fixed places of a 300 x 200 window: on paper they land at
+// the printable area's offset plus their place scaled to the printer.
+class Bars : public TWindow {
+public:
+    Bars() : TWindow(static_cast<TWindow*>(nullptr), "Balken") {
+        Attr.Style = WS_POPUP;
+        Attr.W = 300;
+        Attr.H = 200;
+    }
+    void Paint(TDC& dc, bool, TRect&) override {
+        TBrush black(TColor(0, 0, 0));
+        dc.FillRect(TRect(0, 0, 300, 10), black);
+        dc.FillRect(TRect(0, 100, 150, 110), black);
+    }
+};
+
+// One print service for the whole suite: the print system keeps the first
+// server it talks to for the rest of the process.
+class CupsPrint : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        Cups = new testkit::PrivateCups;
+        if (Cups->ready()) Queued = Cups->add_queue("Rand", Cups->folder() + "out/job.pdf");
+    }
+    static void TearDownTestSuite() {
+        delete Cups;
+        Cups = nullptr;
+    }
+    void SetUp() override {
+        if (!Cups->ready()) GTEST_SKIP() << "no private print service: " << Cups->why();
+        ASSERT_TRUE(Queued) << Cups->error_log();
+        Paper = Cups->folder() + "out/job.pdf";
+        std::remove(Paper.c_str());
+        Jobs = Cups->completed_jobs();
+        App.reset(MakeApp());
+        Window = new Bars;
+        ASSERT_TRUE(Window->Create());
+    }
+    void TearDown() override {
+        delete Window;
+        App.reset();
+        testkit::close_all_windows();
+    }
+    // Jobs done since the test began.
+    int Done() { return Cups->completed_jobs() - Jobs; }
+    static win32::PrinterInfo Queue() {
+        win32::PrinterInfo p;
+        p.name = "Rand";
+        p.dpi_x = p.dpi_y = kDpi;
+        return p;
+    }
+    // The bars where the paper has them, in 300 dpi pixels of the sheet.
+    void ExpectLaidOutAsThePaper(const std::string& pdf) {
+        const testkit::PaperPage page = testkit::read_paper(pdf, 1, kDpi);
+        ASSERT_TRUE(page.ok) << pdf << "\n" << Cups->error_log();
+        EXPECT_EQ(page.pages, 1);
+        EXPECT_NEAR(page.width, 2480, 2);
+        EXPECT_NEAR(page.height, 3508, 2);
+        HDC s = ::GetDC(nullptr);
+        const int screen = ::GetDeviceCaps(s, LOGPIXELSX);
+        ::ReleaseDC(nullptr, s);
+        EXPECT_NEAR(page.left, Px(testkit::PrivateCups::kLeft), 2);
+        EXPECT_NEAR(page.top, Px(testkit::PrivateCups::kTop), 2);
+        EXPECT_NEAR(page.right, Px(testkit::PrivateCups::kLeft) + 300 * kDpi / screen, 3);
+        EXPECT_NEAR(page.bottom, Px(testkit::PrivateCups::kTop) + 110 * kDpi / screen, 3);
+        EXPECT_EQ(page.lines, 2);
+    }
+    static inline testkit::PrivateCups* Cups = nullptr;
+    static inline bool Queued = false;
+    int Jobs = 0;
+    std::string Paper;
+    std::unique_ptr<TTestApp> App;
+    Bars* Window = nullptr;
+};
+
+TEST_F(CupsPrint, TheDeviceIsTheQueuesPrintableAreaOnItsSheet) {
+    TPrintDeviceInfo d;
+    ASSERT_TRUE(GetPrintService().DefaultDevice(d));
+    EXPECT_EQ(d.Device, "Rand");
+    EXPECT_EQ(d.DpiX, kDpi);
+    EXPECT_NEAR(d.PaperSize.cx, 2480, 1);
+    EXPECT_NEAR(d.PaperSize.cy, 3508, 1);
+    EXPECT_NEAR(d.Offset.x, Px(testkit::PrivateCups::kLeft), 1);
+    EXPECT_NEAR(d.Offset.y, Px(testkit::PrivateCups::kTop), 1);
+    EXPECT_NEAR(d.PageSize.cx, Px(595 - testkit::PrivateCups::kLeft - testkit::PrivateCups::kRight), 2);
+    EXPECT_NEAR(d.PageSize.cy, Px(842 - testkit::PrivateCups::kTop - testkit::PrivateCups::kBottom), 2);
+
+    // What a program reads from the printer DC of its set-up, upright and turned.
+    TPrinter printer;
+    TPrintDialog::TData& setup = printer.GetSetup();
+    struct Case {
+        short orientation;
+        TSize page, sheet;
+    } cases[] = {{DMORIENT_PORTRAIT, d.PageSize, d.PaperSize},
+                 {DMORIENT_LANDSCAPE,
+                  TSize(d.PaperSize.cy - d.Offset.x - (d.PaperSize.cx - d.PageSize.cx - d.Offset.x),
+                        d.PaperSize.cx - d.Offset.y - (d.PaperSize.cy - d.PageSize.cy - d.Offset.y)),
+                  TSize(d.PaperSize.cy, d.PaperSize.cx)}};
+    for (const Case& c : cases) {
+        setup.GetDevMode()->dmOrientation = c.orientation;
+        TPrintDC dc(setup.GetDriverName(), setup.GetDeviceName(), setup.GetOutputName(), setup.GetDevMode());
+        EXPECT_EQ(dc.GetDeviceCaps(HORZRES), c.page.cx) << c.orientation;
+        EXPECT_EQ(dc.GetDeviceCaps(VERTRES), c.page.cy) << c.orientation;
+        EXPECT_EQ(dc.GetDeviceCaps(PHYSICALWIDTH), c.sheet.cx) << c.orientation;
+        EXPECT_EQ(dc.GetDeviceCaps(PHYSICALHEIGHT), c.sheet.cy) << c.orientation;
+        EXPECT_EQ(dc.GetDeviceCaps(PHYSICALOFFSETX), d.Offset.x) << c.orientation;
+        EXPECT_EQ(dc.GetDeviceCaps(PHYSICALOFFSETY), d.Offset.y) << c.orientation;
+        EXPECT_EQ(dc.GetDeviceCaps(LOGPIXELSX), kDpi) << c.orientation;
+        EXPECT_EQ(dc.GetDeviceCaps(LOGPIXELSY), kDpi) << c.orientation;
+        EXPECT_EQ(printer.GetPageSize(), c.page) << c.orientation;
+    }
+}
+
+TEST_F(CupsPrint, APrintToTheQueueArrivesOnItsPaper) {
+    testkit::ScriptedPrintDialogs dialogs({Queue()});
+    dialogs.ok();
+    TPrinter printer;
+    TWindowPrintout printout("Balken", Window);
+    ASSERT_TRUE(printer.Print(App->Frame, printout, true));
+    ASSERT_TRUE(Cups->wait_idle()) << Cups->error_log();
+    EXPECT_EQ(Done(), 1);
+    ExpectLaidOutAsThePaper(Paper);
+}
+
+TEST_F(CupsPrint, AFileChosenInADialogOnTheQueueIsWrittenAndNothingIsQueued) {
+    testkit::ScriptedPrintDialogs dialogs({Queue()});
+    testkit::TempFolder temp;
+    testkit::PrintAnswer toFile;
+    toFile.output = temp.file("Ausdruck Über.pdf");  // the name as typed, no ".pdf" added or changed
+    dialogs.ok(toFile).ok();
+    TPrinter printer;
+    TWindowPrintout printout("Balken", Window);
+    ASSERT_TRUE(printer.Print(App->Frame, printout, true));
+    ASSERT_EQ(dialogs.record().size(), 1u);
+    EXPECT_EQ(dialogs.record()[0].shown.printer, "Rand");
+    ExpectLaidOutAsThePaper(temp.file("Ausdruck Über.pdf"));
+    ASSERT_TRUE(Cups->wait_idle());
+    EXPECT_EQ(Done(), 0);
+
+    // The next print goes to the queue again.
+    TWindowPrintout next("Balken", Window);
+    ASSERT_TRUE(printer.Print(App->Frame, next, true));
+    ASSERT_TRUE(Cups->wait_idle()) << Cups->error_log();
+    EXPECT_EQ(Done(), 1);
+}
+
+TEST_F(CupsPrint, AFileThatCannotBeWrittenIsReported) {
+    testkit::ScriptedPrintDialogs dialogs({Queue()});
+    testkit::ScriptedPrompts prompts;
+    testkit::TempFolder temp;
+    testkit::PrintAnswer toFile;
+    toFile.output = temp.file("fehlt/Ausdruck.pdf");  // its folder does not exist
+    dialogs.ok(toFile);
+    prompts.answer(IDOK);
+    TPrinter printer;
+    TWindowPrintout printout("Balken", Window);
+    EXPECT_FALSE(printer.Print(App->Frame, printout, true));
+    EXPECT_EQ(printer.Error, TPrinter::FileError);
+    ASSERT_EQ(prompts.record().size(), 1u);
+    EXPECT_EQ(prompts.record()[0].text, "Die Datei \"" + temp.file("fehlt/Ausdruck.pdf") +
+                                            "\" kann nicht geschrieben werden.");
+    EXPECT_EQ(prompts.record()[0].caption, "Drucker");
+    ASSERT_TRUE(Cups->wait_idle());
+    EXPECT_EQ(Done(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,248 @@
+// A private cupsd for print tests.
+#include "testkit/print_service.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace testkit {
+
+namespace {
+
+constexpr const char* kCupsd = "/usr/sbin/cupsd";
+
+bool can_connect(const std::string& path) {
+    sockaddr_un a{};
+    if (path.size() >= sizeof a.sun_path) return false;
+    a.sun_family = AF_UNIX;
+    std::memcpy(a.sun_path, path.c_str(), path.size() + 1);
+    const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (s < 0) return false;
+    const bool ok = ::connect(s, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
+    ::close(s);
+    return ok;
+}
+
+// Quoted for the shell; the folder comes from mkdtemp, names from the test.
+std::string quoted(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+std::string output_of(const std::string& command) {
+    std::string out;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        char buf[512];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        ::pclose(p);
+    }
+    return out;
+}
+
+// An A4 page at 300 dpi with a printable area inside margins; the job's
+// PDF passes to the device unchanged.
+std::string margin_ppd() {
+    const int left = PrivateCups::kLeft, bottom = PrivateCups::kBottom;
+    const int right = 595 - PrivateCups::kRight, top = 842 - PrivateCups::kTop;
+    const std::string area = std::to_string(left) + " " + std::to_string(bottom) + " " + std::to_string(right) + " " +
+                             std::to_string(top);
+    return "*PPD-Adobe: \"4.3\"\n"
+           "*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n*LanguageVersion: English\n"
+           "*LanguageEncoding: ISOLatin1\n*PCFileName: \"RAND.PPD\"\n*Manufacturer: \"Test\"\n"
+           "*Product: \"(Rand)\"\n*ModelName: \"Rand\"\n*ShortNickName: \"Rand\"\n*NickName: \"Rand\"\n"
+           "*PSVersion: \"(3010.000) 0\"\n*LanguageLevel: \"3\"\n*ColorDevice: True\n"
+           "*DefaultColorSpace: RGB\n*FileSystem: False\n*Throughput: \"1\"\n"
+           "*LandscapeOrientation: Plus90\n*TTRasterizer: Type42\n"
+           "*cupsFilter2: \"application/vnd.cups-pdf application/pdf 0 -\"\n"
+           "*OpenUI *PageSize/Page Size: PickOne\n*OrderDependency: 10 AnySetup *PageSize\n"
+           "*DefaultPageSize: A4\n"
+           "*PageSize A4/A4: \"<</PageSize[595 842]/ImageableArea null>>setpagedevice\"\n"
+           "*CloseUI: *PageSize\n"
+           "*OpenUI *PageRegion: PickOne\n*OrderDependency: 10 AnySetup *PageRegion\n"
+           "*DefaultPageRegion: A4\n"
+           "*PageRegion A4/A4: \"<</PageSize[595 842]/ImageableArea null>>setpagedevice\"\n"
+           "*CloseUI: *PageRegion\n"
+           "*DefaultImageableArea: A4\n*ImageableArea A4/A4: \"" +
+           area +
+           "\"\n"
+           "*DefaultPaperDimension: A4\n*PaperDimension A4/A4: \"595 842\"\n"
+           "*OpenUI *Resolution/Resolution: PickOne\n*OrderDependency: 10 AnySetup *Resolution\n"
+           "*DefaultResolution: 300dpi\n*Resolution 300dpi/300 dpi: \"<</HWResolution[300 300]>>setpagedevice\"\n"
+           "*CloseUI: *Resolution\n"
+           "*DefaultFont: Courier\n*Font Courier: Standard \"(002.004S)\" Standard ROM\n";
+}
+
+}  // namespace
+
+PrivateCups::PrivateCups() {
+    if (::access(kCupsd, X_OK) != 0) {
+        why_ = "cupsd is not installed (tools/setup.sh installs cups)";
+        return;
+    }
+    const std::string& dir = temp_.path();
+    socket_ = dir + "cups.sock";
+    const bool root = ::geteuid() == 0;
+    // As root cupsd runs its filters and backends as "lp", which must reach
+    // the folder, write the temporary files and the jobs' output.
+    if (root && !::getpwnam("lp")) {
+        why_ = "cupsd runs as root here but there is no user \"lp\" for its filters";
+        return;
+    }
+    ::chmod(dir.c_str(), 0755);
+    for (const char* sub : {"spool", "cache", "state", "log", "ppd"}) ::mkdir((dir + sub).c_str(), 0755);
+    ::mkdir((dir + "tmp").c_str(), 01777);
+    ::chmod((dir + "tmp").c_str(), 01777);
+    ::mkdir((dir + "out").c_str(), 0777);
+    ::chmod((dir + "out").c_str(), 0777);
+    temp_.write("cupsd.conf", "Listen " + socket_ +
+                                  "\nLogLevel debug\nBrowsing No\nWebInterface No\nDefaultAuthType None\n"
+                                  "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                                  "<Policy default>\n  <Limit All>\n    Order allow,deny\n    Allow all\n"
+                                  "  </Limit>\n</Policy>\n");
+    std::string files = "ServerRoot " + dir + "\nRequestRoot " + dir + "spool\nTempDir " + dir + "tmp\nCacheDir " +
+                        dir + "cache\nStateDir " + dir + "state\nAccessLog " + dir + "log/access_log\nErrorLog " +
+                        dir + "log/error_log\nPageLog " + dir + "log/page_log\nServerBin /usr/lib/cups\n"
+                        "DataDir /usr/share/cups\nFileDevice Yes\n";
+    if (root) files += "User lp\nGroup lp\n";
+    temp_.write("cups-files.conf", files);
+    temp_.write("rand.ppd", margin_ppd());
+
+    const std::string conf = dir + "cupsd.conf", filesConf = dir + "cups-files.conf", log = dir + "log/stdout";
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        why_ = "cannot start cupsd";
+        return;
+    }
+    if (pid == 0) {
+        const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd >= 0) {
+            ::dup2(fd, 1);
+            ::dup2(fd, 2);
+        }
+        ::execl(kCupsd, kCupsd, "-f", "-c", conf.c_str(), "-s", filesConf.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    if (const char* old = std::getenv("CUPS_SERVER")) {
+        had_server_ = true;
+        old_server_ = old;
+    }
+    ::setenv("CUPS_SERVER", socket_.c_str(), 1);
+    for (int i = 0; i < 200; ++i) {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            why_ = "cupsd ended at start: " + temp_.read("log/stdout") + temp_.read("log/error_log");
+            return;
+        }
+        if (can_connect(socket_)) {
+            pid_ = pid;
+            return;
+        }
+        ::usleep(50000);
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    why_ = "cupsd did not open its socket within 10 s";
+}
+
+PrivateCups::~PrivateCups() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        for (int i = 0; i < 100 && ::waitpid(pid_, &status, WNOHANG) != pid_; ++i) ::usleep(50000);
+        if (::waitpid(pid_, &status, WNOHANG) == 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, &status, 0);
+        }
+    }
+    if (!socket_.empty()) {
+        if (had_server_) ::setenv("CUPS_SERVER", old_server_.c_str(), 1);
+        else ::unsetenv("CUPS_SERVER");
+    }
+}
+
+int PrivateCups::run(const std::string& command) {
+    const int status = std::system(("CUPS_SERVER=" + quoted(socket_) + " " + command + " >>" +
+                                    quoted(temp_.path() + "log/commands") + " 2>&1")
+                                       .c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool PrivateCups::add_queue(const std::string& name, const std::string& output) {
+    if (!ready()) return false;
+    if (run("lpadmin -p " + quoted(name) + " -E -v " + quoted("file://" + output) + " -P " +
+            quoted(temp_.path() + "rand.ppd")) != 0)
+        return false;
+    if (!has_default_ && run("lpadmin -d " + quoted(name)) != 0) return false;
+    has_default_ = true;
+    return true;
+}
+
+bool PrivateCups::wait_idle(int seconds) {
+    for (int i = 0; i < seconds * 10; ++i) {
+        const std::string pending = output_of("CUPS_SERVER=" + quoted(socket_) + " lpstat -o 2>/dev/null");
+        if (pending.find_first_not_of(" \n") == std::string::npos) return true;
+        ::usleep(100000);
+    }
+    return false;
+}
+
+int PrivateCups::completed_jobs() {
+    const std::string done = output_of("CUPS_SERVER=" + quoted(socket_) + " lpstat -W completed -o 2>/dev/null");
+    int lines = 0;
+    for (char c : done) lines += c == '\n';
+    return lines;
+}
+
+PaperPage read_paper(const std::string& pdf, int page, int dpi) {
+    PaperPage out;
+    if (::access(pdf.c_str(), R_OK) != 0) return out;
+    const std::string info = output_of("pdfinfo " + quoted(pdf) + " 2>/dev/null");
+    if (std::size_t at = info.find("Pages:"); at != std::string::npos) out.pages = std::atoi(info.c_str() + at + 6);
+    if (page < 1 || page > out.pages) return out;
+    TempFolder temp;
+    const std::string n = std::to_string(page), r = std::to_string(dpi);
+    if (std::system(("pdftoppm -gray -r " + r + " -f " + n + " -l " + n + " -singlefile " + quoted(pdf) + " " +
+                     quoted(temp.file("page")) + " 2>/dev/null")
+                        .c_str()) != 0)
+        return out;
+    // A binary PGM: "P5", width, height, maximum, one byte a pixel.
+    const std::string bytes = temp.read("page.pgm");
+    int w = 0, h = 0, max = 0, used = 0;
+    if (std::sscanf(bytes.c_str(), "P5 %d %d %d%n", &w, &h, &max, &used) != 3 || w <= 0 || h <= 0 || max != 255)
+        return out;
+    const std::size_t start = static_cast<std::size_t>(used) + 1;
+    if (bytes.size() < start + static_cast<std::size_t>(w) * h) return out;
+    out.ok = true;
+    out.width = w, out.height = h;
+    bool inked = false, band = false;
+    for (int y = 0; y < h; ++y) {
+        bool row = false;
+        for (int x = 0; x < w; ++x) {
+            if (static_cast<unsigned char>(bytes[start + static_cast<std::size_t>(y) * w + x]) >= 128) continue;
+            row = true;
+            if (!inked) out.left = out.right = x, out.top = y, inked = true;
+            out.left = std::min(out.left, x), out.right = std::max(out.right, x + 1);
+            out.bottom = y + 1;
+        }
+        if (row && !band) ++out.lines;
+        band = row;
+    }
+    return out;
+}
+
+std::string PrivateCups::error_log() const { return temp_.read("log/commands") + temp_.read("log/error_log"); }
+
+}  // namespace testkit
