@@ -96,8 +96,19 @@ HWND create_from_template(HINSTANCE inst, const DialogTemplate& tpl, HWND owner,
     HWND first = GetNextDlgTabItem(dlg, nullptr, FALSE);
     LRESULT set_focus = SendMessage(dlg, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param);
     if (!live(dlg)) return nullptr;
-    if (visible && !(w->dlg->ended)) ShowWindow(dlg, SW_SHOW);
-    if (set_focus && live(first)) SetFocus(first);
+    // TRUE asks for the focus in the first tab stop; FALSE keeps a focus the
+    // initialisation put into the dialog, and without one the first tab stop
+    // gets it as the dialog shows.
+    const HWND focus = GetFocus();
+    const bool placed = focus && IsChild(dlg, focus);
+    const bool shown = visible && !(w->dlg->ended);
+    if (shown) ShowWindow(dlg, SW_SHOW);
+    if (!live(dlg)) return nullptr;
+    if (set_focus) {
+        if (live(first)) SetFocus(first);
+    } else if (shown && !placed) {
+        if (HWND now_first = GetNextDlgTabItem(dlg, nullptr, FALSE)) SetFocus(now_first);
+    }
     return live(dlg) ? dlg : nullptr;
 }
 
