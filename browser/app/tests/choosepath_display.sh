@@ -1,0 +1,45 @@
+# tskrd32's Choose Path on a real display: it opens with the keyboard focus in
+# its name field, so a folder typed at once (no click) is entered, and its
+# "Processing:" box shows its frame and empty white bar before any run.
+# Run by tools/display/run.sh: choosepath_display.sh TSKRD32
+source "$DISPLAY_TEST_LIB"
+tskrd=$1
+home=$DISPLAY_TEST_DIR
+mkdir -p "$home/pics/more" "$home/start"
+for i in 1 2 3; do convert -seed "$i" -size 200x150 plasma:fractal "$home/pics/p$i.jpg"; done
+for i in 1 2 3; do convert -seed "$((i + 20))" -size 200x150 plasma:fractal "$home/pics/more/m$i.jpg"; done
+printf '[Settings]\r\nPathDlgAfterStart=0\r\nImportantMsg=0\r\nWndLeft=0\r\nWndTop=0\r\nWndRight=700\r\nWndBottom=500\r\n' \
+  > "$home/start/TESKARD.INI"
+shots=${DISPLAY_TEST_SHOTS:-$home}
+
+step "start with a folder"
+cd "$home/start"
+display_start "$tskrd" "$home/pics"
+main=$(display_window "^Tessary32 1.4 - \\[$home/pics/\\*\\.\\*  \\]")
+sleep 1
+display_click "$main" 50 40
+
+step "Choose Path by Ctrl+P, a folder typed at once"
+xdotool key --window "$main" ctrl+p
+path=$(display_window "^Choose Path$")
+xdotool type --delay 20 "$home/pics/more"
+xdotool key Return
+display_window "^Tessary32 1.4 - \\[$home/pics/more/" 10 > /dev/null \
+  || fail "the typed folder was not entered"
+
+step "the Processing box: its frame and the white bar"
+xdotool mousemove 1000 900
+sleep 0.5
+display_shot "$shots/choosepath-open.png"
+display_geometry "$path"
+# The box sits at 104, 155 dialog units (two pixels each), 110 x 10.
+pixel() { convert "$shots/choosepath-open.png" -format "%[pixel:p{$((X + $1)),$((Y + $2))}]" info:; }
+[ "$(pixel 208 310)" = "black" ] || fail "no dark frame at the box's top left: $(pixel 208 310)"
+[ "$(pixel 318 320)" = "white" ] || fail "the box is not white inside: $(pixel 318 320)"
+xdotool key --window "$path" Escape
+display_gone "$path"
+
+step "quit by Ctrl+Q"
+xdotool key --window "$main" ctrl+q 2>/dev/null || true
+display_wait_exit 10 || fail "exit status $?"
+echo "passed"
