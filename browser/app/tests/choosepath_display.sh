@@ -20,7 +20,7 @@ sleep 1
 display_click "$main" 50 40
 
 step "Choose Path by Ctrl+P, a folder typed at once"
-xdotool key --window "$main" ctrl+p
+xdotool key ctrl+p
 path=$(display_window "^Choose Path$")
 xdotool type --delay 20 "$home/pics/more"
 xdotool key Return
@@ -34,8 +34,8 @@ display_shot "$shots/choosepath-open.png"
 display_geometry "$path"
 # The box sits at 104, 155 dialog units (two pixels each), 110 x 10.
 pixel() { convert "$shots/choosepath-open.png" -format "%[pixel:p{$((X + $1)),$((Y + $2))}]" info:; }
-[ "$(pixel 208 310)" = "black" ] || fail "no dark frame at the box's top left: $(pixel 208 310)"
-[ "$(pixel 318 320)" = "white" ] || fail "the box is not white inside: $(pixel 318 320)"
+[ "$(pixel 208 310)" = "srgb(0,0,0)" ] || fail "no dark frame at the box's top left: $(pixel 208 310)"
+[ "$(pixel 318 320)" = "srgb(255,255,255)" ] || fail "the box is not white inside: $(pixel 318 320)"
 xdotool key --window "$path" Escape
 display_gone "$path"
 

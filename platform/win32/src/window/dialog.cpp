@@ -33,6 +33,14 @@ bool dialog_ended(HWND dlg, INT_PTR* result) {
 namespace {
 using namespace wm;
 
+// The dialog moves the focus to a control: an edit's text is selected, so
+// what is typed replaces it.
+void focus_control(HWND control) {
+    SetFocus(control);
+    if (IsWindow(control) && (SendMessage(control, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL))
+        SendMessage(control, EM_SETSEL, 0, -1);
+}
+
 HWND create_from_template(HINSTANCE inst, const DialogTemplate& tpl, HWND owner, DLGPROC proc, LPARAM param,
                           bool modal) {
     ensure_application();
@@ -105,9 +113,9 @@ HWND create_from_template(HINSTANCE inst, const DialogTemplate& tpl, HWND owner,
     if (shown) ShowWindow(dlg, SW_SHOW);
     if (!live(dlg)) return nullptr;
     if (set_focus) {
-        if (live(first)) SetFocus(first);
+        if (live(first)) focus_control(first);
     } else if (shown && !placed) {
-        if (HWND now_first = GetNextDlgTabItem(dlg, nullptr, FALSE)) SetFocus(now_first);
+        if (HWND now_first = GetNextDlgTabItem(dlg, nullptr, FALSE)) focus_control(now_first);
     }
     return live(dlg) ? dlg : nullptr;
 }
@@ -317,10 +325,7 @@ BOOL IsDialogMessage(HWND dlg, LPMSG msg) {
         case VK_TAB:
             if (!(code & (DLGC_WANTTAB | DLGC_WANTALLKEYS))) {
                 HWND next = GetNextDlgTabItem(dlg, focus, GetKeyState(VK_SHIFT) < 0);
-                if (next) {
-                    SetFocus(next);
-                    if (SendMessage(next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) SendMessage(next, EM_SETSEL, 0, -1);
-                }
+                if (next) win32::focus_control(next);
                 return TRUE;
             }
             break;

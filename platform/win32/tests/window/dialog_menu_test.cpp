@@ -197,6 +197,7 @@ InitFocus g_init_focus{};
 
 INT_PTR CALLBACK focusing_dialog(HWND dlg, UINT msg, WPARAM, LPARAM) {
     if (msg != WM_INITDIALOG) return FALSE;
+    SetDlgItemText(dlg, IDC_NAME, "Bild");
     if (g_init_focus.focus_to) SetFocus(GetDlgItem(dlg, g_init_focus.focus_to));
     return g_init_focus.answer;
 }
@@ -217,12 +218,19 @@ TEST_F(DialogsMenus, TheFocusAfterTheDialogsInitialisation) {
         g_init_focus = c.init;
         testkit::ScriptedDialogs dialogs;
         int focused = -1;
+        DWORD start = 99, end = 99;
         dialogs.then([&](HWND dlg) {
             focused = GetDlgCtrlID(GetFocus());
+            SendDlgItemMessage(dlg, IDC_NAME, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
             EndDialog(dlg, 1);
         });
         EXPECT_EQ(DialogBox(test_module(), MAKEINTRESOURCE(IDD_TEST), nullptr, focusing_dialog), 1);
         EXPECT_EQ(focused, c.focused);
+        // The edit given the focus has its text selected: typing replaces it.
+        if (c.focused == IDC_NAME) {
+            EXPECT_EQ(start, 0u);
+            EXPECT_EQ(end, 4u);
+        }
     }
     // A modeless dialog made hidden takes no focus until it shows.
     HWND owner = CreateWindow("STATIC", "owner", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
