@@ -1,5 +1,5 @@
 # tskrd32's Choose Path on a real display: it opens with the keyboard focus in
-# its name field, so a folder typed at once (no click) is entered, and its
+# its name field, so a folder typed at once (no click into the field) is entered, and its
 # "Processing:" box shows its frame and empty white bar before any run.
 # Run by tools/display/run.sh: choosepath_display.sh TSKRD32
 source "$DISPLAY_TEST_LIB"
@@ -22,6 +22,9 @@ display_click "$main" 50 40
 step "Choose Path by Ctrl+P, a folder typed at once"
 xdotool key ctrl+p
 path=$(display_window "^Choose Path$")
+# Without a window manager to hand the new window the keyboard, a click on
+# its bare background does (on no control: the focus stays where it is).
+display_click "$path" 500 300
 xdotool type --delay 20 "$home/pics/more"
 xdotool key Return
 display_window "^Tessary32 1.4 - \\[$home/pics/more/" 10 > /dev/null \

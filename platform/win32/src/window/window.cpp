@@ -1222,13 +1222,8 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     if ((w = live(hwnd)) && is_mdi_child(w)) mdi_decor_changed(w);
     if ((w = live(hwnd)) && (w->style & WS_VISIBLE) && !w->is_child() &&
         (cmd == SW_SHOW || cmd == SW_SHOWNORMAL || cmd == SW_RESTORE || cmd == SW_SHOWMAXIMIZED ||
-         cmd == SW_SHOWDEFAULT)) {
+         cmd == SW_SHOWDEFAULT))
         SetActiveWindow(hwnd);
-        // While the program has the keyboard, the window it shows takes it
-        // over on the screen too (a window manager may do so anyway).
-        if ((w = live(hwnd)) && w->host && QApplication::activeWindow() && !w->host->isActiveWindow())
-            w->host->activateWindow();
-    }
     return was;
 }
 
