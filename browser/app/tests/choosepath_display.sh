@@ -5,17 +5,13 @@
 source "$DISPLAY_TEST_LIB"
 tskrd=$1
 home=$DISPLAY_TEST_DIR
-mkdir -p "$home/pics/more" "$home/start"
+mkdir -p "$home/pics/more"
 for i in 1 2 3; do convert -seed "$i" -size 200x150 plasma:fractal "$home/pics/p$i.jpg"; done
 for i in 1 2 3; do convert -seed "$((i + 20))" -size 200x150 plasma:fractal "$home/pics/more/m$i.jpg"; done
-printf '[Settings]\r\nPathDlgAfterStart=0\r\nImportantMsg=0\r\nWndLeft=0\r\nWndTop=0\r\nWndRight=700\r\nWndBottom=500\r\n' \
-  > "$home/start/TESKARD.INI"
-shots=${DISPLAY_TEST_SHOTS:-$home}
+source "$(dirname "$0")/tessary_display_start.sh"
 
 step "start with a folder"
-cd "$home/start"
-display_start "$tskrd" "$home/pics"
-main=$(display_window "^Tessary32 1.4 - \\[$home/pics/\\*\\.\\*  \\]")
+tessary_start "$home/pics"
 sleep 1
 display_click "$main" 50 40
 
