@@ -3,18 +3,10 @@
 # Run by tools/display/run.sh: display_smoke.sh LIMNERY
 source "$DISPLAY_TEST_LIB"
 limnery=$1
-home=$DISPLAY_TEST_DIR
-mkdir -p "$home/run" "$home/pics"
-chmod 700 "$home/run"
-export HOME=$home XDG_CONFIG_HOME=$home/config XDG_RUNTIME_DIR=$home/run
-picture=$home/pics/bild.bmp
-convert -size 160x120 gradient:red-blue -type TrueColor "BMP3:$picture"
-shots=${DISPLAY_TEST_SHOTS:-$home}
-cd "$home"
+source "$(dirname "$0")/limnery_display_start.sh"
 
 step "start"
-display_start "$limnery"
-main=$(display_window "^Limnery$")
+limnery_start
 sleep 0.5
 display_shot "$shots/limnery-main.png"
 # Menu, tool bar and status bar with the clock.
@@ -23,12 +15,7 @@ display_expect_content "$shots/limnery-main.png" 4 "300x50+$X+$Y"
 
 step "ö&ffnen... a BMP"
 xdotool windowactivate --sync "$main" >/dev/null 2>&1 || true
-xdotool key alt+d
-sleep 0.5
-xdotool key f
-sleep 1
-xdotool type --delay 10 "$picture"
-xdotool key Return
+limnery_open "$picture"
 display_window "^Limnery$" >/dev/null
 sleep 1
 display_shot "$shots/limnery-picture.png"
@@ -66,11 +53,4 @@ sleep 1
 display_alive
 display_shot "$shots/limnery-malen.png"
 
-step "&Beenden"
-xdotool key alt+d
-sleep 0.5
-xdotool key Up Return
-status=0
-display_wait_exit 20 || status=$?
-[ "$status" -eq 0 ] || fail "Limnery ended with status $status"
-echo "passed"
+limnery_quit

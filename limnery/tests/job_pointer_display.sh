@@ -4,29 +4,16 @@
 # Run by tools/display/run.sh: job_pointer_display.sh LIMNERY
 source "$DISPLAY_TEST_LIB"
 limnery=$1
-home=$DISPLAY_TEST_DIR
-mkdir -p "$home/run" "$home/pics"
-chmod 700 "$home/run"
-export HOME=$home XDG_CONFIG_HOME=$home/config XDG_RUNTIME_DIR=$home/run
-picture=$home/pics/bild.bmp
-convert -size 160x120 gradient:red-blue -type TrueColor "BMP3:$picture"
+source "$(dirname "$0")/limnery_display_start.sh"
 # Four seconds of waiting, then a change of the picture that shows whether
 # the job got that far.
 job=$home/pics/warten.job
 printf 'W(1)\r\nW(1)\r\nW(1)\r\nW(1)\r\nA(100)\r\n' >"$job"
-shots=${DISPLAY_TEST_SHOTS:-$home}
-cd "$home"
 
 step "start, ö&ffnen... a BMP, &bearbeiten > &Bearbeitungsart > &Jobs"
-display_start "$limnery"
-main=$(display_window "^Limnery$")
+limnery_start
 sleep 0.5
-xdotool key alt+d
-sleep 0.5
-xdotool key f
-sleep 1
-xdotool type --delay 10 "$picture"
-xdotool key Return
+limnery_open "$picture"
 sleep 1
 display_click "$main" 100 10
 xdotool key b
@@ -57,10 +44,7 @@ run_job
 sleep 0.5
 xdotool mousemove_relative 100 0
 # The first line ends a second after the start: the question comes then.
-box=$(display_window "^Job-Meldung$" 3)
-display_shot "$shots/limnery-job-question.png"
-xdotool key Return  # "Ja", the default
-display_gone "$box"
+limnery_answer_yes Job-Meldung 3 "$shots/limnery-job-question.png"
 sleep 4
 display_alive
 display_shot "$shots/limnery-job-ended.png"
@@ -69,19 +53,9 @@ stopped=$(pixel "$shots/limnery-job-ended.png")
 
 step "the mouse left alone: the job runs to its end without a question"
 run_job
-for ((i = 0; i < 60; i++)); do
-  xdotool search --onlyvisible --name "^Job-Meldung$" >/dev/null 2>&1 && fail "the job asked though the mouse stood still"
-  sleep 0.1
-done
+limnery_no_window Job-Meldung 6 "the job asked though the mouse stood still"
 display_shot "$shots/limnery-job-done.png"
 done_pixel=$(pixel "$shots/limnery-job-done.png")
 [ "$done_pixel" != "$original" ] || fail "the job's last line did not change the picture ($original)"
 
-step "&Beenden"
-xdotool key alt+d
-sleep 0.5
-xdotool key Up Return
-status=0
-display_wait_exit 20 || status=$?
-[ "$status" -eq 0 ] || fail "Limnery ended with status $status"
-echo "passed"
+limnery_quit

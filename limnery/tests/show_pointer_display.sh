@@ -4,20 +4,15 @@
 # Run by tools/display/run.sh: show_pointer_display.sh LIMNERY
 source "$DISPLAY_TEST_LIB"
 limnery=$1
-home=$DISPLAY_TEST_DIR
-mkdir -p "$home/run" "$home/show"
-chmod 700 "$home/run"
-export HOME=$home XDG_CONFIG_HOME=$home/config XDG_RUNTIME_DIR=$home/run
+source "$(dirname "$0")/limnery_display_start.sh"
+mkdir -p "$home/show"
 # The catalogue lists them by name: blue, green, red.
 for colour in blue green red; do
   convert -size 200x150 "xc:$colour" -type TrueColor "BMP3:$home/show/$colour.bmp"
 done
-shots=${DISPLAY_TEST_SHOTS:-$home}
-cd "$home"
 
 step "start, &Datei > &Vorschau of the folder"
-display_start "$limnery"
-main=$(display_window "^Limnery$")
+limnery_start
 sleep 0.5
 display_click "$main" 25 10
 display_click "$main" 61 73
@@ -61,10 +56,7 @@ colour=$(shown_colour "$shots/limnery-show-first.png")
 [ "$colour" = blue ] || fail "the show's first picture is $colour, not blue"
 xdotool mousemove_relative 100 100
 # The first picture stays four seconds: the question comes then.
-box=$(display_window "^Meldung$" 6)
-display_shot "$shots/limnery-show-question.png"
-xdotool key Return  # "Ja", the default
-display_gone "$box"
+limnery_answer_yes Meldung 6 "$shots/limnery-show-question.png"
 sleep 5
 display_alive
 display_shot "$shots/limnery-show-ended.png"
@@ -73,23 +65,10 @@ colour=$(shown_colour "$shots/limnery-show-ended.png")
 
 step "the mouse left alone: the show goes on without a question"
 start_show
-for ((i = 0; i < 60; i++)); do
-  xdotool search --onlyvisible --name "^Meldung$" >/dev/null 2>&1 && fail "the show asked though the mouse stood still"
-  sleep 0.1
-done
+limnery_no_window Meldung 6 "the show asked though the mouse stood still"
 display_shot "$shots/limnery-show-second.png"
 colour=$(shown_colour "$shots/limnery-show-second.png")
 [ "$colour" = green ] || fail "six seconds into the show $colour is on view, not the second picture"
-for ((i = 0; i < 70; i++)); do
-  xdotool search --onlyvisible --name "^Meldung$" >/dev/null 2>&1 && fail "the show asked though the mouse stood still"
-  sleep 0.1
-done
+limnery_no_window Meldung 7 "the show asked though the mouse stood still"
 
-step "&Beenden"
-xdotool key alt+d
-sleep 0.5
-xdotool key Up Return
-status=0
-display_wait_exit 20 || status=$?
-[ "$status" -eq 0 ] || fail "Limnery ended with status $status"
-echo "passed"
+limnery_quit
