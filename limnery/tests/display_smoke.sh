@@ -3,11 +3,10 @@
 # Run by tools/display/run.sh: display_smoke.sh LIMNERY
 source "$DISPLAY_TEST_LIB"
 limnery=$1
-source "$(dirname "${BASH_SOURCE[0]}")/display_home.sh"
+source "$(dirname "$0")/limnery_display_start.sh"
 
 step "start"
-display_start "$limnery"
-main=$(display_window "^Limnery$")
+limnery_start
 sleep 0.5
 display_shot "$shots/limnery-main.png"
 # Menu, tool bar and status bar with the clock.
@@ -16,7 +15,7 @@ display_expect_content "$shots/limnery-main.png" 4 "300x50+$X+$Y"
 
 step "ö&ffnen... a BMP"
 xdotool windowactivate --sync "$main" >/dev/null 2>&1 || true
-open_by_menu "$picture"
+limnery_open "$picture"
 display_window "^Limnery$" >/dev/null
 sleep 1
 display_shot "$shots/limnery-picture.png"
@@ -54,11 +53,4 @@ sleep 1
 display_alive
 display_shot "$shots/limnery-malen.png"
 
-step "&Beenden"
-xdotool key alt+d
-sleep 0.5
-xdotool key Up Return
-status=0
-display_wait_exit 20 || status=$?
-[ "$status" -eq 0 ] || fail "Limnery ended with status $status"
-echo "passed"
+limnery_quit

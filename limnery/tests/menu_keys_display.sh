@@ -6,7 +6,7 @@
 # Run by tools/display/run.sh: menu_keys_display.sh LIMNERY
 source "$DISPLAY_TEST_LIB"
 limnery=$1
-source "$(dirname "${BASH_SOURCE[0]}")/display_home.sh"
+source "$(dirname "$0")/limnery_display_start.sh"
 
 # start CASE: a fresh Limnery with no child ("none"), a view window of the
 # picture from the command line ("view") or an editing window opened with
@@ -17,7 +17,7 @@ start() {
   sleep 0.8
   xdotool windowactivate --sync "$MAIN" >/dev/null 2>&1 || xdotool windowfocus --sync "$MAIN"
   if [ "$1" = edit ]; then
-    open_by_menu "$picture"
+    limnery_open "$picture"
     sleep 1.5
     display_window "^Limnery" >/dev/null
     xdotool windowactivate --sync "$MAIN" >/dev/null 2>&1 || xdotool windowfocus --sync "$MAIN"

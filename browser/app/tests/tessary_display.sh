@@ -6,18 +6,14 @@
 source "$DISPLAY_TEST_LIB"
 tskrd=$1
 home=$DISPLAY_TEST_DIR
-mkdir -p "$home/pics" "$home/start"
+mkdir -p "$home/pics"
 for i in 1 2 3 4 5 6; do
   convert -seed "$i" -size 320x240 plasma:fractal -quality 85 "$home/pics/p$i.jpg"
 done
-printf '[Settings]\r\nPathDlgAfterStart=0\r\nImportantMsg=0\r\nWndLeft=0\r\nWndTop=0\r\nWndRight=700\r\nWndBottom=500\r\n' \
-  > "$home/start/TESKARD.INI"
-shots=${DISPLAY_TEST_SHOTS:-$home}
+source "$(dirname "$0")/tessary_display_start.sh"
 
 step "start with a folder"
-cd "$home/start"
-display_start "$tskrd" "$home/pics"
-main=$(display_window "^Tessary32 1.4 - \\[$home/pics/\\*\\.\\*  \\]")
+tessary_start "$home/pics"
 sleep 2
 display_shot "$shots/tessary-start.png"
 display_expect_content "$shots/tessary-start.png" 500

@@ -111,6 +111,9 @@ void TApplication::InitInstance() {
     if (MainWindow) {
         MainWindow->SetFlag(wfMainWindow);
         if (MainWindow->Create()) MainWindow->ShowWindow(nCmdShow);
+        // The window came up painted, with no message through the loop yet:
+        // the first idle pass (command enablers) follows all the same.
+        ArmIdle();
     }
 }
 

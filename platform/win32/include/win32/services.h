@@ -141,9 +141,10 @@ public:
 BeepService* set_beep_service(BeepService* service);
 
 // ---- cursor position ---------------------------------------------------------
-// What GetCursorPos reads. Without a hook: where the window system last saw
-// the mouse, or where SetCursorPos put it. The points the layer stamps on
-// messages stay the window system's own.
+// What GetCursorPos reads. Without a hook: under a real display the pointer
+// where it is now (SetCursorPos moves it); offscreen, where the layer last saw
+// the mouse or SetCursorPos put it. The points the layer stamps on messages
+// stay the window system's own.
 class CursorService {
 public:
     virtual ~CursorService() = default;

@@ -1602,6 +1602,10 @@ void control_drawn_into(Window* w) {
     // Not what the parent draws while it chooses the control's colours.
     if (w->kind != Kind::static_text || !w->host || !w->host->inner || coloring().count(w)) return;
     w->host->inner->hide();
+    // A paint the static waited for comes from before the drawing: it would
+    // put back what the drawing covered, as the window shows.
+    w->update = QRegion();
+    w->erase = false;
 }
 
 void control_colors(Window* w, QObject* painted, QEvent* paint) {

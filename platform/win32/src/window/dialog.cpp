@@ -33,6 +33,14 @@ bool dialog_ended(HWND dlg, INT_PTR* result) {
 namespace {
 using namespace wm;
 
+// The dialog moves the focus to a control: an edit's text is selected, so
+// what is typed replaces it.
+void focus_control(HWND control) {
+    SetFocus(control);
+    if (IsWindow(control) && (SendMessage(control, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL))
+        SendMessage(control, EM_SETSEL, 0, -1);
+}
+
 HWND create_from_template(HINSTANCE inst, const DialogTemplate& tpl, HWND owner, DLGPROC proc, LPARAM param,
                           bool modal) {
     ensure_application();
@@ -96,8 +104,19 @@ HWND create_from_template(HINSTANCE inst, const DialogTemplate& tpl, HWND owner,
     HWND first = GetNextDlgTabItem(dlg, nullptr, FALSE);
     LRESULT set_focus = SendMessage(dlg, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param);
     if (!live(dlg)) return nullptr;
-    if (visible && !(w->dlg->ended)) ShowWindow(dlg, SW_SHOW);
-    if (set_focus && live(first)) SetFocus(first);
+    // TRUE asks for the focus in the first tab stop; FALSE keeps a focus the
+    // initialisation put into the dialog, and without one the first tab stop
+    // gets it as the dialog shows.
+    const HWND focus = GetFocus();
+    const bool placed = focus && IsChild(dlg, focus);
+    const bool shown = visible && !(w->dlg->ended);
+    if (shown) ShowWindow(dlg, SW_SHOW);
+    if (!live(dlg)) return nullptr;
+    if (set_focus) {
+        if (live(first)) focus_control(first);
+    } else if (shown && !placed) {
+        if (HWND now_first = GetNextDlgTabItem(dlg, nullptr, FALSE)) focus_control(now_first);
+    }
     return live(dlg) ? dlg : nullptr;
 }
 
@@ -306,10 +325,7 @@ BOOL IsDialogMessage(HWND dlg, LPMSG msg) {
         case VK_TAB:
             if (!(code & (DLGC_WANTTAB | DLGC_WANTALLKEYS))) {
                 HWND next = GetNextDlgTabItem(dlg, focus, GetKeyState(VK_SHIFT) < 0);
-                if (next) {
-                    SetFocus(next);
-                    if (SendMessage(next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) SendMessage(next, EM_SETSEL, 0, -1);
-                }
+                if (next) win32::focus_control(next);
                 return TRUE;
             }
             break;

@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QThread>
 #include <QUrl>
 #include <QWheelEvent>
 
@@ -178,6 +179,21 @@ WPARAM mouse_key_flags() {
 void set_cursor_pos(POINT p) { g_cursor = p; }
 POINT cursor_pos() { return g_cursor; }
 
+// The window system's pointer can be asked where it is now only under a real
+// display, from the thread that runs the windows.
+static bool pointer_readable() {
+    QCoreApplication* app = QCoreApplication::instance();
+    return qobject_cast<QGuiApplication*>(app) && !headless() && QThread::currentThread() == app->thread();
+}
+
+POINT live_cursor_pos() {
+    if (pointer_readable()) {
+        const QPoint q = QCursor::pos();
+        set_cursor_pos({q.x(), q.y()});
+    }
+    return g_cursor;
+}
+
 namespace {
 HWND g_mouse_over = nullptr;  // the window whose client area the mouse is over
 }  // namespace
@@ -200,11 +216,7 @@ bool input_blocked(const Window* w) {
 }
 
 void post_mouse_move_under_cursor() {
-    if (!headless()) {
-        const QPoint q = QCursor::pos();
-        set_cursor_pos({q.x(), q.y()});
-    }
-    const POINT s = cursor_pos();
+    const POINT s = live_cursor_pos();
     HWND h = GetCapture();
     if (!h) h = WindowFromPoint(s);
     Window* w = live(h);
@@ -924,15 +936,22 @@ BOOL TrackMouseEvent(TRACKMOUSEEVENT* e) {
     return TRUE;
 }
 
+// Under a real display the pointer is asked for where it is now: a program
+// that works without reading its messages still sees the user move it.
+// Offscreen there is no pointer but the one the layer keeps.
 BOOL GetCursorPos(LPPOINT pt) {
     if (!pt) return FALSE;
-    win32::CursorService* s = g_cursor_service.load();
-    *pt = s ? s->position() : g_cursor;
+    if (win32::CursorService* s = g_cursor_service.load()) {
+        *pt = s->position();
+        return TRUE;
+    }
+    *pt = live_cursor_pos();
     return TRUE;
 }
 
 BOOL SetCursorPos(int x, int y) {
-    g_cursor = {x, y};
+    set_cursor_pos({x, y});
+    if (pointer_readable()) QCursor::setPos(x, y);
     return TRUE;
 }
 

@@ -124,11 +124,12 @@ void validate_after_paint(HWND hwnd) {
     }
 }
 
-void paint_all() {
+void paint_all(HWND filter) {
     for (int guard = 0; guard < 1000; ++guard) {
         MSG m;
-        if (!find_paint(nullptr, &m)) return;
+        if (!find_paint(filter, &m)) return;
         DispatchMessage(&m);
+        if (filter && !live(filter)) return;
     }
 }
 

@@ -1126,10 +1126,18 @@ static void set_visible(Window* w, bool show) {
     // focus chain for a widget to give it to.
     if (had_focus && w->host && w->parent)
         if (QWidget* to = content_widget(w->parent)) to->setFocus(Qt::OtherFocusReason);
+    if (show) {
+        invalidate(w, QRegion(0, 0, w->image.width(), w->image.height()), true);
+        // A window of its own on the screen (a top-level or an MDI child)
+        // appears with its first picture: it and what it holds paint first.
+        if (!w->is_child() || is_mdi_child(w)) {
+            paint_all(h);
+            if (!(w = live(h)) || !(w->style & WS_VISIBLE)) return;
+        }
+    }
     // A minimised child shows only its caption bar; its children wait for the restore.
     if (w->host) w->host->setVisible(show && !(w->parent && w->parent->is_child() && w->parent->minimized));
-    if (show) invalidate(w, QRegion(0, 0, w->image.width(), w->image.height()), true);
-    else if (had_focus) SetFocus(w->parent ? w->parent->hwnd : nullptr);
+    if (!show && had_focus) SetFocus(w->parent ? w->parent->hwnd : nullptr);
 }
 
 BOOL ShowWindow(HWND hwnd, int cmd) {

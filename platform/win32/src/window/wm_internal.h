@@ -143,8 +143,9 @@ void wake();
 void pump_once(bool timers = true);
 // Whether queued messages or paints are waiting.
 bool work_pending();
-// Paints every invalid window now (parents first).
-void paint_all();
+// Paints every invalid window now (parents first); with a filter only that
+// window and the windows inside it.
+void paint_all(HWND filter = nullptr);
 void notify_parent(Window* w, WORD code);  // WM_COMMAND(id, code, hwnd) to the parent
 // The window system's icon of a top-level window: WM_SETICON's, else its
 // class's (window_icons.cpp). The first one shown is the program's own.
@@ -166,6 +167,7 @@ WPARAM mouse_key_flags();
 void set_mouse_buttons(bool left, bool right, bool middle);
 void set_cursor_pos(POINT screen);
 POINT cursor_pos();  // the window system's own, whatever GetCursorPos is hooked to
+POINT live_cursor_pos();  // cursor_pos, first read from the pointer itself where the display can tell
 // A disabled window, or one inside a disabled window: it gets no input.
 bool input_blocked(const Window* w);
 // As on Windows when a menu loop ends: the window under the cursor (or the
@@ -256,6 +258,7 @@ void control_text_changed(Window* w);   // WM_SETTEXT reached a control
 // shows its backing image, that drawing included, in place of its Qt control
 // until it paints itself again (WM_PAINT) or gets a new text or image: as on
 // Windows, where such a drawing stays on the screen until the static repaints.
+// A paint the static was waiting for is dropped: it was asked for before the drawing.
 void control_drawn_into(Window* w);
 void control_enabled_changed(Window* w);
 // Ids of the notifications a control sends while the layer sets its value.

@@ -186,6 +186,63 @@ TEST_F(DialogsMenus, TabMovesThroughTheTabStopsInOrder) {
     EXPECT_EQ(order, (std::vector<int>{IDC_NAME, IDC_LEVEL, IDC_FLAG, IDOK, IDCANCEL, IDC_NAME, IDCANCEL}));
 }
 
+// WM_INITDIALOG's answer and a focus set in it: TRUE puts the focus into the
+// first tab stop; FALSE leaves it where the initialisation put it, and
+// without one the first tab stop gets it.
+struct InitFocus {
+    BOOL answer;
+    int focus_to;  // 0: the initialisation sets no focus
+};
+InitFocus g_init_focus{};
+
+INT_PTR CALLBACK focusing_dialog(HWND dlg, UINT msg, WPARAM, LPARAM) {
+    if (msg != WM_INITDIALOG) return FALSE;
+    SetDlgItemText(dlg, IDC_NAME, "Bild");
+    if (g_init_focus.focus_to) SetFocus(GetDlgItem(dlg, g_init_focus.focus_to));
+    return g_init_focus.answer;
+}
+
+TEST_F(DialogsMenus, TheFocusAfterTheDialogsInitialisation) {
+    struct Case {
+        InitFocus init;
+        int focused;
+    };
+    const Case cases[] = {
+        {{TRUE, 0}, IDC_NAME},
+        {{TRUE, IDC_FLAG}, IDC_NAME},
+        {{FALSE, IDC_FLAG}, IDC_FLAG},
+        {{FALSE, 0}, IDC_NAME},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.init.answer) + " " + std::to_string(c.init.focus_to));
+        g_init_focus = c.init;
+        testkit::ScriptedDialogs dialogs;
+        int focused = -1;
+        DWORD start = 99, end = 99;
+        dialogs.then([&](HWND dlg) {
+            focused = GetDlgCtrlID(GetFocus());
+            SendDlgItemMessage(dlg, IDC_NAME, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+            EndDialog(dlg, 1);
+        });
+        EXPECT_EQ(DialogBox(test_module(), MAKEINTRESOURCE(IDD_TEST), nullptr, focusing_dialog), 1);
+        EXPECT_EQ(focused, c.focused);
+        // The edit given the focus has its text selected: typing replaces it.
+        if (c.focused == IDC_NAME) {
+            EXPECT_EQ(start, 0u);
+            EXPECT_EQ(end, 4u);
+        }
+    }
+    // A modeless dialog made hidden takes no focus until it shows.
+    HWND owner = CreateWindow("STATIC", "owner", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+    SetFocus(owner);
+    g_init_focus = {FALSE, 0};
+    HWND dlg = CreateDialogParam(test_module(), MAKEINTRESOURCE(IDD_TEST), owner, focusing_dialog, 0);
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(GetFocus(), owner);
+    DestroyWindow(dlg);
+    DestroyWindow(owner);
+}
+
 TEST_F(DialogsMenus, MissingTemplateGivesMinusOne) {
     EXPECT_EQ(DialogBox(test_module(), MAKEINTRESOURCE(999), nullptr, test_dialog), -1);
 }

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include <QEvent>
 #include <QImage>
 #include <QWidget>
 
@@ -156,7 +157,8 @@ TEST_F(Paint, ResizeKeepsThePixelsAtTheTopLeftAndStartsTheNewBandsWhite) {
 
 TEST_F(Paint, ANewWindowStartsWhiteAtAnySize) {
     for (const auto& [w, h] : std::vector<std::pair<int, int>>{{7, 3}, {513, 511}, {1001, 997}}) {
-        HWND win = make_window(w, h);
+        // Hidden: a shown window has had its first paint.
+        HWND win = CreateWindow("Painter", "p", WS_POPUP, 0, 0, w, h, nullptr, nullptr, nullptr, nullptr);
         for (const POINT p : {POINT{0, 0}, POINT{w - 1, 0}, POINT{w / 2, h / 2}, POINT{0, h - 1}, POINT{w - 1, h - 1}})
             EXPECT_EQ(testkit::backing_pixel(win, p.x, p.y), RGB(255, 255, 255)) << w << "x" << h << " at " << p.x << "," << p.y;
         DestroyWindow(win);
@@ -305,3 +307,108 @@ TEST_F(Paint, TheSquareBetweenTwoScrollBarsShowsTheButtonFace) {
 }
 
 }  // namespace
+
+// ---- the first paint comes before the window shows ---------------------------------
+
+// Notes what the window's own image holds when its widget is shown.
+class ShowWatch : public QObject {
+public:
+    explicit ShowWatch(HWND h) : hwnd(h) { win32::testing::window_widget(h)->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Show && paints_at_show < 0) {
+            paints_at_show = g_paints;
+            pixel_at_show = testkit::backing_pixel(hwnd, 5, 5);
+        }
+        return false;
+    }
+    HWND hwnd;
+    int paints_at_show = -1;
+    COLORREF pixel_at_show = 0;
+};
+
+LRESULT CALLBACK painting_mdi_child_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_PAINT) return painting_proc(h, msg, wp, lp);
+    return DefMDIChildProc(h, msg, wp, lp);
+}
+
+TEST_F(Paint, AWindowShowsWithItsFirstPaintDone) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = painting_mdi_child_proc;
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    wc.lpszClassName = "PainterMdiChild";
+    RegisterClass(&wc);
+    struct Case {
+        const char* name;
+        bool mdi_child;
+    };
+    for (const Case c : {Case{"top-level", false}, Case{"MDI child", true}}) {
+        SCOPED_TRACE(c.name);
+        g_paints = 0;
+        HWND shown = nullptr;
+        if (c.mdi_child) {
+            HWND frame = make_window(300, 200);
+            CLIENTCREATESTRUCT ccs{nullptr, 5000};
+            HWND client = CreateWindow("MDICLIENT", nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 300, 200,
+                                       frame, nullptr, nullptr, &ccs);
+            testkit::pump();
+            g_paints = 0;
+            // Made hidden, as a slide show makes its picture windows.
+            MDICREATESTRUCT mc{"PainterMdiChild", "Bild", nullptr, 10, 10, 120, 90, 0, 0};
+            shown = reinterpret_cast<HWND>(SendMessage(client, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&mc)));
+            ASSERT_NE(shown, nullptr);
+            ShowWindow(shown, SW_HIDE);
+            testkit::pump();
+            g_paints = 0;
+        } else {
+            shown = CreateWindow("Painter", "p", WS_POPUP, 0, 0, 60, 40, nullptr, nullptr, nullptr, nullptr);
+        }
+        ShowWatch watch(shown);
+        ShowWindow(shown, SW_SHOWNORMAL);
+        EXPECT_EQ(watch.paints_at_show, 1);
+        EXPECT_EQ(watch.pixel_at_show, RGB(255, 0, 0));
+        testkit::pump();
+        EXPECT_EQ(g_paints, 1);  // painted once, not again after the show
+        testkit::close_all_windows();
+    }
+}
+
+// A parent that draws into its static child through the child's own DC when
+// it paints, as a progress box is drawn.
+LRESULT CALLBACK static_drawing_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_PAINT) {
+        PAINTSTRUCT ps;
+        BeginPaint(h, &ps);
+        EndPaint(h, &ps);
+        HWND box = GetDlgItem(h, 7);
+        HDC dc = GetDC(box);
+        RECT rc;
+        GetClientRect(box, &rc);
+        HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+        FillRect(dc, &rc, blue);
+        DeleteObject(blue);
+        ReleaseDC(box, dc);
+        return 0;
+    }
+    return DefWindowProc(h, msg, wp, lp);
+}
+
+TEST_F(Paint, WhatTheParentDrawsIntoAStaticOnItsFirstPaintStays) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = static_drawing_proc;
+    wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+    wc.lpszClassName = "StaticDrawer";
+    RegisterClass(&wc);
+    HWND h = CreateWindow("StaticDrawer", "d", WS_POPUP, 0, 0, 120, 60, nullptr, nullptr, nullptr, nullptr);
+    HWND box = CreateWindow("STATIC", "", WS_CHILD | WS_VISIBLE | SS_LEFT, 10, 20, 100, 12, h,
+                            reinterpret_cast<HMENU>(7), nullptr, nullptr);
+    ASSERT_TRUE(h && box);
+    ShowWindow(h, SW_SHOW);
+    testkit::pump();
+    QImage img = testkit::capture(h);
+    EXPECT_EQ(img.pixel(50, 25) & 0xFFFFFF, 0x0000FFu);
+    // A later change of the static shows it as it is again.
+    SetWindowText(box, "fertig");
+    testkit::pump();
+    img = testkit::capture(h);
+    EXPECT_NE(img.pixel(50, 25) & 0xFFFFFF, 0x0000FFu);
+}
