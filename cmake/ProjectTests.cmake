@@ -82,3 +82,13 @@ function(project_display_test name)
     RUN_SERIAL ON
     ENVIRONMENT "QT_QPA_PLATFORM=xcb;GLIBC_TUNABLES=glibc.malloc.check=3")
 endfunction()
+
+# project_qt_translation_test(PROGRAM LANGUAGE): the program, started
+# offscreen, has Qt's translation into LANGUAGE loaded ("none": no
+# translation, Qt's own English).
+function(project_qt_translation_test program language)
+  if(BUILD_TESTING)
+    add_test(NAME ${program}_qt_translation
+      COMMAND ${PROJECT_SOURCE_DIR}/platform/win32/tests/core/qt_translation.sh $<TARGET_FILE:${program}> ${language})
+  endif()
+endfunction()

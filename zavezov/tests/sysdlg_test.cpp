@@ -103,15 +103,7 @@ TEST_F(SystemDialog, EachSystemBuildsItsObjectBoxesFontAndPopup) {
     }
 }
 
-// Dark pixels (caption text or check mark; darker than the indicator's
-// frame) in the columns [x0, x1) of a box.
-int dark_pixels(const QImage& img, int x0, int x1) {
-    int n = 0;
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = std::max(0, x0); x < std::min(img.width(), x1); ++x)
-            if (qGray(img.pixel(x, y)) < 128) ++n;
-    return n;
-}
+using win32::testing::dark_pixels;
 
 // Every system's 20 x 20 boxes show their letter beside the check mark, in
 // the class library's font and in the small fonts of IBR and YCC.

@@ -32,6 +32,9 @@ std::vector<ToolTipTool> tooltip_tools(HWND tooltip);
 // children composed (controls as Qt draws them). Without children: the
 // backing image alone.
 QImage window_image(HWND hwnd, bool with_children = true);
+// Dark pixels (text or a mark; darker than an indicator's frame) of an
+// image in the columns [x0, x1).
+int dark_pixels(const QImage& img, int x0, int x1);
 // The Qt widget behind a window (its host), for synthetic input.
 QWidget* window_widget(HWND hwnd);
 // The Qt widget inside a control (QPushButton, QLineEdit, ...), or null.

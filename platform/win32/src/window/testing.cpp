@@ -2,6 +2,8 @@
 #include <QApplication>
 #include <QPixmap>
 
+#include <algorithm>
+
 #include "win32/window_testing.h"
 #include "window/wm_internal.h"
 
@@ -15,6 +17,14 @@ QImage window_image(HWND hwnd, bool with_children) {
     QRect client(m.left(), m.top(), w->image.width(), w->image.height());
     if (client.isEmpty()) return w->image.copy();
     return w->host->grab(client).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+int dark_pixels(const QImage& img, int x0, int x1) {
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = std::max(0, x0); x < std::min(img.width(), x1); ++x)
+            if (qGray(img.pixel(x, y)) < 128) ++n;
+    return n;
 }
 
 QWidget* window_widget(HWND hwnd) {

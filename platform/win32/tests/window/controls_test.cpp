@@ -505,19 +505,7 @@ TEST_F(Controls, ControlsShowTheirFontAtTheHeightGdiGivesIt) {
     }
 }
 
-namespace {
-
-// Dark pixels (text or mark; darker than the indicator's frame) of an
-// image in the columns [x0, x1).
-int dark_pixels(const QImage& img, int x0, int x1) {
-    int n = 0;
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = std::max(0, x0); x < std::min(img.width(), x1); ++x)
-            if (qGray(img.pixel(x, y)) < 128) ++n;
-    return n;
-}
-
-}  // namespace
+using win32::testing::dark_pixels;
 
 // The resources' captions fit their boxes in the faces that stand in for the
 // dialog fonts: one line, nothing cut.
