@@ -41,10 +41,17 @@ display_wait_exit() {
 
 # display_window NAME [SECONDS]: the id of the visible window called NAME (a regular expression).
 display_window() {
-  local id
-  id=$(timeout "${2:-30}" xdotool search --sync --onlyvisible --name "$1" | head -1) || true
-  [ -n "$id" ] || { display_alive; fail "no window \"$1\""; }
-  echo "$id"
+  # A search ends with an X error when a window goes away while it looks
+  # (a dialog closing), so it is asked again until the time is up.
+  local id i
+  for ((i = 0; i < ${2:-30} * 10; i++)); do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1) || true
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    [ -n "${DISPLAY_TEST_PID:-}" ] && ! kill -0 "$DISPLAY_TEST_PID" 2>/dev/null && break
+    sleep 0.1
+  done
+  display_alive
+  fail "no window \"$1\""
 }
 
 # display_gone ID [SECONDS]: waits until the window is no longer visible.
