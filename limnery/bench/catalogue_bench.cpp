@@ -15,7 +15,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -64,18 +63,6 @@ const std::vector<std::string>& Photos(int w = 4000, int h = 3000) {
 
 std::unique_ptr<TDib> Thumbnail(TDib* picture) { return std::unique_ptr<TDib>(limnery::FolderThumbnail(picture)); }
 
-double Psnr(const TDib& a, const TDib& b) {
-    if (a.Width() != b.Width() || a.Height() != b.Height()) return 0;
-    double se = 0;
-    for (int y = 0; y < a.Height(); ++y)
-        for (int x = 0; x < 3 * a.Width(); ++x) {
-            const double d = double(a.GetRow(y)[x]) - double(b.GetRow(y)[x]);
-            se += d * d;
-        }
-    se /= 3.0 * a.Width() * a.Height();
-    return se == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / se);
-}
-
 // The lowest PSNR of the preview's thumbnails against the full decode's.
 double LowestPsnr(const std::vector<std::string>& photos) {
     double lowest = 99;
@@ -83,7 +70,7 @@ double LowestPsnr(const std::vector<std::string>& photos) {
         bool unreadable = false;
         std::unique_ptr<TDib> fast = Thumbnail(limnery::ReadForThumbnail(p, "jpg", unreadable));
         std::unique_ptr<TDib> full = Thumbnail(limnery::ReadPictureFile(p, "jpg", unreadable));
-        lowest = std::min(lowest, fast && full ? Psnr(*fast, *full) : 0.0);
+        lowest = std::min(lowest, fast && full ? testkit::psnr_rgb(*fast, *full) : 0.0);
     }
     return lowest;
 }

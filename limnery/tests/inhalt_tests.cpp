@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <filesystem>
 #include <iterator>
 #include <memory>
@@ -93,18 +92,6 @@ void PhotoJpeg(const std::string& path, int w, int h) {
 
 std::unique_ptr<TDib> Thumbnail(TDib* picture) { return std::unique_ptr<TDib>(limnery::FolderThumbnail(picture)); }
 
-double Psnr(const TDib& a, const TDib& b) {
-    if (a.Width() != b.Width() || a.Height() != b.Height()) return 0;
-    double se = 0;
-    for (int y = 0; y < a.Height(); ++y)
-        for (int x = 0; x < 3 * a.Width(); ++x) {
-            const double d = double(a.GetRow(y)[x]) - double(b.GetRow(y)[x]);
-            se += d * d;
-        }
-    se /= 3.0 * a.Width() * a.Height();
-    return se == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / se);
-}
-
 // The thumbnail of the reduced decode has the size of the full decode's and
 // stays within 38 dB of it, over sizes that reduce by 2, 4 and 8, odd sizes
 // among them, portrait and landscape.
@@ -132,7 +119,7 @@ TEST(Thumbnails, ReducedDecodeKeepsTheThumbnail) {
         ASSERT_TRUE(fast && full);
         EXPECT_EQ(fast->Width(), full->Width());
         EXPECT_EQ(fast->Height(), full->Height());
-        EXPECT_GE(Psnr(*fast, *full), 38.0);
+        EXPECT_GE(testkit::psnr_rgb(*fast, *full), 38.0);
     }
 }
 
@@ -350,7 +337,7 @@ TEST_F(Catalogue, PreviewThumbnailsOfJpegsAreThoseOfTheWholePicture) {
         if (limnery::ThumbnailReduction(bm.bmWidth, bm.bmHeight) == 1) {
             EXPECT_EQ(Rows(*b->PicDib), Rows(*expected)) << b->PicName;
         } else {
-            EXPECT_GE(Psnr(*b->PicDib, *expected), 38.0) << b->PicName;
+            EXPECT_GE(testkit::psnr_rgb(*b->PicDib, *expected), 38.0) << b->PicName;
         }
     }
 }

@@ -69,4 +69,19 @@ inline double psnr_argb(const std::vector<std::uint32_t>& a, const std::vector<s
     return se == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / se);
 }
 
+// The same over two pictures of three bytes a pixel that give Width(),
+// Height() and GetRow(y) (device-independent bitmaps).
+template <class Picture>
+double psnr_rgb(const Picture& a, const Picture& b) {
+    if (a.Width() != b.Width() || a.Height() != b.Height() || a.Width() <= 0 || a.Height() <= 0) return 0;
+    double se = 0;
+    for (int y = 0; y < a.Height(); ++y)
+        for (int x = 0; x < 3 * a.Width(); ++x) {
+            const double d = double(a.GetRow(y)[x]) - double(b.GetRow(y)[x]);
+            se += d * d;
+        }
+    se /= 3.0 * a.Width() * a.Height();
+    return se == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / se);
+}
+
 }  // namespace testkit
