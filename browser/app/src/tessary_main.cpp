@@ -329,12 +329,18 @@ LRESULT create(HWND main) {
     LoadSettings(main);
     SetMenuChecks(GetMenu(main));
     setTopmost(main, a.s.alwaysOnTop);
+    // A window that never came up keeps the settings as they were: its
+    // place is no placement to store.
     if (!MakeThumbnailFolder()) {
         std::string text = "Cannot create the thumbnail folder\n<" + a.thumbFolder + ">";
         MessageBox(main, text.c_str(), kCaption, MB_OK | MB_ICONERROR);
+        a.settingsRead = 0;
         return -1;
     }
-    if (!CreateBrowserMosaic(main)) return -1;
+    if (!CreateBrowserMosaic(main)) {
+        a.settingsRead = 0;
+        return -1;
+    }
     const RECT r = WindowRectOnScreen(a.s);
     MoveWindow(main, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
     a.active = a.browser;

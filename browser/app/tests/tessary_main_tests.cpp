@@ -203,12 +203,17 @@ TEST_F(MainTest, ProgramEndsWithStatusOneWhenRefused) {
     EXPECT_EQ(1, WinMain(GetModuleHandle(nullptr), nullptr, line, SW_SHOWNORMAL));
 }
 
+// The refused start leaves the settings file as it was: the window's place
+// is not overwritten with the one it never had.
 TEST_F(MainTest, FileInPlaceOfTheThumbnailFolderEndsTheProgram) {
     dir.write("TEMP", "a file");
     prompts.answer(IDOK);
-    dir.write("TESKARD.INI", tt::iniText({"PathDlgAfterStart=0", "ImportantMsg=0"}));
+    const std::string ini =
+        tt::iniText({"PathDlgAfterStart=0", "ImportantMsg=0", "WndLeft=100", "WndTop=100", "WndRight=800", "WndBottom=600"});
+    dir.write("TESKARD.INI", ini);
     char line[] = "";
     EXPECT_EQ(1, WinMain(GetModuleHandle(nullptr), nullptr, line, SW_SHOWNORMAL));
+    EXPECT_EQ(ini, dir.read("TESKARD.INI"));
     ASSERT_EQ(1u, prompts.count());
     EXPECT_EQ("Cannot create the thumbnail folder\n<" + dir.path() + "TEMP>", prompts.last().text);
     EXPECT_EQ(static_cast<UINT>(MB_ICONERROR), prompts.last().flags & MB_ICONMASK);
