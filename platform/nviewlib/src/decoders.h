@@ -25,7 +25,8 @@ bool tga_header_plausible(const std::uint8_t* data, std::size_t size);
 using JpegReduction = int (*)(int width, int height);
 
 // With `reduce`, a JPEG may be decoded at 1/2, 1/4 or 1/8 of its size by
-// libjpeg's DCT scaling: the picture is then width / d x height / d.
+// libjpeg's DCT scaling, an eighth from the DC coefficients where
+// JpegDcReader takes the stream: the picture is then width / d x height / d.
 bool decode_jpeg(const std::uint8_t* data, std::size_t size, Picture& out, JpegReduction reduce = nullptr);
 bool decode_bmp(const std::uint8_t* data, std::size_t size, Picture& out);
 bool decode_pcx(const std::uint8_t* data, std::size_t size, Picture& out);

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "decoders.h"
+#include "jpeg_dc_read.h"
 #include "jpeg_error.h"
 
 #include <jerror.h>
@@ -37,6 +38,7 @@ struct DecodeState {
     std::uint8_t* rows;        // kRowBatch rows as libjpeg writes them, when they need converting or cutting
     Picture* out;
     JpegReduction reduce;      // null: full size
+    unsigned divisor;          // already asked of `reduce`, or 0
 };
 
 // The divisor `reduce` answers for a picture of w x h: 2, 4 or 8 while the
@@ -106,7 +108,7 @@ bool run_decode(DecodeState& st, const std::uint8_t* data, std::size_t size) {
     // the partial last one goes, or the first when the partial one holds
     // more than half a block: the rows then lie nearer the bottom edge,
     // which halving a bottom-up picture keeps.
-    const unsigned d = divisor_for(st.reduce, cinfo->image_width, cinfo->image_height);
+    const unsigned d = st.divisor ? st.divisor : divisor_for(st.reduce, cinfo->image_width, cinfo->image_height);
     cinfo->scale_num = 1;
     cinfo->scale_denom = d;
     jpeg_start_decompress(cinfo);
@@ -158,10 +160,21 @@ bool decode_guarded(DecodeState& st, const std::uint8_t* data, std::size_t size)
 
 bool decode_jpeg(const std::uint8_t* data, std::size_t size, Picture& out, JpegReduction reduce) {
     out = Picture{};
+    // An eighth comes from the DC coefficients alone where that reader
+    // takes the stream and finds it clean.
+    unsigned divisor = 0;
+    if (reduce) {
+        JpegDcReader dc;
+        if (dc.read_header(data, size)) {
+            divisor = divisor_for(reduce, dc.width(), dc.height());
+            if (divisor == 8 && dc.decode(out)) return true;
+        }
+    }
     DecodeState st;
     std::memset(static_cast<void*>(&st), 0, sizeof st);
     st.out = &out;
     st.reduce = reduce;
+    st.divisor = divisor;
     const bool ok = decode_guarded(st, data, size);
     if (st.created) jpeg_destroy_decompress(&st.cinfo);
     delete[] st.rows;

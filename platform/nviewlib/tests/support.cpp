@@ -195,6 +195,12 @@ bool encode(Encoder& e, const Image& img, const JpegOptions& opt, const Bytes& g
     jpeg_set_defaults(&e.cinfo);
     jpeg_set_quality(&e.cinfo, opt.quality, TRUE);
     if (opt.full_chroma) e.cinfo.comp_info[0].h_samp_factor = e.cinfo.comp_info[0].v_samp_factor = 1;
+    if (opt.rgb) jpeg_set_colorspace(&e.cinfo, JCS_RGB);
+    if (opt.luma_h) e.cinfo.comp_info[0].h_samp_factor = opt.luma_h;
+    if (opt.luma_v) e.cinfo.comp_info[0].v_samp_factor = opt.luma_v;
+    e.cinfo.restart_interval = opt.restart;
+    e.cinfo.arith_code = opt.arithmetic ? TRUE : FALSE;
+    e.cinfo.optimize_coding = opt.optimize ? TRUE : FALSE;
     if (opt.progressive) jpeg_simple_progression(&e.cinfo);
     e.cinfo.write_JFIF_header = opt.jfif ? TRUE : FALSE;
     jpeg_start_compress(&e.cinfo, TRUE);

@@ -93,6 +93,11 @@ struct JpegOptions {
     bool grey = false;
     bool jfif = true;
     bool exif = false;
+    int luma_h = 0, luma_v = 0;  // the luma's sampling factors, where not 0
+    unsigned restart = 0;        // restart interval in MCUs
+    bool arithmetic = false;
+    bool optimize = false;       // Huffman tables of the picture's own
+    bool rgb = false;            // stored as RGB (with Adobe's marker)
 };
 Bytes make_jpeg(const Image& img, const JpegOptions& opt = {});
 

@@ -1,0 +1,239 @@
+// JPEGs at an eighth from their DC coefficients (and the chroma's first AC
+// ones): the block means of the full decode, the streams left to libjpeg, and damaged data declined and then
+// read by libjpeg as before.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "decoders.h"
+#include "jpeg_dc_read.h"
+#include "nviewlib.h"
+#include "support.h"
+#include "testkit/pictures.h"
+
+namespace nvtest {
+namespace {
+
+Image photo_image(int w, int h) {
+    const std::vector<std::uint32_t> argb = testkit::photo_argb(w, h, 24);
+    Image img(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t p = argb[static_cast<std::size_t>(y) * w + x];
+            img.set(x, y, p >> 16 & 255, p >> 8 & 255, p & 255);
+        }
+    return img;
+}
+
+Image smooth_image(int w, int h) {
+    Image img(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) img.set(x, y, 40 + 150 * x / w, 60 + 150 * y / h, 100 + 100 * (x + y) / (w + h));
+    return img;
+}
+
+// B, G, R bottom-up rows as R, G, B from the top.
+Image from_picture(const nview::Picture& p) {
+    Image img(p.width, p.height);
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            const std::uint8_t* s = p.row_from_top(y) + 3 * x;
+            img.set(x, y, s[2], s[1], s[0]);
+        }
+    return img;
+}
+
+// The means of the 8 x 8 blocks the reduced picture keeps: from the left,
+// and from the top unless the partial last block row holds more than half
+// a block, which then is kept in place of the first (the rows below the
+// picture repeat its last one, as the encoder pads them).
+Image eighth_means(const Image& full) {
+    Image out(full.w / 8, full.h / 8);
+    const int top = 2 * (full.h % 8) > 8 ? 8 : 0;
+    for (int y = 0; y < out.h; ++y)
+        for (int x = 0; x < out.w; ++x)
+            for (int c = 0; c < 3; ++c) {
+                int sum = 0;
+                for (int j = 0; j < 8; ++j)
+                    for (int i = 0; i < 8; ++i) sum += full.at(x * 8 + i, std::min(top + y * 8 + j, full.h - 1))[c];
+                out.at(x, y)[c] = static_cast<std::uint8_t>((sum + 32) / 64);
+            }
+    return out;
+}
+
+struct Compared {
+    int max_diff = 0;
+    double psnr = 0;
+};
+
+Compared compare(const Image& a, const Image& b) {
+    Compared r;
+    double se = 0;
+    for (std::size_t i = 0; i < a.rgb.size(); ++i) {
+        const int d = std::abs(a.rgb[i] - b.rgb[i]);
+        r.max_diff = std::max(r.max_diff, d);
+        se += static_cast<double>(d) * d;
+    }
+    const double mse = se / static_cast<double>(a.rgb.size());
+    r.psnr = mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+    return r;
+}
+
+JpegOptions sampled(int h, int v) {
+    JpegOptions o;
+    o.full_chroma = false;
+    o.luma_h = h;
+    o.luma_v = v;
+    o.quality = 90;
+    return o;
+}
+
+TEST(DcRead, EighthsAreTheFullDecodesBlockMeans) {
+    JpegOptions grey;
+    grey.grey = true;
+    grey.quality = 85;
+    JpegOptions restarts = sampled(2, 2);
+    restarts.restart = 3;
+    JpegOptions restart_each = sampled(2, 1);
+    restart_each.restart = 1;
+    JpegOptions own_tables = sampled(2, 2);
+    own_tables.optimize = true;
+    own_tables.quality = 75;
+    struct Case {
+        const char* name;
+        int w, h;
+        JpegOptions opt;
+        bool photo;
+        int max_diff;    // any sample
+        double psnr;     // over the picture
+    } cases[] = {
+        {"grey", 203, 157, grey, true, 2, 50},
+        {"4:4:4", 120, 88, sampled(1, 1), true, 3, 48},
+        {"4:2:2", 173, 95, sampled(2, 1), true, 16, 42},
+        {"4:4:0", 99, 141, sampled(1, 2), true, 16, 42},
+        {"4:2:0", 250, 180, sampled(2, 2), true, 16, 42},
+        {"4:2:0 smooth", 101, 75, sampled(2, 2), false, 3, 48},
+        {"4:2:0, partial row kept", 64, 61, sampled(2, 2), true, 16, 42},
+        {"restart every 3 MCUs", 150, 100, restarts, true, 16, 42},
+        {"restart every MCU", 97, 66, restart_each, true, 16, 42},
+        {"optimised tables", 200, 120, own_tables, true, 16, 42},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Image src = c.photo ? photo_image(c.w, c.h) : smooth_image(c.w, c.h);
+        if (c.opt.grey)
+            for (std::size_t i = 0; i < src.rgb.size(); i += 3) src.rgb[i + 1] = src.rgb[i + 2] = src.rgb[i];
+        const Bytes jpeg = make_jpeg(src, c.opt);
+        nview::JpegDcReader reader;
+        ASSERT_TRUE(reader.read_header(jpeg.data(), jpeg.size()));
+        EXPECT_EQ(reader.width(), static_cast<unsigned>(c.w));
+        EXPECT_EQ(reader.height(), static_cast<unsigned>(c.h));
+        nview::Picture eighth, full;
+        ASSERT_TRUE(reader.decode(eighth));
+        ASSERT_TRUE(nview::decode_jpeg(jpeg.data(), jpeg.size(), full));
+        const Image got = from_picture(eighth), want = eighth_means(from_picture(full));
+        ASSERT_EQ(got.w, c.w / 8);
+        ASSERT_EQ(got.h, c.h / 8);
+        const Compared r = compare(got, want);
+        EXPECT_LE(r.max_diff, c.max_diff);
+        EXPECT_GE(r.psnr, c.psnr);
+    }
+}
+
+int eighth(int, int) { return 8; }
+
+TEST(DcRead, OtherStreamsAreLeftToLibjpeg) {
+    JpegOptions progressive = sampled(2, 2);
+    progressive.progressive = true;
+    JpegOptions arithmetic = sampled(2, 2);
+    arithmetic.arithmetic = true;
+    JpegOptions rgb;
+    rgb.rgb = true;
+    rgb.quality = 90;
+    struct Case {
+        const char* name;
+        JpegOptions opt;
+    } cases[] = {{"progressive", progressive},
+                 {"arithmetic coding", arithmetic},
+                 {"stored as RGB", rgb},
+                 {"4:1:1", sampled(4, 1)}};
+    TempDir dir;
+    const Image src = photo_image(96, 64);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes jpeg = make_jpeg(src, c.opt);
+        ASSERT_FALSE(jpeg.empty());
+        nview::JpegDcReader reader;
+        EXPECT_FALSE(reader.read_header(jpeg.data(), jpeg.size()));
+        write_file(dir.path("a.jpg"), jpeg);
+        const Loaded got = load(dir.path("a.jpg"), eighth);
+        ASSERT_TRUE(got.ok);
+        EXPECT_EQ(got.img.w, 12);
+        EXPECT_EQ(got.img.h, 8);
+        const Loaded whole = load(dir.path("a.jpg"));
+        ASSERT_TRUE(whole.ok);
+        EXPECT_GE(compare(got.img, eighth_means(whole.img)).psnr, 20);  // the same picture
+    }
+}
+
+// Damage in the scan of a file with restart markers.
+TEST(DcRead, DamagedScansAreDeclinedAndLibjpegReadsThem) {
+    JpegOptions opt = sampled(2, 2);
+    opt.restart = 2;
+    const Image src = photo_image(160, 128);
+    const Bytes good = make_jpeg(src, opt);
+    const std::size_t sos = find_marker(good, 0xDA);
+    ASSERT_NE(sos, std::string::npos);
+    const std::size_t scan = sos + 2 + (good[sos + 2] << 8 | good[sos + 3]);
+    const std::size_t rst = find_marker(Bytes(good.begin() + static_cast<std::ptrdiff_t>(scan), good.end()), 0xD0);
+    ASSERT_NE(rst, std::string::npos);
+    const std::size_t first_rst = scan + rst;
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"cut in the middle", Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(scan + (good.size() - scan) / 2))});
+    cases.push_back({"cut after the scan header", Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(scan))});
+    Bytes wrong = good;
+    wrong[first_rst + 1] = 0xD5;
+    cases.push_back({"restart marker out of turn", wrong});
+    Bytes missing = good;
+    missing.erase(missing.begin() + static_cast<std::ptrdiff_t>(first_rst), missing.begin() + static_cast<std::ptrdiff_t>(first_rst + 2));
+    cases.push_back({"restart marker missing", missing});
+    Bytes eoi = good;
+    eoi[scan + 40] = 0xFF;
+    eoi[scan + 41] = 0xD9;
+    cases.push_back({"end marker inside the scan", eoi});
+    Bytes ones = good;
+    // Sixteen one bits are no code of any table.
+    for (std::size_t i = scan + 4; i < scan + 12; i += 2) {
+        ones[i] = 0xFF;
+        ones[i + 1] = 0x00;
+    }
+    cases.push_back({"no such code", ones});
+
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        nview::JpegDcReader reader;
+        ASSERT_TRUE(reader.read_header(c.bytes.data(), c.bytes.size()));
+        nview::Picture p;
+        EXPECT_FALSE(reader.decode(p));
+        EXPECT_TRUE(p.empty());
+        // libjpeg recovers what it can, at the size asked.
+        write_file(dir.path("a.jpg"), c.bytes);
+        const Loaded got = load(dir.path("a.jpg"), eighth);
+        ASSERT_TRUE(got.ok);
+        EXPECT_EQ(got.img.w, 20);
+        EXPECT_EQ(got.img.h, 16);
+    }
+    // The intact file reads, restarts and all.
+    nview::JpegDcReader reader;
+    nview::Picture p;
+    ASSERT_TRUE(reader.read_header(good.data(), good.size()));
+    EXPECT_TRUE(reader.decode(p));
+}
+
+}  // namespace
+}  // namespace nvtest
