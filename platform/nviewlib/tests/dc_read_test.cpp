@@ -1,9 +1,8 @@
 // JPEGs at an eighth from their DC coefficients (and the chroma's first AC
-// ones): the block means of the full decode, the streams left to libjpeg, and damaged data declined and then
-// read by libjpeg as before.
+// ones): the block means of the full decode, the streams left to libjpeg,
+// and damaged data declined and then read by libjpeg as before.
 #include <algorithm>
-#include <cmath>
-#include <cstring>
+#include <cstdlib>
 
 #include "decoders.h"
 #include "jpeg_dc_read.h"
@@ -25,13 +24,6 @@ Image photo_image(int w, int h) {
     return img;
 }
 
-Image smooth_image(int w, int h) {
-    Image img(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) img.set(x, y, 40 + 150 * x / w, 60 + 150 * y / h, 100 + 100 * (x + y) / (w + h));
-    return img;
-}
-
 // B, G, R bottom-up rows as R, G, B from the top.
 Image from_picture(const nview::Picture& p) {
     Image img(p.width, p.height);
@@ -43,39 +35,23 @@ Image from_picture(const nview::Picture& p) {
     return img;
 }
 
-// The means of the 8 x 8 blocks the reduced picture keeps: from the left,
-// and from the top unless the partial last block row holds more than half
-// a block, which then is kept in place of the first (the rows below the
-// picture repeat its last one, as the encoder pads them).
-Image eighth_means(const Image& full) {
-    Image out(full.w / 8, full.h / 8);
-    const int top = 2 * (full.h % 8) > 8 ? 8 : 0;
-    for (int y = 0; y < out.h; ++y)
-        for (int x = 0; x < out.w; ++x)
-            for (int c = 0; c < 3; ++c) {
-                int sum = 0;
-                for (int j = 0; j < 8; ++j)
-                    for (int i = 0; i < 8; ++i) sum += full.at(x * 8 + i, std::min(top + y * 8 + j, full.h - 1))[c];
-                out.at(x, y)[c] = static_cast<std::uint8_t>((sum + 32) / 64);
-            }
-    return out;
-}
-
 struct Compared {
     int max_diff = 0;
     double psnr = 0;
 };
 
+// Rows of an Image as the test kit's PSNR reads pictures.
+struct Rows {
+    const Image& img;
+    int Width() const { return img.w; }
+    int Height() const { return img.h; }
+    const std::uint8_t* GetRow(int y) const { return img.at(0, y); }
+};
+
 Compared compare(const Image& a, const Image& b) {
     Compared r;
-    double se = 0;
-    for (std::size_t i = 0; i < a.rgb.size(); ++i) {
-        const int d = std::abs(a.rgb[i] - b.rgb[i]);
-        r.max_diff = std::max(r.max_diff, d);
-        se += static_cast<double>(d) * d;
-    }
-    const double mse = se / static_cast<double>(a.rgb.size());
-    r.psnr = mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+    for (std::size_t i = 0; i < a.rgb.size(); ++i) r.max_diff = std::max(r.max_diff, std::abs(a.rgb[i] - b.rgb[i]));
+    r.psnr = testkit::psnr_rgb(Rows{a}, Rows{b});
     return r;
 }
 
@@ -131,7 +107,7 @@ TEST(DcRead, EighthsAreTheFullDecodesBlockMeans) {
         nview::Picture eighth, full;
         ASSERT_TRUE(reader.decode(eighth));
         ASSERT_TRUE(nview::decode_jpeg(jpeg.data(), jpeg.size(), full));
-        const Image got = from_picture(eighth), want = eighth_means(from_picture(full));
+        const Image got = from_picture(eighth), want = block_means(from_picture(full), 8);
         ASSERT_EQ(got.w, c.w / 8);
         ASSERT_EQ(got.h, c.h / 8);
         const Compared r = compare(got, want);
@@ -172,7 +148,7 @@ TEST(DcRead, OtherStreamsAreLeftToLibjpeg) {
         EXPECT_EQ(got.img.h, 8);
         const Loaded whole = load(dir.path("a.jpg"));
         ASSERT_TRUE(whole.ok);
-        EXPECT_GE(compare(got.img, eighth_means(whole.img)).psnr, 20);  // the same picture
+        EXPECT_GE(compare(got.img, block_means(whole.img, 8)).psnr, 20);  // the same picture
     }
 }
 

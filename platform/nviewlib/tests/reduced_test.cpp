@@ -11,32 +11,6 @@
 namespace nvtest {
 namespace {
 
-// Smooth colours over any size.
-Image smooth_image(int w, int h) {
-    Image img(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) img.set(x, y, 40 + 150 * x / w, 60 + 150 * y / h, 100 + 100 * (x + y) / (w + h));
-    return img;
-}
-
-// Each pixel the mean of the d x d block it stands for: the blocks from the
-// left edge, and from the top edge unless the partial last row holds more
-// than half a block, which then is kept in place of the first (the rows
-// below the picture repeat its last one, as the encoder pads them).
-Image block_means(const Image& src, int d) {
-    Image out(src.w / d, src.h / d);
-    const int top = 2 * (src.h % d) > d ? d : 0;
-    for (int y = 0; y < out.h; ++y)
-        for (int x = 0; x < out.w; ++x)
-            for (int c = 0; c < 3; ++c) {
-                int sum = 0;
-                for (int j = 0; j < d; ++j)
-                    for (int i = 0; i < d; ++i) sum += src.at(x * d + i, std::min(top + y * d + j, src.h - 1))[c];
-                out.at(x, y)[c] = static_cast<std::uint8_t>((sum + d * d / 2) / (d * d));
-            }
-    return out;
-}
-
 int g_answer = 1;
 int g_asked = 0, g_askedW = 0, g_askedH = 0;
 int answer(int w, int h) {

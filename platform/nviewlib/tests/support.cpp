@@ -1,5 +1,6 @@
 #include "support.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -69,6 +70,27 @@ Image gradient_image(int w, int h) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) img.set(x, y, 40 + x * 8, 60 + y * 8, 100 + (x + y) * 4);
     return img;
+}
+
+Image smooth_image(int w, int h) {
+    Image img(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) img.set(x, y, 40 + 150 * x / w, 60 + 150 * y / h, 100 + 100 * (x + y) / (w + h));
+    return img;
+}
+
+Image block_means(const Image& src, int d) {
+    Image out(src.w / d, src.h / d);
+    const int top = 2 * (src.h % d) > d ? d : 0;
+    for (int y = 0; y < out.h; ++y)
+        for (int x = 0; x < out.w; ++x)
+            for (int c = 0; c < 3; ++c) {
+                int sum = 0;
+                for (int j = 0; j < d; ++j)
+                    for (int i = 0; i < d; ++i) sum += src.at(x * d + i, std::min(top + y * d + j, src.h - 1))[c];
+                out.at(x, y)[c] = static_cast<std::uint8_t>((sum + d * d / 2) / (d * d));
+            }
+    return out;
 }
 
 void write_file(const std::string& path, const Bytes& bytes) {

@@ -45,6 +45,14 @@ void palette_colour(int i, std::uint8_t rgb[3]);
 int palette_index(const std::uint8_t* rgb, int n);
 // A smooth gradient.
 Image gradient_image(int w, int h);
+// Smooth colours over any size.
+Image smooth_image(int w, int h);
+// Each pixel the mean of the d x d block it stands for, as a JPEG reduced by
+// d keeps them: the blocks from the left edge, and from the top edge unless
+// the partial last row holds more than half a block, which then is kept in
+// place of the first (the rows below the picture repeat its last one, as
+// the encoder pads them).
+Image block_means(const Image& src, int d);
 
 // A fresh temporary folder, removed at scope end.
 class TempDir {
