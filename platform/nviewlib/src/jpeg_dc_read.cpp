@@ -306,6 +306,17 @@ int dc_sample(std::int32_t coeff, std::int32_t quant) {
     return clamp_sample(((std::int64_t{coeff} * quant + 4) >> 3) + 128);
 }
 
+// The symbol of a code longer than the lookup's `from` - 1 bits at the
+// front of the reader, and its length; -1 for a code no table holds.
+int long_code(const BitReader& br, const HuffTable& t, int from, int& len) {
+    const unsigned bits = br.peek(16);
+    for (len = from; len <= 16; ++len) {
+        const auto c = static_cast<std::int32_t>(bits >> (16 - len));
+        if (c <= t.maxcode[len]) return t.values[c + t.valoffset[len]];
+    }
+    return -1;
+}
+
 // The DC size of the next block, or -1 for a code no table holds.
 int decode_dc_size(BitReader& br, const HuffTable& t) {
     const unsigned e = t.fast[br.peek(kDcBits)];
@@ -313,25 +324,18 @@ int decode_dc_size(BitReader& br, const HuffTable& t) {
         br.drop(static_cast<int>(e >> 4));
         return static_cast<int>(e & 15);
     }
-    const unsigned bits = br.peek(16);
-    for (int len = kDcBits + 1; len <= 16; ++len) {
-        const auto c = static_cast<std::int32_t>(bits >> (16 - len));
-        if (c <= t.maxcode[len]) {
-            br.drop(len);
-            return t.values[c + t.valoffset[len]] & 15;
-        }
-    }
-    return -1;
+    int len = 0;
+    const int symbol = long_code(br, t, kDcBits + 1, len);
+    if (symbol < 0) return -1;
+    br.drop(len);
+    return symbol & 15;
 }
 
 // The AC entry of a code longer than the lookup, or 0 for none.
 std::uint16_t slow_ac_entry(const BitReader& br, const HuffTable& t) {
-    const unsigned bits = br.peek(16);
-    for (int len = kAcBits + 1; len <= 16; ++len) {
-        const auto c = static_cast<std::int32_t>(bits >> (16 - len));
-        if (c <= t.maxcode[len]) return ac_entry(len, t.values[c + t.valoffset[len]]);
-    }
-    return 0;
+    int len = 0;
+    const int symbol = long_code(br, t, kAcBits + 1, len);
+    return symbol < 0 ? 0 : ac_entry(len, static_cast<std::uint8_t>(symbol));
 }
 
 std::uint16_t ac_lookup(BitReader& br, const HuffTable& t) {
