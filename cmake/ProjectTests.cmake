@@ -1,7 +1,11 @@
+# Every test runs through this: a home, XDG folders and locale of its own,
+# none of the caller's desktop, display or print settings.
+set(test_env_launcher ${PROJECT_SOURCE_DIR}/tools/test_env.sh)
+
 # glibc's heap checks: glibc.malloc.check=3 with its debugging allocator
 # preloaded, for the plain build's tests that ask for them.
 find_file(GLIBC_MALLOC_DEBUG libc_malloc_debug.so.0 PATHS /lib /usr/lib PATH_SUFFIXES ${CMAKE_LIBRARY_ARCHITECTURE})
-set(heap_check_launcher env GLIBC_TUNABLES=glibc.malloc.check=3)
+set(heap_check_launcher ${test_env_launcher} env GLIBC_TUNABLES=glibc.malloc.check=3)
 if(GLIBC_MALLOC_DEBUG)
   list(APPEND heap_check_launcher LD_PRELOAD=${GLIBC_MALLOC_DEBUG})
 endif()
@@ -18,9 +22,11 @@ function(project_test name)
   endif()
   add_executable(${name} ${PT_SOURCES})
   target_link_libraries(${name} PRIVATE ${PT_LIBS} GTest::gtest GTest::gtest_main)
+  # gtest_discover_tests starts the program through this, for listing and running.
   if(PT_HEAP_CHECKS AND NOT SANITIZE)
-    # gtest_discover_tests starts the program through this, for listing and running.
     set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${heap_check_launcher})
+  else()
+    set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${test_env_launcher})
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
@@ -56,6 +62,7 @@ function(project_fuzz name)
     add_executable(${name} ${PF_SOURCES} ${PROJECT_SOURCE_DIR}/cmake/fuzz_replay.cpp)
   endif()
   target_link_libraries(${name} PRIVATE ${PF_LIBS})
+  set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${test_env_launcher})
   if(PF_CORPUS AND EXISTS ${PF_CORPUS})
     add_test(NAME ${name}_replay COMMAND ${name} ${PF_CORPUS})
     set_tests_properties(${name}_replay PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
@@ -74,7 +81,7 @@ function(project_display_test name)
   if(NOT BUILD_TESTING OR NOT DISPLAY_TESTS OR SANITIZE)
     return()
   endif()
-  add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/tools/display/run.sh ${PD_COMMAND})
+  add_test(NAME ${name} COMMAND ${test_env_launcher} ${PROJECT_SOURCE_DIR}/tools/display/run.sh ${PD_COMMAND})
   set_tests_properties(${name} PROPERTIES
     LABELS display
     TIMEOUT 180
@@ -89,6 +96,7 @@ endfunction()
 function(project_qt_translation_test program language)
   if(BUILD_TESTING)
     add_test(NAME ${program}_qt_translation
-      COMMAND ${PROJECT_SOURCE_DIR}/platform/win32/tests/core/qt_translation.sh $<TARGET_FILE:${program}> ${language})
+      COMMAND ${test_env_launcher} ${PROJECT_SOURCE_DIR}/platform/win32/tests/core/qt_translation.sh
+              $<TARGET_FILE:${program}> ${language})
   endif()
 endfunction()

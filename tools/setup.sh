@@ -2,7 +2,7 @@
 # Installs what the build and the tests need, only when something is missing.
 set -euo pipefail
 packages=(
-  build-essential cmake pkg-config
+  build-essential cmake pkg-config ninja-build mold
   qt6-base-dev libjpeg62-turbo-dev libbz2-dev libgif-dev libgtest-dev
   fonts-dejavu-core fonts-dejavu-extra fonts-liberation fonts-liberation2
   qt6-translations-l10n

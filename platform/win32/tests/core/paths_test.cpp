@@ -4,6 +4,9 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 #include "testkit/environment.h"
 #include "win32/files.h"
@@ -140,10 +143,40 @@ TEST(Drives, TypeFromMountTable) {
     EXPECT_EQ(win32::drive_type_from_mountinfo("40 21 11:0 / /cd ro - iso9660 /dev/sr0 ro", "/cd/x"), DRIVE_CDROM);
 }
 
-TEST(Drives, RealMountTableKnowsTheRoot) {
-    UINT t = GetDriveType("/");
-    EXPECT_NE(t, DRIVE_UNKNOWN);
-    EXPECT_NE(t, DRIVE_NO_ROOT_DIR);
+namespace {
+// A mount point of this process's own table, read here without the layer:
+// the root where it is one, else the first listed (a chroot's root is a
+// folder of some mount outside it, which the table leaves out). Empty when
+// the table cannot be read.
+std::string listed_mount_point() {
+    std::ifstream in("/proc/self/mountinfo");
+    std::string line, first;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string id, parent, dev, root, point;
+        if (!(fields >> id >> parent >> dev >> root >> point)) continue;
+        std::string plain;
+        for (std::size_t i = 0; i < point.size(); ++i) {
+            if (point[i] == '\\' && i + 3 < point.size()) {
+                plain += static_cast<char>(std::stoi(point.substr(i + 1, 3), nullptr, 8));
+                i += 3;
+            } else {
+                plain += point[i];
+            }
+        }
+        if (plain == "/") return plain;
+        if (first.empty() && access(plain.c_str(), F_OK) == 0) first = plain;
+    }
+    return first;
+}
+}  // namespace
+
+TEST(Drives, RealMountTableKnowsItsMounts) {
+    std::string point = listed_mount_point();
+    if (point.empty()) GTEST_SKIP() << "no readable mount table";
+    UINT t = GetDriveType(point.c_str());
+    EXPECT_NE(t, DRIVE_UNKNOWN) << point;
+    EXPECT_NE(t, DRIVE_NO_ROOT_DIR) << point;
 }
 
 TEST(Drives, ServiceDecidesTypeAndLabel) {
@@ -250,8 +283,10 @@ TEST(Mounts, SampleTableGivesVolumesMountPointsAndDriveTypes) {
     EXPECT_TRUE(win32::volume_of("/x").mount_point.empty());
 }
 
-TEST(Mounts, RealTableHoldsTheRoot) {
+TEST(Mounts, RealTableHoldsItsMounts) {
+    std::string point = listed_mount_point();
+    if (point.empty()) GTEST_SKIP() << "no readable mount table";
     std::vector<win32::Volume> all = win32::mounted_volumes();
     ASSERT_FALSE(all.empty());
-    EXPECT_EQ(win32::volume_of("/").mount_point, "/");
+    EXPECT_EQ(win32::volume_of(point).mount_point, point);
 }
