@@ -18,7 +18,7 @@ endif()
 
 set(suite_pch_std
   <algorithm> <array> <atomic> <cctype> <cerrno> <chrono> <climits> <cmath> <condition_variable>
-  <cstdarg> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring> <ctime> <deque> <filesystem>
+  <cstdarg> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring> <ctime> <deque>
   <fstream> <functional> <iterator> <map> <memory> <mutex> <new> <optional> <set> <sstream>
   <stdexcept> <string> <string_view> <thread> <type_traits> <unordered_map> <utility> <vector>)
 set(suite_pch_qt

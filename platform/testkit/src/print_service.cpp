@@ -35,7 +35,7 @@ bool can_connect(const std::string& path) {
 }
 
 // Quoted for the shell; the folder comes from mkdtemp, names from the test.
-std::string quoted(const std::string& s) {
+std::string shell_quoted(const std::string& s) {
     std::string q = "'";
     for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return q + "'";
@@ -174,25 +174,25 @@ PrivateCups::~PrivateCups() {
 }
 
 int PrivateCups::run(const std::string& command) {
-    const int status = std::system(("CUPS_SERVER=" + quoted(socket_) + " " + command + " >>" +
-                                    quoted(temp_.path() + "log/commands") + " 2>&1")
+    const int status = std::system(("CUPS_SERVER=" + shell_quoted(socket_) + " " + command + " >>" +
+                                    shell_quoted(temp_.path() + "log/commands") + " 2>&1")
                                        .c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 bool PrivateCups::add_queue(const std::string& name, const std::string& output) {
     if (!ready()) return false;
-    if (run("lpadmin -p " + quoted(name) + " -E -v " + quoted("file://" + output) + " -P " +
-            quoted(temp_.path() + "rand.ppd")) != 0)
+    if (run("lpadmin -p " + shell_quoted(name) + " -E -v " + shell_quoted("file://" + output) + " -P " +
+            shell_quoted(temp_.path() + "rand.ppd")) != 0)
         return false;
-    if (!has_default_ && run("lpadmin -d " + quoted(name)) != 0) return false;
+    if (!has_default_ && run("lpadmin -d " + shell_quoted(name)) != 0) return false;
     has_default_ = true;
     return true;
 }
 
 bool PrivateCups::wait_idle(int seconds) {
     for (int i = 0; i < seconds * 10; ++i) {
-        const std::string pending = output_of("CUPS_SERVER=" + quoted(socket_) + " lpstat -o 2>/dev/null");
+        const std::string pending = output_of("CUPS_SERVER=" + shell_quoted(socket_) + " lpstat -o 2>/dev/null");
         if (pending.find_first_not_of(" \n") == std::string::npos) return true;
         ::usleep(100000);
     }
@@ -200,7 +200,7 @@ bool PrivateCups::wait_idle(int seconds) {
 }
 
 int PrivateCups::completed_jobs() {
-    const std::string done = output_of("CUPS_SERVER=" + quoted(socket_) + " lpstat -W completed -o 2>/dev/null");
+    const std::string done = output_of("CUPS_SERVER=" + shell_quoted(socket_) + " lpstat -W completed -o 2>/dev/null");
     int lines = 0;
     for (char c : done) lines += c == '\n';
     return lines;
@@ -209,13 +209,13 @@ int PrivateCups::completed_jobs() {
 PaperPage read_paper(const std::string& pdf, int page, int dpi) {
     PaperPage out;
     if (::access(pdf.c_str(), R_OK) != 0) return out;
-    const std::string info = output_of("pdfinfo " + quoted(pdf) + " 2>/dev/null");
+    const std::string info = output_of("pdfinfo " + shell_quoted(pdf) + " 2>/dev/null");
     if (std::size_t at = info.find("Pages:"); at != std::string::npos) out.pages = std::atoi(info.c_str() + at + 6);
     if (page < 1 || page > out.pages) return out;
     TempFolder temp;
     const std::string n = std::to_string(page), r = std::to_string(dpi);
-    if (std::system(("pdftoppm -gray -r " + r + " -f " + n + " -l " + n + " -singlefile " + quoted(pdf) + " " +
-                     quoted(temp.file("page")) + " 2>/dev/null")
+    if (std::system(("pdftoppm -gray -r " + r + " -f " + n + " -l " + n + " -singlefile " + shell_quoted(pdf) + " " +
+                     shell_quoted(temp.file("page")) + " 2>/dev/null")
                         .c_str()) != 0)
         return out;
     // A binary PGM: "P5", width, height, maximum, one byte a pixel.
