@@ -15,6 +15,8 @@ if [ ! -f "$top/$dir/CMakeCache.txt" ] && command -v ninja >/dev/null; then
 fi
 if command -v ccache >/dev/null; then
   options+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  # What ccache needs to cache files compiled with a precompiled header.
+  export CCACHE_SLOPPINESS=pch_defines,time_macros
 fi
 cmake -S "$top" -B "$top/$dir" "${options[@]}" "$@" > "$top/$dir.configure.log" 2>&1 \
   || { cat "$top/$dir.configure.log"; exit 1; }

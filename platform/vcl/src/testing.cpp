@@ -107,7 +107,7 @@ bool SendShortcut(TForm* form, const String& keys) {
     const QKeySequence want(qs(keys));
     for (QShortcut* s : form->Widget()->findChildren<QShortcut*>())
         if (s->key() == want) {
-            emit s->activated();
+            Q_EMIT s->activated();
             return true;
         }
     return false;
