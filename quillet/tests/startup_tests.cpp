@@ -234,11 +234,12 @@ TEST_F(SendTo, RelativeDataHomeMakesNothingInTheStartFolder) {
     const std::string saved_home = old_home ? old_home : "";
     setenv("HOME", (tmp.path() + "home").c_str(), 1);
     setenv("XDG_DATA_HOME", "data", 1);  // the fixture sets it again for the next test
-    const fs::path before = fs::current_path();
+    std::error_code ec;
+    const fs::path before = fs::current_path(ec);  // empty when an earlier test removed it
     fs::current_path(tmp.path() + "start");
     vcl::Application->Reset();
     start();
-    fs::current_path(before);
+    fs::current_path(before.empty() ? fs::temp_directory_path() : before, ec);
     if (old_home) setenv("HOME", saved_home.c_str(), 1);
     else unsetenv("HOME");
     EXPECT_TRUE(fs::is_empty(tmp.path() + "start"));
