@@ -3,14 +3,45 @@
 # a link on the bin path to each program; desktop entries and the icon theme's
 # pictures of each program.
 #
-#   <prefix>/bin/limnery -> ../lib/<suite>/limnery/limnery
-#   <prefix>/lib/<suite>/limnery/limnery
-#   <prefix>/lib/<suite>/libwin32.so.1 ...
+#   <prefix>/bin/limnery -> ../lib/<arch>/<suite>/limnery/limnery
+#   <prefix>/lib/<arch>/<suite>/limnery/limnery
+#   <prefix>/lib/<arch>/<suite>/libwin32.so.1 ...
 #   <prefix>/share/applications/limnery.desktop
 #   <prefix>/share/icons/hicolor/<n>x<n>/apps/limnery.png
+#   <prefix>/share/man/man1/limnery.1.gz
+#   <prefix>/share/doc/<suite>/copyright, changelog.gz
 include(GNUInstallDirs)
 set(SUITE_NAME picture-suite)
-set(SUITE_LIBDIR ${CMAKE_INSTALL_LIBDIR}/${SUITE_NAME})
+# The suite's libraries are its own: they lie in a folder of the suite's
+# below the architecture's library folder, where the dynamic linker does
+# not look (so no ldconfig run is needed for them).
+if(CMAKE_LIBRARY_ARCHITECTURE AND NOT CMAKE_INSTALL_LIBDIR MATCHES "/${CMAKE_LIBRARY_ARCHITECTURE}$")
+  set(SUITE_LIBDIR ${CMAKE_INSTALL_LIBDIR}/${CMAKE_LIBRARY_ARCHITECTURE}/${SUITE_NAME})
+else()
+  set(SUITE_LIBDIR ${CMAKE_INSTALL_LIBDIR}/${SUITE_NAME})
+endif()
+set(SUITE_MAINTAINER "Picture suite developers <picture-suite@example.org>" CACHE STRING
+    "The package's maintainer: the project, with the address its reports go to")
+
+# suite_packed_file(SOURCE PACKED TARGET): PACKED, SOURCE packed with gzip as
+# Debian keeps manual pages and changelogs (best packing, no name or time
+# inside, so the same source always gives the same bytes), made by TARGET.
+function(suite_packed_file source packed target)
+  get_filename_component(folder ${packed} DIRECTORY)
+  file(MAKE_DIRECTORY ${folder})
+  add_custom_command(OUTPUT ${packed}
+    COMMAND sh -c "gzip -9n -c \"$0\" > \"$1\"" ${source} ${packed}
+    DEPENDS ${source}
+    COMMENT "Packing ${source}"
+    VERBATIM)
+  add_custom_target(${target} ALL DEPENDS ${packed})
+endfunction()
+
+# The suite's copyright and changelog in its documentation folder.
+set(suite_docs ${PROJECT_SOURCE_DIR}/tools/install)
+suite_packed_file(${suite_docs}/changelog ${PROJECT_BINARY_DIR}/install/doc/changelog.gz suite_changelog)
+install(FILES ${suite_docs}/copyright ${PROJECT_BINARY_DIR}/install/doc/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${SUITE_NAME})
 
 # suite_install_libraries(TARGET...): versioned, found by each other beside themselves.
 function(suite_install_libraries)
@@ -63,13 +94,18 @@ function(suite_install_program prog dir core)
     COMMENT "Drawing the icons of ${prog}")
   add_custom_target(${prog}_icons ALL DEPENDS ${icons}/256x256/apps/${prog}.png)
   install(DIRECTORY ${icons}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
+
+  # Its manual page, DIR/PROGRAM.1, which says what PROGRAM --help says.
+  set(page ${PROJECT_BINARY_DIR}/install/man/${prog}.1.gz)
+  suite_packed_file(${PROJECT_SOURCE_DIR}/${dir}/${prog}.1 ${page} ${prog}_manual)
+  install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endfunction()
 
 # The Debian package, made from the install rules (tools/package.sh).
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${SUITE_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "Picture suite developers <picture-suite@localhost>")
+set(CPACK_PACKAGE_CONTACT "${SUITE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Painting program, thumbnail browser and picture size fitter")
 set(CPACK_PACKAGE_DESCRIPTION "Limnery, a painting and picture-editing program; tskrd32, a thumbnail
 browser; Quillet, a picture size fitter with a gallery page builder.")

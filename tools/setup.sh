@@ -9,7 +9,7 @@ packages=(
   netpbm giflib-tools libtiff-tools imagemagick
   xvfb xauth xdotool
   desktop-file-utils
-  dpkg-dev
+  dpkg-dev lintian
   file
   x11-utils
   cups cups-filters poppler-utils

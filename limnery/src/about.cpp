@@ -168,12 +168,12 @@ void RegisterAboutResources() {
     version.translation = 0x040904E4;
     version.strings = {{"CompanyName", ""},
                        {"FileDescription", "Limnery for Windows"},
-                       {"FileVersion", "0.41"},
+                       {"FileVersion", kLimneryVersion},
                        {"InternalName", "Limnery"},
                        {"LegalCopyright", kLegalLine},
                        {"OriginalFilename", "Limnery.exe"},
                        {"ProductName", "Limnery"},
-                       {"ProductVersion", "0.41"}};
+                       {"ProductVersion", kLimneryVersion}};
     version.file_version_ms = version.product_version_ms = 0x00000014;  // 0.20
     version.file_version_ls = version.product_version_ls = 0;
     const std::string program = win32::program_path();

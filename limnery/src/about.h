@@ -9,6 +9,9 @@
 
 class TModule;
 
+// The program's version, as its version data and About box give it.
+constexpr const char* kLimneryVersion = "0.41";
+
 // The version data of a program file: the strings of its first translation.
 class TProjectRCVersion {
 public:

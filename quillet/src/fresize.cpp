@@ -557,12 +557,15 @@ bool TFResize::CreateShellLink(const String& target, const String&, const String
 }
 
 void TFResize::UpdateSendTo() {
+    // Only an absolute XDG_DATA_HOME counts: a relative one would make the
+    // folder inside whichever folder the program was started in.
     const char* data_home = std::getenv("XDG_DATA_HOME");
-    String folder = data_home && *data_home ? String(data_home) : HomeFolder() + ".local/share";
+    String folder = data_home && data_home[0] == '/' ? String(data_home) : HomeFolder() + ".local/share";
     folder = IncludeTrailingPathDelimiter(folder) + "applications";
-    if (!DirectoryExists(folder)) return;
     const String program = win32::program_path();
     if (GetDriveTypeA(program.c_str()) != DRIVE_FIXED) return;
+    // A new user has no such folder yet: it is made as the user makes folders (the umask).
+    if (!DirectoryExists(folder) && !ForceDirectories(folder)) return;
     // Its own id, so the installed menu entry "quillet.desktop" is not shadowed.
     const String link = folder + "/quillet-sendto.desktop";
     bool write = true;

@@ -1,9 +1,44 @@
 // Quillet: fits pictures to a maximum width or height.
+#include <string>
+
 #include "app.h"
+#include "logic.h"
 #include "vcl/forms.h"
+#include "win32/program_texts.h"
 #include "win32/services.h"
 
+namespace {
+
+// What --help prints; the manual page quillet.1 says the same.
+const char kUsage[] =
+    "Usage: quillet [PICTURE]...\n"
+    "Quillet, a picture size fitter: it scales pictures to a maximum width or\n"
+    "height and saves them as JPEG or BMP; a second window writes HTML gallery\n"
+    "pages for a folder of pictures that have such scaled copies.\n"
+    "\n"
+    "Arguments:\n"
+    "  PICTURE    a picture to fit; with automatic saving on, each one named (the\n"
+    "             first 100) is fitted and saved as JPEG beside itself under a name\n"
+    "             that carries the fitted size, such as a_(220x165).jpg, and the\n"
+    "             program ends after a summary; with it off, the first is shown\n"
+    "  --help     print this text and end\n"
+    "  --version  print the program's name and version and end\n"
+    "\n"
+    "Files:\n"
+    "  ~/.config/Dovrel/Quillet.reg\n"
+    "             the settings ($XDG_CONFIG_HOME/Dovrel/Quillet.reg when that is set)\n"
+    "  ~/.local/share/applications/quillet-sendto.desktop\n"
+    "             the send-to entry that offers Quillet for pictures, written at\n"
+    "             start ($XDG_DATA_HOME/applications/ when that is set)\n"
+    "  ~/.local/share/quillet/\n"
+    "             the program's own folder when it is installed, made at its\n"
+    "             first start ($XDG_DATA_HOME/quillet/ when that is set)\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    const std::string version = quillet::VersionText(quillet::kProductName, quillet::kFileVersion) + "\n";
+    if (int status = 0; win32::answer_command_line(argc, argv, kUsage, version.c_str(), &status)) return status;
     win32::start_program("quillet", argc, argv, "de");
     vcl::Application->Initialize(argc, argv);
     return quillet::RunQuillet(quillet::InstanceChannel());

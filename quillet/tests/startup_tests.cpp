@@ -1,5 +1,6 @@
 // Start-up, settings, the desktop entry, small commands, the command-line
 // batch in process and the built program end to end.
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <filesystem>
@@ -201,10 +202,48 @@ TEST_F(SendTo, SkippedWithoutFolderOrOnOtherDrives) {
         start();
         EXPECT_FALSE(fs::exists(entry())) << type;
     }
-    fs::remove_all(tmp.path() + "data/applications");
+}
+
+// A new user has no applications folder (nor a data folder): both are made
+// as the user's umask says, and the entry goes into them.
+TEST_F(SendTo, MissingFoldersAreMadeWithTheUsersUmask) {
+    struct Case {
+        mode_t umask;
+        fs::perms mode;
+    } cases[] = {{022, fs::perms(0755)}, {077, fs::perms(0700)}, {027, fs::perms(0750)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.umask);
+        fs::remove_all(tmp.path() + "data");
+        const mode_t old = ::umask(c.umask);
+        vcl::Application->Reset();
+        start();
+        ::umask(old);
+        ASSERT_TRUE(fs::exists(entry()));
+        EXPECT_EQ(quillet::DesktopEntryProgram(read_bytes(entry())), win32::program_path());
+        for (const char* folder : {"data", "data/applications"})
+            EXPECT_EQ(fs::status(tmp.path() + folder).permissions() & fs::perms::mask, c.mode) << folder;
+    }
+}
+
+// A relative XDG_DATA_HOME is no data folder: the entry goes below the home
+// folder, and nothing is made in the folder the program was started in.
+TEST_F(SendTo, RelativeDataHomeMakesNothingInTheStartFolder) {
+    fs::create_directories(tmp.path() + "start");
+    fs::create_directories(tmp.path() + "home");
+    const char* old_home = std::getenv("HOME");
+    const std::string saved_home = old_home ? old_home : "";
+    setenv("HOME", (tmp.path() + "home").c_str(), 1);
+    setenv("XDG_DATA_HOME", "data", 1);  // the fixture sets it again for the next test
+    std::error_code ec;
+    const fs::path before = fs::current_path(ec);  // empty when an earlier test removed it
+    fs::current_path(tmp.path() + "start");
     vcl::Application->Reset();
     start();
-    EXPECT_FALSE(fs::exists(entry()));
+    fs::current_path(before.empty() ? fs::temp_directory_path() : before, ec);
+    if (old_home) setenv("HOME", saved_home.c_str(), 1);
+    else unsetenv("HOME");
+    EXPECT_TRUE(fs::is_empty(tmp.path() + "start"));
+    EXPECT_TRUE(fs::exists(tmp.path() + "home/.local/share/applications/quillet-sendto.desktop"));
 }
 
 // ---- the batch in process ---------------------------------------------------------------------

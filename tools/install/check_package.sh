@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # check_package.sh BUILD: makes the Debian package of BUILD (tools/package.sh),
-# checks its contents and dependencies, unpacks it into a temporary root and
+# checks its contents and dependencies, its lintian report, maintainer scripts
+# and changelog, unpacks it into a temporary root and
 # runs the unpacked Quillet's batch on one picture.
 source "$(dirname "$0")/lib.sh"
 build=$1
@@ -17,6 +18,21 @@ for dep in libqt6widgets6 libjpeg62-turbo libbz2-1.0 libgif7 libc6 fonts-dejavu-
 done
 [[ $(dpkg-deb -f "$deb" Recommends) == *qt6-translations-l10n* ]] || fail "the package does not recommend Qt's translations"
 [[ $depends != *"$suite"* && $depends != *libwin32* ]] || fail "the package depends on its own libraries"
+
+step "lintian"
+# Any error or warning fails; notes and the pedantic tags do not.
+lintian --fail-on error,warning --display-level '>=warning' "$deb" \
+  || fail "lintian: $(lintian --display-level '>=warning' "$deb" 2>&1 | tr '\n' ' ')"
+# The private libraries need no ldconfig: no maintainer script calls it.
+control=$INSTALL_TEST_DIR/control
+dpkg-deb -e "$deb" "$control"
+if grep -rl ldconfig "$control"; then fail "a maintainer script calls ldconfig"; fi
+# The changelog's last entry is this version, signed by the maintainer.
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/$suite/changelog.gz | gunzip > "$INSTALL_TEST_DIR/changelog"
+[ "$(dpkg-parsechangelog -l "$INSTALL_TEST_DIR/changelog" -S Version)" = "$(dpkg-deb -f "$deb" Version)" ] \
+  || fail "the changelog's last entry is not version $(dpkg-deb -f "$deb" Version)"
+[ "$(dpkg-parsechangelog -l "$INSTALL_TEST_DIR/changelog" -S Maintainer)" = "$(dpkg-deb -f "$deb" Maintainer)" ] \
+  || fail "the changelog is not signed by $(dpkg-deb -f "$deb" Maintainer)"
 
 step "dpkg-deb -x"
 dpkg-deb -x "$deb" "$root"

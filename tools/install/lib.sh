@@ -14,6 +14,7 @@ fi
 
 programs=(limnery tskrd32 quillet)
 suite=picture-suite
+command_line_check=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../platform/win32/tests/core" && pwd)/command_line.sh
 
 # stage_install BUILD ROOT PREFIX: DESTDIR install of BUILD under ROOT.
 stage_install() {
@@ -29,13 +30,15 @@ check_tree() {
   allowed+="|lib/([^/]+/)?$suite/(limnery/limnery|tskrd32/tskrd32|quillet/quillet)"
   allowed+="|lib/([^/]+/)?$suite/lib(win32|owl|vcl|nviewlib|ostrel|farben|dialoge)\.so\.1(\.[0-9]+\.[0-9]+)?"
   allowed+="|share/applications/(limnery|tskrd32|quillet)\.desktop"
-  allowed+="|share/icons/hicolor/(16x16|22x22|24x24|32x32|48x48|64x64|128x128|256x256)/apps/(limnery|tskrd32|quillet)\.png)$"
+  allowed+="|share/icons/hicolor/(16x16|22x22|24x24|32x32|48x48|64x64|128x128|256x256)/apps/(limnery|tskrd32|quillet)\.png"
+  allowed+="|share/man/man1/(limnery|tskrd32|quillet)\.1\.gz"
+  allowed+="|share/doc/$suite/(copyright|changelog\.gz))$"
   while IFS= read -r f; do
     rel=${f#"$tree"/}
     [[ $rel =~ $allowed ]] || fail "unexpected file: $rel"
     n=$((n + 1))
   done < <(find "$tree" -type f -o -type l)
-  want=$((3 + 3 + 7 * 2 + 3 + 3 * 8))
+  want=$((3 + 3 + 7 * 2 + 3 + 3 * 8 + 3 + 2))
   [ "$n" -eq "$want" ] || fail "$n files installed, want $want"
   for prog in "${programs[@]}"; do
     [ -L "$tree/bin/$prog" ] || fail "bin/$prog is no link"
@@ -53,7 +56,15 @@ check_tree() {
     grep -qx "Icon=$prog" "$tree/share/applications/$prog.desktop" || fail "$prog.desktop: no Icon=$prog"
     grep -qx "StartupWMClass=$prog" "$tree/share/applications/$prog.desktop" || fail "$prog.desktop: no StartupWMClass"
     desktop-file-validate "$tree/share/applications/$prog.desktop" || fail "$prog.desktop is not valid"
+    # man finds its page in the tree, and the page says what --help says;
+    # --help and --version of the installed program make no folder of its own.
+    local page
+    page=$(MANPATH="$tree/share/man" man -w "$prog" 2>&1) || fail "man -w $prog: $page"
+    [ "$page" = "$tree/share/man/man1/$prog.1.gz" ] || fail "man finds $page for $prog"
+    "$command_line_check" "$tree/bin/$prog" - "$page" > /dev/null \
+      || fail "$prog --help and --version"
   done
+  gzip -t "$tree/share/doc/$suite/changelog.gz" || fail "changelog.gz is not packed"
 }
 
 # exec_line TREE PREFIX PROGRAM: the program's desktop entry's Exec line,

@@ -10,11 +10,13 @@
 #include "owl/dialog.h"
 #include "owl/framewin.h"
 #include "win32/files.h"
+#include "win32/program_texts.h"
 #include "window/internal.h"
 
 namespace {
 
-const char kUntitled[] = "untitled";
+// The name of a text that has none yet.
+const char* untitled() { return win32::own_text("untitled", "Unbenannt"); }
 
 // ---- Windows-1252 for files that are not UTF-8 ------------------------------------------------------
 // The five bytes Windows-1252 leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) stand for the C1 code
@@ -287,7 +289,7 @@ void TEditFile::SetFileName(const char* fileName) {
         delete[] FileName;
         FileName = copy;
     }
-    const char* caption = FileName ? FileName : kUntitled;
+    const char* caption = FileName ? FileName : untitled();
     if (auto* frame = dynamic_cast<TFrameWindow*>(Parent)) frame->SetCaption(caption);
 }
 
@@ -368,7 +370,7 @@ void TEditFile::Open() {
 bool TEditFile::CanClear() {
     if (!HWindow || !IsModified()) return true;
     std::string text =
-        format("Der Text in der Datei %s wurde geändert.\n\nSpeichern vor Schließen des Fensters?", FileName ? FileName : kUntitled);
+        format("Der Text in der Datei %s wurde geändert.\n\nSpeichern vor Schließen des Fensters?", FileName ? FileName : untitled());
     int r = MessageBox(text.c_str(), nullptr, MB_YESNOCANCEL | MB_ICONQUESTION);
     if (r == IDYES) return Save();
     return r != IDCANCEL;

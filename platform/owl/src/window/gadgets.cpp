@@ -7,6 +7,7 @@
 #include "owl/docking.h"
 #include "owl/mdichild.h"
 #include "owl/gadgetwi.h"
+#include "win32/program_texts.h"
 #include "window/internal.h"
 
 namespace {
@@ -516,7 +517,7 @@ void TFloatingSlip::EvSize(uint sizeType, TSize& size) {
 
 TDockableControlBar::TDockableControlBar(TWindow* parent, TTileDirection direction, TFont* font, TModule* module)
     : TControlBar(parent, direction, font, module) {
-    SetCaption("Toolbar");
+    SetCaption(win32::own_text("Toolbar", "Werkzeugleiste"));
 }
 
 void TDockableControlBar::EvLButtonDown(uint modKeys, TPoint& point) {

@@ -9,6 +9,7 @@
 
 #include <sys/stat.h>
 
+#include "owl/docking.h"
 #include "owl/editfile.h"
 #include "owl/recentfi.h"
 #include "test_app.h"
@@ -16,6 +17,7 @@
 #include "testkit/prompts.h"
 #include "testkit/window_input.h"
 #include "testkit/window_scripts.h"
+#include "win32/program_texts.h"
 
 using namespace owltest;
 
@@ -173,6 +175,41 @@ TEST_F(EditFiles, UnreadableFileReportsTheExactMessage) {
     char caption[64];
     child->GetWindowText(caption, sizeof caption);
     EXPECT_STREQ(caption, "untitled");
+}
+
+// The layer's own names in the program's language: a text without a file,
+// in its caption and in the question before it closes, and a floating bar.
+TEST_F(EditFiles, OwnNamesSpeakTheProgramsLanguage) {
+    struct Case {
+        const char* language;
+        const char* untitled;
+        const char* bar;
+    } cases[] = {{"de", "Unbenannt", "Werkzeugleiste"}, {"", "untitled", "Toolbar"}};
+    const std::string before = win32::program_language();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        win32::set_program_language(c.language);
+        TEditFile* edit = new TEditFile(nullptr, 0, nullptr, 0, 0, 0, 0, nullptr);
+        child = new TMDIChild(*app->Client, "", edit);
+        child->Create();
+        testkit::pump();
+        char caption[64];
+        child->GetWindowText(caption, sizeof caption);
+        EXPECT_STREQ(caption, c.untitled);
+        ::SetWindowText(edit->GetHandle(), "neu");
+        edit->SetModify(true);
+        testkit::ScriptedPrompts prompts;
+        prompts.answer(IDNO);
+        child->CloseWindow();
+        testkit::pump();
+        ASSERT_EQ(prompts.count(), 1u);
+        EXPECT_EQ(prompts.last().text, std::string("Der Text in der Datei ") + c.untitled +
+                                           " wurde geändert.\n\nSpeichern vor Schließen des Fensters?");
+        EXPECT_FALSE(TWindow::IsAlive(child));
+        TDockableControlBar bar;
+        EXPECT_STREQ(bar.Title, c.bar);
+    }
+    win32::set_program_language(before);
 }
 
 TEST_F(EditFiles, WriteFailureKeepsTheOldFileAndReports) {

@@ -17,6 +17,7 @@
 #include <system_error>
 #include <vector>
 
+#include "win32/program_texts.h"
 #include "win32/services.h"
 
 namespace fs = std::filesystem;
@@ -228,6 +229,35 @@ void start_program(const char* name, int& argc, char**& argv, const char* langua
     pointers.push_back(nullptr);
     argc = static_cast<int>(args.size());
     argv = pointers.data();
+}
+
+std::string program_language() {
+    std::lock_guard lock(g_name_mutex);
+    return g_language;
+}
+
+void set_program_language(const std::string& language) {
+    std::lock_guard lock(g_name_mutex);
+    g_language = language;
+}
+
+const char* own_text(const char* english, const char* german) {
+    std::lock_guard lock(g_name_mutex);
+    return g_language == "de" ? german : english;
+}
+
+bool answer_command_line(int argc, char** argv, const char* usage, const char* version, int* status) {
+    if (argc < 2 || !argv || !argv[1]) return false;
+    const std::string arg = argv[1];
+    const char* text = arg == "--help" ? usage : arg == "--version" ? version : nullptr;
+    if (!text) return false;
+    errno = 0;
+    const bool written = std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0 && !std::ferror(stdout);
+    *status = written ? 0 : 1;
+    if (!written)
+        std::fprintf(stderr, "%s: %s: %s\n", program_name().c_str(), arg.c_str(),
+                     errno ? std::strerror(errno) : "the text could not be written");
+    return true;
 }
 
 void make_qt_application() {

@@ -23,6 +23,7 @@
 #include "gdi/gdi_internal.h"
 #include "win32/files.h"
 #include "win32/memory.h"
+#include "win32/program_texts.h"
 #include "win32/window_testing.h"
 #include "window/wm_internal.h"
 
@@ -76,14 +77,18 @@ std::string with_default_ext(const OPENFILENAME& ofn, std::string path, bool kee
 }
 
 std::string overwrite_question(const std::string& name) {
+    if (program_language() == "de") return "„" + name + "“ existiert bereits.\nSoll die Datei ersetzt werden?";
     return name + " already exists.\nDo you want to replace it?";
 }
+
+const char* save_as_caption() { return own_text("Save As", "Speichern unter"); }
+const char* open_caption() { return own_text("Open", "Öffnen"); }
 
 // The overwrite question of a save dialog with OFN_OVERWRITEPROMPT; true when the name may be used.
 bool may_overwrite(const OPENFILENAME& ofn, bool save, const std::string& path) {
     QFileInfo fi(QString::fromStdString(path));
     if (!save || !(ofn.Flags & OFN_OVERWRITEPROMPT) || !fi.exists()) return true;
-    const char* caption = ofn.lpstrTitle && *ofn.lpstrTitle ? ofn.lpstrTitle : "Save As";
+    const char* caption = ofn.lpstrTitle && *ofn.lpstrTitle ? ofn.lpstrTitle : save_as_caption();
     return MessageBox(ofn.hwndOwner, overwrite_question(fi.fileName().toStdString()).c_str(), caption,
                       MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
 }
@@ -303,7 +308,7 @@ void folder_opened(FileDlg& d, int index) {
     navigate(d, target);
 }
 
-const char* dialog_title(FileDlg& d) { return d.save ? "Save As" : "Open"; }
+const char* dialog_title(FileDlg& d) { return d.save ? save_as_caption() : open_caption(); }
 
 bool ask(FileDlg& d, const std::string& text, UINT flags) {
     char caption[256];
@@ -340,15 +345,21 @@ void on_ok(FileDlg& d) {
     fi = QFileInfo(QString::fromStdString(full));
     std::string shown = fi.fileName().toStdString();
     if (!fi.dir().exists()) {
-        ask(d, shown + "\nPath does not exist.\nPlease verify the correct path was given.", MB_OK | MB_ICONEXCLAMATION);
+        ask(d, shown + own_text("\nPath does not exist.\nPlease verify the correct path was given.",
+                                "\nDer Pfad existiert nicht.\nBitte prüfen Sie, ob der Pfad richtig angegeben ist."),
+            MB_OK | MB_ICONEXCLAMATION);
         return;
     }
     if (!d.save && (f & OFN_FILEMUSTEXIST) && !fi.exists()) {
-        ask(d, shown + "\nFile not found.\nPlease verify the correct file name was given.", MB_OK | MB_ICONEXCLAMATION);
+        ask(d, shown + own_text("\nFile not found.\nPlease verify the correct file name was given.",
+                                "\nDie Datei wurde nicht gefunden.\nBitte prüfen Sie, ob der Dateiname richtig angegeben ist."),
+            MB_OK | MB_ICONEXCLAMATION);
         return;
     }
     if ((f & OFN_CREATEPROMPT) && !fi.exists() &&
-        !ask(d, shown + "\nThis file does not exist.\nDo you want to create it?", MB_YESNO | MB_ICONQUESTION))
+        !ask(d, shown + own_text("\nThis file does not exist.\nDo you want to create it?",
+                                 "\nDiese Datei existiert nicht.\nSoll sie erstellt werden?"),
+             MB_YESNO | MB_ICONQUESTION))
         return;
     if (d.save && (f & OFN_OVERWRITEPROMPT) && fi.exists() &&
         !ask(d, overwrite_question(shown), MB_YESNO | MB_ICONEXCLAMATION))
@@ -479,7 +490,7 @@ DialogTemplate standard_file_template(bool save) {
     t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
     t.cx = 280;
     t.cy = 134;
-    t.caption = save ? "Save As" : "Open";
+    t.caption = save ? save_as_caption() : open_caption();
     auto add = [&t](const char* cls, const char* text, int id, int x, int y, int cx, int cy, DWORD style) {
         DialogItem i;
         i.cls = cls;
@@ -492,20 +503,20 @@ DialogTemplate standard_file_template(bool save) {
         i.style = style;
         t.items.push_back(i);
     };
-    add(WC_STATIC, "File &name:", -1, 6, 6, 76, 9, SS_LEFT);
+    add(WC_STATIC, own_text("File &name:", "Datei&name:"), -1, 6, 6, 76, 9, SS_LEFT);
     add(WC_EDIT, "", edt1, 6, 16, 90, 12, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL);
     add(WC_LISTBOX, "", lst1, 6, 32, 90, 68, WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY | LBS_HASSTRINGS);
-    add(WC_STATIC, "&Folders:", -1, 110, 6, 96, 9, SS_LEFT);
+    add(WC_STATIC, own_text("&Folders:", "&Ordner:"), -1, 110, 6, 96, 9, SS_LEFT);
     add(WC_STATIC, "", stc1, 110, 18, 96, 9, SS_LEFT);
     add(WC_LISTBOX, "", lst2, 110, 32, 92, 68, WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY | LBS_HASSTRINGS);
-    add(WC_STATIC, "List files of &type:", -1, 6, 104, 90, 9, SS_LEFT);
+    add(WC_STATIC, own_text("List files of &type:", "Datei&typ:"), -1, 6, 104, 90, 9, SS_LEFT);
     add(WC_COMBOBOX, "", cmb1, 6, 114, 90, 60, WS_BORDER | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST);
-    add(WC_STATIC, "Dri&ves:", -1, 110, 104, 92, 9, SS_LEFT);
+    add(WC_STATIC, own_text("Dri&ves:", "&Laufwerke:"), -1, 110, 104, 92, 9, SS_LEFT);
     add(WC_COMBOBOX, "", cmb2, 110, 114, 92, 60, WS_BORDER | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST);
     add(WC_BUTTON, "OK", IDOK, 208, 6, 50, 14, WS_TABSTOP | BS_DEFPUSHBUTTON);
-    add(WC_BUTTON, "Cancel", IDCANCEL, 208, 24, 50, 14, WS_TABSTOP | BS_PUSHBUTTON);
-    add(WC_BUTTON, "&Help", pshHelp, 208, 46, 50, 14, WS_TABSTOP | BS_PUSHBUTTON);
-    add(WC_BUTTON, "&Read only", chx1, 208, 68, 50, 12, WS_TABSTOP | BS_AUTOCHECKBOX);
+    add(WC_BUTTON, own_text("Cancel", "Abbrechen"), IDCANCEL, 208, 24, 50, 14, WS_TABSTOP | BS_PUSHBUTTON);
+    add(WC_BUTTON, own_text("&Help", "&Hilfe"), pshHelp, 208, 46, 50, 14, WS_TABSTOP | BS_PUSHBUTTON);
+    add(WC_BUTTON, own_text("&Read only", "&Schreibgeschützt"), chx1, 208, 68, 50, 12, WS_TABSTOP | BS_AUTOCHECKBOX);
     return t;
 }
 
@@ -828,7 +839,7 @@ public:
         dlg.setOptions(opts);
         if (c.setup) {
             // Setting up prints nothing: the dialog says so.
-            dlg.setWindowTitle(QStringLiteral("Print Setup"));
+            dlg.setWindowTitle(QString::fromUtf8(own_text("Print Setup", "Druckeinrichtung")));
             for (QDialogButtonBox* box : dlg.findChildren<QDialogButtonBox*>())
                 if (QPushButton* ok = box->button(QDialogButtonBox::Ok)) ok->setText(QStringLiteral("OK"));
         }

@@ -15,6 +15,7 @@
 #include "testkit/prompts.h"
 #include "testkit/window_input.h"
 #include "testkit/window_scripts.h"
+#include "win32/program_texts.h"
 
 namespace {
 
@@ -470,4 +471,91 @@ TEST_F(FileDialogHooks, DriveListOffersTheRootTheHomeFolderAndMountedVolumes) {
     EXPECT_EQ(selected, 2);  // the volume holding the start folder
     auto kinds = heard_kinds();
     EXPECT_NE(std::find(kinds.begin(), kinds.end(), "sel 1137"), kinds.end());
+}
+
+// The dialog's own texts in the program's language: captions, labels and
+// questions are German in a German program, English otherwise.
+struct OwnTexts {
+    std::string caption, cancel, read_only;
+    static OwnTexts*& current() {
+        static OwnTexts* t = nullptr;
+        return t;
+    }
+};
+
+UINT_PTR CALLBACK reading_hook(HWND dlg, UINT msg, WPARAM, LPARAM) {
+    if (msg != WM_INITDIALOG) return 0;
+    OwnTexts& t = *OwnTexts::current();
+    char buf[128] = "";
+    GetWindowText(dlg, buf, sizeof buf);
+    t.caption = buf;
+    t.cancel = item_text(dlg, IDCANCEL);
+    t.read_only = item_text(dlg, chx1);
+    return 0;
+}
+
+class LanguageScope {
+public:
+    explicit LanguageScope(const char* language) : old_(win32::program_language()) {
+        win32::set_program_language(language);
+    }
+    ~LanguageScope() { win32::set_program_language(old_); }
+
+private:
+    std::string old_;
+};
+
+TEST_F(FileDialogHooks, OwnTextsSpeakTheProgramsLanguage) {
+    struct Case {
+        const char* language;
+        const char* save_as;
+        const char* open;
+        const char* question;  // for a.gif
+        const char* not_found;  // after the name
+        const char* cancel;
+        const char* read_only;
+    } cases[] = {
+        {"de", "Speichern unter", "Öffnen", "„a.gif“ existiert bereits.\nSoll die Datei ersetzt werden?",
+         "\nDie Datei wurde nicht gefunden.\nBitte prüfen Sie, ob der Dateiname richtig angegeben ist.", "Abbrechen",
+         "&Schreibgeschützt"},
+        {"", "Save As", "Open", "a.gif already exists.\nDo you want to replace it?",
+         "\nFile not found.\nPlease verify the correct file name was given.", "Cancel", "&Read only"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        LanguageScope language(c.language);
+        // The scripted dialog asks before it takes an existing name, under the
+        // dialog's own caption when the caller gives none.
+        {
+            testkit::ScriptedPrompts prompts;
+            prompts.answer(IDYES);
+            testkit::ScriptedCommonDialogs dialogs;
+            dialogs.file(folder.file("a.gif"));
+            OPENFILENAME o = request(OFN_OVERWRITEPROMPT);
+            ASSERT_TRUE(GetSaveFileName(&o));
+            ASSERT_EQ(prompts.count(), 1u);
+            EXPECT_EQ(prompts.last().text, c.question);
+            EXPECT_EQ(prompts.last().caption, c.save_as);
+        }
+        // The layer's own dialog (a hook without a template): its caption and
+        // controls, the overwrite question and the missing file's message.
+        for (bool save : {true, false}) {
+            OwnTexts seen;
+            OwnTexts::current() = &seen;
+            testkit::ScriptedPrompts prompts;
+            prompts.answer(save ? IDYES : IDOK);
+            testkit::ScriptedCommonDialogs dialogs;
+            dialogs.file(folder.file(save ? "a.gif" : "missing.gif"));
+            OPENFILENAME o = request(OFN_ENABLEHOOK | (save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST));
+            o.lpfnHook = reading_hook;
+            EXPECT_EQ(save ? GetSaveFileName(&o) : GetOpenFileName(&o), save ? TRUE : FALSE);
+            OwnTexts::current() = nullptr;
+            EXPECT_EQ(seen.caption, save ? c.save_as : c.open);
+            EXPECT_EQ(seen.cancel, c.cancel);
+            EXPECT_EQ(seen.read_only, c.read_only);
+            ASSERT_EQ(prompts.count(), 1u);
+            EXPECT_EQ(prompts.last().text, save ? std::string(c.question) : "missing.gif" + std::string(c.not_found));
+            EXPECT_EQ(prompts.last().caption, save ? c.save_as : c.open);
+        }
+    }
 }
