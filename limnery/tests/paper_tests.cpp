@@ -39,6 +39,22 @@ win32::PrinterInfo Queue() {
     return p;
 }
 
+// The print preview of `window` at w x h, shown as the user sees it; the
+// caller raises the printing counter around it.
+TApxPreviewWin* ShowPreview(TLimneryApp& app, TWindow* window, int w, int h) {
+    auto* preview = new TApxPreviewWin(app.GetMainWindow(), app.Printer, window, "Print Preview",
+                                       new TLayoutWindow(nullptr));
+    preview->Attr.W = w, preview->Attr.H = h;
+    if (!preview->Create()) {
+        ADD_FAILURE() << "no preview";
+        delete preview;
+        return nullptr;
+    }
+    preview->ShowWindow(SW_SHOW);
+    testkit::pump();
+    return preview;
+}
+
 // The editor with a 70-line text, its preview's first page and its printout.
 class EditorPages : public Program {
 protected:
@@ -58,12 +74,8 @@ protected:
     // The preview's first page, as the user sees it.
     void Preview() {
         ++App->PrintingCount;
-        auto* preview = new TApxPreviewWin(App->GetMainWindow(), App->Printer, Editor, "Print Preview",
-                                           new TLayoutWindow(nullptr));
-        preview->Attr.W = 800, preview->Attr.H = 600;
-        ASSERT_TRUE(preview->Create());
-        preview->ShowWindow(SW_SHOW);
-        testkit::pump();
+        TApxPreviewWin* preview = ShowPreview(*App, Editor, 800, 600);
+        ASSERT_TRUE(preview);
         preview->Page1->UpdateWindow();
         PreviewPages = App->Printer->GetSetup().MaxPage;
         delete preview;
@@ -237,12 +249,8 @@ TEST_F(Paper, EveryRoadPrintsInsideThePrintableAreaAsItsPreviewShows) {
             }
             testkit::pump();
             ++App->PrintingCount;
-            auto* preview = new TApxPreviewWin(App->GetMainWindow(), App->Printer, printed, "Print Preview",
-                                               new TLayoutWindow(nullptr));
-            preview->Attr.W = 1000, preview->Attr.H = 900;
-            ASSERT_TRUE(preview->Create());
-            preview->ShowWindow(SW_SHOW);
-            testkit::pump();
+            TApxPreviewWin* preview = ShowPreview(*App, printed, 1000, 900);
+            ASSERT_TRUE(preview) << what;
             for (int page = 1;; ++page) {
                 if (editor) editor->Drawn.clear();
                 preview->Page1->Invalidate();
@@ -328,7 +336,7 @@ TEST_F(Paper, EveryRoadPrintsInsideThePrintableAreaAsItsPreviewShows) {
 // it talks to.
 TEST(PaperAlone, ThePaperTestsPassWhateverTheUsersPrintSettings) {
     testkit::TempFolder user;
-    user.write(".cups/lpoptions", "Default Anderswo\nDest Rand media=Letter orientation-requested=4\n");
+    testkit::write_user_print_settings(user);
     struct Case {
         const char* tests;
         std::vector<std::string> settings;

@@ -298,6 +298,11 @@ PaperPage read_paper(const std::string& pdf, int page, int dpi) {
     return out;
 }
 
+void write_user_print_settings(const TempFolder& home) {
+    home.write(".cups/lpoptions", "Default Anderswo\nDest Rand media=Letter orientation-requested=4\n");
+    home.write(".cups/client.conf", "ServerName localhost:1\n");
+}
+
 bool run_tests_again(const std::string& filter, const std::vector<std::string>& settings, std::string& log) {
     char self[4096];
     const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);

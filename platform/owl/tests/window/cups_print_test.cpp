@@ -233,8 +233,7 @@ TEST_F(CupsPrint, AUserDefaultOfAQueueTheServiceLacksGivesTheServicesDefault) {
 // name, a default named in the environment. The print tests see none of them.
 TEST(CupsPrintAlone, ThePrintTestsPassWhateverTheUsersPrintSettings) {
     testkit::TempFolder user;
-    user.write(".cups/lpoptions", "Default Anderswo\nDest Rand media=Letter orientation-requested=4\n");
-    user.write(".cups/client.conf", "ServerName localhost:1\n");
+    testkit::write_user_print_settings(user);
     const std::vector<std::vector<std::string>> settings = {
         {"HOME=" + user.path()}, {"LPDEST=Anderswo", "PRINTER=Anderswo"}};
     for (const auto& s : settings) {

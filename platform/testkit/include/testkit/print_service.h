@@ -113,6 +113,11 @@ struct PaperPage {
 };
 PaperPage read_paper(const std::string& pdf, int page = 1, int dpi = 300);
 
+// Print settings a machine's user may have, in the home `home`: a default
+// queue no test service has ("Anderswo"), options for a queue of the tests'
+// name ("Rand": US Letter, landscape) and a server of their own.
+void write_user_print_settings(const TempFolder& home);
+
 // Runs this test program again, for the tests `filter` names, with the
 // environment changed by `settings` ("NAME=value", or "NAME" alone to unset
 // it): whether they passed (or were skipped), their output in `log`.
