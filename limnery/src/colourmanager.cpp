@@ -71,10 +71,6 @@ void RegisterDruckManagerDialog() {
     win32::register_dialog(GetModuleHandle(nullptr), 3, t);
 }
 
-}  // namespace limnery
-
-namespace limnery {
-
 void ActivatePrintPage(TDruckDialog* strip) {
     if (!strip || !TWindow::IsAlive(strip)) return;
     if (auto* page = dynamic_cast<TMDIChild*>(strip->GetParentO()); page && page->GetHandle())

@@ -85,9 +85,12 @@ PaperLayout PrintPaperLayout(const TSize& extent, const TSize& sheet, const TPoi
     auto scaled = [&](long long v) { return static_cast<int>((v * num + den / 2) / den); };
     out.Sheet = TRect(0, 0, byHeight ? scaled(sw) : room.cx, byHeight ? room.cy : scaled(sh));
     const int left = scaled(ox), top = scaled(oy);
+    // The height from the width, so that the page keeps the area's proportions.
     const int width = std::max(1, scaled(extent.cx));
-    const int height = std::max(1, static_cast<int>((static_cast<long long>(width) * extent.cy + extent.cx / 2) / extent.cx));
-    out.Page = TRect(left, top, std::min<int>(out.Sheet.right, left + width), std::min<int>(out.Sheet.bottom, top + height));
+    const long long tall = (static_cast<long long>(width) * extent.cy + extent.cx / 2) / extent.cx;
+    const int height = std::max(1, static_cast<int>(tall));
+    out.Page = TRect(left, top, std::min<int>(out.Sheet.right, left + width),
+                     std::min<int>(out.Sheet.bottom, top + height));
     return out;
 }
 

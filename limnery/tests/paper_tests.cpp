@@ -186,11 +186,16 @@ TEST_F(Paper, EveryRoadPrintsInsideThePrintableAreaAsItsPreviewShows) {
         const testkit::QueuePaper* paper;
         short orientation;
     } cases[] = {
-        {Road::Text, &testkit::kA4Paper, DMORIENT_PORTRAIT},       {Road::Text, &testkit::kA4Paper, DMORIENT_LANDSCAPE},
-        {Road::Text, &testkit::kLetterPaper, DMORIENT_PORTRAIT},   {Road::Text, &testkit::kLetterPaper, DMORIENT_LANDSCAPE},
-        {Road::Window, &testkit::kA4Paper, DMORIENT_PORTRAIT},     {Road::Window, &testkit::kA4Paper, DMORIENT_LANDSCAPE},
-        {Road::Window, &testkit::kLetterPaper, DMORIENT_PORTRAIT}, {Road::Window, &testkit::kLetterPaper, DMORIENT_LANDSCAPE},
-        {Road::PrintPage, &testkit::kA4Paper, DMORIENT_PORTRAIT},  {Road::PrintPage, &testkit::kA4Paper, DMORIENT_LANDSCAPE},
+        {Road::Text, &testkit::kA4Paper, DMORIENT_PORTRAIT},
+        {Road::Text, &testkit::kA4Paper, DMORIENT_LANDSCAPE},
+        {Road::Text, &testkit::kLetterPaper, DMORIENT_PORTRAIT},
+        {Road::Text, &testkit::kLetterPaper, DMORIENT_LANDSCAPE},
+        {Road::Window, &testkit::kA4Paper, DMORIENT_PORTRAIT},
+        {Road::Window, &testkit::kA4Paper, DMORIENT_LANDSCAPE},
+        {Road::Window, &testkit::kLetterPaper, DMORIENT_PORTRAIT},
+        {Road::Window, &testkit::kLetterPaper, DMORIENT_LANDSCAPE},
+        {Road::PrintPage, &testkit::kA4Paper, DMORIENT_PORTRAIT},
+        {Road::PrintPage, &testkit::kA4Paper, DMORIENT_LANDSCAPE},
         {Road::PrintPage, &testkit::kLetterPaper, DMORIENT_PORTRAIT},
         {Road::PrintPage, &testkit::kLetterPaper, DMORIENT_LANDSCAPE},
     };
