@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -126,6 +127,8 @@ PrivateCups::PrivateCups() {
         return;
     }
     if (pid == 0) {
+        // A test that dies takes its service along.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (fd >= 0) {
             ::dup2(fd, 1);
