@@ -71,6 +71,12 @@ void RegisterDruckManagerDialog() {
     win32::register_dialog(GetModuleHandle(nullptr), 3, t);
 }
 
+void ActivatePrintPage(TDruckDialog* strip) {
+    if (!strip || !TWindow::IsAlive(strip)) return;
+    if (auto* page = dynamic_cast<TMDIChild*>(strip->GetParentO()); page && page->GetHandle())
+        page->BringWindowToTop();
+}
+
 }  // namespace limnery
 
 namespace {
@@ -177,10 +183,14 @@ LRESULT TDruckManager::EvCommand(uint id, HWND hWndCtl, uint notifyCode) {
     switch (id) {
     case IDOK: CmOk(); return 1;
     case IDHELP: CmHelp(); return 1;
-    case IDCANCEL:
-        // "Abbruch" closes the whole window, like its close box.
+    case IDCANCEL: {
+        // "Abbruch" closes the whole window, like its close box, and gives
+        // the print page back.
+        TDruckDialog* strip = Strip;
         if (TWindow* frame = GetParentO()) frame->CloseWindow();
+        limnery::ActivatePrintPage(strip);
         return 1;
+    }
     default: return TDialog::EvCommand(id, hWndCtl, notifyCode);
     }
 }
@@ -194,11 +204,18 @@ void TDruckManager::CmOk() {
         if (!saved) MessageBox("nicht gespeichert", "Fehler", MB_OK);
     }
     if (TWindow* frame = GetParentO()) frame->ShowWindow(SW_MINIMIZE);
+    // The page shows the settings as they stand, and "drucken" prints it.
+    RepaintPage();
+    limnery::ActivatePrintPage(Strip);
 }
 
 void TDruckManager::CmHelp() { limnery::ShowProgramHelp(this, 450); }
 
 // ---- the window --------------------------------------------------------------------------------------
+
+DEFINE_RESPONSE_TABLE1(TDruckManKind, TMDIChild)
+    EV_COMMAND_ENABLE(24337, CeFilePrint),
+END_RESPONSE_TABLE;
 
 TDruckManKind::TDruckManKind(TMDIClient& parent, const char* title, TWindow* client, bool shrinkToClient,
                              TModule* module)
@@ -216,5 +233,7 @@ LRESULT TDruckManKind::EvCommand(uint id, HWND hWndCtl, uint notifyCode) {
         Strip = nullptr;
         return 1;
     }
+    // Nothing of the manager goes to paper (see CeFilePrint).
+    if (id == CM_FILEPRINT && !hWndCtl) return 1;
     return TMDIChild::EvCommand(id, hWndCtl, notifyCode);
 }

@@ -38,10 +38,15 @@ public:
                   bool shrinkToClient = false, TModule* module = nullptr);
     ~TDruckManKind() override;
     LRESULT EvCommand(uint id, HWND hWndCtl, uint notifyCode) override;
+    // A dialog prints as an empty sheet: "drucken" is off while it is active.
+    void CeFilePrint(TCommandEnabler& ce) { ce.Enable(false); }
     TDruckDialog* Strip = nullptr;
+    DECLARE_RESPONSE_TABLE(TDruckManKind);
 };
 
 namespace limnery {
+// Makes the print page of `strip` the active child again, when it is open.
+void ActivatePrintPage(TDruckDialog* strip);
 // Registers dialog resource 3 once.
 void RegisterDruckManagerDialog();
 }  // namespace limnery

@@ -18,7 +18,7 @@ namespace limnery {
 TextPages PaginateText(int lines, int pageHeight, int lineHeight) {
     TextPages pages;
     if (lineHeight <= 0 || pageHeight <= 0) return pages;
-    pages.LinesPerPage = (2 * pageHeight + lineHeight) / (2 * lineHeight);
+    pages.LinesPerPage = pageHeight / lineHeight;
     if (pages.LinesPerPage > 0 && lines > 0) pages.MaxPage = (lines + pages.LinesPerPage - 1) / pages.LinesPerPage;
     return pages;
 }

@@ -11,8 +11,8 @@
 
 namespace limnery {
 
-// How a text prints: lines per page (the page height over the line height,
-// rounded) and the last page, at least 1. Nothing prints at 0 lines per page.
+// How a text prints: lines per page (the lines whose whole height fits the
+// page) and the last page, at least 1. Nothing prints at 0 lines per page.
 struct TextPages {
     int LinesPerPage = 0;
     int MaxPage = 1;

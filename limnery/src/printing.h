@@ -127,9 +127,14 @@ TDib* GammaCorrected(TFarbSystem* system, int mask, const int values[3], TDib* s
 // `picture` the size of the picture drawn; empty when nothing is drawn.
 TRect PrintPlace(const TRect& window, const TPoint& origin, const ParamInits& params, const TSize& picture,
                  int zoom);
-// The print page's preview page in a layout window of w x h for a page of
-// cx x cy printer pixels: its size, the whole page inside.
-TSize PrintPageSize(int cx, int cy, int w, int h);
+// The print page's preview in a layout window of `room`: the sheet of
+// paper, whole, at the window's top left, and on it the printable area
+// `extent` at `offset` (printer pixels on a sheet of `sheet`), in the
+// printable area's own proportions; the rest of the sheet is its margins.
+struct PaperLayout {
+    TRect Sheet, Page;
+};
+PaperLayout PrintPaperLayout(const TSize& extent, const TSize& sheet, const TPoint& offset, const TSize& room);
 // The application's MDI client, or null.
 TLimneryMDIClient* PrintClient();
 // Help topic `context` of "Limnery.hlp" in the program folder; says
@@ -156,7 +161,13 @@ public:
     ~TDruckLayout() override;
     LRESULT EvCommand(uint id, HWND hWndCtl, uint notifyCode) override;
     void EvSize(uint sizeType, TSize& size) override;
+    // The sheet around the preview page, its margins shaded.
+    void Paint(TDC& dc, bool erase, TRect& rect) override;
     void CmPrint();
+    // Where the sheet and the printable area lie in the window now.
+    limnery::PaperLayout Paper() const;
+    TSize Sheet;    // printer pixels
+    TPoint Offset;  // of the printable area on the sheet
 
     TPrinter* Printer = nullptr;
     TPrintDC* PrnDC = nullptr;
@@ -172,6 +183,8 @@ protected:
     void SetupWindow() override;
 
 private:
+    limnery::PaperLayout PaperIn(const TSize& room) const;
+    TLayoutMetrics PaperMetrics(const TSize& room) const;
     bool FitsNow = false;
 };
 

@@ -71,10 +71,27 @@ TRect PrintPlace(const TRect& window, const TPoint& origin, const ParamInits& pa
     return TRect(left, top, left + width, top + height);
 }
 
-TSize PrintPageSize(int cx, int cy, int w, int h) {
-    if (cx <= 0 || cy <= 0) return TSize(w, h);
-    if (PageFillsHeight(TSize(cx, cy), TSize(w, h), 0, 100)) return TSize(h * (cx * 100 / cy) / 100, h);
-    return TSize(w, w * (cy * 100 / cx) / 100);
+PaperLayout PrintPaperLayout(const TSize& extent, const TSize& sheet, const TPoint& offset, const TSize& room) {
+    PaperLayout out;
+    if (extent.cx <= 0 || extent.cy <= 0 || room.cx <= 0 || room.cy <= 0) return out;
+    // A sheet smaller than the area it holds is the area itself.
+    const bool known = sheet.cx >= extent.cx + offset.x && sheet.cy >= extent.cy + offset.y && offset.x >= 0 &&
+                       offset.y >= 0;
+    const long long sw = known ? sheet.cx : extent.cx, sh = known ? sheet.cy : extent.cy;
+    const long long ox = known ? offset.x : 0, oy = known ? offset.y : 0;
+    // The whole sheet shows, bound to the room's height or width.
+    const bool byHeight = room.cx * sh > room.cy * sw;
+    const long long num = byHeight ? room.cy : room.cx, den = byHeight ? sh : sw;
+    auto scaled = [&](long long v) { return static_cast<int>((v * num + den / 2) / den); };
+    out.Sheet = TRect(0, 0, byHeight ? scaled(sw) : room.cx, byHeight ? room.cy : scaled(sh));
+    const int left = scaled(ox), top = scaled(oy);
+    // The height from the width, so that the page keeps the area's proportions.
+    const int width = std::max(1, scaled(extent.cx));
+    const long long tall = (static_cast<long long>(width) * extent.cy + extent.cx / 2) / extent.cx;
+    const int height = std::max(1, static_cast<int>(tall));
+    out.Page = TRect(left, top, std::min<int>(out.Sheet.right, left + width),
+                     std::min<int>(out.Sheet.bottom, top + height));
+    return out;
 }
 
 TLimneryMDIClient* PrintClient() {
@@ -154,6 +171,8 @@ void TDruckLayout::SetupWindow() {
     TPrintDialog::TData& d = Printer->GetSetup();
     PrnDC = new TPrintDC(d.GetDriverName(), d.GetDeviceName(), d.GetOutputName(), d.GetDevMode());
     PrintExtent = new TSize(PrnDC->GetDeviceCaps(HORZRES), PrnDC->GetDeviceCaps(VERTRES));
+    Sheet = TSize(PrnDC->GetDeviceCaps(PHYSICALWIDTH), PrnDC->GetDeviceCaps(PHYSICALHEIGHT));
+    Offset = TPoint(PrnDC->GetDeviceCaps(PHYSICALOFFSETX), PrnDC->GetDeviceCaps(PHYSICALOFFSETY));
     SetBkgndColor(TColor(::GetSysColor(COLOR_APPWORKSPACE)));
     d.MaxPage = 1;
     DruckWind = new TDruckWind(this);
@@ -165,7 +184,7 @@ void TDruckLayout::SetupWindow() {
     PreviewPage->SetPageNumber(1);
     const int cx = PrintExtent->cx, cy = PrintExtent->cy;
     PageRatio = cx > cy ? cy * 100 / cx : cx * 100 / cy;
-    PageMetrics = limnery::PageMetrics(PreviewPage, *PrintExtent, GetClientRect().Size(), 0, 100);
+    PageMetrics = PaperMetrics(GetClientRect().Size());
     PreviewPage->Create();
     PreviewPage->UpdateWindow();
     if (TLimneryMDIClient* mdi = MdiClient()) mdi->PrintPagePreview = PreviewPage;
@@ -177,12 +196,41 @@ void TDruckLayout::SetupWindow() {
 }
 
 void TDruckLayout::EvSize(uint sizeType, TSize& size) {
-    // The whole page keeps showing as the window changes size.
+    // The whole sheet keeps showing as the window changes size.
     if (FitsNow && PreviewPage && PrintExtent && sizeType != SIZE_MINIMIZED) {
-        PageMetrics = limnery::PageMetrics(PreviewPage, *PrintExtent, size, 0, 100);
+        PageMetrics = PaperMetrics(size);
         SetChildLayoutMetrics(*PreviewPage, PageMetrics);
+        Invalidate(true);
     }
     TLayoutWindow::EvSize(sizeType, size);
+}
+
+limnery::PaperLayout TDruckLayout::PaperIn(const TSize& room) const {
+    if (!PrintExtent) return {};
+    return limnery::PrintPaperLayout(*PrintExtent, Sheet, Offset, room);
+}
+
+limnery::PaperLayout TDruckLayout::Paper() const { return PaperIn(GetClientRect().Size()); }
+
+// The preview page's client area is the printable area; its border lies
+// just outside, in the margins.
+TLayoutMetrics TDruckLayout::PaperMetrics(const TSize& room) const {
+    const TRect page = PaperIn(room).Page;
+    TLayoutMetrics m;
+    m.SetMeasurementUnits(lmPixels);
+    m.X.Set(lmLeft, lmRightOf, lmParent, lmLeft, page.left - 1);
+    m.Y.Set(lmTop, lmBelow, lmParent, lmTop, page.top - 1);
+    m.Width.Absolute(page.Width() + 2);
+    m.Height.Absolute(page.Height() + 2);
+    return m;
+}
+
+void TDruckLayout::Paint(TDC& dc, bool, TRect&) {
+    const limnery::PaperLayout paper = Paper();
+    if (paper.Sheet.IsEmpty()) return;
+    TBrush margin(TColor(224, 224, 224)), edge(TColor(64, 64, 64));
+    dc.FillRect(paper.Sheet, margin);
+    dc.FrameRect(paper.Sheet, edge);
 }
 
 LRESULT TDruckLayout::EvCommand(uint id, HWND hWndCtl, uint notifyCode) {

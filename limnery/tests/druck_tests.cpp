@@ -80,24 +80,38 @@ TEST(PrintPlace, OffsetSizeAndZoom) {
     EXPECT_TRUE(PrintPlace(TRect(130, 90, 330, 200), origin, p, TSize(7, 7), 10).IsEmpty());
 }
 
-TEST(PrintPageSize, TheWholePageShows) {
+TEST(PrintPaperLayout, TheWholeSheetShowsWithThePageInItsOwnProportions) {
     struct Case {
-        int cx, cy, w, h;
-        TSize size;
+        TSize extent, sheet;
+        TPoint offset;
+        TSize room;
+        TRect sheetShown, page;
     } cases[] = {
-        {3000, 2000, 400, 200, {300, 200}},
-        {3000, 2000, 400, 400, {400, 264}},
-        {2000, 3000, 400, 400, {264, 400}},
-        {2000, 3000, 400, 800, {400, 600}},
-        {2480, 3508, 200, 374, {200, 282}},
-        {2480, 3508, 200, 250, {175, 250}},
+        // No margins: the page is the sheet.
+        {{3000, 2000}, {3000, 2000}, {0, 0}, {400, 200}, {0, 0, 300, 200}, {0, 0, 300, 200}},
+        {{3000, 2000}, {3000, 2000}, {0, 0}, {400, 400}, {0, 0, 400, 267}, {0, 0, 400, 267}},
+        {{2000, 3000}, {2000, 3000}, {0, 0}, {400, 400}, {0, 0, 267, 400}, {0, 0, 267, 400}},
+        {{2480, 3508}, {0, 0}, {0, 0}, {200, 250}, {0, 0, 177, 250}, {0, 0, 177, 250}},
+        // US Letter with 0.75 inch left and right, 1 inch top and bottom at
+        // 300 dpi: a page of 7 x 9 inch on a sheet of 8.5 x 11.
+        {{2100, 2700}, {2550, 3300}, {225, 300}, {200, 374}, {0, 0, 200, 259}, {18, 24, 183, 236}},
+        // Turned: 9 x 7 inch on 11 x 8.5.
+        {{2700, 2100}, {3300, 2550}, {300, 225}, {200, 374}, {0, 0, 200, 155}, {18, 14, 182, 142}},
+        // Four margins that differ, the room higher than wide.
+        {{2155, 2983}, {2480, 3508}, {150, 225}, {300, 800}, {0, 0, 300, 424}, {18, 27, 279, 388}},
     };
     for (const Case& c : cases) {
-        const TSize s = PrintPageSize(c.cx, c.cy, c.w, c.h);
-        EXPECT_EQ(s, c.size) << c.cx << "x" << c.cy << " in " << c.w << "x" << c.h;
-        EXPECT_LE(s.cx, c.w);
-        EXPECT_LE(s.cy, c.h);
+        const PaperLayout l = PrintPaperLayout(c.extent, c.sheet, c.offset, c.room);
+        const std::string what = std::to_string(c.extent.cx) + "x" + std::to_string(c.extent.cy) + " in " +
+                                 std::to_string(c.room.cx) + "x" + std::to_string(c.room.cy);
+        EXPECT_EQ(l.Sheet, c.sheetShown) << what;
+        EXPECT_EQ(l.Page, c.page) << what;
+        EXPECT_TRUE(TRect(TPoint(0, 0), c.room).Contains(l.Sheet)) << what;
+        EXPECT_TRUE(l.Sheet.Contains(l.Page)) << what;
+        // The page's proportions are the printable area's, to the pixel.
+        EXPECT_LE(std::abs(l.Page.Height() * c.extent.cx - l.Page.Width() * c.extent.cy), c.extent.cx) << what;
     }
+    EXPECT_TRUE(PrintPaperLayout(TSize(0, 10), TSize(10, 10), TPoint(0, 0), TSize(100, 100)).Page.IsEmpty());
 }
 
 namespace {
@@ -253,17 +267,19 @@ TEST_F(PrintPage, OpensOnceAndTellsTheClient) {
     strip->ScreenToClient(topLeft);
     EXPECT_EQ(topLeft, TPoint(0, 26));
     EXPECT_EQ(layout.Size(), TSize(band.Width(), band.Height() - 26));
-    TRect r;
-    ASSERT_TRUE(strip->Layout->GetLayoutRect(*strip->Layout->PreviewPage, r));
-    EXPECT_TRUE(strip->Layout->GetClientRect().Contains(r));
-    // Wider or higher, the whole page still shows.
-    for (TSize size : {TSize(600, 300), TSize(250, 700)}) {
-        page->MoveWindow(0, 0, size.cx, size.cy, true);
+    // The page's client area is the printable area on the sheet, which
+    // shows whole, touching the room's right or bottom edge; wider or higher,
+    // it still does.
+    for (TSize size : {TSize(0, 0), TSize(600, 300), TSize(250, 700)}) {
+        if (size.cx) page->MoveWindow(0, 0, size.cx, size.cy, true);
         testkit::pump();
+        TRect r;
         ASSERT_TRUE(strip->Layout->GetLayoutRect(*strip->Layout->PreviewPage, r));
         const TRect room = strip->Layout->GetClientRect();
-        EXPECT_TRUE(room.Contains(r)) << size.cx << "x" << size.cy;
-        EXPECT_TRUE(r.right == room.right || r.bottom == room.bottom) << size.cx << "x" << size.cy;
+        const PaperLayout paper = strip->Layout->Paper();
+        EXPECT_TRUE(room.Contains(paper.Sheet)) << size.cx << "x" << size.cy;
+        EXPECT_TRUE(paper.Sheet.right == room.right || paper.Sheet.bottom == room.bottom) << size.cx << "x" << size.cy;
+        EXPECT_EQ(r, paper.Page.InflatedBy(1, 1)) << size.cx << "x" << size.cy;
     }
     // A cancelled print leaves the counter as it was.
     Dialogs.cancel();
@@ -297,6 +313,114 @@ TEST_F(PrintPage, PrintsThePicturesAtTheirPlacesHigherNumbersOnTop) {
         EXPECT_EQ(At(out, r.left + 2, r.bottom - 3), RGB(255, 0, 0)) << zoom;
     }
     EXPECT_EQ(App->PrintingCount, 0);
+}
+
+namespace {
+// The box of the pixels that `mark` picks, in fractions of the picture.
+struct Box {
+    double left = 0, top = 0, right = 0, bottom = 0;
+    bool any = false;
+};
+template <class Pixel>
+Box MarkBox(int w, int h, Pixel pixel, bool (*mark)(COLORREF)) {
+    Box b;
+    int l = w, t = h, r = 0, bo = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (mark(pixel(x, y))) l = std::min(l, x), t = std::min(t, y), r = std::max(r, x + 1), bo = std::max(bo, y + 1);
+    if (r == 0) return b;
+    b.any = true;
+    b.left = double(l) / w, b.top = double(t) / h, b.right = double(r) / w, b.bottom = double(bo) / h;
+    return b;
+}
+Box MarkBox(const QImage& img, bool (*mark)(COLORREF)) {
+    return MarkBox(img.width(), img.height(), [&](int x, int y) {
+        const QRgb p = img.pixel(x, y);
+        return RGB(qRed(p), qGreen(p), qBlue(p));
+    }, mark);
+}
+Box MarkBox(const TDib& page, bool (*mark)(COLORREF)) {
+    return MarkBox(page.Width(), page.Height(), [&](int x, int y) {
+        const BYTE* p = page.GetRow(page.Height() - 1 - y) + 3 * x;
+        return RGB(p[2], p[1], p[0]);
+    }, mark);
+}
+bool Bluish(COLORREF c) { return GetBValue(c) > GetRValue(c) + 60; }
+void ExpectSameBox(const Box& a, const Box& b, const std::string& what) {
+    ASSERT_TRUE(a.any && b.any) << what;
+    EXPECT_NEAR(a.left, b.left, 0.02) << what;
+    EXPECT_NEAR(a.top, b.top, 0.02) << what;
+    EXPECT_NEAR(a.right, b.right, 0.02) << what;
+    EXPECT_NEAR(a.bottom, b.bottom, 0.02) << what;
+}
+}  // namespace
+
+// The preview is the sheet, its margins shaded, and on it the printable
+// area in its own proportions (turned with the sheet in landscape), with
+// the picture where the paper has it.
+TEST_F(PrintPage, ThePreviewShowsTheSheetItsMarginsAndThePictureAsOnPaper) {
+    View(RGB(0, 0, 160), 30, 20, 240, 160);
+    // 96 dpi: one page unit is one device pixel.
+    struct Case {
+        const char* what;
+        TSize page, sheet;
+        TPoint offset;
+        short orientation;
+    } cases[] = {
+        // US Letter, 0.75 inch left and right, 1 inch top and bottom.
+        {"Letter", {672, 864}, {816, 1056}, {72, 96}, DMORIENT_PORTRAIT},
+        {"Letter turned", {672, 864}, {816, 1056}, {72, 96}, DMORIENT_LANDSCAPE},
+        // A4 with four margins that differ: 40, 60, 54 and 113.
+        {"A4", {700, 950}, {794, 1123}, {40, 60}, DMORIENT_PORTRAIT},
+        {"A4 turned", {700, 950}, {794, 1123}, {40, 60}, DMORIENT_LANDSCAPE},
+    };
+    for (const Case& c : cases) {
+        Device.Info.PageSize = c.page, Device.Info.PaperSize = c.sheet, Device.Info.Offset = c.offset;
+        App->EnsurePrinter();
+        App->Printer->GetSetup().GetDevMode()->dmOrientation = c.orientation;
+        const bool turned = c.orientation == DMORIENT_LANDSCAPE;
+        const int right = c.sheet.cx - c.page.cx - c.offset.x, bottom = c.sheet.cy - c.page.cy - c.offset.y;
+        // Each margin on its edge of the paper: turned, the bottom one is on the left.
+        const TSize extent = turned ? TSize(c.page.cy, c.page.cx) : c.page;
+        const TSize sheet = turned ? TSize(c.sheet.cy, c.sheet.cx) : c.sheet;
+        const RECT margins = turned ? RECT{bottom, c.offset.x, c.offset.y, right}
+                                    : RECT{c.offset.x, c.offset.y, right, bottom};
+        TDruckChild* page = OpenPage();
+        ASSERT_TRUE(page) << c.what;
+        page->MoveWindow(0, 0, 420, 560, true);
+        testkit::pump();
+        TDruckLayout* layout = Strip(page)->Layout;
+        ASSERT_EQ(*layout->PrintExtent, extent) << c.what;
+        const PaperLayout paper = layout->Paper();
+        // The preview page's client area is the printable area on the sheet.
+        TRect shown = layout->PreviewPage->GetClientRect();
+        TPoint at(0, 0);
+        layout->PreviewPage->ClientToScreen(at);
+        layout->ScreenToClient(at);
+        EXPECT_EQ(shown.Size(), paper.Page.Size()) << c.what;
+        EXPECT_EQ(at, paper.Page.TopLeft()) << c.what;
+        EXPECT_LE(std::abs(paper.Page.Height() * extent.cx - paper.Page.Width() * extent.cy), extent.cx) << c.what;
+        const double scale = double(paper.Sheet.Width()) / sheet.cx;
+        EXPECT_NEAR(paper.Sheet.Height(), sheet.cy * scale, 1) << c.what;
+        EXPECT_NEAR(paper.Page.left - paper.Sheet.left, margins.left * scale, 1) << c.what;
+        EXPECT_NEAR(paper.Page.top - paper.Sheet.top, margins.top * scale, 1) << c.what;
+        EXPECT_NEAR(paper.Sheet.right - paper.Page.right, margins.right * scale, 1) << c.what;
+        EXPECT_NEAR(paper.Sheet.bottom - paper.Page.bottom, margins.bottom * scale, 1) << c.what;
+        // The margins show, shaded, around the page.
+        const QImage screen = win32::testing::window_image(layout->GetHandle());
+        const int midY = (paper.Page.top + paper.Page.bottom) / 2;
+        for (int x : {paper.Sheet.left + 2, paper.Sheet.right - 3})
+            EXPECT_EQ(screen.pixel(x, midY), qRgb(224, 224, 224)) << c.what << " at " << x;
+        // The picture lands where the paper has it.
+        Dialogs.ok();
+        page->EvCommand(24337, nullptr, 0);
+        ASSERT_FALSE(Device.Pages.empty()) << c.what;
+        ASSERT_EQ(Device.Pages.back()->Size(), extent) << c.what;
+        ExpectSameBox(MarkBox(win32::testing::window_image(layout->PreviewPage->GetHandle()), Bluish),
+                      MarkBox(*Device.Pages.back(), Bluish), c.what);
+        page->CloseWindow();
+        testkit::pump();
+    }
 }
 
 TEST_F(PrintPage, ZoomStaysInsideItsRange) {
@@ -592,6 +716,66 @@ TEST_F(ColourManager, HelpOfTheStripAndOfTheDialog) {
     for (const auto& p : Prompts.record()) {
         EXPECT_EQ(p.text, "Hilfedatei nicht gefunden");
         EXPECT_EQ(p.caption, "Fehler");
+    }
+}
+
+// OK shows the correction on the page at once, and hands "drucken" back
+// to the page: what prints is the corrected page, never an empty sheet.
+TEST_F(ColourManager, AfterOkThePreviewAndThePaperHaveTheCorrection) {
+    PressManager();
+    Client().Settings.ComponentMask = 7;
+    Client().Value[0] = Client().Value[1] = Client().Value[2] = 60;
+    TPreviewPage* preview = StripWindow->Layout->PreviewPage;
+    const TRect place = Expected(Client().WindowList->Window);
+    auto shownColour = [&] {
+        // The preview's page is the page shrunk: the middle of the picture.
+        const QImage img = win32::testing::window_image(preview->GetHandle());
+        const TSize extent = *StripWindow->Layout->PrintExtent;
+        const QRgb p = img.pixel((place.left + place.right) / 2 * img.width() / extent.cx,
+                                 (place.top + place.bottom) / 2 * img.height() / extent.cy);
+        return RGB(qRed(p), qGreen(p), qBlue(p));
+    };
+    const COLORREF before = shownColour();
+    EXPECT_EQ(before, RGB(200, 100, 50));
+    testkit::click(::GetDlgItem(Dialog()->GetHandle(), IDOK));
+    testkit::pump();
+    ASSERT_TRUE(StripWindow->Manager && StripWindow->Manager->IsIconic());
+    const COLORREF after = shownColour();
+    EXPECT_NE(after, before);
+    EXPECT_EQ(Client().GetActiveMDIChild(), Page);
+    ASSERT_TRUE(Enabled(24337));
+    Dialogs.ok();
+    App->GetMainWindow()->SendMessage(WM_COMMAND, 24337, 0);
+    ASSERT_EQ(Device.Pages.size(), 1u);
+    const TDib& paper = *Device.Pages[0];
+    EXPECT_EQ(paper.Size(), *StripWindow->Layout->PrintExtent);
+    const COLORREF printed = At(paper, (place.left + place.right) / 2, (place.top + place.bottom) / 2);
+    EXPECT_EQ(printed, after);
+}
+
+// Whichever way the manager's dialog ends, the print page is active again;
+// the manager itself, active, has nothing to print.
+TEST_F(ColourManager, DruckenAfterTheManagerPrintsThePageOrNothing) {
+    for (int button : {IDOK, IDCANCEL}) {
+        PressManager();
+        ASSERT_EQ(Client().GetActiveMDIChild(), StripWindow->Manager) << button;
+        EXPECT_FALSE(Enabled(24337)) << button;
+        const std::size_t pages = Device.Pages.size();
+        App->GetMainWindow()->SendMessage(WM_COMMAND, 24337, 0);
+        EXPECT_EQ(Device.Pages.size(), pages) << button;
+        testkit::click(::GetDlgItem(Dialog()->GetHandle(), button));
+        testkit::pump();
+        EXPECT_EQ(Client().GetActiveMDIChild(), Page) << button;
+        ASSERT_TRUE(Enabled(24337)) << button;
+        Dialogs.ok();
+        App->GetMainWindow()->SendMessage(WM_COMMAND, 24337, 0);
+        ASSERT_EQ(Device.Pages.size(), pages + 1) << button;
+        const TRect place = Expected(Client().WindowList->Window);
+        EXPECT_NE(At(*Device.Pages.back(), place.left + 2, place.top + 2), RGB(255, 255, 255)) << button;
+        if (StripWindow->Manager) {
+            StripWindow->Manager->CloseWindow();
+            testkit::pump();
+        }
     }
 }
 

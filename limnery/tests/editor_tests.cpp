@@ -16,12 +16,14 @@ namespace {
 
 using limnery_test::Program;
 
-TEST(TextPagination, LinesPerPageRoundAndTheLastPageHoldsText) {
+TEST(TextPagination, APageHoldsTheLinesThatFitWholeAndTheLastPageHoldsText) {
+    // A line that fits only in part goes to the next page.
     struct Case {
         int lines, page, line, perPage, maxPage;
     } cases[] = {
         {120, 400, 10, 40, 3}, {119, 400, 10, 40, 3}, {121, 400, 10, 40, 4}, {0, 400, 10, 40, 1},
-        {1, 400, 10, 40, 1},   {5, 15, 10, 2, 3},     {5, 14, 10, 1, 5},     {5, 4, 10, 0, 1},
+        {1, 400, 10, 40, 1},   {5, 15, 10, 1, 5},     {5, 19, 10, 1, 5},     {5, 20, 10, 2, 3},
+        {5, 14, 10, 1, 5},     {5, 9, 10, 0, 1},      {80, 2052, 71, 28, 3}, {80, 2059, 71, 29, 3},
     };
     for (const Case& c : cases) {
         const limnery::TextPages p = limnery::PaginateText(c.lines, c.page, c.line);

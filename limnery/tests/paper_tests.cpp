@@ -9,6 +9,12 @@
 #include "testkit/print_scripts.h"
 #include "testkit/print_service.h"
 #include "win32/gdi_record.h"
+#include "win32/window_testing.h"
+
+#include <QImage>
+
+#include <climits>
+#include <cstdio>
 
 using namespace limnery_test;
 
@@ -33,6 +39,22 @@ win32::PrinterInfo Queue() {
     return p;
 }
 
+// The print preview of `window` at w x h, shown as the user sees it; the
+// caller raises the printing counter around it.
+TApxPreviewWin* ShowPreview(TLimneryApp& app, TWindow* window, int w, int h) {
+    auto* preview = new TApxPreviewWin(app.GetMainWindow(), app.Printer, window, "Print Preview",
+                                       new TLayoutWindow(nullptr));
+    preview->Attr.W = w, preview->Attr.H = h;
+    if (!preview->Create()) {
+        ADD_FAILURE() << "no preview";
+        delete preview;
+        return nullptr;
+    }
+    preview->ShowWindow(SW_SHOW);
+    testkit::pump();
+    return preview;
+}
+
 // The editor with a 70-line text, its preview's first page and its printout.
 class EditorPages : public Program {
 protected:
@@ -52,12 +74,8 @@ protected:
     // The preview's first page, as the user sees it.
     void Preview() {
         ++App->PrintingCount;
-        auto* preview = new TApxPreviewWin(App->GetMainWindow(), App->Printer, Editor, "Print Preview",
-                                           new TLayoutWindow(nullptr));
-        preview->Attr.W = 800, preview->Attr.H = 600;
-        ASSERT_TRUE(preview->Create());
-        preview->ShowWindow(SW_SHOW);
-        testkit::pump();
+        TApxPreviewWin* preview = ShowPreview(*App, Editor, 800, 600);
+        ASSERT_TRUE(preview);
         preview->Page1->UpdateWindow();
         PreviewPages = App->Printer->GetSetup().MaxPage;
         delete preview;
@@ -95,14 +113,17 @@ TEST_F(EditorPages, ThePreviewBreaksThePagesAsThePrintoutDoes) {
     EXPECT_EQ(static_cast<int>(device.Pages.size()), PreviewPages);
 }
 
+// A queue for each paper, the A4 one the default.
 class Paper : public EditorPages {
 protected:
     testkit::PrivateCups Cups;
-    std::string Output;
+    std::string Output, LetterOutput;
     void SetUp() override {
         if (!Cups.ready()) GTEST_SKIP() << "no private print service: " << Cups.why();
         Output = Cups.folder() + "out/job.pdf";
+        LetterOutput = Cups.folder() + "out/letter.pdf";
         ASSERT_TRUE(Cups.add_queue("Rand", Output)) << Cups.error_log();
+        ASSERT_TRUE(Cups.add_queue("RandLetter", LetterOutput, testkit::kLetterPaper)) << Cups.error_log();
         Start();
     }
 };
@@ -125,6 +146,216 @@ TEST_F(Paper, The70LineTextHasTheSameFirstPageInThePreviewAndOnPaper) {
     EXPECT_GE(page.top, top);
     EXPECT_LT(page.top, top + 80);
     EXPECT_LE(page.bottom, page.height - testkit::PrivateCups::kBottom * 300 / 72);
+}
+
+// ---- every road onto every paper --------------------------------------------------------------------
+
+win32::PrinterInfo Queue(const char* name) {
+    win32::PrinterInfo p = Queue();
+    p.name = name;
+    return p;
+}
+
+testkit::GrayPicture Gray(const QImage& img) {
+    testkit::GrayPicture g;
+    g.width = img.width(), g.height = img.height();
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) g.pixels.push_back(static_cast<unsigned char>(qGray(img.pixel(x, y))));
+    return g;
+}
+
+// The ink's box in fractions of the picture.
+struct Fractions {
+    double left, top, right, bottom;
+};
+Fractions FractionsOf(const testkit::Ink& ink, const testkit::GrayPicture& p) {
+    return {double(ink.left) / p.width, double(ink.top) / p.height, double(ink.right) / p.width,
+            double(ink.bottom) / p.height};
+}
+
+enum class Road { Text, Window, PrintPage };
+const char* Name(Road r) { return r == Road::Text ? "text" : r == Road::Window ? "window" : "print page"; }
+
+// The text printout, the window printout and the print page, on A4 and US
+// Letter queues whose four margins differ, upright and turned: every mark
+// lands inside the printable area of the sheet, the paper has the preview's
+// pages with the same content at the same places, and no line is cut.
+TEST_F(Paper, EveryRoadPrintsInsideThePrintableAreaAsItsPreviewShows) {
+    struct Case {
+        Road road;
+        const testkit::QueuePaper* paper;
+        short orientation;
+    } cases[] = {
+        {Road::Text, &testkit::kA4Paper, DMORIENT_PORTRAIT},
+        {Road::Text, &testkit::kA4Paper, DMORIENT_LANDSCAPE},
+        {Road::Text, &testkit::kLetterPaper, DMORIENT_PORTRAIT},
+        {Road::Text, &testkit::kLetterPaper, DMORIENT_LANDSCAPE},
+        {Road::Window, &testkit::kA4Paper, DMORIENT_PORTRAIT},
+        {Road::Window, &testkit::kA4Paper, DMORIENT_LANDSCAPE},
+        {Road::Window, &testkit::kLetterPaper, DMORIENT_PORTRAIT},
+        {Road::Window, &testkit::kLetterPaper, DMORIENT_LANDSCAPE},
+        {Road::PrintPage, &testkit::kA4Paper, DMORIENT_PORTRAIT},
+        {Road::PrintPage, &testkit::kA4Paper, DMORIENT_LANDSCAPE},
+        {Road::PrintPage, &testkit::kLetterPaper, DMORIENT_PORTRAIT},
+        {Road::PrintPage, &testkit::kLetterPaper, DMORIENT_LANDSCAPE},
+    };
+    App->EnsurePrinter();
+    for (const Case& c : cases) {
+        const bool letter = c.paper == &testkit::kLetterPaper, turned = c.orientation == DMORIENT_LANDSCAPE;
+        const std::string what = std::string(Name(c.road)) + " on " + c.paper->name + (turned ? " turned" : "");
+        const std::string output = letter ? LetterOutput : Output;
+        std::remove(output.c_str());
+        // The queue and the orientation, chosen in the set-up dialog.
+        testkit::ScriptedPrintDialogs dialogs({Queue("Rand"), Queue("RandLetter")});
+        testkit::PrintAnswer choice;
+        choice.printer = letter ? "RandLetter" : "Rand";
+        choice.paper = letter ? DMPAPER_LETTER : DMPAPER_A4;
+        choice.orientation = c.orientation;
+        dialogs.ok(choice).ok();
+        App->Printer->Setup(App->GetMainWindow());
+        ASSERT_EQ(App->Printer->GetDevice().Device, *choice.printer) << what;
+
+        // The window of the road and its preview's pages, as shown.
+        std::vector<testkit::GrayPicture> shown;
+        std::vector<std::vector<std::string>> shownLines;
+        TMDIChild* child = nullptr;
+        CountingEditor* editor = nullptr;
+        if (c.road == Road::PrintPage) {
+            TWindow* view = Client().OpenViewWindow(limnery_test::Picture(120, 90), nullptr, "v");
+            testkit::pump();
+            view->GetParentO()->MoveWindow(40, 30, 300, 220, true);
+            Client().EvCommand(93, nullptr, 0);
+            testkit::pump();
+            for (TMDIChild* m : Client().GetMDIChildren())
+                if (dynamic_cast<TDruckChild*>(m)) child = m;
+            ASSERT_TRUE(child) << what;
+            child->MoveWindow(360, 0, 420, 600, true);
+            testkit::pump();
+            auto* layout = dynamic_cast<TDruckDialog*>(child->GetClientWindow())->Layout;
+            layout->PreviewPage->UpdateWindow();
+            shown.push_back(Gray(win32::testing::window_image(layout->PreviewPage->GetHandle())));
+        } else {
+            TWindow* printed = nullptr;
+            if (c.road == Road::Text) {
+                editor = new CountingEditor;
+                child = new TLimneryMDIChild(Client(), "Text", editor);
+                ASSERT_TRUE(child->Create());
+                std::string text;
+                for (int i = 1; i <= 80; ++i) text += (i > 1 ? "\r\n" : "") + std::string("Zeile ") + std::to_string(i);
+                editor->SetWindowText(text.c_str());
+                printed = editor;
+            } else {
+                printed = Client().OpenViewWindow(limnery_test::Picture(160, 120), nullptr, "v");
+                child = dynamic_cast<TMDIChild*>(printed->GetParentO());
+                if (!child) child = Client().GetActiveMDIChild();
+                ASSERT_TRUE(child) << what;
+                // What "drucken" prints: the window's client window.
+                printed = child->GetClientWindow();
+            }
+            testkit::pump();
+            ++App->PrintingCount;
+            TApxPreviewWin* preview = ShowPreview(*App, printed, 1000, 900);
+            ASSERT_TRUE(preview) << what;
+            for (int page = 1;; ++page) {
+                if (editor) editor->Drawn.clear();
+                preview->Page1->Invalidate();
+                preview->Page1->UpdateWindow();
+                shown.push_back(Gray(win32::testing::window_image(preview->Page1->GetHandle())));
+                if (editor) {
+                    std::vector<std::string> lines;
+                    for (const auto& call : editor->Drawn.empty() ? std::vector<win32::GdiCall>() : editor->Drawn.back())
+                        lines.push_back(call.text);
+                    shownLines.push_back(lines);
+                }
+                if (page >= App->Printer->GetSetup().MaxPage || page >= 10) break;
+                preview->CmNext();
+                testkit::pump();
+            }
+            delete preview;
+            --App->PrintingCount;
+            child->BringWindowToTop();
+            testkit::pump();
+        }
+
+        // Printed as the menu's "drucken" prints the active window.
+        if (editor) editor->Drawn.clear();
+        ASSERT_EQ(Client().GetActiveMDIChild(), child) << what;
+        App->GetMainWindow()->SendMessage(WM_COMMAND, 24337, 0);
+        ASSERT_TRUE(Cups.wait_idle()) << Cups.error_log();
+
+        // The sheet, upright as it comes out; the printable area inside its
+        // margins, turned back for a landscape page.
+        const auto px = [](int points) { return points * 300 / 72; };
+        const int L = px(c.paper->left), T = px(c.paper->top), R = px(c.paper->right), B = px(c.paper->bottom);
+        int pages = 0;
+        int lines = 0;
+        for (int page = 1; page <= static_cast<int>(shown.size()); ++page) {
+            const std::string at = what + ", page " + std::to_string(page);
+            const testkit::GrayPicture sheet = testkit::render_paper(output, page, 300, &pages);
+            ASSERT_FALSE(sheet.empty()) << at << "\n" << Cups.error_log();
+            EXPECT_NEAR(sheet.width, px(c.paper->width), 2) << at;
+            EXPECT_NEAR(sheet.height, px(c.paper->height), 2) << at;
+            const testkit::Ink all = testkit::ink_of(sheet);
+            ASSERT_FALSE(all.blank()) << at;
+            EXPECT_GE(all.left, L - 1) << at;
+            EXPECT_GE(all.top, T - 1) << at;
+            EXPECT_LE(all.right, sheet.width - R + 1) << at;
+            EXPECT_LE(all.bottom, sheet.height - B + 1) << at;
+            testkit::GrayPicture area = sheet.crop(L, T, sheet.width - R, sheet.height - B);
+            if (turned) area = area.turned_clockwise();
+            const testkit::Ink onPaper = testkit::ink_of(area);
+            const testkit::Ink inPreview = testkit::ink_of(shown[page - 1], 200);
+            ASSERT_FALSE(inPreview.blank()) << at;
+            const Fractions p = FractionsOf(onPaper, area), v = FractionsOf(inPreview, shown[page - 1]);
+            EXPECT_NEAR(p.left, v.left, 0.02) << at;
+            EXPECT_NEAR(p.top, v.top, 0.02) << at;
+            EXPECT_NEAR(p.right, v.right, 0.02) << at;
+            EXPECT_NEAR(p.bottom, v.bottom, 0.02) << at;
+            if (editor) {
+                // The preview's lines, each whole: bands of one height.
+                ASSERT_LE(static_cast<std::size_t>(page), editor->Drawn.size()) << at;
+                std::vector<std::string> printedLines;
+                for (const auto& call : editor->Drawn[page - 1]) printedLines.push_back(call.text);
+                EXPECT_EQ(printedLines, shownLines[page - 1]) << at;
+                EXPECT_EQ(onPaper.bands.size(), printedLines.size()) << at;
+                int low = INT_MAX, high = 0;
+                for (const auto& [top, bottom] : onPaper.bands)
+                    low = std::min(low, bottom - top), high = std::max(high, bottom - top);
+                EXPECT_LE(high - low, 3) << at << ": a line cut at the page's end";
+                lines += static_cast<int>(onPaper.bands.size());
+            }
+        }
+        EXPECT_EQ(pages, static_cast<int>(shown.size())) << what;
+        if (editor) {
+            EXPECT_EQ(lines, 80) << what;
+        }
+        for (TMDIChild* m : Client().GetMDIChildren()) m->CloseWindow();
+        testkit::pump();
+    }
+}
+
+// The tests of paper pass whatever print settings the machine's user has:
+// a default queue the test's service lacks, options for a queue of the
+// test's name, a default named in the environment. Each test runs in a
+// program of its own, as the client library keeps the first print service
+// it talks to.
+TEST(PaperAlone, ThePaperTestsPassWhateverTheUsersPrintSettings) {
+    testkit::TempFolder user;
+    testkit::write_user_print_settings(user);
+    struct Case {
+        const char* tests;
+        std::vector<std::string> settings;
+    } cases[] = {
+        {"Paper.The70Line*", {"HOME=" + user.path()}},
+        {"Paper.The70Line*", {"LPDEST=Anderswo", "PRINTER=Anderswo"}},
+        {"Paper.EveryRoad*", {"HOME=" + user.path(), "LPDEST=Anderswo"}},
+    };
+    for (const Case& c : cases) {
+        std::string log;
+        EXPECT_TRUE(testkit::run_tests_again(c.tests, c.settings, log)) << c.settings.front() << "\n" << log;
+        if (log.find("[  SKIPPED ]") != std::string::npos) GTEST_SKIP() << log;
+        EXPECT_NE(log.find("[  PASSED  ] 1 test"), std::string::npos) << log;
+    }
 }
 
 }  // namespace

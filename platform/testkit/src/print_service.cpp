@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -52,13 +53,14 @@ std::string output_of(const std::string& command) {
     return out;
 }
 
-// An A4 page at 300 dpi with a printable area inside margins; the job's
-// PDF passes to the device unchanged.
-std::string margin_ppd() {
-    const int left = PrivateCups::kLeft, bottom = PrivateCups::kBottom;
-    const int right = 595 - PrivateCups::kRight, top = 842 - PrivateCups::kTop;
-    const std::string area = std::to_string(left) + " " + std::to_string(bottom) + " " + std::to_string(right) + " " +
-                             std::to_string(top);
+// A page of `paper` at 300 dpi with a printable area inside its margins;
+// the job's PDF passes to the device unchanged.
+std::string margin_ppd(const QueuePaper& paper) {
+    const std::string size = paper.name, dims = std::to_string(paper.width) + " " + std::to_string(paper.height);
+    const std::string area = std::to_string(paper.left) + " " + std::to_string(paper.bottom) + " " +
+                             std::to_string(paper.width - paper.right) + " " +
+                             std::to_string(paper.height - paper.top);
+    const std::string device = "<</PageSize[" + dims + "]/ImageableArea null>>setpagedevice";
     return "*PPD-Adobe: \"4.3\"\n"
            "*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n*LanguageVersion: English\n"
            "*LanguageEncoding: ISOLatin1\n*PCFileName: \"RAND.PPD\"\n*Manufacturer: \"Test\"\n"
@@ -68,17 +70,13 @@ std::string margin_ppd() {
            "*LandscapeOrientation: Plus90\n*TTRasterizer: Type42\n"
            "*cupsFilter2: \"application/vnd.cups-pdf application/pdf 0 -\"\n"
            "*OpenUI *PageSize/Page Size: PickOne\n*OrderDependency: 10 AnySetup *PageSize\n"
-           "*DefaultPageSize: A4\n"
-           "*PageSize A4/A4: \"<</PageSize[595 842]/ImageableArea null>>setpagedevice\"\n"
+           "*DefaultPageSize: " + size + "\n*PageSize " + size + "/" + size + ": \"" + device + "\"\n"
            "*CloseUI: *PageSize\n"
            "*OpenUI *PageRegion: PickOne\n*OrderDependency: 10 AnySetup *PageRegion\n"
-           "*DefaultPageRegion: A4\n"
-           "*PageRegion A4/A4: \"<</PageSize[595 842]/ImageableArea null>>setpagedevice\"\n"
+           "*DefaultPageRegion: " + size + "\n*PageRegion " + size + "/" + size + ": \"" + device + "\"\n"
            "*CloseUI: *PageRegion\n"
-           "*DefaultImageableArea: A4\n*ImageableArea A4/A4: \"" +
-           area +
-           "\"\n"
-           "*DefaultPaperDimension: A4\n*PaperDimension A4/A4: \"595 842\"\n"
+           "*DefaultImageableArea: " + size + "\n*ImageableArea " + size + "/" + size + ": \"" + area + "\"\n"
+           "*DefaultPaperDimension: " + size + "\n*PaperDimension " + size + "/" + size + ": \"" + dims + "\"\n"
            "*OpenUI *Resolution/Resolution: PickOne\n*OrderDependency: 10 AnySetup *Resolution\n"
            "*DefaultResolution: 300dpi\n*Resolution 300dpi/300 dpi: \"<</HWResolution[300 300]>>setpagedevice\"\n"
            "*CloseUI: *Resolution\n"
@@ -118,7 +116,9 @@ PrivateCups::PrivateCups() {
                         "DataDir /usr/share/cups\nFileDevice Yes\n";
     if (root) files += "User lp\nGroup lp\n";
     temp_.write("cups-files.conf", files);
-    temp_.write("rand.ppd", margin_ppd());
+    ::mkdir((dir + "home").c_str(), 0700);
+    ::mkdir((dir + "home/.cups").c_str(), 0700);
+    ::mkdir((dir + "client").c_str(), 0755);
 
     const std::string conf = dir + "cupsd.conf", filesConf = dir + "cups-files.conf", log = dir + "log/stdout";
     const pid_t pid = ::fork();
@@ -127,6 +127,8 @@ PrivateCups::PrivateCups() {
         return;
     }
     if (pid == 0) {
+        // A test that dies takes its service along.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (fd >= 0) {
             ::dup2(fd, 1);
@@ -135,11 +137,16 @@ PrivateCups::PrivateCups() {
         ::execl(kCupsd, kCupsd, "-f", "-c", conf.c_str(), "-s", filesConf.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
-    if (const char* old = std::getenv("CUPS_SERVER")) {
-        had_server_ = true;
-        old_server_ = old;
-    }
+    // The client library of this process and of what it starts: the test's
+    // server, home and client folder, no default named by the environment.
+    for (Saved& v : saved_)
+        if (const char* old = std::getenv(v.name)) v.had = true, v.value = old;
+    environment_set_ = true;
     ::setenv("CUPS_SERVER", socket_.c_str(), 1);
+    ::setenv("HOME", (dir + "home").c_str(), 1);
+    ::setenv("CUPS_SERVERROOT", (dir + "client").c_str(), 1);
+    ::unsetenv("LPDEST");
+    ::unsetenv("PRINTER");
     for (int i = 0; i < 200; ++i) {
         int status = 0;
         if (::waitpid(pid, &status, WNOHANG) == pid) {
@@ -167,10 +174,11 @@ PrivateCups::~PrivateCups() {
             ::waitpid(pid_, &status, 0);
         }
     }
-    if (!socket_.empty()) {
-        if (had_server_) ::setenv("CUPS_SERVER", old_server_.c_str(), 1);
-        else ::unsetenv("CUPS_SERVER");
-    }
+    if (environment_set_)
+        for (const Saved& v : saved_) {
+            if (v.had) ::setenv(v.name, v.value.c_str(), 1);
+            else ::unsetenv(v.name);
+        }
 }
 
 int PrivateCups::run(const std::string& command) {
@@ -180,14 +188,21 @@ int PrivateCups::run(const std::string& command) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-bool PrivateCups::add_queue(const std::string& name, const std::string& output) {
+bool PrivateCups::add_queue(const std::string& name, const std::string& output, const QueuePaper& paper,
+                            bool service_default) {
     if (!ready()) return false;
-    if (run("lpadmin -p " + shell_quoted(name) + " -E -v " + shell_quoted("file://" + output) + " -P " +
-            shell_quoted(temp_.path() + "rand.ppd")) != 0)
+    const std::string ppd = temp_.write(std::string(paper.name) + ".ppd", margin_ppd(paper));
+    if (run("lpadmin -p " + shell_quoted(name) + " -E -v " + shell_quoted("file://" + output) + " -P " + shell_quoted(ppd)) != 0)
         return false;
-    if (!has_default_ && run("lpadmin -d " + shell_quoted(name)) != 0) return false;
-    has_default_ = true;
+    if (service_default && !has_default_) {
+        if (run("lpadmin -d " + shell_quoted(name)) != 0) return false;
+        has_default_ = true;
+    }
     return true;
+}
+
+void PrivateCups::set_user_default(const std::string& name) {
+    temp_.write("home/.cups/lpoptions", name.empty() ? std::string() : "Default " + name + "\n");
 }
 
 bool PrivateCups::wait_idle(int seconds) {
@@ -206,12 +221,55 @@ int PrivateCups::completed_jobs() {
     return lines;
 }
 
-PaperPage read_paper(const std::string& pdf, int page, int dpi) {
-    PaperPage out;
+GrayPicture GrayPicture::crop(int left, int top, int right, int bottom) const {
+    left = std::clamp(left, 0, width), right = std::clamp(right, left, width);
+    top = std::clamp(top, 0, height), bottom = std::clamp(bottom, top, height);
+    GrayPicture out;
+    out.width = right - left, out.height = bottom - top;
+    out.pixels.reserve(static_cast<std::size_t>(out.width) * out.height);
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) out.pixels.push_back(at(x, y));
+    return out;
+}
+
+GrayPicture GrayPicture::turned_clockwise() const {
+    GrayPicture out;
+    out.width = height, out.height = width;
+    out.pixels.resize(pixels.size());
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x)
+            out.pixels[static_cast<std::size_t>(y) * out.width + x] = at(y, height - 1 - x);
+    return out;
+}
+
+Ink ink_of(const GrayPicture& picture, int threshold) {
+    Ink out;
+    bool inked = false, band = false;
+    for (int y = 0; y < picture.height; ++y) {
+        bool row = false;
+        for (int x = 0; x < picture.width; ++x) {
+            if (picture.at(x, y) >= threshold) continue;
+            row = true;
+            if (!inked) out.left = out.right = x, out.top = y, inked = true;
+            out.left = std::min(out.left, x), out.right = std::max(out.right, x + 1);
+            out.bottom = y + 1;
+        }
+        if (row && !band) out.bands.emplace_back(y, y + 1);
+        if (row) out.bands.back().second = y + 1;
+        band = row;
+    }
+    return out;
+}
+
+GrayPicture render_paper(const std::string& pdf, int page, int dpi, int* pages) {
+    GrayPicture out;
+    if (pages) *pages = 0;
     if (::access(pdf.c_str(), R_OK) != 0) return out;
     const std::string info = output_of("pdfinfo " + shell_quoted(pdf) + " 2>/dev/null");
-    if (std::size_t at = info.find("Pages:"); at != std::string::npos) out.pages = std::atoi(info.c_str() + at + 6);
-    if (page < 1 || page > out.pages) return out;
+    int count = 0;
+    if (std::size_t at = info.find("Pages:"); at != std::string::npos) count = std::atoi(info.c_str() + at + 6);
+    if (pages) *pages = count;
+    if (page < 1 || page > count) return out;
     TempFolder temp;
     const std::string n = std::to_string(page), r = std::to_string(dpi);
     if (std::system(("pdftoppm -gray -r " + r + " -f " + n + " -l " + n + " -singlefile " + shell_quoted(pdf) + " " +
@@ -225,22 +283,57 @@ PaperPage read_paper(const std::string& pdf, int page, int dpi) {
         return out;
     const std::size_t start = static_cast<std::size_t>(used) + 1;
     if (bytes.size() < start + static_cast<std::size_t>(w) * h) return out;
-    out.ok = true;
     out.width = w, out.height = h;
-    bool inked = false, band = false;
-    for (int y = 0; y < h; ++y) {
-        bool row = false;
-        for (int x = 0; x < w; ++x) {
-            if (static_cast<unsigned char>(bytes[start + static_cast<std::size_t>(y) * w + x]) >= 128) continue;
-            row = true;
-            if (!inked) out.left = out.right = x, out.top = y, inked = true;
-            out.left = std::min(out.left, x), out.right = std::max(out.right, x + 1);
-            out.bottom = y + 1;
-        }
-        if (row && !band) ++out.lines;
-        band = row;
-    }
+    out.pixels.assign(bytes.begin() + static_cast<std::ptrdiff_t>(start),
+                      bytes.begin() + static_cast<std::ptrdiff_t>(start + static_cast<std::size_t>(w) * h));
     return out;
+}
+
+PaperPage read_paper(const std::string& pdf, int page, int dpi) {
+    PaperPage out;
+    const GrayPicture sheet = render_paper(pdf, page, dpi, &out.pages);
+    if (sheet.empty()) return out;
+    out.ok = true;
+    out.width = sheet.width, out.height = sheet.height;
+    const Ink ink = ink_of(sheet);
+    out.left = ink.left, out.top = ink.top, out.right = ink.right, out.bottom = ink.bottom;
+    out.lines = static_cast<int>(ink.bands.size());
+    return out;
+}
+
+void write_user_print_settings(const TempFolder& home) {
+    home.write(".cups/lpoptions", "Default Anderswo\nDest Rand media=Letter orientation-requested=4\n");
+    home.write(".cups/client.conf", "ServerName localhost:1\n");
+}
+
+bool run_tests_again(const std::string& filter, const std::vector<std::string>& settings, std::string& log) {
+    char self[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) {
+        log = "cannot find the test program";
+        return false;
+    }
+    self[n] = '\0';
+    TempFolder temp;
+    const std::string out = temp.file("log");
+    const std::string arg = "--gtest_filter=" + filter;
+    const pid_t pid = ::fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        for (const std::string& s : settings) {
+            const std::size_t eq = s.find('=');
+            if (eq == std::string::npos) ::unsetenv(s.c_str());
+            else ::setenv(s.substr(0, eq).c_str(), s.c_str() + eq + 1, 1);
+        }
+        const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd >= 0) ::dup2(fd, 1), ::dup2(fd, 2);
+        ::execl(self, self, arg.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    log = temp.read("log");
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 std::string PrivateCups::error_log() const { return temp_.read("log/commands") + temp_.read("log/error_log"); }

@@ -32,7 +32,9 @@ struct TPrintDeviceInfo {
 TSize SheetSize(const TPrintDeviceInfo& device);
 // The device as a set-up leaves it: another paper gives its size at the
 // device's resolution with the device's margins, landscape turns the sheet
-// (the margins keep their sides, as the print service lays such a page out).
+// a quarter to the left with its margins (the page's left margin is the
+// upright sheet's bottom one, its top margin the sheet's left one), as a
+// print queue lays a turned page onto its paper.
 TPrintDeviceInfo DeviceWithSetup(const TPrintDeviceInfo& device, const DEVMODE* setup);
 
 // The device of a machine without printers ("PDF", A4 at 300 dpi): its

@@ -55,14 +55,17 @@ TPrintDeviceInfo DeviceWithSetup(const TPrintDeviceInfo& device, const DEVMODE* 
         d.Paper = setup->dmPaperSize;
     }
     if ((setup->dmFields & DM_ORIENTATION) && setup->dmOrientation == DMORIENT_LANDSCAPE) {
+        // The sheet turned with its margins.
         d.Orientation = DMORIENT_LANDSCAPE;
         const TSize sheet = SheetSize(d);
-        const int right = std::max(0, static_cast<int>(sheet.cx - d.PageSize.cx - d.Offset.x));
-        const int bottom = std::max(0, static_cast<int>(sheet.cy - d.PageSize.cy - d.Offset.y));
+        const RECT m = win32::landscape_margins(
+            RECT{d.Offset.x, d.Offset.y, std::max<LONG>(0, sheet.cx - d.PageSize.cx - d.Offset.x),
+                 std::max<LONG>(0, sheet.cy - d.PageSize.cy - d.Offset.y)});
         std::swap(d.DpiX, d.DpiY);
         if (d.PaperSize.cx > 0) d.PaperSize = TSize(d.PaperSize.cy, d.PaperSize.cx);
-        d.PageSize = TSize(std::max(1, static_cast<int>(sheet.cy - d.Offset.x - right)),
-                           std::max(1, static_cast<int>(sheet.cx - d.Offset.y - bottom)));
+        d.Offset = TPoint(m.left, m.top);
+        d.PageSize = TSize(std::max(1, static_cast<int>(sheet.cy - m.left - m.right)),
+                           std::max(1, static_cast<int>(sheet.cx - m.top - m.bottom)));
     }
     if ((setup->dmFields & DM_COPIES) && setup->dmCopies > 0) d.Copies = setup->dmCopies;
     return d;

@@ -19,7 +19,8 @@ namespace {
 class QtPrintService : public TPrintService {
 public:
     bool DefaultDevice(TPrintDeviceInfo& info) override {
-        if (Describe(QPrinterInfo::defaultPrinter(), info)) return true;
+        if (Describe(QPrinterInfo::printerInfo(QString::fromStdString(win32::default_printer_name())), info))
+            return true;
         return Pdf(info);
     }
     bool FindDevice(const std::string& name, TPrintDeviceInfo& info) override {
@@ -96,6 +97,8 @@ private:
         const QList<int> res = pi.supportedResolutions();
         p.setResolution(win32::print_resolution(std::vector<int>(res.begin(), res.end())));
         p.setPageOrientation(QPageLayout::Portrait);
+        // The queue's own paper: a printer starts on the locale's.
+        p.setPageSize(pi.defaultPageSize());
         // Margins below the device's least are raised to them.
         p.setPageMargins(QMarginsF(0, 0, 0, 0));
         const QPageLayout layout = p.pageLayout();

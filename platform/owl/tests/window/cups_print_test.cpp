@@ -45,7 +45,9 @@ class CupsPrint : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         Cups = new testkit::PrivateCups;
-        if (Cups->ready()) Queued = Cups->add_queue("Rand", Cups->folder() + "out/job.pdf");
+        if (Cups->ready())
+            Queued = Cups->add_queue("Rand", Cups->folder() + "out/job.pdf") &&
+                     Cups->add_queue("Zweit", Cups->folder() + "out/zweit.pdf", testkit::kA4Paper, false);
     }
     static void TearDownTestSuite() {
         delete Cups;
@@ -113,14 +115,16 @@ TEST_F(CupsPrint, TheDeviceIsTheQueuesPrintableAreaOnItsSheet) {
     // What a program reads from the printer DC of its set-up, upright and turned.
     TPrinter printer;
     TPrintDialog::TData& setup = printer.GetSetup();
+    // Turned, each margin stays on its edge of the sheet: the page's left
+    // margin is the sheet's bottom one, its top margin the sheet's left one.
+    const int bottom = d.PaperSize.cy - d.PageSize.cy - d.Offset.y;
     struct Case {
         short orientation;
         TSize page, sheet;
-    } cases[] = {{DMORIENT_PORTRAIT, d.PageSize, d.PaperSize},
-                 {DMORIENT_LANDSCAPE,
-                  TSize(d.PaperSize.cy - d.Offset.x - (d.PaperSize.cx - d.PageSize.cx - d.Offset.x),
-                        d.PaperSize.cx - d.Offset.y - (d.PaperSize.cy - d.PageSize.cy - d.Offset.y)),
-                  TSize(d.PaperSize.cy, d.PaperSize.cx)}};
+        TPoint offset;
+    } cases[] = {{DMORIENT_PORTRAIT, d.PageSize, d.PaperSize, d.Offset},
+                 {DMORIENT_LANDSCAPE, TSize(d.PageSize.cy, d.PageSize.cx), TSize(d.PaperSize.cy, d.PaperSize.cx),
+                  TPoint(bottom, d.Offset.x)}};
     for (const Case& c : cases) {
         setup.GetDevMode()->dmOrientation = c.orientation;
         TPrintDC dc(setup.GetDriverName(), setup.GetDeviceName(), setup.GetOutputName(), setup.GetDevMode());
@@ -128,8 +132,8 @@ TEST_F(CupsPrint, TheDeviceIsTheQueuesPrintableAreaOnItsSheet) {
         EXPECT_EQ(dc.GetDeviceCaps(VERTRES), c.page.cy) << c.orientation;
         EXPECT_EQ(dc.GetDeviceCaps(PHYSICALWIDTH), c.sheet.cx) << c.orientation;
         EXPECT_EQ(dc.GetDeviceCaps(PHYSICALHEIGHT), c.sheet.cy) << c.orientation;
-        EXPECT_EQ(dc.GetDeviceCaps(PHYSICALOFFSETX), d.Offset.x) << c.orientation;
-        EXPECT_EQ(dc.GetDeviceCaps(PHYSICALOFFSETY), d.Offset.y) << c.orientation;
+        EXPECT_EQ(dc.GetDeviceCaps(PHYSICALOFFSETX), c.offset.x) << c.orientation;
+        EXPECT_EQ(dc.GetDeviceCaps(PHYSICALOFFSETY), c.offset.y) << c.orientation;
         EXPECT_EQ(dc.GetDeviceCaps(LOGPIXELSX), kDpi) << c.orientation;
         EXPECT_EQ(dc.GetDeviceCaps(LOGPIXELSY), kDpi) << c.orientation;
         EXPECT_EQ(printer.GetPageSize(), c.page) << c.orientation;
@@ -187,6 +191,57 @@ TEST_F(CupsPrint, AFileThatCannotBeWrittenIsReported) {
     EXPECT_EQ(prompts.record()[0].caption, "Drucker");
     ASSERT_TRUE(Cups->wait_idle());
     EXPECT_EQ(Done(), 0);
+}
+
+// The default printer the layer takes: the user's own default when the
+// service has that queue, else the service's default; the print dialog
+// lists the same one first.
+TEST_F(CupsPrint, AUserDefaultOfAQueueTheServiceLacksGivesTheServicesDefault) {
+    struct Case {
+        const char* user;
+        const char* device;
+    } cases[] = {{"Verschwunden", "Rand"}, {"Zweit", "Zweit"}, {"", "Rand"}};
+    for (const Case& c : cases) {
+        Cups->set_user_default(c.user);
+        TPrintDeviceInfo d;
+        ASSERT_TRUE(GetPrintService().DefaultDevice(d)) << c.user;
+        EXPECT_EQ(d.Device, c.device) << c.user;
+        PRINTDLG pd{};
+        pd.lStructSize = sizeof pd;
+        pd.Flags = PD_RETURNDEFAULT;
+        ASSERT_TRUE(::PrintDlg(&pd)) << c.user;
+        const auto* names = static_cast<const DEVNAMES*>(::GlobalLock(pd.hDevNames));
+        ASSERT_TRUE(names) << c.user;
+        EXPECT_STREQ(reinterpret_cast<const char*>(names) + names->wDeviceOffset, c.device) << c.user;
+        ::GlobalUnlock(pd.hDevNames);
+        ::GlobalFree(pd.hDevNames);
+        if (pd.hDevMode) ::GlobalFree(pd.hDevMode);
+    }
+    // A print without a dialog reaches the service's default queue.
+    Cups->set_user_default("Verschwunden");
+    TPrinter printer;
+    TWindowPrintout printout("Balken", Window);
+    ASSERT_TRUE(printer.Print(App->Frame, printout, false)) << printer.Error;
+    ASSERT_TRUE(Cups->wait_idle()) << Cups->error_log();
+    EXPECT_EQ(Done(), 1);
+    ExpectLaidOutAsThePaper(Paper);
+    Cups->set_user_default("");
+}
+
+// The machine's user may have print settings of their own: a default queue
+// the test's service does not have, options for a queue of the test's
+// name, a default named in the environment. The print tests see none of them.
+TEST(CupsPrintAlone, ThePrintTestsPassWhateverTheUsersPrintSettings) {
+    testkit::TempFolder user;
+    testkit::write_user_print_settings(user);
+    const std::vector<std::vector<std::string>> settings = {
+        {"HOME=" + user.path()}, {"LPDEST=Anderswo", "PRINTER=Anderswo"}};
+    for (const auto& s : settings) {
+        std::string log;
+        EXPECT_TRUE(testkit::run_tests_again("CupsPrint.*", s, log)) << s.front() << "\n" << log;
+        if (log.find("[  SKIPPED ]") != std::string::npos) GTEST_SKIP() << log;
+        EXPECT_NE(log.find("[  PASSED  ]"), std::string::npos) << log;
+    }
 }
 
 }  // namespace

@@ -28,14 +28,17 @@ TPrintDeviceInfo WithMargins() {
 }
 
 TEST(PrintGeometry, ASetUpKeepsTheDevicesMarginsOnItsSheet) {
+    // Turned, the sheet's bottom margin (100) is the page's left one, its
+    // left margin (50) the top, its top (75) the right, its right (60) the bottom.
     struct Case {
         short paper, orientation;
         TSize sheet, page;
+        TPoint offset;
     } cases[] = {
-        {DMPAPER_A4, DMORIENT_PORTRAIT, TSize(827, 1169), TSize(717, 994)},
-        {DMPAPER_A5, DMORIENT_PORTRAIT, TSize(583, 827), TSize(473, 652)},
-        {DMPAPER_A4, DMORIENT_LANDSCAPE, TSize(1169, 827), TSize(1059, 652)},
-        {DMPAPER_A5, DMORIENT_LANDSCAPE, TSize(827, 583), TSize(717, 408)},
+        {DMPAPER_A4, DMORIENT_PORTRAIT, TSize(827, 1169), TSize(717, 994), TPoint(50, 75)},
+        {DMPAPER_A5, DMORIENT_PORTRAIT, TSize(583, 827), TSize(473, 652), TPoint(50, 75)},
+        {DMPAPER_A4, DMORIENT_LANDSCAPE, TSize(1169, 827), TSize(994, 717), TPoint(100, 50)},
+        {DMPAPER_A5, DMORIENT_LANDSCAPE, TSize(827, 583), TSize(652, 473), TPoint(100, 50)},
     };
     for (const Case& c : cases) {
         DEVMODE dm{};
@@ -45,15 +48,15 @@ TEST(PrintGeometry, ASetUpKeepsTheDevicesMarginsOnItsSheet) {
         const TPrintDeviceInfo d = DeviceWithSetup(WithMargins(), &dm);
         EXPECT_EQ(SheetSize(d), c.sheet) << c.paper << " " << c.orientation;
         EXPECT_EQ(d.PageSize, c.page) << c.paper << " " << c.orientation;
-        EXPECT_EQ(d.Offset, TPoint(50, 75)) << c.paper << " " << c.orientation;
+        EXPECT_EQ(d.Offset, c.offset) << c.paper << " " << c.orientation;
         // The printer DC of that set-up tells a program the same.
         TPrintDC dc(d);
         EXPECT_EQ(dc.GetDeviceCaps(HORZRES), c.page.cx);
         EXPECT_EQ(dc.GetDeviceCaps(VERTRES), c.page.cy);
         EXPECT_EQ(dc.GetDeviceCaps(PHYSICALWIDTH), c.sheet.cx);
         EXPECT_EQ(dc.GetDeviceCaps(PHYSICALHEIGHT), c.sheet.cy);
-        EXPECT_EQ(dc.GetDeviceCaps(PHYSICALOFFSETX), 50);
-        EXPECT_EQ(dc.GetDeviceCaps(PHYSICALOFFSETY), 75);
+        EXPECT_EQ(dc.GetDeviceCaps(PHYSICALOFFSETX), c.offset.x);
+        EXPECT_EQ(dc.GetDeviceCaps(PHYSICALOFFSETY), c.offset.y);
     }
     // The PDF device has no margins.
     const TPrintDeviceInfo pdf = PdfPrintDevice();

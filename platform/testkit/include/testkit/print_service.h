@@ -1,20 +1,38 @@
 // A print service of the test's own: cupsd with its configuration, spool,
 // logs and socket in a temporary folder, and CUPS_SERVER pointing this
 // process (and what it starts) at that socket; never the machine's own
-// service. Where cupsd cannot run, ready() is false and why() says so.
+// service. The client library sees only the test's own options: HOME and
+// CUPS_SERVERROOT point into the folder (no ~/.cups/lpoptions or
+// /etc/cups/lpoptions of the machine is read) and LPDEST and PRINTER are
+// unset, all restored at the end. The library keeps the first server and
+// home it sees for the rest of the process, so the service must be made
+// before anything else prints. Where cupsd cannot run, ready() is false and
+// why() says so.
 #pragma once
 
 #include <string>
 #include <sys/types.h>
+#include <utility>
+#include <vector>
 
 #include "testkit/environment.h"
 
 namespace testkit {
 
+// The papers of the test's queues; every margin of a page differs from the
+// other three, in points.
+struct QueuePaper {
+    const char* name;  // the PPD's and CUPS's name of the size
+    int width, height;
+    int left, top, right, bottom;
+};
+inline constexpr QueuePaper kA4Paper{"A4", 595, 842, 36, 54, 42, 72};
+inline constexpr QueuePaper kLetterPaper{"Letter", 612, 792, 45, 63, 27, 81};
+
 class PrivateCups {
 public:
     PrivateCups();
-    ~PrivateCups();  // stops cupsd and restores CUPS_SERVER
+    ~PrivateCups();  // stops cupsd and restores the environment
     PrivateCups(const PrivateCups&) = delete;
     PrivateCups& operator=(const PrivateCups&) = delete;
 
@@ -22,11 +40,18 @@ public:
     const std::string& why() const { return why_; }
     const std::string& folder() const { return temp_.path(); }
 
-    // A queue for A4 at 300 dpi whose printable area leaves `kLeft`, `kTop`,
-    // `kRight` and `kBottom` points of margin; each job's PDF is written
-    // to `output` (a file in folder()). The first queue added is the default.
-    bool add_queue(const std::string& name, const std::string& output);
-    static constexpr int kLeft = 36, kTop = 54, kRight = 42, kBottom = 72;
+    // A queue for `paper` at 300 dpi whose printable area leaves the
+    // paper's margins; each job's PDF is written to `output` (a file in
+    // folder()). The first queue added becomes the service's default unless
+    // `service_default` is false.
+    bool add_queue(const std::string& name, const std::string& output, const QueuePaper& paper = kA4Paper,
+                   bool service_default = true);
+    // The A4 margins, in points.
+    static constexpr int kLeft = kA4Paper.left, kTop = kA4Paper.top, kRight = kA4Paper.right,
+                         kBottom = kA4Paper.bottom;
+    // The test user's own default queue (in its ~/.cups/lpoptions), which
+    // may name a queue the service does not have; empty: none.
+    void set_user_default(const std::string& name);
     // Waits until no job is pending or printing; false on timeout.
     bool wait_idle(int seconds = 60);
     // The jobs completed so far.
@@ -39,14 +64,46 @@ private:
     pid_t pid_ = -1;
     std::string why_;
     std::string socket_;
-    bool had_server_ = false;
-    std::string old_server_;
+    struct Saved {
+        const char* name;
+        bool had;
+        std::string value;
+    };
+    Saved saved_[5] = {{"CUPS_SERVER", false, {}}, {"HOME", false, {}}, {"CUPS_SERVERROOT", false, {}},
+                       {"LPDEST", false, {}},      {"PRINTER", false, {}}};
+    bool environment_set_ = false;
     bool has_default_ = false;
 };
 
-// One page of a PDF as printed paper, rendered with poppler's pdftoppm:
-// the sheet's size at `dpi`, the box of its ink and the number of text
-// lines on it (bands of inked rows with white rows between).
+// A picture in grey levels, top-down, one byte a pixel (0 black).
+struct GrayPicture {
+    int width = 0, height = 0;
+    std::vector<unsigned char> pixels;
+    bool empty() const { return width <= 0 || height <= 0; }
+    unsigned char at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+    // The part inside [left, right) x [top, bottom), limited to the picture.
+    GrayPicture crop(int left, int top, int right, int bottom) const;
+    // Turned a quarter clockwise: a page turned a quarter to the left onto
+    // the sheet stands upright again.
+    GrayPicture turned_clockwise() const;
+};
+// The ink on a picture: the pixels darker than `threshold`, their box
+// (half-open; all 0 when blank) and the bands of inked rows with white rows
+// between (a text's lines), top and bottom (half-open) of each.
+struct Ink {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    std::vector<std::pair<int, int>> bands;
+    bool blank() const { return bands.empty(); }
+};
+Ink ink_of(const GrayPicture& picture, int threshold = 128);
+
+// One page of a PDF as printed paper, rendered with poppler's pdftoppm at
+// `dpi`; empty when there is no such file or page or pdftoppm is missing.
+// `pages` (when given) takes the number of pages of the whole file.
+GrayPicture render_paper(const std::string& pdf, int page = 1, int dpi = 300, int* pages = nullptr);
+
+// One page of a PDF as printed paper: the sheet's size at `dpi`, the box of
+// its ink and the number of text lines on it.
 struct PaperPage {
     bool ok = false;  // false: no such file or page, or pdftoppm missing
     int pages = 0;    // in the whole file
@@ -55,5 +112,15 @@ struct PaperPage {
     int lines = 0;
 };
 PaperPage read_paper(const std::string& pdf, int page = 1, int dpi = 300);
+
+// Print settings a machine's user may have, in the home `home`: a default
+// queue no test service has ("Anderswo"), options for a queue of the tests'
+// name ("Rand": US Letter, landscape) and a server of their own.
+void write_user_print_settings(const TempFolder& home);
+
+// Runs this test program again, for the tests `filter` names, with the
+// environment changed by `settings` ("NAME=value", or "NAME" alone to unset
+// it): whether they passed (or were skipped), their output in `log`.
+bool run_tests_again(const std::string& filter, const std::vector<std::string>& settings, std::string& log);
 
 }  // namespace testkit

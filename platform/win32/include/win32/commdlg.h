@@ -337,6 +337,10 @@ public:
     virtual bool page_setup(HWND owner, PrintChoice& choice) = 0;
 };
 PrintDialogService* set_print_dialog_service(PrintDialogService* service);
+// The system's default printer: the one the user's settings name, or, when
+// the print service has no queue of that name, the service's own default,
+// else its first queue; empty when it has none.
+std::string default_printer_name();
 // The resolution pages are drawn at on a printer offering `supported`
 // (dots per inch): the highest up to 600, else the lowest; 300 when none is
 // known. Pages are images at that resolution, which keeps one A4 page near
@@ -344,5 +348,12 @@ PrintDialogService* set_print_dialog_service(PrintDialogService* service);
 int print_resolution(const std::vector<int>& supported);
 // Paper size in tenths of a millimetre (portrait) for a DMPAPER_ value; A4 for unknown ones.
 SIZE paper_size_tenth_mm(short paper);
+// The margins (left, top, right, bottom) of an upright sheet once it is
+// turned to landscape a quarter to the left, as a print queue lays a turned
+// page onto its paper: the page's left edge lies on the sheet's bottom edge,
+// its top on the sheet's left, so each margin stays on its edge of the paper.
+inline RECT landscape_margins(const RECT& upright) {
+    return RECT{upright.bottom, upright.left, upright.top, upright.right};
+}
 
 }  // namespace win32

@@ -11,6 +11,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -779,12 +780,56 @@ short paper_of(const QPageSize& size) {
     }
 }
 
+// The print service's own default queue, asked of the server itself (the
+// client library's default would be the user's setting again); empty when
+// it has none or cannot be asked.
+std::string service_default_queue() {
+    using Request = void* (*)(int);
+    using Send = void* (*)(void*, void*, const char*);
+    using Find = void* (*)(void*, const char*, int);
+    using Text = const char* (*)(void*, int, const char**);
+    using Free = void (*)(void*);
+    static void* cups = ::dlopen("libcups.so.2", RTLD_LAZY | RTLD_LOCAL);
+    if (!cups) return {};
+    auto request = reinterpret_cast<Request>(::dlsym(cups, "ippNewRequest"));
+    auto send = reinterpret_cast<Send>(::dlsym(cups, "cupsDoRequest"));
+    auto find = reinterpret_cast<Find>(::dlsym(cups, "ippFindAttribute"));
+    auto text = reinterpret_cast<Text>(::dlsym(cups, "ippGetString"));
+    auto release = reinterpret_cast<Free>(::dlsym(cups, "ippDelete"));
+    if (!request || !send || !find || !text || !release) return {};
+    constexpr int kGetDefault = 0x4001, kName = 0x42;
+    void* query = request(kGetDefault);
+    if (!query) return {};
+    void* answer = send(nullptr, query, "/");  // takes the query
+    if (!answer) return {};
+    std::string name;
+    if (void* attribute = find(answer, "printer-name", kName))
+        if (const char* s = text(attribute, 0, nullptr)) name = s;
+    release(answer);
+    return name;
+}
+
+}  // namespace
+
+std::string default_printer_name() {
+    const QPrinterInfo user = QPrinterInfo::defaultPrinter();
+    if (!user.isNull()) return user.printerName().toStdString();
+    const QList<QPrinterInfo> all = QPrinterInfo::availablePrinters();
+    if (all.isEmpty()) return {};
+    const std::string own = service_default_queue();
+    for (const QPrinterInfo& i : all)
+        if (i.printerName().toStdString() == own) return own;
+    return all.front().printerName().toStdString();
+}
+
+namespace {
+
 // The system's printers through Qt, and Qt's print dialogs.
 class QtPrintDialogs final : public PrintDialogService {
 public:
     std::vector<PrinterInfo> printers() override {
         std::vector<PrinterInfo> out;
-        QPrinterInfo def = QPrinterInfo::defaultPrinter();
+        const QPrinterInfo def = QPrinterInfo::printerInfo(QString::fromStdString(default_printer_name()));
         auto add = [&out](const QPrinterInfo& i) {
             PrinterInfo p;
             p.name = i.printerName().toStdString();
@@ -793,6 +838,8 @@ public:
             p.dpi_x = p.dpi_y = print_resolution(std::vector<int>(res.begin(), res.end()));
             // Margins below the printer's least are raised to them.
             QPrinter printer(i);
+            // On the printer's own paper (a printer starts on the locale's).
+            printer.setPageSize(i.defaultPageSize());
             printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
             const QMarginsF m = printer.pageLayout().margins(QPageLayout::Millimeter);
             p.margins = RECT{static_cast<LONG>(m.left() * 100 + 0.5), static_cast<LONG>(m.top() * 100 + 0.5),
@@ -988,9 +1035,10 @@ HDC make_printer_dc(const PrinterInfo& p, const PrintChoice& c, bool ic) {
     const int sheet_w = std::max(1, static_cast<int>(static_cast<long long>(paper.cx) * p.dpi_x / 254));
     const int sheet_h = std::max(1, static_cast<int>(static_cast<long long>(paper.cy) * p.dpi_y / 254));
     auto px = [](LONG mm100, int dpi) { return static_cast<int>(static_cast<long long>(mm100) * dpi / 2540); };
-    const int left = px(p.margins.left, p.dpi_x), top = px(p.margins.top, p.dpi_y);
-    int w = std::max(1, sheet_w - left - px(p.margins.right, p.dpi_x));
-    int h = std::max(1, sheet_h - top - px(p.margins.bottom, p.dpi_y));
+    const RECT m = c.orientation == DMORIENT_LANDSCAPE ? landscape_margins(p.margins) : p.margins;
+    const int left = px(m.left, p.dpi_x), top = px(m.top, p.dpi_y);
+    int w = std::max(1, sheet_w - left - px(m.right, p.dpi_x));
+    int h = std::max(1, sheet_h - top - px(m.bottom, p.dpi_y));
     if (!ic && !picture_size_ok(w, h)) return nullptr;
     auto image = std::make_shared<QImage>(ic ? 1 : w, ic ? 1 : h, QImage::Format_RGB32);
     if (image->isNull()) return nullptr;

@@ -261,11 +261,13 @@ TEST_F(PrintDialogs, ReturnedDcIsThePrintableAreaOnTheSheet) {
     p.name = "Rand";
     p.dpi_x = p.dpi_y = 100;
     p.margins = RECT{1270, 1905, 1016, 2540};  // 50, 75, 40 and 100 pixels
+    // Turned, each margin stays on its edge of the sheet: the bottom one
+    // is the page's left, the left one its top.
     struct Case {
         short orientation;
-        int width, height, sheet_w, sheet_h;
-    } cases[] = {{DMORIENT_PORTRAIT, 826 - 90, 1169 - 175, 826, 1169},
-                 {DMORIENT_LANDSCAPE, 1169 - 90, 826 - 175, 1169, 826}};
+        int width, height, sheet_w, sheet_h, offset_x, offset_y;
+    } cases[] = {{DMORIENT_PORTRAIT, 826 - 90, 1169 - 175, 826, 1169, 50, 75},
+                 {DMORIENT_LANDSCAPE, 1169 - 175, 826 - 90, 1169, 826, 100, 50}};
     for (const Case& c : cases) {
         testkit::ScriptedPrintDialogs dialogs({p});
         testkit::PrintAnswer a;
@@ -278,8 +280,8 @@ TEST_F(PrintDialogs, ReturnedDcIsThePrintableAreaOnTheSheet) {
         EXPECT_EQ(GetDeviceCaps(pd.hDC, VERTRES), c.height) << c.orientation;
         EXPECT_EQ(GetDeviceCaps(pd.hDC, PHYSICALWIDTH), c.sheet_w) << c.orientation;
         EXPECT_EQ(GetDeviceCaps(pd.hDC, PHYSICALHEIGHT), c.sheet_h) << c.orientation;
-        EXPECT_EQ(GetDeviceCaps(pd.hDC, PHYSICALOFFSETX), 50) << c.orientation;
-        EXPECT_EQ(GetDeviceCaps(pd.hDC, PHYSICALOFFSETY), 75) << c.orientation;
+        EXPECT_EQ(GetDeviceCaps(pd.hDC, PHYSICALOFFSETX), c.offset_x) << c.orientation;
+        EXPECT_EQ(GetDeviceCaps(pd.hDC, PHYSICALOFFSETY), c.offset_y) << c.orientation;
         free_blocks(pd);
     }
 }
