@@ -108,6 +108,7 @@ TEST_F(TakeOver, TheJobsResultStaysThePicture) {
             };
             run("A(100)\r\nT");
             ASSERT_EQ(Pixels(*Window->Dib), Pixels(*expected));
+            EXPECT_TRUE(Client().IsChanged(Window->Dib));
 
             switch (t.Step) {
                 case ModeChange: {
