@@ -19,12 +19,6 @@ using namespace limnery_test;
 
 namespace {
 
-std::vector<BYTE> Pixels(const TDib& d) {
-    std::vector<BYTE> out;
-    for (int y = 0; y < d.Height(); ++y) out.insert(out.end(), d.GetRow(y), d.GetRow(y) + 3 * d.Width());
-    return out;
-}
-
 std::string Question(const std::string& title) {
     return "Das Bild " + title + " wurde geändert.\n\nSpeichern vor Schließen des Fensters?";
 }

@@ -19,12 +19,6 @@ using namespace limnery_test;
 
 namespace {
 
-std::vector<BYTE> Pixels(const TDib& d) {
-    std::vector<BYTE> out;
-    for (int y = 0; y < d.Height(); ++y) out.insert(out.end(), d.GetRow(y), d.GetRow(y) + 3 * d.Width());
-    return out;
-}
-
 // The part of `picture` at (x, y), rows from the bottom.
 std::unique_ptr<TDib> Part(TDib* picture, int x, int y, int w, int h) {
     std::unique_ptr<TDib> part(true_color_dib(w, h));
