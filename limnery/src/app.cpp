@@ -234,7 +234,11 @@ void TLimneryApp::CmAbout() {
 }
 
 bool TLimneryApp::CanClose() {
-    const bool may = TApplication::CanClose();
+    bool may;
+    {
+        TLimneryMDIClient::ClosingAll all(Client && TWindow::IsAlive(Client) ? Client : nullptr);
+        may = TApplication::CanClose();
+    }
     if (may && HelpOpen) ::WinHelp(MainWindow ? MainWindow->GetHandle() : nullptr, "Limnery.hlp", HELP_QUIT, 0);
     return may;
 }

@@ -42,10 +42,16 @@ void TBildMdiChild::SetupWindow() {
     if (Params.StatusText) Params.StatusText->SetText(" ");
 }
 
-bool TBildMdiChild::CanClose() { return TWindow::CanClose(); }
+bool TBildMdiChild::CanClose() {
+    // The picture first: a window kept open keeps its range window too.
+    auto* client = dynamic_cast<TLimneryMDIClient*>(Parent);
+    if (client && !client->MayClosePicture(*this, Dib)) return false;
+    return TWindow::CanClose();
+}
 
 LRESULT TBildMdiChild::EvCommand(uint id, HWND hWndCtl, uint notifyCode) {
     if (id == CM_PICTURE_REPLACED && !hWndCtl) {
+        if (auto* client = dynamic_cast<TLimneryMDIClient*>(Parent)) client->MarkChanged(Dib);
         RefreshOtherWindows();
         return 1;
     }

@@ -19,6 +19,8 @@ public:
     TBildDialog* Panel = nullptr;
 
     void CloseWindow(int retVal = 0) override { TWindow::CloseWindow(retVal); }
+    // The question about a changed picture
+    // (TLimneryMDIClient::MayClosePicture), then the panel and its windows.
     bool CanClose() override;
     LRESULT EvCommand(uint id, HWND hWndCtl, uint notifyCode) override;
     void EvMove(TPoint& clientOrigin) override;

@@ -28,6 +28,7 @@
 #include "owl/wcursor.h"
 #include "printing.h"
 #include "registry.h"
+#include "save.h"
 #include "viewwindow.h"
 
 namespace limnery {
@@ -450,7 +451,10 @@ void TLimneryMDIClient::FinishWindow(TMDIChild* window, int icon) {
 SWindowEntry* TLimneryMDIClient::EntryFor(TDib* picture) {
     SWindowEntry* entry = TakeFreeEntry(FreeEntries());
     // No window can be made: the picture goes unless a window shows it.
-    if (!entry && !PictureShownElsewhere(WindowList, nullptr, picture)) delete picture;
+    if (!entry && !PictureShownElsewhere(WindowList, nullptr, picture)) {
+        Changed.erase(picture);
+        delete picture;
+    }
     return entry;
 }
 
@@ -566,7 +570,9 @@ void TLimneryMDIClient::ReleasePictureWindow(TWindow& window, ParamInits& params
     WindowList = RemoveEntry(WindowList, entry);
     FreeEntries() = AppendEntry(FreeEntries(), entry);
     params.OwnEntry = nullptr;
+    Agreed.erase(&window);
     if (!PictureShownElsewhere(WindowList, nullptr, picture)) {
+        Changed.erase(picture);
         delete picture;
         picture = nullptr;
     }
@@ -574,6 +580,52 @@ void TLimneryMDIClient::ReleasePictureWindow(TWindow& window, ParamInits& params
     entry->Window = nullptr;
     entry->Params = nullptr;
     entry->ShownPtr = nullptr;
+}
+
+// ---- changed pictures ------------------------------------------------------------------------------
+
+void TLimneryMDIClient::MarkChanged(const TDib* picture) {
+    if (picture) Changed.insert(picture);
+}
+
+void TLimneryMDIClient::MarkSaved(const TDib* picture) { Changed.erase(picture); }
+
+bool TLimneryMDIClient::IsChanged(const TDib* picture) const { return picture && Changed.count(picture) != 0; }
+
+bool TLimneryMDIClient::MayClosePicture(TWindow& window, const TDib* picture) {
+    const auto agree = [&] {
+        if (ClosingAllDepth > 0) Agreed.insert(&window);
+        return true;
+    };
+    if (!IsChanged(picture)) return agree();
+    for (const SWindowEntry* e = WindowList; e; e = e->Next)
+        if (e->Dib == picture && e->Window && e->Window != &window && !Agreed.count(e->Window)) return agree();
+    char caption[300] = {};
+    if (window.GetHandle()) window.GetWindowText(caption, sizeof caption);
+    std::string text = "Das Bild ";
+    text += caption;
+    text += " wurde geändert.\n\nSpeichern vor Schließen des Fensters?";
+    switch (window.MessageBox(text.c_str(), nullptr, MB_YESNOCANCEL | MB_ICONQUESTION)) {
+        case IDYES:
+            // The dialog and the save work on the picture of this window.
+            if (limnery::SavePictureAs(&window, const_cast<TDib*>(picture)) != limnery::SaveResult::Done) return false;
+            return agree();
+        case IDNO: return agree();
+        default: return false;
+    }
+}
+
+bool TLimneryMDIClient::CloseChildren() {
+    ClosingAll all(this);
+    return TMDIClient::CloseChildren();
+}
+
+TLimneryMDIClient::ClosingAll::ClosingAll(TLimneryMDIClient* client) : Client(client) {
+    if (Client) ++Client->ClosingAllDepth;
+}
+
+TLimneryMDIClient::ClosingAll::~ClosingAll() {
+    if (Client && TWindow::IsAlive(Client) && --Client->ClosingAllDepth == 0) Client->Agreed.clear();
 }
 
 // ---- commands ----------------------------------------------------------------------------------------
@@ -672,7 +724,7 @@ void TLimneryMDIClient::CmBildschirm() {
     }
     picture = ToTrueColor(picture);
     if (!picture) return;
-    OpenEditWindow(picture, nullptr, "Bildschirm");
+    if (OpenEditWindow(picture, nullptr, "Bildschirm")) MarkChanged(picture);
 }
 
 void TLimneryMDIClient::CmKlemmbrett() {
@@ -687,7 +739,7 @@ void TLimneryMDIClient::CmKlemmbrett() {
     }
     picture = ToTrueColor(picture);
     if (!picture) return;
-    OpenEditWindow(picture, nullptr, "Klemmbrett");
+    if (OpenEditWindow(picture, nullptr, "Klemmbrett")) MarkChanged(picture);
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // numbered picture windows, and answers the File and Window commands.
 #pragma once
 
+#include <set>
 #include <string>
 
 #include "dialoge/records.h"
@@ -87,6 +88,31 @@ public:
     // shows it; both picture window kinds call it when they are destroyed.
     void ReleasePictureWindow(TWindow& window, ParamInits& params, TDib*& picture, bool editWindow);
 
+    // Pictures changed since they were opened or last saved (those made from
+    // the clipboard or the screen from the start).
+    void MarkChanged(const TDib* picture);
+    void MarkSaved(const TDib* picture);
+    bool IsChanged(const TDib* picture) const;
+    // Whether a picture window may go. The last window of a changed picture
+    // asks whether to save it: "Ja" saves ("speichern unter", and agrees
+    // only when the picture was saved), "Nein" agrees, "Abbrechen" refuses.
+    // A window whose picture another window still shows agrees; inside
+    // "alle schließen" and "Beenden" a window that agreed no longer counts.
+    bool MayClosePicture(TWindow& window, const TDib* picture);
+    // "alle schließen": asks every window, then closes them all.
+    bool CloseChildren() override;
+    // Around a question to every window at once.
+    class ClosingAll {
+    public:
+        explicit ClosingAll(TLimneryMDIClient* client);
+        ~ClosingAll();
+        ClosingAll(const ClosingAll&) = delete;
+        ClosingAll& operator=(const ClosingAll&) = delete;
+
+    private:
+        TLimneryMDIClient* Client;
+    };
+
     // Commands.
     void CmFileNew();
     void CmFileOpen();
@@ -124,6 +150,11 @@ private:
     void FinishWindow(TMDIChild* window, int icon);
     void ReadOptFile();
     void SetOpenFilter();
+
+    std::set<const TDib*> Changed;
+    // Windows that agreed to go in the closing of all windows under way.
+    std::set<const TWindow*> Agreed;
+    int ClosingAllDepth = 0;
 
     DECLARE_RESPONSE_TABLE(TLimneryMDIClient);
 };

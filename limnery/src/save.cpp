@@ -12,6 +12,7 @@
 
 #include "app.h"
 #include "bzip.h"
+#include "mdiclient.h"
 #include "nviewlib.h"
 #include "owl/opensave.h"
 #include "panel.h"
@@ -159,21 +160,30 @@ bool jpg_speichern(TWindow* owner, TDib* picture, const char* path, int quality)
     return r != 0;
 }
 
-void TBildDialog::CmSpeichernUnter() {
-    auto* app = dynamic_cast<TLimneryApp*>(GetApplication());
-    if (!app) return;
+namespace limnery {
+
+SaveResult SavePictureAs(TWindow* owner, TDib* picture) {
+    auto* app = dynamic_cast<TLimneryApp*>(owner->GetApplication());
+    if (!app) return SaveResult::Nothing;
     TOpenSaveDialog::TData& data = app->FileData;
-    data.SetFilter(limnery::kSaveFilter);
+    data.SetFilter(kSaveFilter);
     data.SetDefExt("bmp");
     data.Flags |= OFN_NOREADONLYRETURN | OFN_EXPLORER;
     data.FilterIndex = 0;
-    if (TFileSaveDialog(this, data).Execute() == IDOK && PicturePtr && *PicturePtr) {
+    SaveResult result = SaveResult::Nothing;
+    if (TFileSaveDialog(owner, data).Execute() == IDOK && picture) {
         HCURSOR previous = ::SetCursor(::LoadCursor(nullptr, IDC_WAIT));
         const std::string name = data.FileName;
-        if (limnery::SaveByFilter(this, **PicturePtr, name, data.FilterIndex) == limnery::SaveResult::Failed)
-            MessageBox("Bild durch Laden überprüfen", "Fehlermeldung", MB_OK);
+        result = SaveByFilter(owner, *picture, name, data.FilterIndex);
+        if (result == SaveResult::Failed) owner->MessageBox("Bild durch Laden überprüfen", "Fehlermeldung", MB_OK);
         ::SetCursor(previous);
     }
-    data.SetFilter(limnery::kSavedOpenFilter);
+    data.SetFilter(kSavedOpenFilter);
     data.Flags &= ~static_cast<uint32>(OFN_EXPLORER | OFN_NOREADONLYRETURN);
+    if (result == SaveResult::Done && app->Client) app->Client->MarkSaved(picture);
+    return result;
 }
+
+}  // namespace limnery
+
+void TBildDialog::CmSpeichernUnter() { limnery::SavePictureAs(this, PicturePtr ? *PicturePtr : nullptr); }

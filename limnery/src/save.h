@@ -30,5 +30,8 @@ bool SaveBz2(const TDib& picture, const std::string& target);
 enum class SaveResult { Done, Failed, Nothing };
 // The road of the dialog's filter index (1: by the name's extension).
 SaveResult SaveByFilter(TWindow* owner, const TDib& picture, const std::string& name, int filterIndex);
+// "speichern unter": the save dialog over the application's file-dialog
+// data, then the road of its filter; a picture saved counts as unchanged.
+SaveResult SavePictureAs(TWindow* owner, TDib* picture);
 
 }  // namespace limnery

@@ -139,6 +139,11 @@ TDib* TBildBase::FitSource(TClipboard& clipboard) {
 
 TDib* TBildBase::Picture() const { return PicturePtr ? *PicturePtr : nullptr; }
 
+void TBildBase::UndoTaken() {
+    TLimneryApp* app = LimneryApp();
+    if (app && app->Client) app->Client->MarkChanged(Picture());
+}
+
 void TBildBase::SetChanged() {
     if (ChangedFlag) *ChangedFlag = 1;
 }
@@ -281,6 +286,7 @@ bool TStretchBild::SaveUndo() {
     delete UndoDib;
     UndoDib = copy;
     UndoX = UndoY = 0;
+    UndoTaken();
     return true;
 }
 
@@ -519,6 +525,7 @@ bool TScrollerBild::SaveUndo() {
     UndoDib = copy;
     UndoX = r.left;
     UndoY = r.top;
+    UndoTaken();
     return true;
 }
 

@@ -49,6 +49,8 @@ public:
     void CmEditCopy() {}
 
     TDib* Picture() const;
+    // A new undo copy was kept: the picture counts as changed.
+    void UndoTaken();
     // The clipboard picture over the shown part, lower-left corners
     // together, after an undo copy of that part.
     void PasteFromClipboard();

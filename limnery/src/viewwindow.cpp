@@ -37,6 +37,13 @@ TPicMdiChild::~TPicMdiChild() {
     WorkCopy = nullptr;
 }
 
+bool TPicMdiChild::CanClose() {
+    // The picture first: a window kept open keeps its range window too.
+    auto* client = dynamic_cast<TLimneryMDIClient*>(Parent);
+    if (client && !client->MayClosePicture(*this, Dib)) return false;
+    return TWindow::CanClose();
+}
+
 void TPicMdiChild::SetupWindow() {
     TMDIChild::SetupWindow();
     View = nullptr;

@@ -22,6 +22,8 @@ public:
     int WorkLevel = 0;
 
     void CloseWindow(int retVal = 0) override { TWindow::CloseWindow(retVal); }
+    // As the editing window: the question about a changed picture.
+    bool CanClose() override;
     LRESULT EvCommand(uint id, HWND hWndCtl, uint notifyCode) override;
     void EvSize(uint sizeType, TSize& size) override;
     void EvMove(TPoint& clientOrigin) override;

@@ -53,4 +53,6 @@ sleep 1
 display_alive
 display_shot "$shots/limnery-malen.png"
 
-limnery_quit
+# The function changed the picture (undo brought its pixels back): the
+# program asks before it drops it.
+limnery_quit alt+n "$shots/limnery-quit-question.png"

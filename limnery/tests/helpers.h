@@ -33,6 +33,13 @@ inline TDib* Picture(int w, int h) {
     return dib;
 }
 
+// The pixel bytes of a 24-bit picture, row after row without padding.
+inline std::vector<BYTE> Pixels(const TDib& d) {
+    std::vector<BYTE> out;
+    for (int y = 0; y < d.Height(); ++y) out.insert(out.end(), d.GetRow(y), d.GetRow(y) + 3 * d.Width());
+    return out;
+}
+
 // A picture that counts its deletions.
 struct CountedDib : TDib {
     static inline int Deleted = 0;

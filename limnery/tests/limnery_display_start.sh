@@ -48,12 +48,23 @@ limnery_no_window() {
   done
 }
 
-# limnery_quit: &Datei > &Beenden; fails unless Limnery ends with status 0.
+# limnery_quit [KEY SHOT]: &Datei > &Beenden; fails unless Limnery ends with
+# status 0. With KEY, a question about a changed picture must come first: it
+# is taken as SHOT and answered with KEY (alt+n: "Nein").
 limnery_quit() {
   step "&Beenden"
+  local before
+  before=$(display_windows)
   xdotool key alt+d
   sleep 0.5
   xdotool key Up Return
+  if [ -n "${1:-}" ]; then
+    local box
+    box=$(display_new_window "$before" 10)
+    display_shot "$2"
+    xdotool key "$1"
+    display_gone "$box"
+  fi
   local status=0
   display_wait_exit 20 || status=$?
   [ "$status" -eq 0 ] || fail "Limnery ended with status $status"

@@ -77,12 +77,6 @@ TDib* Gradient(int w, int h) {
     return dib;
 }
 
-std::vector<BYTE> Pixels(const TDib& d) {
-    std::vector<BYTE> out;
-    for (int y = 0; y < d.Height(); ++y) out.insert(out.end(), d.GetRow(y), d.GetRow(y) + 3 * d.Width());
-    return out;
-}
-
 bool SameBlock(const TDib& a, int ax, int ay, const TDib& b, int bx, int by, int w, int h) {
     for (int y = 0; y < h; ++y)
         if (std::memcmp(a.GetRow(ay + y) + 3 * ax, b.GetRow(by + y) + 3 * bx, static_cast<std::size_t>(3 * w)) != 0)

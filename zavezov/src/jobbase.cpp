@@ -508,7 +508,9 @@ void TJobBase::job_fehler(const char* line, int number) {
 
 bool TJobBase::do_zeile(char* line, int number) {
     if (Stop) return true;
-    if (!line || std::strlen(line) < 2) return true;
+    // Lines shorter than two characters are skipped, but for the take-over,
+    // which needs no more than its letter.
+    if (!line || (std::strlen(line) < 2 && line[0] != 'T')) return true;
     if (Params && Params->StatusText) {
         Params->StatusText->SetText(line);
         if (Params->MainWindow && TWindow::IsAlive(Params->MainWindow)) {

@@ -438,7 +438,10 @@ void TJobBase::take_over() {
         TRect r;
         OriView(r);
         if (Params->ViewFlag || Params->ZoomShift < 0) {
-            if (WorkDib) ausschnitt_copy(picture, WorkDib, r.left, r.top, 0, 0, r.Width(), r.Height());
+            if (WorkDib) {
+                ausschnitt_copy(picture, WorkDib, r.left, r.top, 0, 0, r.Width(), r.Height());
+                if (Params->ZoomShift < 0) makeSmallDib();
+            }
         } else if (TDib* shown = Shown()) {
             ausschnitt_copy(picture, shown, r.left, r.top, 0, 0, shown->Width(), shown->Height());
         }

@@ -109,21 +109,14 @@ void TTestJob::do_job(char* text, int length) {
 void TTestJob::CopyBNClicked() {
     TWindow* view = View();
     if (view && TWindow::IsAlive(view)) view->EvCommand(CM_BEFORE_CHANGE, nullptr, 0);
-    TDib* picture = Picture();
-    if (Params && (Params->ViewFlag || Params->ZoomShift < 0)) {
-        if (!WorkDib) {
-            MessageBox("Kein Bild zum Übertragen da", "", MB_OK);
-            return;
-        }
-        TRect r;
-        OriView(r);
-        if (picture) ausschnitt_copy(picture, WorkDib, r.left, r.top, 0, 0, r.Width(), r.Height());
-        if (Params->ZoomShift < 0) makeSmallDib();
-        delete WorkDib;
-        WorkDib = GetWorkDib();
-        if (Parent && Parent->Parent) Parent->Parent->EvCommand(CM_PICTURE_REPLACED, nullptr, 0);
+    const bool whole = Params && (Params->ViewFlag || Params->ZoomShift < 0);
+    if (whole && !WorkDib) {
+        MessageBox("Kein Bild zum Übertragen da", "", MB_OK);
         return;
     }
     take_over();
+    if (whole) {
+        delete WorkDib;
+        WorkDib = GetWorkDib();
+    }
 }
-

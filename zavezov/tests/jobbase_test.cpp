@@ -187,10 +187,14 @@ TEST_F(JobFixture, MissingPicturesAndSystemStopWithoutJobError) {
     prompts.clear();
     EXPECT_FALSE(Line("A(10)"));
     EXPECT_EQ(Texts(), std::vector<std::string>{"Kein Ausgangsbild"});
-    // Lines shorter than two characters are skipped before the checks.
+    // Lines shorter than two characters are skipped before the checks; the
+    // take-over "T" is a whole command and is checked.
     prompts.clear();
-    EXPECT_TRUE(Line("T"));
+    EXPECT_TRUE(Line("A"));
+    EXPECT_TRUE(Line("V"));
     EXPECT_TRUE(Texts().empty());
+    EXPECT_FALSE(Line("T"));
+    EXPECT_EQ(Texts(), std::vector<std::string>{"Kein Ausgangsbild"});
 }
 
 // ---- range window --------------------------------------------------------------------

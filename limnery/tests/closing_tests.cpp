@@ -1,0 +1,249 @@
+// A changed picture asks before its last window goes: closing the window,
+// "alle schließen" and "Beenden", with pictures painted, opened unchanged,
+// taken from the clipboard and from the screen, and shown in two windows.
+#include "helpers.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "dialoge/cmids.h"
+#include "owl/clipboar.h"
+#include "testkit/screen_capture.h"
+#include "testkit/window_scripts.h"
+#include "views.h"
+
+using namespace limnery;
+using namespace limnery_test;
+
+namespace {
+
+std::string Question(const std::string& title) {
+    return "Das Bild " + title + " wurde geändert.\n\nSpeichern vor Schließen des Fensters?";
+}
+
+// What the user answers, and for "Ja" what the save dialog gets.
+struct Answer {
+    enum Kind { SaveDone, SaveFailed, SaveCancelled, No, Cancel } What;
+    const char* File = "";  // under the test folder; a missing folder fails the save
+};
+
+enum Kind { Painted, Unchanged, Clipboard, FromScreen, PaintedTwice, PaintedAndViewed, Pasted, PaintedSaved, ClipboardSaved };
+enum Road { CloseBox, CloseAll, Quit };
+
+class Closing : public Program {
+protected:
+    testkit::TestClipboard Board;
+    std::vector<TWindow*> Windows;  // in the order opened
+
+    // Opens a picture of the kind; its windows join `Windows`.
+    void Open(Kind kind, const std::string& name) {
+        switch (kind) {
+            case Clipboard:
+            case ClipboardSaved: {
+                {
+                    TClipboard c(Client().GetHandle());
+                    c.EmptyClipboard();
+                    std::unique_ptr<TDib> dib(Picture(5, 3));
+                    ASSERT_TRUE(dib->ToClipboard(c));
+                }
+                Client().EvCommand(672, nullptr, 0);
+                break;
+            }
+            case FromScreen: {
+                testkit::ScriptedScreenCapture capture;
+                capture.set_picture(1024, 768, std::vector<std::uint32_t>(1024 * 768, 0xFF0A141Eu));
+                Client().EvCommand(909, nullptr, 0);
+                break;
+            }
+            default: Client().OpenEditWindow(Picture(6, 4), nullptr, name.c_str()); break;
+        }
+        testkit::pump();
+        auto* window = dynamic_cast<TBildMdiChild*>(Client().GetActiveMDIChild());
+        ASSERT_TRUE(window && window->Panel);
+        Windows.push_back(window);
+        if (kind == Painted || kind == PaintedTwice || kind == PaintedAndViewed || kind == PaintedSaved) {
+            // A tool window's change: the undo copy, then the picture.
+            window->Panel->View->EvCommand(CM_BEFORE_CHANGE, nullptr, 0);
+            std::memset(window->Dib->GetBits(), 0x44, window->Dib->SizeImage());
+            window->Panel->EvCommand(CM_PICTURE_CHANGED, nullptr, 0);
+        }
+        if (kind == PaintedTwice || kind == PaintedAndViewed) {
+            window->Panel->EvCommand(kind == PaintedTwice ? 659 : 673, nullptr, 0);
+            testkit::pump();
+            Windows.push_back(Client().GetActiveMDIChild());
+        }
+        if (kind == Pasted) {
+            {
+                TClipboard c(Client().GetHandle());
+                c.EmptyClipboard();
+                std::unique_ptr<TDib> dib(Picture(2, 2));
+                ASSERT_TRUE(dib->ToClipboard(c));
+            }
+            window->Panel->EvCommand(CM_EDITPASTE, nullptr, 0);
+        }
+        if (kind == PaintedSaved || kind == ClipboardSaved) {
+            testkit::ScriptedCommonDialogs dialogs;
+            dialogs.file(Tmp.file(name + "-vorher.bmp"), 2);
+            window->Panel->EvCommand(CM_FILESAVEAS, nullptr, 0);
+            ASSERT_TRUE(Exists(name + "-vorher.bmp"));
+        }
+    }
+    std::vector<std::string> Open() {
+        std::vector<std::string> out;
+        for (SWindowEntry* e = Client().WindowList; e; e = e->Next) out.push_back(Caption(e->Window));
+        return out;
+    }
+    bool Exists(const std::string& name) {
+        struct stat st{};
+        return ::stat(Tmp.file(name).c_str(), &st) == 0;
+    }
+};
+
+TEST_F(Closing, AChangedPictureAsksBeforeItsLastWindowGoes) {
+    const struct {
+        const char* Name;
+        std::vector<Kind> Pictures;
+        Road How;
+        std::vector<int> Order;  // CloseBox: the windows closed, by their places in the order opened
+        std::vector<Answer> Answers;
+        std::vector<std::string> Asked;  // the titles asked about, in order
+        std::vector<std::string> Left;   // the picture windows still open
+        std::vector<std::string> Saved;  // files written
+    } cases[] = {
+        {"an unchanged picture closes without a question", {Unchanged}, CloseBox, {0}, {}, {}, {}, {}},
+        {"a painted picture: Nein closes", {Painted}, CloseBox, {0}, {{Answer::No}}, {"1.Bild: a"}, {}, {}},
+        {"a painted picture: Abbrechen keeps it",
+         {Painted}, CloseBox, {0}, {{Answer::Cancel}}, {"1.Bild: a"}, {"1.Bild: a"}, {}},
+        {"a painted picture: Ja saves, then closes",
+         {Painted}, CloseBox, {0}, {{Answer::SaveDone, "a.bmp"}}, {"1.Bild: a"}, {}, {"a.bmp"}},
+        {"a painted picture: a failed save keeps it",
+         {Painted}, CloseBox, {0}, {{Answer::SaveFailed, "fehlt/a.bmp"}}, {"1.Bild: a"}, {"1.Bild: a"}, {}},
+        {"a painted picture: a cancelled save keeps it",
+         {Painted}, CloseBox, {0}, {{Answer::SaveCancelled}}, {"1.Bild: a"}, {"1.Bild: a"}, {}},
+        {"a clipboard picture counts as changed", {Clipboard}, CloseBox, {0}, {{Answer::No}}, {"1.Bild: Klemmbrett"}, {}, {}},
+        {"a screen picture counts as changed", {FromScreen}, CloseBox, {0}, {{Answer::No}}, {"1.Bild: Bildschirm"}, {}, {}},
+        {"a pasted picture counts as changed", {Pasted}, CloseBox, {0}, {{Answer::No}}, {"1.Bild: a"}, {}, {}},
+        {"a painted picture saved closes without a question", {PaintedSaved}, CloseBox, {0}, {}, {}, {}, {}},
+        {"a clipboard picture saved closes without a question", {ClipboardSaved}, CloseBox, {0}, {}, {}, {}, {}},
+        {"the first of two editing windows of a picture closes without a question",
+         {PaintedTwice}, CloseBox, {0}, {}, {}, {"2.Bild: a"}, {}},
+        {"the second of two editing windows of a picture closes without a question",
+         {PaintedTwice}, CloseBox, {1}, {}, {}, {"1.Bild: a"}, {}},
+        {"the editing window beside a view closes without a question",
+         {PaintedAndViewed}, CloseBox, {0}, {}, {}, {"2.Bild: a"}, {}},
+        {"a view that is the last window of a painted picture asks",
+         {PaintedAndViewed}, CloseBox, {0, 1}, {{Answer::SaveDone, "a.bmp"}}, {"2.Bild: a"}, {}, {"a.bmp"}},
+        {"alle schließen asks about each changed picture once",
+         {Painted, Unchanged, Clipboard, PaintedTwice},
+         CloseAll, {},
+         {{Answer::No}, {Answer::SaveDone, "k.bmp"}, {Answer::No}},
+         {"1.Bild: a", "3.Bild: Klemmbrett", "5.Bild: d"},
+         {},
+         {"k.bmp"}},
+        {"Abbrechen ends alle schließen with every window open",
+         {Painted, FromScreen, Unchanged},
+         CloseAll, {},
+         {{Answer::No}, {Answer::Cancel}},
+         {"1.Bild: a", "2.Bild: Bildschirm"},
+         {"1.Bild: a", "2.Bild: Bildschirm", "3.Bild: c"},
+         {}},
+        {"a failed save ends alle schließen",
+         {Painted, Painted},
+         CloseAll, {},
+         {{Answer::SaveFailed, "fehlt/a.bmp"}},
+         {"1.Bild: a"},
+         {"1.Bild: a", "2.Bild: b"},
+         {}},
+        {"Beenden with three changed pictures asks about each",
+         {Painted, Clipboard, FromScreen},
+         Quit, {},
+         {{Answer::SaveDone, "a.bmp"}, {Answer::No}, {Answer::No}},
+         {"1.Bild: a", "2.Bild: Klemmbrett", "3.Bild: Bildschirm"},
+         {},
+         {"a.bmp"}},
+        {"Abbrechen keeps the program running",
+         {Painted, PaintedAndViewed},
+         Quit, {},
+         {{Answer::No}, {Answer::Cancel}},
+         {"1.Bild: a", "3.Bild: b"},
+         {"1.Bild: a", "2.Bild: b", "3.Bild: b"},
+         {}},
+    };
+    const char* names[] = {"a", "b", "c", "d", "e"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Argv.clear();
+        Start();
+        Windows.clear();
+        for (std::size_t i = 0; i < c.Pictures.size(); ++i) Open(c.Pictures[i], names[i]);
+        ASSERT_FALSE(HasFatalFailure());
+        // The saves write what the windows show.
+        std::vector<std::vector<BYTE>> shown;
+        for (TWindow* w : Windows) {
+            auto* e = dynamic_cast<TBildMdiChild*>(w);
+            auto* v = dynamic_cast<TPicMdiChild*>(w);
+            shown.push_back(Pixels(*(e ? e->Dib : v->Dib)));
+        }
+        Prompts.clear();
+        testkit::ScriptedCommonDialogs dialogs;
+        for (const Answer& a : c.Answers) {
+            switch (a.What) {
+                case Answer::SaveDone: Prompts.answer(IDYES), dialogs.file(Tmp.file(a.File), 2); break;
+                case Answer::SaveFailed:
+                    Prompts.answer({IDYES, IDOK});  // and the save's own message
+                    dialogs.file(Tmp.file(a.File), 2);
+                    break;
+                case Answer::SaveCancelled: Prompts.answer(IDYES), dialogs.cancel_file(); break;
+                case Answer::No: Prompts.answer(IDNO); break;
+                case Answer::Cancel: Prompts.answer(IDCANCEL); break;
+            }
+        }
+        switch (c.How) {
+            case CloseBox:
+                for (int i : c.Order) {
+                    Windows[static_cast<std::size_t>(i)]->SendMessage(WM_CLOSE);
+                    testkit::pump();
+                }
+                break;
+            case CloseAll: Client().EvCommand(CM_CLOSECHILDREN, nullptr, 0); break;
+            case Quit: App->GetMainWindow()->EvCommand(CM_EXIT, nullptr, 0); break;
+        }
+        testkit::pump();
+        std::vector<std::string> asked;
+        for (const testkit::PromptRecord& r : Prompts.record()) {
+            if (r.caption == "Fehlermeldung") continue;
+            EXPECT_EQ(r.caption, "Limnery");
+            EXPECT_EQ(r.flags & 0xFu, static_cast<UINT>(MB_YESNOCANCEL));
+            asked.push_back(r.text);
+        }
+        std::vector<std::string> questions;
+        for (const std::string& t : c.Asked) questions.push_back(Question(t));
+        EXPECT_EQ(asked, questions);
+        const bool quit = c.How == Quit && c.Left.empty();
+        if (quit) EXPECT_EQ(App->GetMainWindow()->GetHandle(), nullptr);
+        else EXPECT_EQ(Open(), c.Left);
+        for (const std::string& file : c.Saved) {
+            ASSERT_TRUE(Exists(file)) << file;
+            TDib saved(Tmp.file(file).c_str());
+            // Which window's picture it is: the one asked about with that answer.
+            bool found = false;
+            for (const auto& s : shown) found = found || Pixels(saved) == s;
+            EXPECT_TRUE(found) << file;
+        }
+        EXPECT_EQ(dialogs.files().size(), static_cast<std::size_t>(std::count_if(
+                                              c.Answers.begin(), c.Answers.end(),
+                                              [](const Answer& a) { return a.What <= Answer::SaveCancelled; })));
+        for (const std::string file : {"a.bmp", "k.bmp"}) {
+            if (std::find(c.Saved.begin(), c.Saved.end(), file) == c.Saved.end()) {
+                EXPECT_FALSE(Exists(file)) << file;
+            }
+        }
+        App.reset();
+        testkit::close_all_windows();
+        for (const char* file : {"a.bmp", "k.bmp", "a-vorher.bmp"}) ::unlink(Tmp.file(file).c_str());
+    }
+}
+
+}  // namespace
