@@ -15,25 +15,10 @@ for i in $(seq 136 139); do
   convert -size 200x150 xc:lime -fill blue -draw "rectangle 0,120 199,149" -type TrueColor "BMP3:$home/fotos/p$i.bmp"
 done
 
-# caption_box SHOT: the geometry (WxH+X+Y) of the active caption's colour.
-caption_box() {
-  convert "$1" -fill black +opaque "rgb(10,36,106)" -fill white -opaque "rgb(10,36,106)" -format "%@" info: 2>/dev/null
-}
-
 step "&Vorschau of the folder, then speichern &unter... a catalogue"
 limnery_start
 sleep 0.5
-display_click "$main" 25 10
-display_click "$main" 61 73
-dialog=$(display_window "^Verzeichnis wählen$" 10)
-sleep 0.5
-xdotool type --delay 10 "$home/fotos/p100.bmp"
-for ((i = 0; i < 3; i++)); do
-  xdotool key Return
-  sleep 1
-  xdotool search --onlyvisible --name "^Verzeichnis wählen$" | grep -qx "$dialog" || break
-done
-display_gone "$dialog"
+limnery_preview "$home/fotos/p100.bmp"
 sleep 3
 display_alive
 display_shot "$shots/limnery-catalogue-preview.png"
@@ -62,10 +47,7 @@ main=$(display_window "^Limnery$")
 sleep 3
 display_alive
 display_shot "$shots/limnery-catalogue-reopened.png"
-box=$(caption_box "$shots/limnery-catalogue-reopened.png")
-[[ "$box" =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || fail "no active caption on the screen ($box)"
-cw=${BASH_REMATCH[1]} ch=${BASH_REMATCH[2]} cx=${BASH_REMATCH[3]} cy=${BASH_REMATCH[4]}
-echo "caption ${cw}x${ch} at $cx,$cy"
+limnery_caption "$shots/limnery-catalogue-reopened.png"
 # The vertical scroll bar at the right edge, below the 26-pixel strip: its
 # thumb just under the up arrow, dragged far down.
 bar_x=$((cx + cw - 9))
