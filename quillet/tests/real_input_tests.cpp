@@ -102,9 +102,9 @@ TEST_F(RealInput, GalleryTreeListsSubFoldersAndTheChosenOnesPictures) {
     EXPECT_EQ(listed, (std::vector<std::string>{"strand.jpg"}));
 }
 
-// Opened again after a folder was made (a plain and a hidden one), the
-// builder's tree shows the new folder and marks it, the folder whose
-// pictures the list shows.
+// Opened again after folders were made (the pictures' own, plain or
+// hidden, and one beside it), the builder's tree shows them and marks the
+// folder whose pictures the list shows.
 TEST_F(RealInput, GalleryTreeReadAgainOnEveryOpenMarksTheListedFolder) {
     fs::create_directories(pics + "Urlaub");
     start();
@@ -116,6 +116,9 @@ TEST_F(RealInput, GalleryTreeReadAgainOnEveryOpenMarksTheListedFolder) {
         SCOPED_TRACE(made);
         const std::string folder = pics + made;
         fs::create_directories(folder);
+        // One more beside it, not on the way to the list's folder.
+        const std::string beside = std::string("Daneben") + made;
+        fs::create_directories(pics + beside);
         write_jpeg(folder + "/bild.jpg", 40, 30);
         write_jpeg(folder + "/bild_(220x165).jpg", 220, 165);
         F()->LastPicturePath = folder + "/bild.jpg";
@@ -131,6 +134,7 @@ TEST_F(RealInput, GalleryTreeReadAgainOnEveryOpenMarksTheListedFolder) {
         F()->Webseiteerstellen1->Click();
         ASSERT_EQ(modal.shown().size(), 1u);
         EXPECT_NE(std::find(below.begin(), below.end(), made), below.end());
+        EXPECT_NE(std::find(below.begin(), below.end(), beside), below.end());
         EXPECT_EQ(marked, folder);
         EXPECT_EQ(listed, (std::vector<std::string>{"bild.jpg"}));
     }
