@@ -26,6 +26,7 @@
 #include "owl/gdiobjec.h"
 #include "owl/opensave.h"
 #include "owl/wcursor.h"
+#include "panel.h"
 #include "printing.h"
 #include "registry.h"
 #include "save.h"
@@ -65,6 +66,26 @@ TSize FitToScreen(int w, int h, int sw, int sh) {
     while (h > sh - 36 && h > 8) w >>= 1, h >>= 1;
     return TSize(w < 8 ? 8 : w, h < 8 ? 8 : h);
 }
+
+namespace {
+
+// However small its picture, a picture window stays usable: an editing
+// window's client keeps room for its whole tool strip, and a captioned
+// window is as wide as the system's smallest track size (the caption's
+// close box and a short title).
+int MinimumClientWidth(const TWindow* window) {
+    const auto* edit = dynamic_cast<const TBildMdiChild*>(window);
+    return edit && (edit->Params.PanelFlags & 1) ? TBildDialog::StripWidth() : 0;
+}
+
+// The outer size for a client of `client`, with a frame that adds `frame`.
+TSize OuterSize(TSize client, TSize frame, const TWindow* window, DWORD style) {
+    int w = std::max<int>(client.cx, MinimumClientWidth(window)) + frame.cx;
+    if ((style & WS_CAPTION) == WS_CAPTION) w = std::max(w, ::GetSystemMetrics(SM_CXMINTRACK));
+    return TSize(w, client.cy + frame.cy);
+}
+
+}  // namespace
 
 TFont* NewSystemFont() { return new TFont("System", 20, 8, 0, 0, 400, DEFAULT_PITCH | FF_DONTCARE, 0, 0, 0, 1); }
 
@@ -514,11 +535,13 @@ TWindow* TLimneryMDIClient::FinishPictureWindow(TMDIChild* window, TDib* picture
         // at once; the fitting below makes it exact.
         if (window->Attr.W == CW_USEDEFAULT) {
             const win32::ScreenInfo screen = win32::screen_info();
-            const TSize fit = FitToScreen(w, h, screen.width, screen.height);
-            RECT outer{0, 0, fit.cx, fit.cy};
-            ::AdjustWindowRectEx(&outer, window->Attr.Style, FALSE, window->Attr.ExStyle);
-            window->Attr.W = outer.right - outer.left;
-            window->Attr.H = outer.bottom - outer.top;
+            RECT frame{0, 0, 0, 0};
+            ::AdjustWindowRectEx(&frame, window->Attr.Style, FALSE, window->Attr.ExStyle);
+            const TSize outer = OuterSize(FitToScreen(w, h, screen.width, screen.height),
+                                          TSize(frame.right - frame.left, frame.bottom - frame.top), window,
+                                          window->Attr.Style);
+            window->Attr.W = outer.cx;
+            window->Attr.H = outer.cy;
         }
         window->Create();
         if (!editWindow && BatchOpen) window->ShowWindow(SW_HIDE);
@@ -551,8 +574,9 @@ void TLimneryMDIClient::FitWindowToPicture(TSize size, TWindow* window) {
     const TRect inner = window->GetClientRect();
     TPoint origin(outer.left, outer.top);
     ScreenToClient(origin);
-    window->SetWindowPos(nullptr, origin.x, origin.y, fit.cx + outer.Width() - inner.Width(),
-                         fit.cy + outer.Height() - inner.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+    const TSize outerSize = OuterSize(fit, TSize(outer.Width() - inner.Width(), outer.Height() - inner.Height()),
+                                      window, window->GetStyle());
+    window->SetWindowPos(nullptr, origin.x, origin.y, outerSize.cx, outerSize.cy, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TLimneryMDIClient::ReleasePictureWindow(TWindow& window, ParamInits& params, TDib*& picture, bool editWindow) {

@@ -1,5 +1,7 @@
 #include "panel.h"
 
+#include <algorithm>
+
 #include "app.h"
 #include "dialoge/cmids.h"
 #include "limnery_resources.h"
@@ -49,6 +51,12 @@ const ButtonSpec kButtons[TBildDialog::NumButtons] = {
 constexpr int kStrip = 26, kTextBox = 100;
 
 }  // namespace
+
+int TBildDialog::StripWidth() {
+    int right = 0;
+    for (const ButtonSpec& b : kButtons) right = std::max({right, b.BtnX + 20, b.PicX + 20});
+    return right + 2;
+}
 
 DEFINE_RESPONSE_TABLE1(TBildDialog, TWindow)
     EV_WM_SIZE,

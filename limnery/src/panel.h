@@ -74,6 +74,8 @@ public:
     enum { BmpSave, BmpLogic0, BmpLogic1, BmpLogic2, BmpLogic3, BmpRange, BmpUndo, BmpMode, BmpView, BmpHelp, NumBitmaps };
     TBtnBitmap* Bitmaps[NumBitmaps] = {};
     enum { BtnSave, BtnLogic, BtnRange, BtnUndo, BtnMode, BtnView, BtnHelp, NumButtons };
+    // The width the tool strip's buttons take, from the left edge.
+    static int StripWidth();
     TButton* Buttons[NumButtons] = {};
     TWindow* PopupSlot = nullptr;
     bool LogicLocked = false;

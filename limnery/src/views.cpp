@@ -366,7 +366,14 @@ void TScrollerBild::SetupWindow() {
 void TScrollerBild::AdjustView() {
     const TRect outer = GetWindowRect();
     TDib* picture = Picture();
-    if (outer.Width() == 0 || outer.Height() == 0 || !picture || !Scroller) return;
+    if (!Scroller) return;
+    if (outer.Width() == 0 || outer.Height() == 0) {
+        // Without a size, no bars either: bars would leave a small window's
+        // client empty, and its first size would never reach it as WM_SIZE.
+        Scroller->SetRange(0, 0);
+        return;
+    }
+    if (!picture) return;
     const int z = Z();
     const int pw = limnery::ShiftByZoom(picture->Width(), z), ph = limnery::ShiftByZoom(picture->Height(), z);
     long xr = std::max(0, pw - outer.Width()), yr = std::max(0, ph - outer.Height());

@@ -17,6 +17,7 @@
 #include "testkit/pictures.h"
 #include "testkit/window_input.h"
 #include "testkit/window_scripts.h"
+#include "owl/scroller.h"
 
 namespace {
 
@@ -340,6 +341,48 @@ TEST_F(Catalogue, PreviewThumbnailsOfJpegsAreThoseOfTheWholePicture) {
             EXPECT_GE(testkit::psnr_rgb(*b->PicDib, *expected), 38.0) << b->PicName;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+class CatalogueScroll : public Catalogue {};
+
+// Forty pictures in seven rows, saved and opened again as the user opens a
+// catalogue: the window has the vertical scroll bar its rows need, and
+// scrolled to the end it shows the last row whole.
+TEST_F(CatalogueScroll, AReopenedCatalogueScrollsToItsLastRowWhole) {
+    Start();
+    for (int i = 0; i < 40; ++i) Bmp("pics/p" + std::to_string(100 + i) + ".bmp", 200, 150);
+    std::filesystem::current_path(Tmp.file("pics"));
+    TInhaltsFenster* preview = Open(Tmp.file("pics"), false);
+    ASSERT_NE(preview, nullptr);
+    ASSERT_EQ(preview->Thumbnails().size(), 40u);
+    std::string path = Tmp.file("k.cts");
+    preview->CurrentButton->SaveCatalogue(path);
+    std::filesystem::current_path("/");
+    TWindow* window = Client().OpenFile(Tmp.file("k.cts").c_str());
+    ASSERT_NE(window, nullptr);
+    testkit::pump();
+    auto* strip = dynamic_cast<TInhaltDialog*>(dynamic_cast<TMDIChild*>(window)->GetClientWindow());
+    ASSERT_NE(strip, nullptr);
+    TInhaltsFenster* w = strip->CatalogueWindow;
+    ASSERT_NE(w, nullptr);
+    const TRect client = w->GetClientRect();
+    ASSERT_EQ(w->ContentHeight, 7 * 96);
+    ASSERT_LT(client.Height(), w->ContentHeight);
+    EXPECT_EQ(w->Scroller->YRange, w->ContentHeight - client.Height());
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_RANGE;
+    ASSERT_TRUE(::GetScrollInfo(w->GetHandle(), SB_VERT, &si));
+    EXPECT_EQ(si.nMax, w->ContentHeight - client.Height());
+    w->Scroller->ScrollTo(0, w->Scroller->YRange);
+    testkit::pump();
+    const TRect origin = w->GetWindowRect();
+    const TRect last = w->Thumbnails().back()->GetWindowRect();
+    EXPECT_EQ(last.bottom - origin.top, client.Height()) << "the last row is not shown whole at the end";
 }
 
 }  // namespace

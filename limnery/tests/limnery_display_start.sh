@@ -29,6 +29,42 @@ limnery_open() {
   xdotool key Return
 }
 
+# limnery_preview FILE: &Datei > &Vorschau, FILE typed into its dialog: the
+# catalogue window previews FILE's folder.
+limnery_preview() {
+  local dialog i
+  display_click "$main" 25 10
+  display_click "$main" 61 73
+  dialog=$(display_window "^Verzeichnis wählen$" 10)
+  sleep 0.5
+  xdotool type --delay 10 "$1"
+  for ((i = 0; i < 3; i++)); do
+    xdotool key Return  # the first may go to the name completion
+    sleep 1
+    xdotool search --onlyvisible --name "^Verzeichnis wählen$" | grep -qx "$dialog" || break
+  done
+  display_gone "$dialog"
+}
+
+# limnery_caption SHOT: sets cw, ch, cx and cy to the size and place of the
+# active MDI child's caption bar on the screenshot (its colour's extent);
+# fails when none shows. limnery_caption_gone SHOT fails when one shows.
+caption_extent() {
+  convert "$1" -fill black +opaque "rgb(10,36,106)" -fill white -opaque "rgb(10,36,106)" -format "%@" info: 2>/dev/null
+}
+limnery_caption() {
+  local box
+  box=$(caption_extent "$1")
+  [[ "$box" =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || fail "no active caption on the screen ($box)"
+  cw=${BASH_REMATCH[1]} ch=${BASH_REMATCH[2]} cx=${BASH_REMATCH[3]} cy=${BASH_REMATCH[4]}
+  echo "caption ${cw}x${ch} at $cx,$cy"
+}
+limnery_caption_gone() {
+  local box
+  box=$(caption_extent "$1")
+  [[ "$box" =~ ^0x0 ]] || fail "a caption is still shown ($box)"
+}
+
 # limnery_answer_yes NAME SECONDS SHOT: the message box called NAME comes
 # within SECONDS; it is taken as SHOT and answered "Ja", its default button.
 limnery_answer_yes() {

@@ -1,6 +1,12 @@
 // The registry of numbered picture windows, the sizing of picture windows and
 // the opening of pictures in windows.
+#include <QImage>
+
+#include "editwindow.h"
 #include "helpers.h"
+#include "panel.h"
+#include "viewwindow.h"
+#include "win32/window_testing.h"
 
 #include "testkit/environment.h"
 
@@ -150,9 +156,9 @@ TEST_F(Program, ClientSizeFollowsThePicture) {
         int cw, ch;
     } cases[] = {
         {2000, 1500, 0, 1, 0, false, 500, 375},  // view-only window: nothing added
-        {200, 100, -1, 1, 1, true, 100, 76},     // strip 26
+        {200, 100, -1, 1, 1, true, 364, 76},     // strip 26, and as wide as the strip
         {200, 100, 1, 1, 1, true, 400, 226},
-        {200, 100, 0, 4, 1, true, 200, 226},     // text mode with the strip: 126
+        {200, 100, 0, 4, 1, true, 364, 226},     // text mode with the strip: 126
         {200, 100, 0, 8, 0, true, 200, 200},     // text mode without the strip
     };
     for (const auto& c : cases) {
@@ -166,6 +172,53 @@ TEST_F(Program, ClientSizeFollowsThePicture) {
         const TRect r = w->GetClientRect();
         EXPECT_EQ(r.Width(), c.cw) << c.w << "x" << c.h << " zoom " << c.zoom << " mode " << c.mode;
         EXPECT_EQ(r.Height(), c.ch) << c.w << "x" << c.h << " zoom " << c.zoom << " mode " << c.mode;
+    }
+}
+
+// However small the picture, its window keeps a usable caption (the
+// system's smallest track width) and an editing window its whole tool
+// strip; the picture sits at the top left, the rest in the background.
+TEST_F(Program, SmallPicturesGetUsableWindows) {
+    Start();
+    const struct {
+        int w, h;
+        bool edit;
+        int panel;
+    } cases[] = {
+        {1, 1, false, 0}, {1, 1, true, 1}, {1, 1, true, 0}, {40, 3, true, 1}, {90, 90, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << (c.edit ? " edit" : " view") << " " << c.panel);
+        ParamInits source;
+        source.PanelFlags = c.panel;
+        TWindow* w = c.edit ? Client().OpenEditWindow(Picture(c.w, c.h), &source, "p")
+                            : Client().OpenViewWindow(Picture(c.w, c.h), &source, "p");
+        ASSERT_TRUE(w);
+        testkit::pump();
+        EXPECT_GE(w->GetWindowRect().Width(), GetSystemMetrics(SM_CXMINTRACK));
+        const TRect client = w->GetClientRect();
+        if (c.edit && c.panel) {
+            EXPECT_EQ(client.Width(), TBildDialog::StripWidth());
+            auto* panel = dynamic_cast<TBildMdiChild*>(w)->Panel;
+            ASSERT_TRUE(panel);
+            for (TButton* b : panel->Buttons) {
+                const TRect r = b->GetWindowRect(), p = panel->GetWindowRect();
+                EXPECT_LE(r.right, p.right) << b->GetId();
+            }
+        }
+        TBildBase* view = c.edit ? dynamic_cast<TBildMdiChild*>(w)->Panel->View : dynamic_cast<TPicMdiChild*>(w)->View;
+        ASSERT_TRUE(view);
+        const QImage img = win32::testing::window_image(view->GetHandle(), false);
+        ASSERT_EQ(img.width(), client.Width());
+        // The picture's top row is its last in memory.
+        EXPECT_EQ(img.pixel(0, 0) & 0xFFFFFF, qRgb(99, ((c.h - 1) * 5) & 0xFF, 0) & 0xFFFFFF);
+        if (img.width() > c.w) {
+            const COLORREF menu = GetSysColor(COLOR_MENU);
+            EXPECT_EQ(img.pixel(img.width() - 1, 0) & 0xFFFFFF,
+                      qRgb(GetRValue(menu), GetGValue(menu), GetBValue(menu)) & 0xFFFFFF);
+        }
+        w->CloseWindow();
+        testkit::pump();
     }
 }
 

@@ -14,17 +14,7 @@ done
 step "start, &Datei > &Vorschau of the folder"
 limnery_start
 sleep 0.5
-display_click "$main" 25 10
-display_click "$main" 61 73
-dialog=$(display_window "^Verzeichnis wählen$" 10)
-sleep 0.5
-xdotool type --delay 10 "$home/show/red.bmp"
-for ((i = 0; i < 3; i++)); do
-  xdotool key Return  # the first may go to the name completion
-  sleep 1
-  xdotool search --onlyvisible --name "^Verzeichnis wählen$" | grep -qx "$dialog" || break
-done
-display_gone "$dialog"
+limnery_preview "$home/show/red.bmp"
 sleep 1
 display_alive
 display_shot "$shots/limnery-catalogue.png"

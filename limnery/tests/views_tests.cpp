@@ -735,11 +735,12 @@ TEST_F(Views, ViewOnlyShownCopyAtNegativeZoom) {
     ParamInits s;
     s.ZoomShift = -2;
     s.ViewFlag = 1;
-    auto* w = dynamic_cast<TPicMdiChild*>(Client().OpenViewWindow(Gradient(64, 48), &s, "v"));
+    // Large enough that the window is not widened for its caption.
+    auto* w = dynamic_cast<TPicMdiChild*>(Client().OpenViewWindow(Gradient(640, 480), &s, "v"));
     ASSERT_TRUE(w);
     testkit::pump();
     ASSERT_TRUE(w->WorkCopy);
-    EXPECT_EQ(w->WorkCopy->Size(), TSize(16, 12));
+    EXPECT_EQ(w->WorkCopy->Size(), TSize(160, 120));
     s.ZoomShift = -2;
     s.ViewFlag = 0;
     auto* tiny = dynamic_cast<TPicMdiChild*>(Client().OpenViewWindow(Gradient(3, 3), &s, "t"));

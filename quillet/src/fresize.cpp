@@ -687,6 +687,8 @@ void TFResize::Webseiteerstellen1Click(TObject*) {
         if (!folder.empty()) Webbuilder->RzDirectoryTree1->SetDirectory(folder);
     }
     if (Webbuilder->RzDirectoryTree1->Directory().empty()) Webbuilder->RzDirectoryTree1->SetDirectory(HomeFolder());
+    // Folders made or removed since the last time show, the list's marked.
+    Webbuilder->RzDirectoryTree1->Rescan();
     Webbuilder->FillPictureList();
     Webbuilder->ShowModal();
 }

@@ -102,6 +102,44 @@ TEST_F(RealInput, GalleryTreeListsSubFoldersAndTheChosenOnesPictures) {
     EXPECT_EQ(listed, (std::vector<std::string>{"strand.jpg"}));
 }
 
+// Opened again after folders were made (the pictures' own, plain or
+// hidden, and one beside it), the builder's tree shows them and marks the
+// folder whose pictures the list shows.
+TEST_F(RealInput, GalleryTreeReadAgainOnEveryOpenMarksTheListedFolder) {
+    fs::create_directories(pics + "Urlaub");
+    start();
+    F()->LastPicturePath = pics + "start.jpg";
+    vcl::ModalScript first([&](vcl::TForm*) {});
+    F()->Webseiteerstellen1->Click();
+    ASSERT_EQ(first.shown().size(), 1u);
+    for (const char* made : {"Neu", ".versteckt"}) {
+        SCOPED_TRACE(made);
+        const std::string folder = pics + made;
+        fs::create_directories(folder);
+        // One more beside it, not on the way to the list's folder.
+        const std::string beside = std::string("Daneben") + made;
+        fs::create_directories(pics + beside);
+        write_jpeg(folder + "/bild.jpg", 40, 30);
+        write_jpeg(folder + "/bild_(220x165).jpg", 220, 165);
+        F()->LastPicturePath = folder + "/bild.jpg";
+        std::vector<std::string> below, listed;
+        std::string marked;
+        vcl::ModalScript modal([&](vcl::TForm*) {
+            auto* tree = quillet::Webbuilder->RzDirectoryTree1;
+            below = tree->SubFolders(pics);
+            marked = tree->MarkedFolder();
+            for (int i = 0; i < quillet::Webbuilder->ListBox1->Items()->Count(); ++i)
+                listed.push_back(quillet::Webbuilder->ListBox1->Items()->Strings(i));
+        });
+        F()->Webseiteerstellen1->Click();
+        ASSERT_EQ(modal.shown().size(), 1u);
+        EXPECT_NE(std::find(below.begin(), below.end(), made), below.end());
+        EXPECT_NE(std::find(below.begin(), below.end(), beside), below.end());
+        EXPECT_EQ(marked, folder);
+        EXPECT_EQ(listed, (std::vector<std::string>{"bild.jpg"}));
+    }
+}
+
 TEST_F(RealInput, VersionLabelShowsDarkTextAlongItsLength) {
     start();
     auto* label = F()->Version;

@@ -51,7 +51,7 @@ TThreadBase::~TThreadBase() {
 
 void TThreadBase::SetupWindow() {
     TJobBase::SetupWindow();
-    SmallFont = new TFont("Small Font", 16, 0, 0, 0, 400, false, false, false, 1);
+    SmallFont = new TFont("Small Font", 16, 0, 0, 0, 400, DEFAULT_PITCH | FF_DONTCARE, false, false, false, 1);
     LevelDisplay = new TStatic(this, -1, "", 40, 0, 20, 19, 8);
     LevelDisplay->Attr.Style |= SS_CENTER | SS_SUNKEN;
     LevelControl = new TUpDown(this, 1005, 60, 0, 8, 20, LevelDisplay);

@@ -135,6 +135,44 @@ TEST_F(SystemDialog, EachSystemsBoxesShowTheirLetterBesideTheMark) {
     }
 }
 
+// The three component boxes of every system show the same indicator: as
+// wide, and pixel for pixel the same frame, checked or not, whatever the
+// letter beside it.
+TEST_F(SystemDialog, EachSystemsThreeBoxesShowTheSameIndicator) {
+    for (int system = 0; system < 6; ++system) {
+        for (int mask : {0, 7}) {
+            SCOPED_TRACE(testing::Message() << "system " << system << " mask " << mask);
+            host->Params.ColourSystem = system;
+            host->Params.ComponentMask = mask;
+            host->Panel->NewSystemDialog();
+            TSystemDialog* d = Dialog();
+            ASSERT_NE(d, nullptr);
+            const QImage img = win32::testing::window_image(d->GetHandle());
+            ASSERT_GE(img.width(), 80);
+            const QRgb face = img.pixel(79, 0);
+            // The indicator: the run of columns from the box's left edge
+            // that differ from the face somewhere.
+            auto indicator = [&](int left) {
+                int side = 0;
+                for (int x = left; x < left + 20; ++x, ++side) {
+                    bool drawn = false;
+                    for (int y = 0; y < std::min(20, img.height()); ++y) drawn = drawn || img.pixel(x, y) != face;
+                    if (!drawn) break;
+                }
+                return img.copy(left, 0, side, std::min(20, img.height()));
+            };
+            const QImage first = indicator(20);
+            EXPECT_GE(first.width(), 5);
+            EXPECT_LE(first.width(), 11);
+            for (int i = 1; i < 3; ++i) {
+                const QImage other = indicator(20 + 20 * i);
+                EXPECT_EQ(other.width(), first.width()) << "box " << i;
+                EXPECT_TRUE(other == first) << "box " << i << " has another frame";
+            }
+        }
+    }
+}
+
 TEST_F(SystemDialog, ComponentBoxesInNormalMode) {
     host->Params.ComponentMask = 5;
     host->Panel->NewSystemDialog();

@@ -9,11 +9,13 @@
 #include "dialoge/worker.h"
 #include "host.h"
 #include "owl/applicat.h"
+#include "owl/static.h"
 #include "owl/updown.h"
 #include "testkit/clock.h"
 #include "testkit/prompts.h"
 #include "testkit/window_input.h"
 #include "win32/window.h"
+#include "win32/window_testing.h"
 
 using namespace dhost;
 
@@ -262,6 +264,42 @@ TEST_F(Worker, ScrollAndSizeForgetTheHandleAndTheLevelControlShowsOnHover) {
         TPoint p(h.x, h.y);
         window->EvMouseMove(0, p);
         EXPECT_EQ(window->LevelControl->IsWindowVisible(), h.shown) << h.x << "," << h.y;
+    }
+}
+
+// The level digit, every level: in the middle rows of its dark extent
+// (where a line through it would run) only its strokes are dark, never a
+// bar across the whole digit.
+TEST_F(Worker, LevelDigitHasNoLineThroughIt) {
+    Install();
+    LOGFONT lf{};
+    ASSERT_NE(::GetObject(*window->SmallFont, sizeof lf, &lf), 0);
+    EXPECT_EQ(lf.lfStrikeOut, 0);
+    EXPECT_EQ(lf.lfUnderline, 0);
+    EXPECT_EQ(lf.lfCharSet, 1);
+    for (int level = 1; level <= 5; ++level) {
+        SCOPED_TRACE(testing::Message() << "level " << level);
+        window->LevelControl->SetPos(level);
+        const QImage img = win32::testing::window_image(window->LevelDisplay->GetHandle());
+        ASSERT_FALSE(img.isNull());
+        // Inside the sunken frame only.
+        int top = img.height(), bottom = -1, left = img.width(), right = -1;
+        for (int y = 2; y < img.height() - 2; ++y)
+            for (int x = 2; x < img.width() - 2; ++x)
+                if (qGray(img.pixel(x, y)) < 128) {
+                    top = std::min(top, y), bottom = std::max(bottom, y);
+                    left = std::min(left, x), right = std::max(right, x);
+                }
+        ASSERT_GE(bottom - top, 6) << "no digit drawn";
+        const int width = right - left + 1;
+        for (int y = top + (bottom - top) / 3; y <= bottom - (bottom - top) / 3; ++y) {
+            int dark = 0;
+            for (int x = left; x <= right; ++x) dark += qGray(img.pixel(x, y)) < 128;
+            if (level == 1) {
+                EXPECT_LE(dark, 3) << "row " << y;
+            }
+            EXPECT_LT(dark, width) << "row " << y << " is dark across the digit";
+        }
     }
 }
 

@@ -143,6 +143,10 @@ HICON ProgramIcon();
 HWND CreateMainWindow(HINSTANCE instance);
 // Shows the window, the start-up note and the first fill.
 void StartMainWindow(HWND main, const char* commandLine);
+// Choose Path opens on what the desktop handed over: in a folder, or in a
+// picture's folder with the picture's type chosen. Anything else leaves the
+// dialog's folder and type as they were.
+void ChoosePathFor(const char* handedOver);
 // The main and text windows gone, the brush and accelerators freed.
 void EndMainWindow();
 // The main loop's accelerators: true when the message became a command.

@@ -5,14 +5,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "codecs/pcd_icon.h"
 #include "browser_config.h"
 #include "tessary.h"
 #include "win32/menu.h"
+#include "win32/services.h"
 #include "win32/window_shell.h"
 
 namespace tessary {
@@ -715,13 +718,31 @@ HWND CreateMainWindow(HINSTANCE instance) {
     return main;
 }
 
+void ChoosePathFor(const char* handedOver) {
+    if (!handedOver || !*handedOver) return;
+    App& a = app();
+    std::error_code error;
+    const std::filesystem::path path(handedOver);
+    if (std::filesystem::is_directory(path, error)) {
+        a.s.currPath = path.string();
+        return;
+    }
+    if (!std::filesystem::is_regular_file(path, error)) return;
+    a.s.currPath = path.parent_path().string();
+    std::string type = path.extension().string();
+    for (char& c : type) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (type.size() > 1) a.s.wildcardSpec = "*" + type;
+}
+
 void StartMainWindow(HWND main, const char* commandLine) {
     App& a = app();
     ShowWindow(main, SW_SHOWNORMAL);
     UpdateWindow(main);
     if (a.s.importantMsg) a.s.importantMsg = ShowImportantMsg(main);
-    if (a.s.pathDlgAfterStart)
+    if (a.s.pathDlgAfterStart) {
+        if (win32::started_from_desktop()) ChoosePathFor(commandLine);
         ChoosePath(main, 0);
+    }
     else {
         FillStartMosaic(main, commandLine && *commandLine ? commandLine : nullptr);
         // The window had its size before the fill: the loading starts here.

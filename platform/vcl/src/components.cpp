@@ -128,6 +128,11 @@ std::vector<String> TRzDirectoryTree::SubFolders(const String& folder) const {
     return out;
 }
 
+String TRzDirectoryTree::MarkedFolder() const {
+    const QTreeWidgetItem* cur = tree(widget_)->currentItem();
+    return cur ? ss(cur->data(0, kFolderPathRole).toString()) : String();
+}
+
 void TRzDirectoryTree::fill() {
     filled_ = true;
     auto* t = tree(widget_);
@@ -141,7 +146,12 @@ void TRzDirectoryTree::fill() {
     select_directory();
 }
 
-// Opens the path down to the current folder, selects it and scrolls it into view.
+void TRzDirectoryTree::Rescan() {
+    if (filled_) fill();
+}
+
+// Opens the path down to the current folder, selects it and scrolls it into
+// view. A folder the listing leaves out (a hidden one) is added on the way.
 void TRzDirectoryTree::select_directory() {
     auto* t = tree(widget_);
     if (t->topLevelItemCount() == 0) return;
@@ -155,7 +165,14 @@ void TRzDirectoryTree::select_directory() {
             QTreeWidgetItem* next = nullptr;
             for (int i = 0; i < cur->childCount(); ++i)
                 if (cur->child(i)->text(0) == part) next = cur->child(i);
-            if (!next) break;
+            if (!next) {
+                const QString base = cur->data(0, kFolderPathRole).toString();
+                const QString path = base.endsWith('/') ? base + part : base + "/" + part;
+                if (!QDir(path).exists()) break;
+                next = new QTreeWidgetItem(cur, QStringList(part));
+                next->setData(0, kFolderPathRole, path);
+                next->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+            }
             cur->setExpanded(true);
             cur = next;
         }

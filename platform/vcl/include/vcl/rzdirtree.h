@@ -18,6 +18,10 @@ public:
     ~TRzDirectoryTree() override;
     String Directory() const { return directory_; }
     void SetDirectory(const String& folder);
+    // Reads the folders again (those made or removed since they were read),
+    // opened down to the current folder, which it marks. A tree not shown
+    // yet reads them when it is first shown.
+    void Rescan();
     bool HideSelection() const { return hide_selection_; }
     void SetHideSelection(bool on);
     int Indent() const { return indent_; }
@@ -29,6 +33,8 @@ public:
     // `folder` (empty when that folder is not in the tree or not read yet).
     int ItemCount() const;
     std::vector<String> SubFolders(const String& folder) const;
+    // The folder the tree marks (its current entry), empty when none.
+    String MarkedFolder() const;
 
 private:
     void fill();

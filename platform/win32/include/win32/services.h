@@ -188,6 +188,9 @@ std::string program_name();
 // dialogs (files, printing, message box buttons) then speak it too.
 constexpr const char* kDesktopStart = "--desktop-start";
 void start_program(const char* name, int& argc, char**& argv, const char* language = "");
+// Whether start_program found kDesktopStart: the desktop started the program
+// and handed it the files the user chose.
+bool started_from_desktop();
 
 // The per-user folder of the program called `name`: $XDG_DATA_HOME/name/,
 // or ~/.local/share/name/ when that variable holds no absolute path.

@@ -4,6 +4,7 @@
 
 #include <QFont>
 #include <QImage>
+#include <QSize>
 
 #include <cstddef>
 #include <functional>
@@ -32,6 +33,9 @@ std::vector<ToolTipTool> tooltip_tools(HWND tooltip);
 // children composed (controls as Qt draws them). Without children: the
 // backing image alone.
 QImage window_image(HWND hwnd, bool with_children = true);
+// The size of the message box MessageBox shows for these arguments, laid
+// out and shown as it would be (not run); and the width its caption needs.
+QSize message_box_size(const char* text, const char* caption, UINT flags, int* caption_needs = nullptr);
 // Dark pixels (text or a mark; darker than an indicator's frame) of an
 // image in the columns [x0, x1).
 int dark_pixels(const QImage& img, int x0, int x1);

@@ -1,11 +1,16 @@
 // MessageBox through the prompt service; the built-in one is a QMessageBox.
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QThread>
+#include <algorithm>
 #include <cstdio>
 
 #include "win32/services.h"
+#include "win32/window_testing.h"
 
 namespace win32 {
 OwnerWidgetResolver owner_widget_resolver();  // services.cpp
@@ -36,6 +41,34 @@ QMessageBox::Icon box_icon(UINT flags) {
     }
 }
 
+// The width a title bar needs to show the whole caption: the caption in a
+// bold face of the application's font (title bars are set bold or larger
+// than the text), and the icon and the three frame buttons, each a square of
+// the bar's height.
+int caption_width(const QString& caption) {
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const QFontMetrics fm(bold);
+    const int bar = std::max(GetSystemMetrics(SM_CYCAPTION), fm.height() + 8);
+    return fm.horizontalAdvance(caption) + 4 * bar + 16;
+}
+
+// The box with its buttons, at least as wide as its caption needs: the
+// caption is often the one fact a box carries ("Fehler in Zeile 3").
+void fill_box(QMessageBox& box, UINT flags, const win32::MessageBoxButtons& buttons) {
+    for (int i = 0; i < buttons.count; ++i) box.addButton(standard_button(buttons.ids[i]));
+    box.setDefaultButton(standard_button(buttons.default_id));
+    // Escape: Cancel when there is one, else the only button.
+    for (int i = 0; i < buttons.count; ++i)
+        if (buttons.ids[i] == IDCANCEL || buttons.count == 1) box.setEscapeButton(standard_button(buttons.ids[i]));
+    if (flags & MB_TOPMOST) box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    // A row of its own under the grid, as wide as the caption: the box
+    // takes its width from its layout.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(caption_width(box.windowTitle()), 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, std::max(1, grid->columnCount()));
+}
+
 // Without a widget application, off the GUI thread, or on the offscreen
 // platform (where nobody could ever answer) the box is not shown: the text
 // goes to stderr and the default button is the answer.
@@ -52,13 +85,8 @@ int real_box(HWND owner, const char* text, const char* caption, UINT flags) {
         if (auto resolve = win32::owner_widget_resolver()) parent = static_cast<QWidget*>(resolve(owner));
     QMessageBox box(box_icon(flags), QString::fromUtf8(caption), QString::fromUtf8(text), QMessageBox::NoButton,
                     parent);
-    for (int i = 0; i < buttons.count; ++i) box.addButton(standard_button(buttons.ids[i]));
-    box.setDefaultButton(standard_button(buttons.default_id));
-    // Escape: Cancel when there is one, else the only button.
-    for (int i = 0; i < buttons.count; ++i)
-        if (buttons.ids[i] == IDCANCEL || buttons.count == 1) box.setEscapeButton(standard_button(buttons.ids[i]));
+    fill_box(box, flags, buttons);
     if (flags & (MB_TASKMODAL | MB_SYSTEMMODAL) || !parent) box.setWindowModality(Qt::ApplicationModal);
-    if (flags & MB_TOPMOST) box.setWindowFlag(Qt::WindowStaysOnTopHint);
     box.exec();
     QAbstractButton* clicked = box.clickedButton();
     if (!clicked) return buttons.count == 1 ? buttons.ids[0] : (flags & MB_TYPEMASK) == MB_YESNO ? IDNO : IDCANCEL;
@@ -68,6 +96,18 @@ int real_box(HWND owner, const char* text, const char* caption, UINT flags) {
 }
 
 }  // namespace
+
+namespace win32::testing {
+QSize message_box_size(const char* text, const char* caption, UINT flags, int* caption_needs) {
+    QMessageBox box(box_icon(flags), QString::fromUtf8(caption), QString::fromUtf8(text), QMessageBox::NoButton);
+    fill_box(box, flags, win32::message_box_buttons(flags));
+    box.show();
+    const QSize size = box.size();
+    box.hide();
+    if (caption_needs) *caption_needs = caption_width(box.windowTitle());
+    return size;
+}
+}  // namespace win32::testing
 
 int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT flags) {
     const char* t = text ? text : "";

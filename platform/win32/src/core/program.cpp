@@ -8,6 +8,7 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 #include <cerrno>
+#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -190,6 +191,12 @@ bool prepare_user_folder(const std::string& folder, const std::string& exe, bool
     return true;
 }
 
+namespace {
+std::atomic<bool> g_desktop{false};
+}
+
+bool started_from_desktop() { return g_desktop; }
+
 void start_program(const char* name, int& argc, char**& argv, const char* language) {
     static std::vector<std::string> args;
     static std::vector<char*> pointers;
@@ -202,6 +209,7 @@ void start_program(const char* name, int& argc, char**& argv, const char* langua
     args.assign(argv, argv + argc);
     const bool desktop = args.size() > 1 && args[1] == kDesktopStart;
     if (desktop) args.erase(args.begin() + 1);
+    g_desktop = desktop;
 
     const std::string exe = executable();
     const bool installed = runs_installed(exe);

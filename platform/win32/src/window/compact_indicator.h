@@ -25,14 +25,14 @@ public:
     // Whether the caption needs the narrow layout: it does not fit beside
     // the style's indicator and spacing.
     bool compact() const {
-        const int caption = caption_width();
+        const int caption = caption_room();
         return caption > 0 && full_side() + style_spacing() + caption > this->width();
     }
     // The indicator's side as painted: the style's own, or in the narrow
     // layout what the caption leaves (never below the smallest side).
     int indicator_side() const {
         if (!compact()) return full_side();
-        return std::clamp(this->width() - caption_width() - kTightSpacing, kSmallestIndicator,
+        return std::clamp(this->width() - caption_room() - kTightSpacing, kSmallestIndicator,
                           std::max(kSmallestIndicator, std::min(full_side(), this->height())));
     }
 
@@ -76,6 +76,13 @@ private:
     int caption_width() const {
         const QString t = this->text();
         return t.isEmpty() ? 0 : this->fontMetrics().size(Qt::TextShowMnemonic, t).width();
+    }
+    // The room kept for the caption: never less than a wide letter's, so
+    // that boxes side by side with one-letter captions ("S" beside "H" and
+    // "V") show the same indicator.
+    int caption_room() const {
+        const int caption = caption_width();
+        return caption > 0 ? std::max(caption, this->fontMetrics().horizontalAdvance(QLatin1Char('W'))) : 0;
     }
 };
 

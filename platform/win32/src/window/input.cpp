@@ -800,6 +800,21 @@ int shown_host_height(const Window* w, int height) {
     return std::min(height, h->inner->sizeHint().height() + m.top() + m.bottom());
 }
 
+void clip_to_parent(Window* w) {
+    if (!w->host || !w->parent || !w->parent->host || !w->is_child()) return;
+    const QMargins m = client_margins(w->parent);
+    const QRect client(m.left(), m.top(), w->parent->image.width(), w->parent->image.height());
+    const QRect g = w->host->geometry();
+    const QRect in = client.intersected(g);
+    if (in == g) {
+        if (!w->host->mask().isEmpty()) w->host->clearMask();
+        return;
+    }
+    // An empty mask would show the whole widget: one point outside it shows nothing.
+    const QRegion keep = in.isEmpty() ? QRegion(-1, -1, 1, 1) : QRegion(in.translated(-g.topLeft()));
+    if (w->host->mask() != keep) w->host->setMask(keep);
+}
+
 void relayout(Window* w) {
     HostWidget* h = w->host;
     if (!h) return;
@@ -816,6 +831,7 @@ void relayout(Window* w) {
         h->menubar->setVisible(true);
     }
     refresh_scrollbars(w);
+    for (Window* c : w->children) clip_to_parent(c);
 }
 
 int slider_scroll_code(int action) {

@@ -264,6 +264,7 @@ void apply_geometry(Window* w, const RECT& r, bool send_size, bool send_move) {
         g.setWidth(std::max(0, g.width()));
         g.setHeight(shown_host_height(w, std::max(0, g.height())));
         if (w->host->geometry() != g) w->host->setGeometry(g);
+        clip_to_parent(w);
     }
     resize_image(w);
     relayout(w);

@@ -187,6 +187,9 @@ void apply_geometry(Window* w, const RECT& r, bool send_size, bool send_move);
 // The rectangle of a maximised child window: its client fills its parent's.
 RECT child_maximized_rect(const Window* w);
 void relayout(Window* w);  // positions menu bar, scroll bars and control widgets
+// A child shows only inside its parent's client area, as on Windows: never
+// over the parent's scroll bars or frame.
+void clip_to_parent(Window* w);
 // The height a window's widget shows of `height`: less for a closed drop-down combo box.
 int shown_host_height(const Window* w, int height);
 void resize_image(Window* w);

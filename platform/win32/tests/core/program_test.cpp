@@ -191,6 +191,7 @@ TEST(StartProgram, FromTheDesktopEntryInTheUsersFolderWithAbsoluteArguments) {
             f += check(argv[5] == nullptr, "argv ends");
         }
         f += check(win32::program_name() == "limnery", win32::program_name());
+        f += check(win32::started_from_desktop(), "not known as a desktop start");
         f += check(mode_of(folder) == 0700, "mode");
         f += check(getcwd(cwd, sizeof cwd) && std::string(cwd) + "/" == folder, "current folder");
         f += check(win32::start_folder() == folder, win32::start_folder());
@@ -217,6 +218,7 @@ TEST(StartProgram, FromAShellKeepsTheCallersFolderAndTheArguments) {
         std::string f;
         f += check(argc == 3 && std::string(argv[1]) == "p.bmp" && std::string(argv[2]) == win32::kDesktopStart,
                    "arguments");
+        f += check(!win32::started_from_desktop(), "taken for a desktop start");
         // A program of the build tree keeps its own folder.
         f += check(win32::program_folder() == program, win32::program_folder());
         f += check(win32::start_folder() == start, win32::start_folder());

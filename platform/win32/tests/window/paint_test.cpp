@@ -306,6 +306,39 @@ TEST_F(Paint, TheSquareBetweenTwoScrollBarsShowsTheButtonFace) {
     EXPECT_EQ(shown.pixelColor(5, 5).rgb(), QColor(255, 0, 0).rgb());
 }
 
+// A child reaching over its parent's scroll bars, or past its edge, shows
+// only inside the parent's client area; moved back inside, it shows whole.
+TEST_F(Paint, ChildrenShowOnlyInsideTheirParentsClientArea) {
+    HWND parent = CreateWindow("Painter", "s", WS_POPUP | WS_VSCROLL | WS_HSCROLL | WS_VISIBLE, 0, 0, 120, 100,
+                               nullptr, nullptr, nullptr, nullptr);
+    SetScrollRange(parent, SB_VERT, 0, 10, TRUE);
+    SetScrollRange(parent, SB_HORZ, 0, 10, TRUE);
+    WNDCLASS wc{};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.hbrBackground = CreateSolidBrush(RGB(0, 0, 255));
+    wc.lpszClassName = "BlueChild";
+    RegisterClass(&wc);
+    HWND child = CreateWindow("BlueChild", "c", WS_CHILD | WS_VISIBLE, 60, 40, 200, 200, parent,
+                              reinterpret_cast<HMENU>(1), nullptr, nullptr);
+    struct Place {
+        int x, y;
+    };
+    const int cx = GetSystemMetrics(SM_CXVSCROLL), cy = GetSystemMetrics(SM_CYHSCROLL);
+    for (const Place at : {Place{60, 40}, Place{10, 10}, Place{300, 300}}) {
+        SCOPED_TRACE(testing::Message() << at.x << "," << at.y);
+        MoveWindow(child, at.x, at.y, at.x == 10 ? 30 : 200, at.x == 10 ? 30 : 200, TRUE);
+        testkit::pump();
+        const QImage shown = win32::testing::window_widget(parent)->grab().toImage();
+        const QRgb blue = QColor(0, 0, 255).rgb();
+        // The bars' middles and the corner between them.
+        for (const QPoint p : {QPoint(120 - cx / 2, 70), QPoint(90, 100 - cy / 2), QPoint(119, 99)})
+            EXPECT_NE(shown.pixelColor(p).rgb(), blue) << p.x() << "," << p.y();
+        if (at.x < 120) {
+            EXPECT_EQ(shown.pixelColor(at.x + 5, at.y + 5).rgb(), blue);
+        }
+    }
+}
+
 }  // namespace
 
 // ---- the first paint comes before the window shows ---------------------------------
