@@ -158,6 +158,19 @@ bool decode_guarded(DecodeState& st, const std::uint8_t* data, std::size_t size)
 
 }  // namespace
 
+bool decode_jpeg_eighth(JpegDcReader& reader, Picture& out) {
+    struct Target : EighthTarget {
+        Picture& p;
+        explicit Target(Picture& picture) : p(picture) {}
+        bool allocate(unsigned w, unsigned h) override { return allocate_picture(p, w, h); }
+        std::uint8_t* row(unsigned y) override { return p.row_from_top(static_cast<int>(y)); }
+    } target(out);
+    out = Picture{};
+    if (picture_size_allowed(reader.width(), reader.height()) && reader.decode(target)) return true;
+    out = Picture{};
+    return false;
+}
+
 bool decode_jpeg(const std::uint8_t* data, std::size_t size, Picture& out, JpegReduction reduce) {
     out = Picture{};
     // An eighth comes from the DC coefficients alone where that reader
@@ -167,7 +180,7 @@ bool decode_jpeg(const std::uint8_t* data, std::size_t size, Picture& out, JpegR
         JpegDcReader dc;
         if (dc.read_header(data, size)) {
             divisor = divisor_for(reduce, dc.width(), dc.height());
-            if (divisor == 8 && dc.decode(out)) return true;
+            if (divisor == 8 && decode_jpeg_eighth(dc, out)) return true;
         }
     }
     DecodeState st;

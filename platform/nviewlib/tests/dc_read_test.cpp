@@ -105,7 +105,7 @@ TEST(DcRead, EighthsAreTheFullDecodesBlockMeans) {
         EXPECT_EQ(reader.width(), static_cast<unsigned>(c.w));
         EXPECT_EQ(reader.height(), static_cast<unsigned>(c.h));
         nview::Picture eighth, full;
-        ASSERT_TRUE(reader.decode(eighth));
+        ASSERT_TRUE(nview::decode_jpeg_eighth(reader, eighth));
         ASSERT_TRUE(nview::decode_jpeg(jpeg.data(), jpeg.size(), full));
         const Image got = from_picture(eighth), want = block_means(from_picture(full), 8);
         ASSERT_EQ(got.w, c.w / 8);
@@ -121,6 +121,7 @@ int eighth(int, int) { return 8; }
 TEST(DcRead, OtherStreamsAreLeftToLibjpeg) {
     JpegOptions progressive = sampled(2, 2);
     progressive.progressive = true;
+    progressive.arithmetic = true;
     JpegOptions arithmetic = sampled(2, 2);
     arithmetic.arithmetic = true;
     JpegOptions rgb;
@@ -129,7 +130,7 @@ TEST(DcRead, OtherStreamsAreLeftToLibjpeg) {
     struct Case {
         const char* name;
         JpegOptions opt;
-    } cases[] = {{"progressive", progressive},
+    } cases[] = {{"progressive, arithmetic coding", progressive},
                  {"arithmetic coding", arithmetic},
                  {"stored as RGB", rgb},
                  {"4:1:1", sampled(4, 1)}};
@@ -149,6 +150,130 @@ TEST(DcRead, OtherStreamsAreLeftToLibjpeg) {
         const Loaded whole = load(dir.path("a.jpg"));
         ASSERT_TRUE(whole.ok);
         EXPECT_GE(compare(got.img, block_means(whole.img, 8)).psnr, 20);  // the same picture
+    }
+}
+
+// Offset of the n-th start of scan (from 1), or the file's size.
+std::size_t nth_scan(const Bytes& jpeg, int n) {
+    for (std::size_t i = 2; i + 1 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA && --n == 0) return i;
+    return jpeg.size();
+}
+
+JpegOptions progressive(JpegOptions o, bool dc_apart = false) {
+    o.progressive = true;
+    o.dc_apart = dc_apart;
+    return o;
+}
+
+// Progressive files at an eighth from their DC scans alone, with and without
+// successive approximation, restart markers, every sampling: the block means
+// of the full decode; and the same picture from the file cut right after its
+// DC scans, which shows that no later scan is read.
+TEST(DcRead, ProgressiveEighthsComeFromTheDcScans) {
+    JpegOptions grey;
+    grey.grey = true;
+    grey.quality = 85;
+    JpegOptions restarts = sampled(2, 2);
+    restarts.restart = 2;
+    JpegOptions q75 = sampled(2, 2);
+    q75.quality = 75;
+    // Half-resolution chroma comes from its DC alone, the mean of 16 pixels
+    // each way: close on smooth pictures, further on the photograph's
+    // chroma detail.
+    struct Case {
+        const char* name;
+        int w, h;
+        JpegOptions opt;
+        bool photo;
+        int dc_scans;   // scans that carry the DC
+        int max_diff;   // any sample
+        double psnr;    // over the picture
+    } cases[] = {
+        {"4:4:4, approximated DC", 120, 88, progressive(sampled(1, 1)), true, 1, 4, 44},
+        {"grey, approximated DC", 203, 157, progressive(grey), true, 1, 3, 44},
+        {"4:4:4, DC apart", 120, 88, progressive(sampled(1, 1), true), true, 3, 3, 46},
+        {"grey, DC apart", 203, 157, progressive(grey, true), true, 1, 2, 48},
+        {"4:2:0, approximated DC", 250, 180, progressive(sampled(2, 2)), false, 1, 12, 38},
+        {"4:2:0, q75", 203, 161, progressive(q75), false, 1, 12, 38},
+        {"4:2:2, approximated DC", 173, 95, progressive(sampled(2, 1)), false, 1, 12, 38},
+        {"4:4:0, approximated DC", 99, 141, progressive(sampled(1, 2)), false, 1, 12, 38},
+        {"restarts, approximated DC", 150, 100, progressive(restarts), false, 1, 12, 36},
+        {"4:2:0, DC apart", 250, 180, progressive(sampled(2, 2), true), false, 3, 12, 38},
+        {"restarts, DC apart", 150, 100, progressive(restarts, true), false, 3, 12, 36},
+        {"partial row kept", 64, 61, progressive(sampled(2, 2)), false, 1, 14, 32},
+        {"4:2:0 photograph", 250, 180, progressive(sampled(2, 2)), true, 1, 64, 29},
+        {"4:2:0 photograph, restarts", 150, 100, progressive(restarts), true, 1, 72, 26},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Image src = c.photo ? photo_image(c.w, c.h) : smooth_image(c.w, c.h);
+        if (c.opt.grey)
+            for (std::size_t i = 0; i < src.rgb.size(); i += 3) src.rgb[i + 1] = src.rgb[i + 2] = src.rgb[i];
+        const Bytes jpeg = make_jpeg(src, c.opt);
+        nview::JpegDcReader reader;
+        ASSERT_TRUE(reader.read_header(jpeg.data(), jpeg.size()));
+        EXPECT_TRUE(reader.progressive());
+        EXPECT_EQ(reader.width(), static_cast<unsigned>(c.w));
+        EXPECT_EQ(reader.height(), static_cast<unsigned>(c.h));
+        nview::Picture eighth, full;
+        ASSERT_TRUE(nview::decode_jpeg_eighth(reader, eighth));
+        ASSERT_TRUE(nview::decode_jpeg(jpeg.data(), jpeg.size(), full));
+        const Image got = from_picture(eighth), want = block_means(from_picture(full), 8);
+        ASSERT_EQ(got.w, c.w / 8);
+        ASSERT_EQ(got.h, c.h / 8);
+        const Compared r = compare(got, want);
+        EXPECT_LE(r.max_diff, c.max_diff);
+        EXPECT_GE(r.psnr, c.psnr);
+
+        const Bytes cut(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(nth_scan(jpeg, c.dc_scans + 1)));
+        ASSERT_LT(cut.size(), jpeg.size() / 2);
+        nview::JpegDcReader cut_reader;
+        ASSERT_TRUE(cut_reader.read_header(cut.data(), cut.size()));
+        nview::Picture from_cut;
+        ASSERT_TRUE(nview::decode_jpeg_eighth(cut_reader, from_cut));
+        EXPECT_EQ(from_picture(from_cut).rgb, got.rgb);
+    }
+}
+
+// A progressive file damaged in or before its DC scans is declined; the
+// reduced load then reads it through libjpeg as before.
+TEST(DcRead, DamagedProgressiveFilesAreDeclinedAndLibjpegReadsThem) {
+    const Bytes good = make_jpeg(photo_image(160, 128), progressive(sampled(2, 2)));
+    const std::size_t scan = nth_scan(good, 1), second = nth_scan(good, 2);
+    ASSERT_LT(second, good.size());
+    const std::size_t data = scan + 2 + (good[scan + 2] << 8 | good[scan + 3]);
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"cut inside the DC scan", Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>((data + second) / 2))});
+    cases.push_back({"cut after the scan header", Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(data))});
+    Bytes eoi = good;
+    eoi[data + 10] = 0xFF;
+    eoi[data + 11] = 0xD9;
+    cases.push_back({"end marker inside the DC scan", eoi});
+    Bytes ones = good;
+    // Sixteen one bits are no code of any table.
+    for (std::size_t i = data + 4; i < data + 12; i += 2) {
+        ones[i] = 0xFF;
+        ones[i + 1] = 0x00;
+    }
+    cases.push_back({"no such code in the DC scan", ones});
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        nview::JpegDcReader reader;
+        ASSERT_TRUE(reader.read_header(c.bytes.data(), c.bytes.size()));
+        nview::Picture p;
+        EXPECT_FALSE(nview::decode_jpeg_eighth(reader, p));
+        EXPECT_TRUE(p.empty());
+        write_file(dir.path("a.jpg"), c.bytes);
+        const Loaded got = load(dir.path("a.jpg"), eighth);
+        ASSERT_TRUE(got.ok);
+        EXPECT_EQ(got.img.w, 20);
+        EXPECT_EQ(got.img.h, 16);
     }
 }
 
@@ -195,7 +320,7 @@ TEST(DcRead, DamagedScansAreDeclinedAndLibjpegReadsThem) {
         nview::JpegDcReader reader;
         ASSERT_TRUE(reader.read_header(c.bytes.data(), c.bytes.size()));
         nview::Picture p;
-        EXPECT_FALSE(reader.decode(p));
+        EXPECT_FALSE(nview::decode_jpeg_eighth(reader, p));
         EXPECT_TRUE(p.empty());
         // libjpeg recovers what it can, at the size asked.
         write_file(dir.path("a.jpg"), c.bytes);
@@ -208,7 +333,7 @@ TEST(DcRead, DamagedScansAreDeclinedAndLibjpegReadsThem) {
     nview::JpegDcReader reader;
     nview::Picture p;
     ASSERT_TRUE(reader.read_header(good.data(), good.size()));
-    EXPECT_TRUE(reader.decode(p));
+    EXPECT_TRUE(nview::decode_jpeg_eighth(reader, p));
 }
 
 }  // namespace
