@@ -434,6 +434,7 @@ JpegDcReader::~JpegDcReader() = default;
 unsigned JpegDcReader::width() const { return s_->width; }
 unsigned JpegDcReader::height() const { return s_->height; }
 bool JpegDcReader::progressive() const { return s_->progressive; }
+int JpegDcReader::components() const { return s_->ncomp; }
 
 bool JpegDcReader::read_header(const std::uint8_t* data, std::size_t size) {
     JpegDcStream& s = *s_;

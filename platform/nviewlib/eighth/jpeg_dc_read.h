@@ -45,6 +45,7 @@ public:
     unsigned width() const;
     unsigned height() const;
     bool progressive() const;
+    int components() const;  // 1 grey, 3 colour
 
     // The picture of width / 8 x height / 8: the partial last block column
     // is left out, and of the block rows the partial last one, or the first
