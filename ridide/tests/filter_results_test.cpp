@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "conversions.h"
 #include "test_util.h"
 
 using namespace ftest;
@@ -229,5 +230,52 @@ TEST(FilterResults, RankFiltersUnchangedOnTheTable) {
                             }
         if (printing()) std::printf("        0x%016" PRIx64 "ull,\n", h);
         else EXPECT_EQ(h, kExpected[system]) << "system " << system;
+    }
+}
+
+// The hue systems' conversions through the inline paths the filters use:
+// every colour forward, and back from a grid of components in and beyond
+// their ranges, hues without a hue and past whole turns among them.
+TEST(FilterResults, HueConversionsUnchanged) {
+    using namespace farben_detail;
+    struct Case {
+        const char* name;
+        void (*to)(farb_struct*, unsigned char, unsigned char, unsigned char);
+        void (*back)(unsigned char*, farb_struct*);
+        std::vector<int> sat, value;
+        std::uint64_t forward, backward;
+    } cases[] = {
+        {"HSV", hsv_to_struct, hsv_to_bgr, {-5, 0, 1, 7, 100, 128, 200, 254, 255, 256, 400},
+         {-3, 0, 1, 2, 50, 127, 128, 200, 254, 255, 256, 300}, 0xfdce3312acf3ee33ull, 0x51a315c3517e6c1dull},
+        {"HEG", heg_to_struct, heg_to_bgr, {-5, 0, 1, 100, 4000, 8192, 16000, 16383, 16384, 20000},
+         {-3, 0, 1, 48, 200, 3000, 6120, 9000, 12239, 12240, 13000}, 0xad14e2c79673004dull, 0xe4e758d8bd8331f0ull},
+    };
+    std::vector<int> hues = {KEIN_FARBTON, -6145, -6144, -1, 0, 1, 6143, 6144, 6145, 12289, 20000};
+    for (int h = 0; h <= 6144; h += 7) hues.push_back(h);
+    for (int h : {1023, 1024, 1025, 2047, 2048, 2049, 3071, 3072, 3073, 4095, 4096, 4097, 5119, 5120, 5121})
+        hues.push_back(h);
+    for (const Case& c : cases) {
+        std::uint64_t f = 0xcbf29ce484222325ull;
+        for (int rgb = 0; rgb < (1 << 24); ++rgb) {
+            farb_struct s{};
+            c.to(&s, static_cast<unsigned char>(rgb >> 16), static_cast<unsigned char>(rgb >> 8),
+                 static_cast<unsigned char>(rgb));
+            for (int i = 0; i < 3; ++i) f = (f ^ static_cast<std::uint32_t>(s.k[i])) * 0x100000001b3ull;
+        }
+        std::uint64_t b = 0xcbf29ce484222325ull;
+        for (int h : hues)
+            for (int sat : c.sat)
+                for (int v : c.value) {
+                    farb_struct s{{h, sat, v, 0}};
+                    unsigned char p[3];
+                    c.back(p, &s);
+                    for (int i = 0; i < 3; ++i) b = (b ^ p[i]) * 0x100000001b3ull;
+                }
+        if (printing()) {
+            std::printf("%s 0x%016" PRIx64 "ull, 0x%016" PRIx64 "ull\n", c.name, f, b);
+            continue;
+        }
+        EXPECT_EQ(f, c.forward) << c.name;
+        EXPECT_EQ(b, c.backward) << c.name;
     }
 }
