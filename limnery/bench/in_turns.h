@@ -13,14 +13,6 @@ namespace limnery_bench {
 
 using testkit::Spent;
 
-// The median of `v` (0 when empty).
-inline double Median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    const auto middle = v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2);
-    std::nth_element(v.begin(), middle, v.end());
-    return *middle;
-}
-
 // `measured` and `yardstick` each run once untimed, then once an iteration;
 // each gives the wall and processor time it took. The iteration's time is
 // the measured wall time (the benchmark uses manual time); the result is the
@@ -54,8 +46,8 @@ Spent InTurns(benchmark::State& state, Measured measured, Yardstick yardstick) {
     }
     state.counters["ratio"] = yardstickTotal.wall > 0 ? measuredTotal.wall / yardstickTotal.wall : 0;
     state.counters["cpu_ratio"] = yardstickTotal.cpu > 0 ? measuredTotal.cpu / yardstickTotal.cpu : 0;
-    state.counters["median_ratio"] = Median(ratios);
-    state.counters["median_cpu_ratio"] = Median(cpuRatios);
+    state.counters["median_ratio"] = testkit::median(ratios);
+    state.counters["median_cpu_ratio"] = testkit::median(cpuRatios);
     return yardstickTotal;
 }
 

@@ -428,6 +428,11 @@ bool read_block(BitReader& br, const HuffTable& dct, const HuffTable& act, std::
 
 }  // namespace
 
+bool jpeg_blocks_plausible(std::uint64_t width, std::uint64_t height, std::size_t size) {
+    constexpr std::uint64_t kBlocksPerByte = 512;
+    return ((width + 7) / 8) * ((height + 7) / 8) <= static_cast<std::uint64_t>(size) * kBlocksPerByte;
+}
+
 JpegDcReader::JpegDcReader() : s_(std::make_unique<JpegDcStream>()) {}
 JpegDcReader::~JpegDcReader() = default;
 

@@ -19,6 +19,11 @@ namespace nview {
 
 struct JpegDcStream;
 
+// A complete stream spends at least one bit on every 8 x 8 block of its
+// first scan: false for a header that claims far more blocks than `size`
+// bytes could hold, which is no cut picture but a size no data backs.
+bool jpeg_blocks_plausible(std::uint64_t width, std::uint64_t height, std::size_t size);
+
 // Where the reader puts its picture.
 class EighthTarget {
 public:

@@ -11,11 +11,6 @@ namespace nview {
 
 namespace {
 
-// A complete stream spends at least one bit on every 8 x 8 block of its
-// first scan: a header that claims far more blocks than its data could hold
-// is refused before libjpeg sizes its coefficient buffer by it.
-constexpr std::uint64_t kBlocksPerByte = 512;
-
 // Scans read at most before the DC is in; encoders send it first.
 constexpr int kMaxScans = 64;
 
@@ -44,8 +39,8 @@ bool run(ScanState& st, const std::uint8_t* data, std::size_t size, EighthTarget
         cinfo->jpeg_color_space != JCS_RGB)
         return false;
     const unsigned width = cinfo->image_width, height = cinfo->image_height;
-    const std::uint64_t blocks = ((std::uint64_t{width} + 7) / 8) * ((std::uint64_t{height} + 7) / 8);
-    if (blocks > static_cast<std::uint64_t>(size) * kBlocksPerByte) return false;
+    // Refused before libjpeg sizes its coefficient buffer by it.
+    if (!jpeg_blocks_plausible(width, height, size)) return false;
     cinfo->out_color_space = JCS_EXT_BGR;
     cinfo->buffered_image = TRUE;
     cinfo->do_block_smoothing = FALSE;  // it guesses AC coefficients a 1 x 1 output never uses

@@ -19,11 +19,6 @@ namespace {
 
 constexpr int kRowBatch = 16;  // scanlines asked of libjpeg per call
 
-// A complete stream spends at least one bit on every 8 x 8 block of its
-// first scan. Files this much shorter are not cut pictures but headers that
-// claim a size their data cannot have.
-constexpr std::uint64_t kBlocksPerByte = 512;
-
 // Progressive files of many thousand tiny scans take minutes to decode;
 // real encoders write at most a few dozen.
 constexpr int kMaxScans = 1000;
@@ -86,8 +81,7 @@ bool run_decode(DecodeState& st, const std::uint8_t* data, std::size_t size) {
     jpeg_read_header(cinfo, TRUE);
     if (cinfo->data_precision != 8) return false;
     if (!picture_size_allowed(cinfo->image_width, cinfo->image_height)) return false;
-    const std::uint64_t blocks = ((std::uint64_t{cinfo->image_width} + 7) / 8) * ((cinfo->image_height + 7) / 8);
-    if (blocks > static_cast<std::uint64_t>(size) * kBlocksPerByte) return false;
+    if (!jpeg_blocks_plausible(cinfo->image_width, cinfo->image_height, size)) return false;
     switch (cinfo->jpeg_color_space) {
     case JCS_GRAYSCALE:
     case JCS_YCbCr:

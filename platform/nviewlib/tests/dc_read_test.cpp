@@ -236,83 +236,58 @@ TEST(DcRead, ProgressiveEighthsComeFromTheDcScans) {
     }
 }
 
-// A progressive file damaged in or before its DC scans is declined; the
-// reduced load then reads it through libjpeg as before.
-TEST(DcRead, DamagedProgressiveFilesAreDeclinedAndLibjpegReadsThem) {
-    const Bytes good = make_jpeg(photo_image(160, 128), progressive(sampled(2, 2)));
-    const std::size_t scan = nth_scan(good, 1), second = nth_scan(good, 2);
-    ASSERT_LT(second, good.size());
-    const std::size_t data = scan + 2 + (good[scan + 2] << 8 | good[scan + 3]);
-    struct Case {
-        const char* name;
-        Bytes bytes;
-    };
-    std::vector<Case> cases;
-    cases.push_back({"cut inside the DC scan", Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>((data + second) / 2))});
-    cases.push_back({"cut after the scan header", Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(data))});
-    Bytes eoi = good;
-    eoi[data + 10] = 0xFF;
-    eoi[data + 11] = 0xD9;
-    cases.push_back({"end marker inside the DC scan", eoi});
-    Bytes ones = good;
-    // Sixteen one bits are no code of any table.
-    for (std::size_t i = data + 4; i < data + 12; i += 2) {
-        ones[i] = 0xFF;
-        ones[i + 1] = 0x00;
-    }
-    cases.push_back({"no such code in the DC scan", ones});
-    TempDir dir;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        nview::JpegDcReader reader;
-        ASSERT_TRUE(reader.read_header(c.bytes.data(), c.bytes.size()));
-        nview::Picture p;
-        EXPECT_FALSE(nview::decode_jpeg_eighth(reader, p));
-        EXPECT_TRUE(p.empty());
-        write_file(dir.path("a.jpg"), c.bytes);
-        const Loaded got = load(dir.path("a.jpg"), eighth);
-        ASSERT_TRUE(got.ok);
-        EXPECT_EQ(got.img.w, 20);
-        EXPECT_EQ(got.img.h, 16);
-    }
-}
-
-// Damage in the scan of a file with restart markers.
+// Damage in the scan of a sequential file with restart markers, and in or
+// before the DC scan of a progressive one: the reader declines it, and the
+// reduced load reads it through libjpeg as before, recovering what it can at
+// the size asked.
 TEST(DcRead, DamagedScansAreDeclinedAndLibjpegReadsThem) {
     JpegOptions opt = sampled(2, 2);
     opt.restart = 2;
     const Image src = photo_image(160, 128);
-    const Bytes good = make_jpeg(src, opt);
+    const Bytes good = make_jpeg(src, opt), prog = make_jpeg(src, progressive(sampled(2, 2)));
     const std::size_t sos = find_marker(good, 0xDA);
     ASSERT_NE(sos, std::string::npos);
     const std::size_t scan = sos + 2 + (good[sos + 2] << 8 | good[sos + 3]);
     const std::size_t rst = find_marker(Bytes(good.begin() + static_cast<std::ptrdiff_t>(scan), good.end()), 0xD0);
     ASSERT_NE(rst, std::string::npos);
     const std::size_t first_rst = scan + rst;
+    const std::size_t prog_sos = nth_scan(prog, 1), second = nth_scan(prog, 2);
+    ASSERT_LT(second, prog.size());
+    const std::size_t dc = prog_sos + 2 + (prog[prog_sos + 2] << 8 | prog[prog_sos + 3]);
+
+    auto cut = [](const Bytes& b, std::size_t at) { return Bytes(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(at)); };
+    auto end_marker = [](Bytes b, std::size_t at) {
+        b[at] = 0xFF;
+        b[at + 1] = 0xD9;
+        return b;
+    };
+    // Sixteen one bits are no code of any table.
+    auto no_code = [](Bytes b, std::size_t at) {
+        for (std::size_t i = at; i < at + 8; i += 2) {
+            b[i] = 0xFF;
+            b[i + 1] = 0x00;
+        }
+        return b;
+    };
     struct Case {
         const char* name;
         Bytes bytes;
     };
     std::vector<Case> cases;
-    cases.push_back({"cut in the middle", Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(scan + (good.size() - scan) / 2))});
-    cases.push_back({"cut after the scan header", Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(scan))});
+    cases.push_back({"cut in the middle", cut(good, scan + (good.size() - scan) / 2)});
+    cases.push_back({"cut after the scan header", cut(good, scan)});
     Bytes wrong = good;
     wrong[first_rst + 1] = 0xD5;
     cases.push_back({"restart marker out of turn", wrong});
     Bytes missing = good;
     missing.erase(missing.begin() + static_cast<std::ptrdiff_t>(first_rst), missing.begin() + static_cast<std::ptrdiff_t>(first_rst + 2));
     cases.push_back({"restart marker missing", missing});
-    Bytes eoi = good;
-    eoi[scan + 40] = 0xFF;
-    eoi[scan + 41] = 0xD9;
-    cases.push_back({"end marker inside the scan", eoi});
-    Bytes ones = good;
-    // Sixteen one bits are no code of any table.
-    for (std::size_t i = scan + 4; i < scan + 12; i += 2) {
-        ones[i] = 0xFF;
-        ones[i + 1] = 0x00;
-    }
-    cases.push_back({"no such code", ones});
+    cases.push_back({"end marker inside the scan", end_marker(good, scan + 40)});
+    cases.push_back({"no such code", no_code(good, scan + 4)});
+    cases.push_back({"progressive, cut inside the DC scan", cut(prog, (dc + second) / 2)});
+    cases.push_back({"progressive, cut after the scan header", cut(prog, dc)});
+    cases.push_back({"progressive, end marker inside the DC scan", end_marker(prog, dc + 10)});
+    cases.push_back({"progressive, no such code in the DC scan", no_code(prog, dc + 4)});
 
     TempDir dir;
     for (const Case& c : cases) {
@@ -322,18 +297,19 @@ TEST(DcRead, DamagedScansAreDeclinedAndLibjpegReadsThem) {
         nview::Picture p;
         EXPECT_FALSE(nview::decode_jpeg_eighth(reader, p));
         EXPECT_TRUE(p.empty());
-        // libjpeg recovers what it can, at the size asked.
         write_file(dir.path("a.jpg"), c.bytes);
         const Loaded got = load(dir.path("a.jpg"), eighth);
         ASSERT_TRUE(got.ok);
         EXPECT_EQ(got.img.w, 20);
         EXPECT_EQ(got.img.h, 16);
     }
-    // The intact file reads, restarts and all.
-    nview::JpegDcReader reader;
-    nview::Picture p;
-    ASSERT_TRUE(reader.read_header(good.data(), good.size()));
-    EXPECT_TRUE(nview::decode_jpeg_eighth(reader, p));
+    // The intact files read, restarts and all.
+    for (const Bytes* b : {&good, &prog}) {
+        nview::JpegDcReader reader;
+        nview::Picture p;
+        ASSERT_TRUE(reader.read_header(b->data(), b->size()));
+        EXPECT_TRUE(nview::decode_jpeg_eighth(reader, p));
+    }
 }
 
 }  // namespace

@@ -93,39 +93,42 @@ struct RgbRows {
     const std::uint8_t* GetRow(int y) const { return bytes.data() + static_cast<std::size_t>(y) * 3 * w; }
 };
 
+// The source pixels a reduction of `from` pixels to `to` lays under each
+// target pixel, each weighted by the part of it that the target covers.
+struct BoxTap {
+    int i;
+    double weight;
+};
+inline std::vector<std::vector<BoxTap>> box_taps(int from, int to) {
+    std::vector<std::vector<BoxTap>> out(static_cast<std::size_t>(to));
+    const double step = double(from) / to;
+    for (int t = 0; t < to; ++t) {
+        const double a = t * step, b = (t + 1) * step;
+        for (int i = static_cast<int>(a); i < from && i < b; ++i) {
+            const double cover = std::min<double>(i + 1, b) - std::max<double>(i, a);
+            if (cover > 0) out[static_cast<std::size_t>(t)].push_back({i, cover / step});
+        }
+    }
+    return out;
+}
+
 // The reference of a reduction to w x h: every pixel the mean of the area of
 // `src` it covers, pixels on the area's edges weighted by the part inside.
 template <class Picture>
 RgbRows box_filtered(const Picture& src, int w, int h) {
-    struct Tap {
-        int i;
-        double weight;
-    };
-    auto taps = [](int from, int to) {
-        std::vector<std::vector<Tap>> out(static_cast<std::size_t>(to));
-        const double step = double(from) / to;
-        for (int t = 0; t < to; ++t) {
-            const double a = t * step, b = (t + 1) * step;
-            for (int i = static_cast<int>(a); i < from && i < b; ++i) {
-                const double cover = std::min<double>(i + 1, b) - std::max<double>(i, a);
-                if (cover > 0) out[static_cast<std::size_t>(t)].push_back({i, cover / step});
-            }
-        }
-        return out;
-    };
     RgbRows out;
     if (w <= 0 || h <= 0 || src.Width() <= 0 || src.Height() <= 0) return out;
     out.w = w;
     out.h = h;
     out.bytes.resize(static_cast<std::size_t>(w) * h * 3);
-    const auto tx = taps(src.Width(), w), ty = taps(src.Height(), h);
+    const auto tx = box_taps(src.Width(), w), ty = box_taps(src.Height(), h);
     std::vector<double> across(static_cast<std::size_t>(w) * 3);
     for (int y = 0; y < h; ++y) {
         std::fill(across.begin(), across.end(), 0.0);
-        for (const Tap& r : ty[static_cast<std::size_t>(y)]) {
+        for (const BoxTap& r : ty[static_cast<std::size_t>(y)]) {
             const std::uint8_t* row = src.GetRow(r.i);
             for (int x = 0; x < w; ++x)
-                for (const Tap& c : tx[static_cast<std::size_t>(x)])
+                for (const BoxTap& c : tx[static_cast<std::size_t>(x)])
                     for (int k = 0; k < 3; ++k) across[3 * x + k] += r.weight * c.weight * row[3 * c.i + k];
         }
         for (std::size_t i = 0; i < across.size(); ++i)
