@@ -64,6 +64,26 @@ JpegOptions sampled(int h, int v) {
     return o;
 }
 
+// Offset of the n-th start of scan (from 1), or the file's size.
+std::size_t nth_scan(const Bytes& jpeg, int n) {
+    for (std::size_t i = 2; i + 1 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA && --n == 0) return i;
+    return jpeg.size();
+}
+
+JpegOptions progressive(JpegOptions o, bool dc_apart = false) {
+    o.progressive = true;
+    o.dc_apart = dc_apart;
+    return o;
+}
+
+// JPEGs at an eighth: the block means of the full decode. Sequential ones
+// from their DC coefficients (and the chroma's first AC ones); progressive
+// ones from their DC scans alone, with and without successive approximation,
+// and the same picture from the file cut right after those scans, which shows
+// that no later scan is read. Progressive half-resolution chroma comes from
+// its DC alone, the mean of 16 pixels each way: close on smooth pictures,
+// further on the photograph's chroma detail.
 TEST(DcRead, EighthsAreTheFullDecodesBlockMeans) {
     JpegOptions grey;
     grey.grey = true;
@@ -75,24 +95,43 @@ TEST(DcRead, EighthsAreTheFullDecodesBlockMeans) {
     JpegOptions own_tables = sampled(2, 2);
     own_tables.optimize = true;
     own_tables.quality = 75;
+    JpegOptions restarts2 = sampled(2, 2);
+    restarts2.restart = 2;
+    JpegOptions q75 = sampled(2, 2);
+    q75.quality = 75;
     struct Case {
         const char* name;
         int w, h;
         JpegOptions opt;
         bool photo;
-        int max_diff;    // any sample
-        double psnr;     // over the picture
+        int dc_scans;   // progressive: scans that carry the DC
+        int max_diff;   // any sample
+        double psnr;    // over the picture
     } cases[] = {
-        {"grey", 203, 157, grey, true, 2, 50},
-        {"4:4:4", 120, 88, sampled(1, 1), true, 3, 48},
-        {"4:2:2", 173, 95, sampled(2, 1), true, 16, 42},
-        {"4:4:0", 99, 141, sampled(1, 2), true, 16, 42},
-        {"4:2:0", 250, 180, sampled(2, 2), true, 16, 42},
-        {"4:2:0 smooth", 101, 75, sampled(2, 2), false, 3, 48},
-        {"4:2:0, partial row kept", 64, 61, sampled(2, 2), true, 16, 42},
-        {"restart every 3 MCUs", 150, 100, restarts, true, 16, 42},
-        {"restart every MCU", 97, 66, restart_each, true, 16, 42},
-        {"optimised tables", 200, 120, own_tables, true, 16, 42},
+        {"grey", 203, 157, grey, true, 0, 2, 50},
+        {"4:4:4", 120, 88, sampled(1, 1), true, 0, 3, 48},
+        {"4:2:2", 173, 95, sampled(2, 1), true, 0, 16, 42},
+        {"4:4:0", 99, 141, sampled(1, 2), true, 0, 16, 42},
+        {"4:2:0", 250, 180, sampled(2, 2), true, 0, 16, 42},
+        {"4:2:0 smooth", 101, 75, sampled(2, 2), false, 0, 3, 48},
+        {"4:2:0, partial row kept", 64, 61, sampled(2, 2), true, 0, 16, 42},
+        {"restart every 3 MCUs", 150, 100, restarts, true, 0, 16, 42},
+        {"restart every MCU", 97, 66, restart_each, true, 0, 16, 42},
+        {"optimised tables", 200, 120, own_tables, true, 0, 16, 42},
+        {"4:4:4, approximated DC", 120, 88, progressive(sampled(1, 1)), true, 1, 4, 44},
+        {"grey, approximated DC", 203, 157, progressive(grey), true, 1, 3, 44},
+        {"4:4:4, DC apart", 120, 88, progressive(sampled(1, 1), true), true, 3, 3, 46},
+        {"grey, DC apart", 203, 157, progressive(grey, true), true, 1, 2, 48},
+        {"4:2:0, approximated DC", 250, 180, progressive(sampled(2, 2)), false, 1, 12, 38},
+        {"4:2:0, q75", 203, 161, progressive(q75), false, 1, 12, 38},
+        {"4:2:2, approximated DC", 173, 95, progressive(sampled(2, 1)), false, 1, 12, 38},
+        {"4:4:0, approximated DC", 99, 141, progressive(sampled(1, 2)), false, 1, 12, 38},
+        {"restarts, approximated DC", 150, 100, progressive(restarts2), false, 1, 12, 36},
+        {"4:2:0, DC apart", 250, 180, progressive(sampled(2, 2), true), false, 3, 12, 38},
+        {"restarts, DC apart", 150, 100, progressive(restarts2, true), false, 3, 12, 36},
+        {"partial row kept", 64, 61, progressive(sampled(2, 2)), false, 1, 14, 32},
+        {"4:2:0 photograph", 250, 180, progressive(sampled(2, 2)), true, 1, 64, 29},
+        {"4:2:0 photograph, restarts", 150, 100, progressive(restarts2), true, 1, 72, 26},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -102,6 +141,7 @@ TEST(DcRead, EighthsAreTheFullDecodesBlockMeans) {
         const Bytes jpeg = make_jpeg(src, c.opt);
         nview::JpegDcReader reader;
         ASSERT_TRUE(reader.read_header(jpeg.data(), jpeg.size()));
+        EXPECT_EQ(reader.progressive(), c.opt.progressive);
         EXPECT_EQ(reader.width(), static_cast<unsigned>(c.w));
         EXPECT_EQ(reader.height(), static_cast<unsigned>(c.h));
         nview::Picture eighth, full;
@@ -113,15 +153,22 @@ TEST(DcRead, EighthsAreTheFullDecodesBlockMeans) {
         const Compared r = compare(got, want);
         EXPECT_LE(r.max_diff, c.max_diff);
         EXPECT_GE(r.psnr, c.psnr);
+        if (!c.opt.progressive) continue;
+        const Bytes cut(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(nth_scan(jpeg, c.dc_scans + 1)));
+        ASSERT_LT(cut.size(), jpeg.size() / 2);
+        nview::JpegDcReader cut_reader;
+        ASSERT_TRUE(cut_reader.read_header(cut.data(), cut.size()));
+        nview::Picture from_cut;
+        ASSERT_TRUE(nview::decode_jpeg_eighth(cut_reader, from_cut));
+        EXPECT_EQ(from_picture(from_cut).rgb, got.rgb);
     }
 }
 
 int eighth(int, int) { return 8; }
 
 TEST(DcRead, OtherStreamsAreLeftToLibjpeg) {
-    JpegOptions progressive = sampled(2, 2);
-    progressive.progressive = true;
-    progressive.arithmetic = true;
+    JpegOptions progressive_arithmetic = progressive(sampled(2, 2));
+    progressive_arithmetic.arithmetic = true;
     JpegOptions arithmetic = sampled(2, 2);
     arithmetic.arithmetic = true;
     JpegOptions rgb;
@@ -130,7 +177,7 @@ TEST(DcRead, OtherStreamsAreLeftToLibjpeg) {
     struct Case {
         const char* name;
         JpegOptions opt;
-    } cases[] = {{"progressive, arithmetic coding", progressive},
+    } cases[] = {{"progressive, arithmetic coding", progressive_arithmetic},
                  {"arithmetic coding", arithmetic},
                  {"stored as RGB", rgb},
                  {"4:1:1", sampled(4, 1)}};
@@ -150,89 +197,6 @@ TEST(DcRead, OtherStreamsAreLeftToLibjpeg) {
         const Loaded whole = load(dir.path("a.jpg"));
         ASSERT_TRUE(whole.ok);
         EXPECT_GE(compare(got.img, block_means(whole.img, 8)).psnr, 20);  // the same picture
-    }
-}
-
-// Offset of the n-th start of scan (from 1), or the file's size.
-std::size_t nth_scan(const Bytes& jpeg, int n) {
-    for (std::size_t i = 2; i + 1 < jpeg.size(); ++i)
-        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA && --n == 0) return i;
-    return jpeg.size();
-}
-
-JpegOptions progressive(JpegOptions o, bool dc_apart = false) {
-    o.progressive = true;
-    o.dc_apart = dc_apart;
-    return o;
-}
-
-// Progressive files at an eighth from their DC scans alone, with and without
-// successive approximation, restart markers, every sampling: the block means
-// of the full decode; and the same picture from the file cut right after its
-// DC scans, which shows that no later scan is read.
-TEST(DcRead, ProgressiveEighthsComeFromTheDcScans) {
-    JpegOptions grey;
-    grey.grey = true;
-    grey.quality = 85;
-    JpegOptions restarts = sampled(2, 2);
-    restarts.restart = 2;
-    JpegOptions q75 = sampled(2, 2);
-    q75.quality = 75;
-    // Half-resolution chroma comes from its DC alone, the mean of 16 pixels
-    // each way: close on smooth pictures, further on the photograph's
-    // chroma detail.
-    struct Case {
-        const char* name;
-        int w, h;
-        JpegOptions opt;
-        bool photo;
-        int dc_scans;   // scans that carry the DC
-        int max_diff;   // any sample
-        double psnr;    // over the picture
-    } cases[] = {
-        {"4:4:4, approximated DC", 120, 88, progressive(sampled(1, 1)), true, 1, 4, 44},
-        {"grey, approximated DC", 203, 157, progressive(grey), true, 1, 3, 44},
-        {"4:4:4, DC apart", 120, 88, progressive(sampled(1, 1), true), true, 3, 3, 46},
-        {"grey, DC apart", 203, 157, progressive(grey, true), true, 1, 2, 48},
-        {"4:2:0, approximated DC", 250, 180, progressive(sampled(2, 2)), false, 1, 12, 38},
-        {"4:2:0, q75", 203, 161, progressive(q75), false, 1, 12, 38},
-        {"4:2:2, approximated DC", 173, 95, progressive(sampled(2, 1)), false, 1, 12, 38},
-        {"4:4:0, approximated DC", 99, 141, progressive(sampled(1, 2)), false, 1, 12, 38},
-        {"restarts, approximated DC", 150, 100, progressive(restarts), false, 1, 12, 36},
-        {"4:2:0, DC apart", 250, 180, progressive(sampled(2, 2), true), false, 3, 12, 38},
-        {"restarts, DC apart", 150, 100, progressive(restarts, true), false, 3, 12, 36},
-        {"partial row kept", 64, 61, progressive(sampled(2, 2)), false, 1, 14, 32},
-        {"4:2:0 photograph", 250, 180, progressive(sampled(2, 2)), true, 1, 64, 29},
-        {"4:2:0 photograph, restarts", 150, 100, progressive(restarts), true, 1, 72, 26},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Image src = c.photo ? photo_image(c.w, c.h) : smooth_image(c.w, c.h);
-        if (c.opt.grey)
-            for (std::size_t i = 0; i < src.rgb.size(); i += 3) src.rgb[i + 1] = src.rgb[i + 2] = src.rgb[i];
-        const Bytes jpeg = make_jpeg(src, c.opt);
-        nview::JpegDcReader reader;
-        ASSERT_TRUE(reader.read_header(jpeg.data(), jpeg.size()));
-        EXPECT_TRUE(reader.progressive());
-        EXPECT_EQ(reader.width(), static_cast<unsigned>(c.w));
-        EXPECT_EQ(reader.height(), static_cast<unsigned>(c.h));
-        nview::Picture eighth, full;
-        ASSERT_TRUE(nview::decode_jpeg_eighth(reader, eighth));
-        ASSERT_TRUE(nview::decode_jpeg(jpeg.data(), jpeg.size(), full));
-        const Image got = from_picture(eighth), want = block_means(from_picture(full), 8);
-        ASSERT_EQ(got.w, c.w / 8);
-        ASSERT_EQ(got.h, c.h / 8);
-        const Compared r = compare(got, want);
-        EXPECT_LE(r.max_diff, c.max_diff);
-        EXPECT_GE(r.psnr, c.psnr);
-
-        const Bytes cut(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(nth_scan(jpeg, c.dc_scans + 1)));
-        ASSERT_LT(cut.size(), jpeg.size() / 2);
-        nview::JpegDcReader cut_reader;
-        ASSERT_TRUE(cut_reader.read_header(cut.data(), cut.size()));
-        nview::Picture from_cut;
-        ASSERT_TRUE(nview::decode_jpeg_eighth(cut_reader, from_cut));
-        EXPECT_EQ(from_picture(from_cut).rgb, got.rgb);
     }
 }
 
