@@ -1,19 +1,22 @@
 // The catalogue: the folder preview of 20 photograph-like JPEGs of 4000 x
-// 3000 and of 20 of 2560 x 1600 up to the last thumbnail, in turns with
-// vipsthumbnail on one thread making 128-pixel thumbnails of the same files
-// ("ratio": the preview's time over vipsthumbnail's; "psnr_min": the lowest
-// PSNR of a preview thumbnail against the one the full decode gives), and
+// 3000, of 20 of 2560 x 1600 and of the real photographs that
+// tools/bench/photo_set.sh makes (BENCH_PHOTOS=folder) up to the last
+// thumbnail, in turns with vipsthumbnail on one thread making 128-pixel
+// thumbnails of the same files ("cpu_ratio" and "ratio": the preview's
+// processor and wall time over vipsthumbnail's; "psnr_min", "psnr_loss_max":
+// the thumbnails against the full decode's), and
 // NViewLibLoad of the big ones alone; a saved catalogue of 500 thumbnails
 // opened again, watched through inotify so that no picture of its folder is
 // opened; and the batch conversion of the 20 big JPEGs to BMP against
 // NViewLibLoad plus the layer's BMP write of each, in turns. Offscreen, one
 // thread.
-//   QT_QPA_PLATFORM=offscreen limnery/limnery_catalogue_bench
+//   BENCH_PHOTOS=/tmp/photos QT_QPA_PLATFORM=offscreen taskset -c 3 limnery/limnery_catalogue_bench
 #include <benchmark/benchmark.h>
 
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +35,8 @@
 #include "ostrel/ostrel.h"
 #include "photo.h"
 #include "testkit/environment.h"
+#include "testkit/pictures.h"
+#include "testkit/processor_time.h"
 #include "testkit/prompts.h"
 #include "testkit/window_input.h"
 #include "testkit/window_scripts.h"
@@ -63,16 +68,26 @@ const std::vector<std::string>& Photos(int w = 4000, int h = 3000) {
 
 std::unique_ptr<TDib> Thumbnail(TDib* picture) { return std::unique_ptr<TDib>(limnery::FolderThumbnail(picture)); }
 
-// The lowest PSNR of the preview's thumbnails against the full decode's.
-double LowestPsnr(const std::vector<std::string>& photos) {
-    double lowest = 99;
+// The lowest PSNR of the preview's thumbnails against the full decode's
+// ("psnr_min"), and the most that the preview's thumbnails lose against the
+// full decode's, both measured against the box-filtered picture ("psnr_loss_max", dB).
+void ThumbnailQuality(benchmark::State& state, const std::vector<std::string>& photos) {
+    double lowest = 99, loss = -99;
     for (const std::string& p : photos) {
         bool unreadable = false;
+        std::unique_ptr<TDib> whole(limnery::ReadPictureFile(p, "jpg", unreadable));
         std::unique_ptr<TDib> fast = Thumbnail(limnery::ReadForThumbnail(p, "jpg", unreadable));
         std::unique_ptr<TDib> full = Thumbnail(limnery::ReadPictureFile(p, "jpg", unreadable));
-        lowest = std::min(lowest, fast && full ? testkit::psnr_rgb(*fast, *full) : 0.0);
+        if (!whole || !fast || !full) {
+            lowest = 0;
+            continue;
+        }
+        lowest = std::min(lowest, testkit::psnr_rgb(*fast, *full));
+        const testkit::RgbRows reference = testkit::box_filtered(*whole, full->Width(), full->Height());
+        loss = std::max(loss, testkit::psnr_rgb(*full, reference) - testkit::psnr_rgb(*fast, reference));
     }
-    return lowest;
+    state.counters["psnr_min"] = lowest;
+    state.counters["psnr_loss_max"] = loss;
 }
 
 // The time of one photograph: the seconds of all iterations over their photographs.
@@ -116,40 +131,74 @@ struct Program {
     }
 };
 
-// The folder preview of the 20 photographs of state.range(0) x
-// state.range(1), in turns with vipsthumbnail on one thread making 128-pixel
-// thumbnails of the same files. The iteration's time is the preview's.
-void FolderPreview(benchmark::State& state) {
-    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
-    const std::vector<std::string>& photos = Photos(w, h);
-    if (std::system("command -v vipsthumbnail >/dev/null 2>&1") != 0) {
-        state.SkipWithError("vipsthumbnail is not installed");
-        return;
-    }
-    const std::string out = Folder().file("vips" + std::to_string(w));
+// The folder preview of `photos`, the pictures of `folder`, in turns with
+// vipsthumbnail on one thread making 128-pixel thumbnails of the same files
+// (started directly, its processor time from wait4). The iteration's time is
+// the preview's.
+void PreviewAgainstVips(benchmark::State& state, const std::string& folder, const std::vector<std::string>& photos) {
+    const std::string out = folder + ".vips";
     std::filesystem::create_directories(out);
-    std::string command = "VIPS_CONCURRENCY=1 vipsthumbnail --size 128 -o " + out + "/%s.jpg";
-    for (const std::string& p : photos) command += " " + p;
+    std::vector<std::string> command = {"vipsthumbnail", "--size", "128", "-o", out + "/%s.jpg"};
+    command.insert(command.end(), photos.begin(), photos.end());
     Program program;
-    std::filesystem::current_path(PhotoFolder(w, h));
+    std::filesystem::current_path(folder);
     std::size_t shown = 0;
     bool failed = false;
     auto preview = [&] {
         TInhaltsKind* kind = nullptr;
-        const double seconds = limnery_bench::Seconds([&] { kind = program.Open(""); });
+        const limnery_bench::Spent spent = testkit::spent([&] { kind = program.Open(""); });
         shown = Program::Window(kind)->Thumbnails().size();
         Program::Close(kind);
-        return seconds;
+        return spent;
     };
-    auto vips = [&] { return limnery_bench::Seconds([&] { failed |= std::system(command.c_str()) != 0; }); };
+    auto vips = [&] {
+        const testkit::ChildRun run = testkit::run_child(command, {"VIPS_CONCURRENCY=1"});
+        failed |= run.status != 0;
+        return run.spent;
+    };
     limnery_bench::InTurns(state, preview, vips);
     std::filesystem::current_path(Folder().path());
-    if (shown != kPhotos) state.SkipWithError("not every photograph got its thumbnail");
-    if (failed) state.SkipWithError("vipsthumbnail failed");
-    state.counters["per_picture"] = PerPicture(state);
-    state.counters["psnr_min"] = LowestPsnr(photos);
+    if (shown != photos.size()) state.SkipWithError("not every photograph got its thumbnail");
+    if (failed) state.SkipWithError("vipsthumbnail failed or is not installed");
+    state.counters["per_picture"] = benchmark::Counter(static_cast<double>(photos.size() * state.iterations()),
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    ThumbnailQuality(state, photos);
+}
+
+// The preview of the 20 photograph-like pictures of state.range(0) x state.range(1).
+void FolderPreview(benchmark::State& state) {
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    PreviewAgainstVips(state, PhotoFolder(w, h), Photos(w, h));
 }
 BENCHMARK(FolderPreview)->Args({4000, 3000})->Args({2560, 1600})->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(6.0);
+
+// The real photographs of the folder BENCH_PHOTOS (made by
+// tools/bench/photo_set.sh): all of them (0), the progressive ones (1), the
+// baseline ones (2), each set copied into a folder of its own.
+void RealPhotoPreview(benchmark::State& state) {
+    const char* set = std::getenv("BENCH_PHOTOS");
+    if (!set || !std::filesystem::is_directory(set)) {
+        state.SkipWithError("BENCH_PHOTOS names no folder made by tools/bench/photo_set.sh");
+        return;
+    }
+    const int which = static_cast<int>(state.range(0));
+    const std::string folder = Folder().file("echt" + std::to_string(which));
+    std::filesystem::create_directories(folder);
+    std::vector<std::string> photos;
+    std::vector<std::filesystem::path> files;
+    for (const auto& e : std::filesystem::directory_iterator(set))
+        if (e.path().extension() == ".jpg") files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    for (const auto& f : files) {
+        const bool progressive = f.filename().string().find("-prog-") != std::string::npos;
+        if ((which == 1 && !progressive) || (which == 2 && progressive)) continue;
+        photos.push_back(folder + "/" + f.filename().string());
+        if (!std::filesystem::exists(photos.back())) std::filesystem::copy_file(f, photos.back());
+    }
+    state.SetLabel(which == 0 ? "all" : which == 1 ? "progressive" : "baseline");
+    PreviewAgainstVips(state, folder, photos);
+}
+BENCHMARK(RealPhotoPreview)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(6.0);
 
 // The floor of the preview: the reduced load of each photograph alone; and
 // NViewLibLoad of each whole.
@@ -231,7 +280,6 @@ BENCHMARK(CatalogueReopen)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTim
 // files. The iteration's time is the conversion's; "yardstick" is the other's
 // time a picture, "ratio" the conversion's time over the yardstick's.
 void ConvertAllToBmp(benchmark::State& state) {
-    using Clock = std::chrono::steady_clock;
     const std::vector<std::string>& photos = Photos();
     Program program;
     std::filesystem::current_path(PhotoFolder(4000, 3000));
@@ -242,11 +290,10 @@ void ConvertAllToBmp(benchmark::State& state) {
     testkit::ScriptedCommonDialogs dialogs;
 
     auto yardstick = [&] {
-        Clock::duration spent{};
+        limnery_bench::Spent spent;
         for (const std::string& p : photos) {
-            const auto t0 = Clock::now();
-            HBITMAP b = NViewLibLoad(p.c_str(), 0);
-            spent += Clock::now() - t0;
+            HBITMAP b = nullptr;
+            spent += testkit::spent([&] { b = NViewLibLoad(p.c_str(), 0); });
             BITMAP bm{};
             ::GetObject(b, sizeof bm, &bm);
             std::unique_ptr<TDib> dib(true_color_dib(bm.bmWidth, bm.bmHeight));
@@ -255,15 +302,13 @@ void ConvertAllToBmp(benchmark::State& state) {
             ::ReleaseDC(nullptr, screen);
             ::DeleteObject(b);
             const std::string target = Folder().file("bmp/" + std::filesystem::path(p).stem().string() + ".bmp");
-            const auto t1 = Clock::now();
-            dib->WriteFile(target.c_str());
-            spent += Clock::now() - t1;
+            spent += testkit::spent([&] { dib->WriteFile(target.c_str()); });
         }
-        return std::chrono::duration<double>(spent).count();
+        return spent;
     };
     auto conversion = [&] {
         dialogs.file(Folder().file("ziel/bild.bmp"), 2);
-        return limnery_bench::Seconds([&] { window->ConvertAll(); });
+        return testkit::spent([&] { window->ConvertAll(); });
     };
     // Each round starts when the previous one's files are on disk.
     auto settled = [](auto round) {
@@ -272,7 +317,7 @@ void ConvertAllToBmp(benchmark::State& state) {
             return round();
         };
     };
-    const double yardstickTotal = limnery_bench::InTurns(state, settled(conversion), settled(yardstick));
+    const double yardstickTotal = limnery_bench::InTurns(state, settled(conversion), settled(yardstick)).wall;
     std::size_t written = 0;
     for (const auto& e : std::filesystem::directory_iterator(Folder().file("ziel")))
         written += e.path().extension() == ".bmp";

@@ -5,34 +5,31 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <vector>
+
+#include "testkit/processor_time.h"
 
 namespace limnery_bench {
 
-// The seconds `work` takes.
-template <class Work>
-double Seconds(Work&& work) {
-    const auto t0 = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
+using testkit::Spent;
 
 // `measured` and `yardstick` each run once untimed, then once an iteration;
-// each gives the seconds it took. The iteration's time is the measured one's
-// (the benchmark uses manual time); the result is the yardstick's seconds
-// over all iterations, and "ratio" the measured seconds over the yardstick's.
-// "median_ratio" is the median of the iterations' own ratios: a stall of the
-// machine that meets one side of a single iteration moves it little.
+// each gives the wall and processor time it took. The iteration's time is
+// the measured wall time (the benchmark uses manual time); the result is the
+// yardstick's total. "cpu_ratio" is the measured processor time over the
+// yardstick's, "ratio" the same by wall time; "median_cpu_ratio" and
+// "median_ratio" the medians of the iterations' own ratios, which a stall of
+// the machine meeting one side of a single iteration moves little. On a
+// shared machine the processor-time ratios are the ones that hold.
 template <class Measured, class Yardstick>
-double InTurns(benchmark::State& state, Measured measured, Yardstick yardstick) {
+Spent InTurns(benchmark::State& state, Measured measured, Yardstick yardstick) {
     measured();
     yardstick();
-    double measuredTotal = 0, yardstickTotal = 0;
-    std::vector<double> ratios;
+    Spent measuredTotal, yardstickTotal;
+    std::vector<double> ratios, cpuRatios;
     bool yardstickFirst = true;
     for (auto _ : state) {
-        double m, y;
+        Spent m, y;
         if (yardstickFirst) {
             y = yardstick();
             m = measured();
@@ -41,17 +38,16 @@ double InTurns(benchmark::State& state, Measured measured, Yardstick yardstick) 
             y = yardstick();
         }
         yardstickTotal += y;
-        if (y > 0) ratios.push_back(m / y);
-        yardstickFirst = !yardstickFirst;
         measuredTotal += m;
-        state.SetIterationTime(m);
+        if (y.wall > 0) ratios.push_back(m.wall / y.wall);
+        if (y.cpu > 0) cpuRatios.push_back(m.cpu / y.cpu);
+        yardstickFirst = !yardstickFirst;
+        state.SetIterationTime(m.wall);
     }
-    state.counters["ratio"] = yardstickTotal > 0 ? measuredTotal / yardstickTotal : 0;
-    if (!ratios.empty()) {
-        const auto middle = ratios.begin() + static_cast<std::ptrdiff_t>(ratios.size() / 2);
-        std::nth_element(ratios.begin(), middle, ratios.end());
-        state.counters["median_ratio"] = *middle;
-    }
+    state.counters["ratio"] = yardstickTotal.wall > 0 ? measuredTotal.wall / yardstickTotal.wall : 0;
+    state.counters["cpu_ratio"] = yardstickTotal.cpu > 0 ? measuredTotal.cpu / yardstickTotal.cpu : 0;
+    state.counters["median_ratio"] = testkit::median(ratios);
+    state.counters["median_cpu_ratio"] = testkit::median(cpuRatios);
     return yardstickTotal;
 }
 

@@ -132,8 +132,9 @@ BENCHMARK(BM_Vergroessern)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 // time an iteration.
 template <class Save, class Yardstick>
 void SaveAgainst(benchmark::State& state, Save save, Yardstick yardstick) {
-    const double yardstickTotal = limnery_bench::InTurns(
-        state, [&] { return limnery_bench::Seconds(save); }, [&] { return limnery_bench::Seconds(yardstick); });
+    const double yardstickTotal =
+        limnery_bench::InTurns(state, [&] { return testkit::spent(save); }, [&] { return testkit::spent(yardstick); })
+            .wall;
     const double n = static_cast<double>(state.iterations());
     state.counters["yardstick_ms"] = n > 0 ? 1000 * yardstickTotal / n : 0;
 }

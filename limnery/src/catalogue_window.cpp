@@ -51,9 +51,12 @@ TDib* HalveForThumbnail(TDib* picture) {
 }
 
 int ThumbnailReduction(int w, int h) {
-    for (int d : {8, 4, 2})
-        if (HalvingDue(w / d, h / d) && HalvingDue(w / d / 2, h / d / 2)) return d;
-    return 1;
+    int halvings = 0;
+    for (; halvings < 3 && HalvingDue(w, h); ++halvings) {
+        w /= 2;
+        h /= 2;
+    }
+    return halvings == 3 ? 8 : 1;
 }
 
 TDib* ReadForThumbnail(const std::string& path, const std::string& ext, bool& unreadable) {

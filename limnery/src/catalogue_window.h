@@ -24,10 +24,11 @@ namespace limnery {
 TSize ThumbnailSize(int w, int h);
 // Halves while larger than 128 either way and not too thin (width 8, height 3).
 TDib* HalveForThumbnail(TDib* picture);
-// The divisor a JPEG of w x h may be decoded at for its thumbnail: the
-// largest of 8, 4 and 2 after which the thumbnail still halves the picture
-// at least twice, else 1. (With one halving left, the DCT scaling's
-// reduction shows in the thumbnail.)
+// The divisor a JPEG of w x h may be decoded at for its thumbnail: 8 when
+// the thumbnail halves the picture three times or more, else 1. An eighth
+// is the 8 x 8 block means, which is what three halvings give, of the size
+// they give; the scaled decodes at a half or a quarter are not plain means,
+// which would show where few halvings follow.
 int ThumbnailReduction(int w, int h);
 // A folder preview's picture: as ReadPictureFile reads it, but a picture that
 // NViewLib loads comes already halved once when a thumbnail would halve it,

@@ -59,14 +59,15 @@ TEST(Thumbnails, ExtensionsAndProgress) {
     EXPECT_EQ(limnery::ProgressText(79, 80), std::string(40, '+'));
 }
 
-// A JPEG may be decoded reduced by the largest of 8, 4 and 2 that still
-// leaves the thumbnail two halvings.
-TEST(Thumbnails, ReductionLeavesTwoHalvings) {
+// A JPEG is decoded at an eighth where its thumbnail halves it three times
+// or more, else whole.
+TEST(Thumbnails, ReductionByEightForThreeHalvings) {
     struct Case {
         int w, h, d;
-    } cases[] = {{4000, 3000, 8}, {2560, 1600, 8}, {2064, 100, 8}, {2063, 100, 4}, {1032, 100, 4}, {1031, 100, 2},
-                 {800, 600, 2},   {516, 100, 2},   {515, 100, 1},  {400, 300, 1},  {128, 128, 1},  {2000, 8, 1},
-                 {4000, 16, 2},   {40, 3000, 2},   {16, 3000, 1}};
+    } cases[] = {{4000, 3000, 8}, {2560, 1600, 8}, {2064, 100, 8}, {2063, 100, 8}, {1032, 100, 8}, {1031, 100, 8},
+                 {1024, 768, 8},  {1001, 500, 8},  {720, 1440, 8}, {800, 600, 8},  {516, 100, 8},  {515, 100, 1},
+                 {1023, 767, 8},  {400, 300, 1},   {128, 128, 1},  {2000, 8, 1},   {2000, 16, 8},  {4000, 16, 8},
+                 {40, 3000, 8},   {16, 3000, 1},   {1000, 15, 1}};
     for (const Case& c : cases) EXPECT_EQ(limnery::ThumbnailReduction(c.w, c.h), c.d) << c.w << "x" << c.h;
 }
 
@@ -94,14 +95,15 @@ void PhotoJpeg(const std::string& path, int w, int h) {
 std::unique_ptr<TDib> Thumbnail(TDib* picture) { return std::unique_ptr<TDib>(limnery::FolderThumbnail(picture)); }
 
 // The thumbnail of the reduced decode has the size of the full decode's and
-// stays within 38 dB of it, over sizes that reduce by 2, 4 and 8, odd sizes
-// among them, portrait and landscape.
+// stays within 1 dB of it against the box-filtered whole picture, over sizes
+// halved three times (read at an eighth with no halving left) and more, odd
+// sizes among them, portrait and landscape.
 TEST(Thumbnails, ReducedDecodeKeepsTheThumbnail) {
     testkit::TempFolder dir;
     struct Case {
         int w, h, d;
-    } cases[] = {{800, 600, 2},   {805, 603, 2},   {1023, 767, 2},  {1001, 500, 2},
-                 {1600, 1200, 4}, {2047, 1535, 4}, {1203, 1603, 4}, {2071, 1553, 8}};
+    } cases[] = {{800, 600, 8},   {805, 603, 8},   {1023, 767, 8},  {1001, 500, 8}, {720, 1440, 8},
+                 {1600, 1200, 8}, {2047, 1535, 8}, {1203, 1603, 8}, {2071, 1553, 8}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
         ASSERT_EQ(limnery::ThumbnailReduction(c.w, c.h), c.d);
@@ -120,7 +122,10 @@ TEST(Thumbnails, ReducedDecodeKeepsTheThumbnail) {
         ASSERT_TRUE(fast && full);
         EXPECT_EQ(fast->Width(), full->Width());
         EXPECT_EQ(fast->Height(), full->Height());
-        EXPECT_GE(testkit::psnr_rgb(*fast, *full), 38.0);
+        std::unique_ptr<TDib> whole(limnery::ReadPictureFile(jpg, "jpg", unreadable));
+        ASSERT_TRUE(whole);
+        const testkit::RgbRows reference = testkit::box_filtered(*whole, full->Width(), full->Height());
+        EXPECT_GE(testkit::psnr_rgb(*fast, reference), testkit::psnr_rgb(*full, reference) - 1.0);
     }
 }
 
@@ -298,7 +303,7 @@ TEST_F(Catalogue, SaveAsAsksWithTheCatalogueFilterAndPutsTheOpenFilterBack) {
 
 // A JPEG that the preview decodes whole gives the thumbnail of the whole
 // picture byte for byte; one it decodes reduced gives a thumbnail of the
-// same size.
+// same size, within 1 dB of it against the box-filtered picture.
 TEST_F(Catalogue, PreviewThumbnailsOfJpegsAreThoseOfTheWholePicture) {
     Start();
     const TSize sizes[] = {TSize(1001, 500), TSize(300, 300), TSize(100, 60), TSize(129, 7), TSize(5, 200)};
@@ -338,7 +343,11 @@ TEST_F(Catalogue, PreviewThumbnailsOfJpegsAreThoseOfTheWholePicture) {
         if (limnery::ThumbnailReduction(bm.bmWidth, bm.bmHeight) == 1) {
             EXPECT_EQ(Rows(*b->PicDib), Rows(*expected)) << b->PicName;
         } else {
-            EXPECT_GE(testkit::psnr_rgb(*b->PicDib, *expected), 38.0) << b->PicName;
+            std::unique_ptr<TDib> source(limnery::ReadPictureFile(b->PicName, "jpg", unreadable));
+            ASSERT_TRUE(source);
+            const testkit::RgbRows reference = testkit::box_filtered(*source, expected->Width(), expected->Height());
+            EXPECT_GE(testkit::psnr_rgb(*b->PicDib, reference), testkit::psnr_rgb(*expected, reference) - 1.0)
+                << b->PicName;
         }
     }
 }

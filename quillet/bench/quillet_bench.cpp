@@ -210,23 +210,8 @@ bool on_path(const std::string& program) {
 // The reference: every target pixel the mean of the source area it covers,
 // edge pixels weighted by the part they cover.
 std::vector<std::uint32_t> area_average(const vcl::TPixels& src, int w, int h) {
-    struct Tap {
-        int i;
-        double weight;
-    };
-    auto taps = [](int from, int to) {
-        std::vector<std::vector<Tap>> out(static_cast<std::size_t>(to));
-        const double step = double(from) / to;
-        for (int t = 0; t < to; ++t) {
-            const double a = t * step, b = (t + 1) * step;
-            for (int i = static_cast<int>(a); i < from && i < b; ++i) {
-                const double cover = std::min<double>(i + 1, b) - std::max<double>(i, a);
-                if (cover > 0) out[static_cast<std::size_t>(t)].push_back({i, cover / step});
-            }
-        }
-        return out;
-    };
-    const auto tx = taps(src.Width, w), ty = taps(src.Height, h);
+    using Tap = testkit::BoxTap;
+    const auto tx = testkit::box_taps(src.Width, w), ty = testkit::box_taps(src.Height, h);
     std::vector<double> rows(static_cast<std::size_t>(src.Height) * w * 3);
     for (int y = 0; y < src.Height; ++y)
         for (int x = 0; x < w; ++x) {

@@ -8,6 +8,7 @@
 #include "farben/farben.h"
 #include "ostrel/ostrel.h"
 #include "owl/dib.h"
+#include "testkit/processor_time.h"
 
 namespace {
 
@@ -37,6 +38,21 @@ void Filter3x3(benchmark::State& state) {
     for (auto _ : state) delete s->filter(3, kernel, photo(), 7);
 }
 BENCHMARK(Filter3x3)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The 3 x 3 box in HSV against the same box in RGB, in turns: "cpu_ratio"
+// and "ratio" are HSV's processor and wall time over RGB's.
+void HsvBoxOverRgbBox(benchmark::State& state) {
+    std::unique_ptr<TFarbSystem> rgb(make_farb_system(0)), hsv(make_farb_system(1));
+    int kernel[12] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 9, 0};
+    testkit::Spent h, r;
+    for (auto _ : state) {
+        r += testkit::spent([&] { delete rgb->filter(3, kernel, photo(), 7); });
+        h += testkit::spent([&] { delete hsv->filter(3, kernel, photo(), 7); });
+    }
+    state.counters["cpu_ratio"] = r.cpu > 0 ? h.cpu / r.cpu : 0;
+    state.counters["ratio"] = r.wall > 0 ? h.wall / r.wall : 0;
+}
+BENCHMARK(HsvBoxOverRgbBox)->Unit(benchmark::kMillisecond)->MinTime(5.0);
 
 // The sharpening after doubling a 1000 x 750 cut-out: RGB, 2000 x 1500.
 void Sharpen5x5(benchmark::State& state) {

@@ -432,10 +432,25 @@ void hue_box_sums(uint32_t* __restrict sum, const int32_t* __restrict reference,
     for (int r = 0; r < k; ++r) {
         const int32_t* __restrict p = hues[r];
         for (int x = 0; x < w; ++x) {
-            const bool has = p[x] != KEIN_FARBTON;
-            column_sum[x] += has ? static_cast<uint32_t>(p[x]) : 0u;
-            column_count[x] += has ? 1u : 0u;
+            const uint32_t has = 0u - static_cast<uint32_t>(p[x] != KEIN_FARBTON);
+            column_sum[x] += static_cast<uint32_t>(p[x]) & has;
+            column_count[x] -= has;
         }
+    }
+    const uint32_t kk = static_cast<uint32_t>(k) * static_cast<uint32_t>(k);
+    if (k == 3) {
+        // The nine taps side by side in one pass.
+        const int32_t *__restrict a = hues[0], *__restrict b = hues[1], *__restrict c = hues[2];
+        for (int x = 0; x < n; ++x) {
+            const int32_t low = reference[x] - 3072, high = reference[x] + 3072;
+            auto turn = [low, high](int32_t v) { return static_cast<uint32_t>(v < low) - static_cast<uint32_t>(v > high); };
+            const uint32_t turns = turn(a[x]) + turn(a[x + 1]) + turn(a[x + 2]) + turn(b[x]) + turn(b[x + 1]) +
+                                   turn(b[x + 2]) + turn(c[x]) + turn(c[x + 1]) + turn(c[x + 2]);
+            const uint32_t hue_sum = column_sum[x] + column_sum[x + 1] + column_sum[x + 2];
+            const uint32_t count = column_count[x] + column_count[x + 1] + column_count[x + 2];
+            sum[x] = hue_sum - count * static_cast<uint32_t>(reference[x]) + 6144u * (turns - (kk - count));
+        }
+        return;
     }
     // Beyond half a turn: below `low`, above `high`.
     int32_t* __restrict low = reinterpret_cast<int32_t*>(column + 2 * w);
@@ -451,7 +466,6 @@ void hue_box_sums(uint32_t* __restrict sum, const int32_t* __restrict reference,
             for (int x = 0; x < n; ++x)
                 sum[x] += static_cast<uint32_t>(p[x] < low[x]) - static_cast<uint32_t>(p[x] > high[x]);
         }
-    const uint32_t kk = static_cast<uint32_t>(k) * static_cast<uint32_t>(k);
     for (int x = 0; x < n; ++x) {
         uint32_t hue_sum = 0, count = 0;
         for (int c = 0; c < k; ++c) {

@@ -1,8 +1,16 @@
-// Filling a browser mosaic from 20 JPEGs of 4000 x 3000: the load tick is
-// called until loading ends, first with an empty cache, then with a warm one.
-// Prints milliseconds per thumbnail.
-#include <chrono>
+// Filling a browser mosaic until loading ends, the load tick called by hand.
+//   browser/app/browser_fill_bench
+// 20 photograph-like JPEGs of 4000 x 3000, first with an empty cache, then
+// with a warm one; prints milliseconds per thumbnail.
+//   taskset -c 3 browser/app/browser_fill_bench PHOTO_FOLDER [rounds]
+// The folder's JPEGs (tools/bench/photo_set.sh makes the real photographs)
+// with a cold cache, in turns with vipsthumbnail making 80 x 60 thumbnails
+// of the same files on one thread (started directly, its processor time
+// from wait4); prints each side's wall and processor time and both ratios.
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,6 +22,7 @@
 #include "testkit/environment.h"
 #include "testkit/picture_files.h"
 #include "testkit/pictures.h"
+#include "testkit/processor_time.h"
 
 namespace {
 
@@ -31,31 +40,95 @@ std::string writeJpeg(const std::string& path, int w, int h, std::uint32_t seed)
     return path;
 }
 
-double fill(MosaicWnd& m, const std::string& folder, int n) {
+// The thumbnails of folder/*.jpg loaded; returns how many were made.
+int fill(MosaicWnd& m, const std::string& folder) {
     m.removeAllThumbnail();
     m.insertThumbnailFile((folder + "*.jpg").c_str(), "", 1, 0, 1, 1);
     g_done = false;
-    auto t0 = std::chrono::steady_clock::now();
     m.loadBitmapBlock(0);
     while (!g_done) SendMessage(m.retHwnd(), WM_TIMER, kLoadTimerId, 0);
-    auto t1 = std::chrono::steady_clock::now();
     int shown = 0;
     for (int i = 0; i < m.retNSlides(); ++i) {
         auto* f = dynamic_cast<SlideFile*>(m.slideAt(i));
         if (f && f->retThumbnail() && f->retThumbnail()->hasPicture()) ++shown;
     }
+    return shown;
+}
+
+// Milliseconds of wall time a thumbnail.
+double timedFill(MosaicWnd& m, const std::string& folder, int n) {
+    int shown = 0;
+    const testkit::Spent spent = testkit::spent([&] { shown = fill(m, folder); });
     if (shown != n) std::printf("only %d of %d thumbnails loaded\n", shown, n);
-    return std::chrono::duration<double, std::milli>(t1 - t0).count() / n;
+    return 1e3 * spent.wall / n;
+}
+
+// The folder's thumbnails with a cold cache against vipsthumbnail's, in turns.
+int againstVips(MosaicWnd& m, const std::string& folder, const std::string& cache, const std::string& scratch,
+                int rounds) {
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        if (e.path().extension() == ".jpg") files.push_back(e.path().string());
+    std::sort(files.begin(), files.end());
+    if (files.empty()) {
+        std::fprintf(stderr, "no JPEGs in %s\n", folder.c_str());
+        return 2;
+    }
+    const std::string out = scratch + "vips";
+    std::filesystem::create_directories(out);
+    std::vector<std::string> vips = {"vipsthumbnail", "--size", "80x60", "-o", out + "/%s.jpg"};
+    vips.insert(vips.end(), files.begin(), files.end());
+    const int n = static_cast<int>(files.size());
+    auto ours = [&] {
+        std::filesystem::remove_all(cache);
+        int shown = 0;
+        const testkit::Spent spent = testkit::spent([&] { shown = fill(m, folder); });
+        if (shown != n) std::printf("only %d of %d thumbnails made\n", shown, n);
+        return spent;
+    };
+    bool failed = false;
+    auto theirs = [&] {
+        const testkit::ChildRun run = testkit::run_child(vips, {"VIPS_CONCURRENCY=1"});
+        failed |= run.status != 0;
+        return run.spent;
+    };
+    ours();
+    theirs();
+    testkit::Spent totalOurs, totalTheirs;
+    std::vector<double> cpuRatios, wallRatios;
+    for (int r = 0; r < rounds && !failed; ++r) {
+        testkit::Spent a, b;
+        if (r % 2) {
+            b = theirs();
+            a = ours();
+        } else {
+            a = ours();
+            b = theirs();
+        }
+        totalOurs += a;
+        totalTheirs += b;
+        cpuRatios.push_back(a.cpu / b.cpu);
+        wallRatios.push_back(a.wall / b.wall);
+        std::printf("round %d: tskrd32 %.0f ms processor, %.0f ms wall; vipsthumbnail %.0f ms processor, %.0f ms wall\n",
+                    r + 1, 1e3 * a.cpu, 1e3 * a.wall, 1e3 * b.cpu, 1e3 * b.wall);
+    }
+    if (failed) {
+        std::fprintf(stderr, "vipsthumbnail failed or is not installed\n");
+        return 1;
+    }
+    std::printf("%d photographs, %d rounds: tskrd32 %.1f ms processor a thumbnail, vipsthumbnail --size 80x60 %.1f ms\n",
+                n, rounds, 1e3 * totalOurs.cpu / rounds / n, 1e3 * totalTheirs.cpu / rounds / n);
+    std::printf("tskrd32 / vipsthumbnail: %.2f by processor time (median %.2f), %.2f by wall time (median %.2f)\n",
+                totalOurs.cpu / totalTheirs.cpu, testkit::median(cpuRatios), totalOurs.wall / totalTheirs.wall,
+                testkit::median(wallRatios));
+    return 0;
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     win32::ensure_application();
     testkit::TempFolder dir;
-    const int n = 20;
-    std::printf("writing %d JPEGs of 4000 x 3000...\n", n);
-    for (int i = 0; i < n; ++i) writeJpeg(dir.file("p" + std::to_string(100 + i) + ".jpg"), 4000, 3000, 7u + i);
     WNDCLASS wc{};
     wc.lpfnWndProc = OwnerProc;
     wc.lpszClassName = "FillBenchOwner";
@@ -68,10 +141,24 @@ int main() {
     browser::configureBrowserMosaic(m, s);
     m.setHwndSendTo(owner);
     m.setStopBrowsing(0);
-    double cold = fill(m, dir.path(), n);
-    double warm = fill(m, dir.path(), n);
-    std::printf("cold cache: %.1f ms a thumbnail (limit 40)\n", cold);
-    std::printf("warm cache: %.2f ms a thumbnail (limit 2)\n", warm);
+    int status = 0;
+    if (argc > 1) {
+        if (!std::filesystem::is_directory(argv[1])) {
+            std::fprintf(stderr, "usage: %s [PHOTO_FOLDER [rounds]]\n", argv[0]);
+            status = 2;
+        } else {
+            const std::string folder = std::filesystem::absolute(argv[1]).string() + "/";
+            status = againstVips(m, folder, s.cacheFolder, dir.path(), argc > 2 ? std::max(1, std::atoi(argv[2])) : 5);
+        }
+    } else {
+        const int n = 20;
+        std::printf("writing %d JPEGs of 4000 x 3000...\n", n);
+        for (int i = 0; i < n; ++i) writeJpeg(dir.file("p" + std::to_string(100 + i) + ".jpg"), 4000, 3000, 7u + i);
+        double cold = timedFill(m, dir.path(), n);
+        double warm = timedFill(m, dir.path(), n);
+        std::printf("cold cache: %.1f ms a thumbnail (limit 40)\n", cold);
+        std::printf("warm cache: %.2f ms a thumbnail (limit 2)\n", warm);
+    }
     DestroyWindow(owner);
-    return 0;
+    return status;
 }

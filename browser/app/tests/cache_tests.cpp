@@ -154,26 +154,62 @@ TEST_F(Cache, ValidityRules) {
     }
 }
 
-// However a JPEG is decoded, its thumbnail is the shrink of the whole picture.
+// A picture's rows as a DIB holds them, for the PSNR of the test kit.
+struct DibRows {
+    const BYTE* pixels;
+    int w, h;
+    int Width() const { return w; }
+    int Height() const { return h; }
+    const BYTE* GetRow(int y) const { return pixels + static_cast<std::size_t>(y) * ((w * 3 + 3) & ~3); }
+};
+
+// A JPEG's thumbnail has the size of the shrink of the whole picture, and
+// the header of the whole; where an eighth of the picture covers the
+// thumbnail, its pixels come from the eighth's block means and stay within
+// 1 dB of the shrink against the box-filtered picture (baseline and
+// progressive files), else they are the shrink's, byte for byte.
 TEST_F(Cache, JpegThumbnailIsTheShrinkOfTheWholePicture) {
-    for (auto [w, h] : {std::pair{1900, 1400}, std::pair{4000, 3000}, std::pair{333, 250}, std::pair{161, 3000}}) {
-        std::string jpg = dir.write("photo" + std::to_string(w) + ".jpg", photoJpegBytes(w, h, 4));
+    struct Case {
+        int w, h;
+        bool progressive, eighth;
+    } cases[] = {{1900, 1400, false, true}, {4000, 3000, false, true}, {1900, 1400, true, true},
+                 {643, 481, true, true},    {333, 250, false, false},  {333, 250, true, false},
+                 {161, 3000, false, false}, {600, 470, false, false}};
+    for (const Case& c : cases) {
+        const std::string name = std::to_string(c.w) + "x" + std::to_string(c.h) + (c.progressive ? "p" : "");
+        SCOPED_TRACE(name);
+        std::string jpg = dir.write("photo" + name + ".jpg", photoJpegBytes(c.w, c.h, 4, 90, c.progressive));
         int fc = -1;
         MosaicFile* t = thumb(jpg, &fc);
         CJpegGroup2Bmp full(owner, nullptr, jpg.c_str(), SRCCOPY);
         ASSERT_TRUE(full.hasPicture());
+        const DibRows whole{full.retPixels(), c.w, c.h};
+        const testkit::RgbRows reference = [&] {
+            // The reference of the shrunk size, made before the shrink.
+            CJpegGroup2Bmp sized(owner, nullptr, jpg.c_str(), SRCCOPY);
+            sized.reSizeSmaller(80, 60, 0);
+            const BITMAPINFOHEADER* s = sized.retInfoHeader();
+            return testkit::box_filtered(whole, s->biWidth, s->biHeight);
+        }();
         full.reSizeSmaller(80, 60, 0);
         const BITMAPINFOHEADER* a = t->retInfoHeader();
         const BITMAPINFOHEADER* b = full.retInfoHeader();
-        ASSERT_TRUE(a && t->hasPicture()) << w;
+        ASSERT_TRUE(a && t->hasPicture());
         int aw = a->biWidth, ah = a->biHeight, bw = b->biWidth, bh = b->biHeight;
-        ASSERT_EQ(bw, aw) << w;
-        ASSERT_EQ(bh, ah) << w;
-        std::string c = read(cacheOf(jpg));
-        EXPECT_EQ(static_cast<std::uint32_t>(w), u32(c, 38));
-        EXPECT_EQ(static_cast<std::uint32_t>(h), u32(c, 42));
+        ASSERT_EQ(bw, aw);
+        ASSERT_EQ(bh, ah);
+        std::string cached = read(cacheOf(jpg));
+        EXPECT_EQ(static_cast<std::uint32_t>(c.w), u32(cached, 38));
+        EXPECT_EQ(static_cast<std::uint32_t>(c.h), u32(cached, 42));
         int row = (aw * 3 + 3) & ~3;
-        EXPECT_EQ(0, std::memcmp(t->retPixels(), full.retPixels(), static_cast<std::size_t>(row) * ah)) << w;
+        const bool same = std::memcmp(t->retPixels(), full.retPixels(), static_cast<std::size_t>(row) * ah) == 0;
+        if (c.eighth) {
+            EXPECT_FALSE(same) << "not read from the eighth";
+            const DibRows got{t->retPixels(), aw, ah}, shrunk{full.retPixels(), bw, bh};
+            EXPECT_GE(testkit::psnr_rgb(got, reference), testkit::psnr_rgb(shrunk, reference) - 1.0);
+        } else {
+            EXPECT_TRUE(same);
+        }
         delete t;
     }
 }

@@ -143,8 +143,8 @@ std::string jpegBytes(int w, int h, int quality) {
     });
 }
 
-std::string photoJpegBytes(int w, int h, int noise, int quality) {
-    return testkit::jpeg_bytes(w, h, quality, testkit::photo_argb(w, h, noise));
+std::string photoJpegBytes(int w, int h, int noise, int quality, bool progressive) {
+    return testkit::jpeg_bytes(w, h, quality, testkit::photo_argb(w, h, noise), progressive);
 }
 
 std::string gifBytes(int w, int h) { return testkit::one_colour_gif(w, h, 7); }

@@ -47,7 +47,7 @@ std::string bmp8Bytes(int w, int h);
 // A JPEG of w x h through libjpeg.
 std::string jpegBytes(int w, int h, int quality = 85);
 // A photograph-like JPEG (testkit's photo picture with pixel noise of +-noise).
-std::string photoJpegBytes(int w, int h, int noise, int quality = 90);
+std::string photoJpegBytes(int w, int h, int noise, int quality = 90, bool progressive = false);
 // A 2 x 2 GIF with a 256-colour table, and an icon file.
 std::string gifBytes(int w, int h);
 // Sets access and modification times (seconds).

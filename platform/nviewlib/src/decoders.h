@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "file_data.h"
+#include "jpeg_dc_read.h"
 #include "picture.h"
 
 namespace nview {
@@ -28,6 +29,9 @@ using JpegReduction = int (*)(int width, int height);
 // libjpeg's DCT scaling, an eighth from the DC coefficients where
 // JpegDcReader takes the stream: the picture is then width / d x height / d.
 bool decode_jpeg(const std::uint8_t* data, std::size_t size, Picture& out, JpegReduction reduce = nullptr);
+// The eighth of the stream whose header `reader` has read, within the
+// picture cap; false (and `out` empty) where it declines.
+bool decode_jpeg_eighth(JpegDcReader& reader, Picture& out);
 bool decode_bmp(const std::uint8_t* data, std::size_t size, Picture& out);
 bool decode_pcx(const std::uint8_t* data, std::size_t size, Picture& out);
 bool decode_tga(const std::uint8_t* data, std::size_t size, Picture& out);

@@ -19,11 +19,6 @@ namespace {
 
 constexpr int kRowBatch = 16;  // scanlines asked of libjpeg per call
 
-// A complete stream spends at least one bit on every 8 x 8 block of its
-// first scan. Files this much shorter are not cut pictures but headers that
-// claim a size their data cannot have.
-constexpr std::uint64_t kBlocksPerByte = 512;
-
 // Progressive files of many thousand tiny scans take minutes to decode;
 // real encoders write at most a few dozen.
 constexpr int kMaxScans = 1000;
@@ -86,8 +81,7 @@ bool run_decode(DecodeState& st, const std::uint8_t* data, std::size_t size) {
     jpeg_read_header(cinfo, TRUE);
     if (cinfo->data_precision != 8) return false;
     if (!picture_size_allowed(cinfo->image_width, cinfo->image_height)) return false;
-    const std::uint64_t blocks = ((std::uint64_t{cinfo->image_width} + 7) / 8) * ((cinfo->image_height + 7) / 8);
-    if (blocks > static_cast<std::uint64_t>(size) * kBlocksPerByte) return false;
+    if (!jpeg_blocks_plausible(cinfo->image_width, cinfo->image_height, size)) return false;
     switch (cinfo->jpeg_color_space) {
     case JCS_GRAYSCALE:
     case JCS_YCbCr:
@@ -158,6 +152,19 @@ bool decode_guarded(DecodeState& st, const std::uint8_t* data, std::size_t size)
 
 }  // namespace
 
+bool decode_jpeg_eighth(JpegDcReader& reader, Picture& out) {
+    struct Target : EighthTarget {
+        Picture& p;
+        explicit Target(Picture& picture) : p(picture) {}
+        bool allocate(unsigned w, unsigned h) override { return allocate_picture(p, w, h); }
+        std::uint8_t* row(unsigned y) override { return p.row_from_top(static_cast<int>(y)); }
+    } target(out);
+    out = Picture{};
+    if (picture_size_allowed(reader.width(), reader.height()) && reader.decode(target)) return true;
+    out = Picture{};
+    return false;
+}
+
 bool decode_jpeg(const std::uint8_t* data, std::size_t size, Picture& out, JpegReduction reduce) {
     out = Picture{};
     // An eighth comes from the DC coefficients alone where that reader
@@ -167,7 +174,7 @@ bool decode_jpeg(const std::uint8_t* data, std::size_t size, Picture& out, JpegR
         JpegDcReader dc;
         if (dc.read_header(data, size)) {
             divisor = divisor_for(reduce, dc.width(), dc.height());
-            if (divisor == 8 && dc.decode(out)) return true;
+            if (divisor == 8 && decode_jpeg_eighth(dc, out)) return true;
         }
     }
     DecodeState st;

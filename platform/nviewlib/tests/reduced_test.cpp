@@ -54,7 +54,9 @@ TEST(Reduced, JpegsComeAtTheDivisorAsked) {
             EXPECT_EQ(g_askedH, c.h);
             EXPECT_EQ(got.img.w, c.w / d);
             EXPECT_EQ(got.img.h, c.h / d);
-            EXPECT_TRUE(near(got.img, block_means(src, d), 6));
+            // A progressive eighth comes from the DC scans: its half-resolution
+            // chroma is the mean of 16 pixels each way.
+            EXPECT_TRUE(near(got.img, block_means(src, d), d == 8 && c.opt.progressive ? 12 : 6));
         }
     }
 }

@@ -224,6 +224,18 @@ bool encode(Encoder& e, const Image& img, const JpegOptions& opt, const Bytes& g
     e.cinfo.arith_code = opt.arithmetic ? TRUE : FALSE;
     e.cinfo.optimize_coding = opt.optimize ? TRUE : FALSE;
     if (opt.progressive) jpeg_simple_progression(&e.cinfo);
+    if (opt.progressive && opt.dc_apart) {
+        static jpeg_scan_info script[9];
+        const int n = e.cinfo.num_components;
+        int k = 0;
+        for (int c = 0; c < n; ++c) script[k++] = {1, {c}, 0, 0, 0, 0};
+        for (int c = 0; c < n; ++c) {
+            script[k++] = {1, {c}, 1, 5, 0, 0};
+            script[k++] = {1, {c}, 6, 63, 0, 0};
+        }
+        e.cinfo.scan_info = script;
+        e.cinfo.num_scans = k;
+    }
     e.cinfo.write_JFIF_header = opt.jfif ? TRUE : FALSE;
     jpeg_start_compress(&e.cinfo, TRUE);
     if (opt.exif) {

@@ -98,6 +98,9 @@ struct JpegOptions {
     int quality = 100;
     bool full_chroma = true;  // 4:4:4
     bool progressive = false;
+    // Progressive without successive approximation: each component's DC in
+    // a scan of its own, then its AC coefficients 1-5 and 6-63.
+    bool dc_apart = false;
     bool grey = false;
     bool jfif = true;
     bool exif = false;

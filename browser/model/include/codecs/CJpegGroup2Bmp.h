@@ -33,9 +33,13 @@ public:
 
     // The JPEG's header: size 40, width, height, 1 plane, 24 bits; 1 or 0.
     static int RetStatus(const char* path, BITMAPINFOHEADER* info);
-    // With w x h set, getData gives at once what reSizeSmaller (w, h, 0) would
-    // make of a picture larger in both directions, decoding only the rows it
-    // picks; 0 x 0 (the default) decodes the whole picture.
+    // With w x h set, getData gives at once a picture of the size that
+    // reSizeSmaller (w, h, 0) would make of a picture larger in both
+    // directions: where an eighth of the picture is at least that size, its
+    // pixels are picked as reSizeSmaller picks them from the eighth's 8 x 8
+    // block means, read from the DC coefficients alone; otherwise they are
+    // what reSizeSmaller would make, only the rows it picks being decoded.
+    // 0 x 0 (the default) decodes the whole picture.
     void setShrinkWhileDecoding(int w, int h) {
         shrinkWidth = w;
         shrinkHeight = h;

@@ -3,11 +3,17 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <utility>
+#include <vector>
+
+#include <sys/mman.h>
+#include <sys/stat.h>
 
 #include "codec_util.h"
 #include "codecs/jpeg_export.h"
+#include "jpeg_dc_read.h"
 
 extern "C" {
 #include <jpeglib.h>
@@ -163,6 +169,90 @@ int decode_file(jpeg_decompress_struct* d, std::FILE* f, JpegTarget* t) {
     return 1;
 }
 
+// The file's bytes, mapped for reading while it lives.
+class MappedBytes {
+public:
+    explicit MappedBytes(std::FILE* f) {
+        struct stat st {};
+        if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 4) return;
+        void* p = mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fileno(f), 0);
+        if (p == MAP_FAILED) return;
+        data_ = static_cast<const std::uint8_t*>(p);
+        size_ = static_cast<std::size_t>(st.st_size);
+    }
+    ~MappedBytes() {
+        if (data_) munmap(const_cast<std::uint8_t*>(data_), size_);
+    }
+    MappedBytes(const MappedBytes&) = delete;
+    MappedBytes& operator=(const MappedBytes&) = delete;
+    const std::uint8_t* data() const { return data_; }
+    std::size_t size() const { return size_; }
+
+private:
+    const std::uint8_t* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+// An eighth of the picture as B, G, R rows from the top.
+struct EighthRows : nview::EighthTarget {
+    unsigned width = 0, height = 0;
+    std::vector<std::uint8_t> bgr;
+    bool allocate(unsigned w, unsigned h) override {
+        width = w;
+        height = h;
+        try {
+            bgr.resize(std::size_t{w} * h * 3);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        return true;
+    }
+    std::uint8_t* row(unsigned y) override { return bgr.data() + std::size_t{y} * width * 3; }
+};
+
+// A thumbnail whose every pixel an eighth of the picture holds is picked
+// from that eighth, the 8 x 8 block means, which the DC reader gives without
+// decoding the rest: 1 made, 0 failed, -1 where this road does not take the
+// file (the decoder then reads it as before).
+int decode_eighth(std::FILE* f, JpegTarget* t) {
+    if (t->shrinkWidth <= 0 || t->shrinkHeight <= 0) return -1;
+    const MappedBytes file(f);
+    if (!file.data()) return -1;
+    nview::JpegDcReader reader;
+    if (!reader.read_header(file.data(), file.size())) return -1;
+    const int W = static_cast<int>(reader.width()), H = static_cast<int>(reader.height());
+    int tw = 0, th = 0;
+    if (!codecs::picture_fits(W, H) || !shrunk_size(W, H, t->shrinkWidth, t->shrinkHeight, &tw, &th)) return -1;
+    if (W / 8 < tw || H / 8 < th) return -1;
+    EighthRows eighth;
+    if (!reader.decode(eighth)) return -1;
+    t->sourceWidth = W;
+    t->sourceHeight = H;
+    const int grey = reader.components() == 1;
+    if (!t->make(t->self, tw, th, grey)) {
+        t->drop(t->self);
+        return 0;
+    }
+    std::vector<JDIMENSION> cols(static_cast<std::size_t>(tw)), rows(static_cast<std::size_t>(th));
+    shrink_picks(cols.data(), tw, static_cast<int>(eighth.width));
+    shrink_picks(rows.data(), th, static_cast<int>(eighth.height));  // counted from the bottom
+    for (int j = 0; j < th; ++j) {
+        const std::uint8_t* in = eighth.row(eighth.height - 1 - rows[static_cast<std::size_t>(th - 1 - j)]);
+        BYTE* out = t->row(t->self, j);
+        for (int i = 0; i < tw; ++i) {
+            const std::uint8_t* p = in + std::size_t{cols[static_cast<std::size_t>(i)]} * 3;
+            if (grey) {
+                out[i] = p[0];
+            } else {
+                out[3 * i] = p[0];
+                out[3 * i + 1] = p[1];
+                out[3 * i + 2] = p[2];
+            }
+        }
+    }
+    return 1;
+}
+
 int read_header(jpeg_decompress_struct* d, std::FILE* f, BITMAPINFOHEADER* info) {
     SilentError err;
     setup_error(d, &err);
@@ -241,7 +331,8 @@ int CJpegGroup2Bmp::getData() {
     if (!f) return 0;
     freePicture();
     JpegTarget t{this, &jpegMake, &jpegRow, &jpegDrop, shrinkWidth, shrinkHeight};
-    int ok = decode_file(decompressor, f, &t);
+    int ok = decode_eighth(f, &t);
+    if (ok < 0) ok = decode_file(decompressor, f, &t);
     sourceWidth = t.sourceWidth;
     sourceHeight = t.sourceHeight;
     std::fclose(f);

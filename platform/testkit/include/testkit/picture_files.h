@@ -70,8 +70,10 @@ inline std::string one_colour_gif(int w, int h, int index) {
     return s;
 }
 
-// A JPEG of w x h at `quality`; `row` fills row y (top-down) with R, G, B bytes.
-inline std::string jpeg_bytes(int w, int h, int quality, const std::function<void(int y, unsigned char* rgb)>& row) {
+// A JPEG of w x h at `quality`, baseline or progressive; `row` fills row y
+// (top-down) with R, G, B bytes.
+inline std::string jpeg_bytes(int w, int h, int quality, const std::function<void(int y, unsigned char* rgb)>& row,
+                              bool progressive = false) {
     jpeg_compress_struct c{};
     jpeg_error_mgr err{};
     c.err = jpeg_std_error(&err);
@@ -85,6 +87,7 @@ inline std::string jpeg_bytes(int w, int h, int quality, const std::function<voi
     c.in_color_space = JCS_RGB;
     jpeg_set_defaults(&c);
     jpeg_set_quality(&c, quality, TRUE);
+    if (progressive) jpeg_simple_progression(&c);
     jpeg_start_compress(&c, TRUE);
     std::vector<unsigned char> line(static_cast<std::size_t>(w) * 3);
     while (c.next_scanline < c.image_height) {
@@ -100,15 +103,19 @@ inline std::string jpeg_bytes(int w, int h, int quality, const std::function<voi
 }
 
 // A JPEG of w x h 0xAARRGGBB pixels (alpha ignored), as photo_argb makes them.
-inline std::string jpeg_bytes(int w, int h, int quality, const std::vector<std::uint32_t>& argb) {
-    return jpeg_bytes(w, h, quality, [&argb, w](int y, unsigned char* rgb) {
-        for (int x = 0; x < w; ++x) {
-            std::uint32_t v = argb[static_cast<std::size_t>(y) * w + x];
-            rgb[x * 3] = (v >> 16) & 0xFF;
-            rgb[x * 3 + 1] = (v >> 8) & 0xFF;
-            rgb[x * 3 + 2] = v & 0xFF;
-        }
-    });
+inline std::string jpeg_bytes(int w, int h, int quality, const std::vector<std::uint32_t>& argb,
+                              bool progressive = false) {
+    return jpeg_bytes(
+        w, h, quality,
+        [&argb, w](int y, unsigned char* rgb) {
+            for (int x = 0; x < w; ++x) {
+                std::uint32_t v = argb[static_cast<std::size_t>(y) * w + x];
+                rgb[x * 3] = (v >> 16) & 0xFF;
+                rgb[x * 3 + 1] = (v >> 8) & 0xFF;
+                rgb[x * 3 + 2] = v & 0xFF;
+            }
+        },
+        progressive);
 }
 
 }  // namespace testkit

@@ -71,8 +71,8 @@ inline double psnr_argb(const std::vector<std::uint32_t>& a, const std::vector<s
 
 // The same over two pictures of three bytes a pixel that give Width(),
 // Height() and GetRow(y) (device-independent bitmaps).
-template <class Picture>
-double psnr_rgb(const Picture& a, const Picture& b) {
+template <class PictureA, class PictureB>
+double psnr_rgb(const PictureA& a, const PictureB& b) {
     if (a.Width() != b.Width() || a.Height() != b.Height() || a.Width() <= 0 || a.Height() <= 0) return 0;
     double se = 0;
     for (int y = 0; y < a.Height(); ++y)
@@ -82,6 +82,60 @@ double psnr_rgb(const Picture& a, const Picture& b) {
         }
     se /= 3.0 * a.Width() * a.Height();
     return se == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / se);
+}
+
+// Rows of three bytes a pixel, as psnr_rgb reads them.
+struct RgbRows {
+    int w = 0, h = 0;
+    std::vector<std::uint8_t> bytes;
+    int Width() const { return w; }
+    int Height() const { return h; }
+    const std::uint8_t* GetRow(int y) const { return bytes.data() + static_cast<std::size_t>(y) * 3 * w; }
+};
+
+// The source pixels a reduction of `from` pixels to `to` lays under each
+// target pixel, each weighted by the part of it that the target covers.
+struct BoxTap {
+    int i;
+    double weight;
+};
+inline std::vector<std::vector<BoxTap>> box_taps(int from, int to) {
+    std::vector<std::vector<BoxTap>> out(static_cast<std::size_t>(to));
+    const double step = double(from) / to;
+    for (int t = 0; t < to; ++t) {
+        const double a = t * step, b = (t + 1) * step;
+        for (int i = static_cast<int>(a); i < from && i < b; ++i) {
+            const double cover = std::min<double>(i + 1, b) - std::max<double>(i, a);
+            if (cover > 0) out[static_cast<std::size_t>(t)].push_back({i, cover / step});
+        }
+    }
+    return out;
+}
+
+// The reference of a reduction to w x h: every pixel the mean of the area of
+// `src` it covers, pixels on the area's edges weighted by the part inside.
+template <class Picture>
+RgbRows box_filtered(const Picture& src, int w, int h) {
+    RgbRows out;
+    if (w <= 0 || h <= 0 || src.Width() <= 0 || src.Height() <= 0) return out;
+    out.w = w;
+    out.h = h;
+    out.bytes.resize(static_cast<std::size_t>(w) * h * 3);
+    const auto tx = box_taps(src.Width(), w), ty = box_taps(src.Height(), h);
+    std::vector<double> across(static_cast<std::size_t>(w) * 3);
+    for (int y = 0; y < h; ++y) {
+        std::fill(across.begin(), across.end(), 0.0);
+        for (const BoxTap& r : ty[static_cast<std::size_t>(y)]) {
+            const std::uint8_t* row = src.GetRow(r.i);
+            for (int x = 0; x < w; ++x)
+                for (const BoxTap& c : tx[static_cast<std::size_t>(x)])
+                    for (int k = 0; k < 3; ++k) across[3 * x + k] += r.weight * c.weight * row[3 * c.i + k];
+        }
+        for (std::size_t i = 0; i < across.size(); ++i)
+            out.bytes[static_cast<std::size_t>(y) * 3 * w + i] =
+                static_cast<std::uint8_t>(std::clamp(static_cast<int>(across[i] + 0.5), 0, 255));
+    }
+    return out;
 }
 
 }  // namespace testkit

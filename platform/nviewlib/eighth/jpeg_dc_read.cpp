@@ -2,8 +2,11 @@
 // Every read is bounded by the data; whatever it does not expect ends the
 // read with a refusal, never with a guess. Half-resolution chroma takes its
 // blocks' first AC coefficients as well, for the means of the halves or
-// quarters that lie under each luma block.
+// quarters that lie under each luma block. Progressive streams go to
+// libjpeg's DC scans (jpeg_dc_scans.cpp).
 #include "jpeg_dc_read.h"
+
+#include "jpeg_dc_scans.h"
 
 #include <algorithm>
 #include <bit>
@@ -201,6 +204,7 @@ struct JpegDcStream {
     int hmax = 1, vmax = 1;
     unsigned restart_interval = 0;
     bool jfif = false, adobe = false;
+    bool progressive = false;
     bool quant_defined[4] = {};
     // Each table's steps for the coefficients read: DC, horizontal and
     // vertical frequency 1, and both (in the stream's zigzag order 0, 1, 2, 4).
@@ -424,11 +428,18 @@ bool read_block(BitReader& br, const HuffTable& dct, const HuffTable& act, std::
 
 }  // namespace
 
+bool jpeg_blocks_plausible(std::uint64_t width, std::uint64_t height, std::size_t size) {
+    constexpr std::uint64_t kBlocksPerByte = 512;
+    return ((width + 7) / 8) * ((height + 7) / 8) <= static_cast<std::uint64_t>(size) * kBlocksPerByte;
+}
+
 JpegDcReader::JpegDcReader() : s_(std::make_unique<JpegDcStream>()) {}
 JpegDcReader::~JpegDcReader() = default;
 
 unsigned JpegDcReader::width() const { return s_->width; }
 unsigned JpegDcReader::height() const { return s_->height; }
+bool JpegDcReader::progressive() const { return s_->progressive; }
+int JpegDcReader::components() const { return s_->ncomp; }
 
 bool JpegDcReader::read_header(const std::uint8_t* data, std::size_t size) {
     JpegDcStream& s = *s_;
@@ -462,7 +473,20 @@ bool JpegDcReader::read_header(const std::uint8_t* data, std::size_t size) {
         } else if (marker == 0xC0 || marker == 0xC1) {
             if (frame || !read_sof(s, body, blen)) return false;
             frame = true;
+        } else if (marker == 0xC2) {
+            // libjpeg reads the scans and checks them; the frame need only
+            // be of 8-bit samples, one or three components.
+            if (frame || blen < 6 || body[0] != 8) return false;
+            s.height = be16(body + 1);
+            s.width = be16(body + 3);
+            s.ncomp = body[5];
+            if (s.width == 0 || s.height == 0 || (s.ncomp != 1 && s.ncomp != 3)) return false;
+            s.progressive = frame = true;
         } else if (marker == 0xDA) {
+            if (frame && s.progressive) {
+                s.scan = at;
+                return true;
+            }
             if (!frame || !read_sos(s, body, blen)) return false;
             s.scan = at;
             break;
@@ -502,11 +526,15 @@ int part_sample(std::int64_t dc, std::int64_t h, std::int64_t v, std::int64_t hv
 
 }  // namespace
 
-bool JpegDcReader::decode(Picture& out) {
-    out = Picture{};
+bool JpegDcReader::decode(EighthTarget& out) {
+    if (s_->width / 8 == 0 || s_->height / 8 == 0) return false;
+    if (s_->progressive) return decode_dc_scans(s_->data, s_->size, out);
+    return decode_sequential(out);
+}
+
+bool JpegDcReader::decode_sequential(EighthTarget& out) {
     const JpegDcStream& s = *s_;
     const unsigned w = s.width / 8, h = s.height / 8;
-    if (w == 0 || h == 0 || !picture_size_allowed(s.width, s.height)) return false;
     const unsigned skip = 2 * (s.height % 8) > 8 ? 1 : 0;
     const auto hf = static_cast<unsigned>(s.hmax), vf = static_cast<unsigned>(s.vmax);
     const unsigned mcus_x = (s.width + 8 * hf - 1) / (8 * hf);
@@ -561,10 +589,10 @@ bool JpegDcReader::decode(Picture& out) {
             }
         }
 
-    if (!allocate_picture(out, w, h)) return false;
+    if (!out.allocate(w, h)) return false;
     for (unsigned y = 0; y < h; ++y) {
         const std::size_t row = static_cast<std::size_t>(y + skip) * cols;
-        std::uint8_t* d = out.row_from_top(static_cast<int>(y));
+        std::uint8_t* d = out.row(y);
         if (s.ncomp == 1) {
             for (unsigned x = 0; x < w; ++x, d += 3) d[0] = d[1] = d[2] = luma[row + x];
             continue;
