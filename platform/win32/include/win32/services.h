@@ -188,6 +188,10 @@ std::string program_name();
 // dialogs (files, printing, message box buttons) then speak it too.
 constexpr const char* kDesktopStart = "--desktop-start";
 void start_program(const char* name, int& argc, char**& argv, const char* language = "");
+// The language start_program was given ("de"; empty: English).
+std::string program_language();
+// Sets it alone, without starting anything (tests).
+void set_program_language(const std::string& language);
 
 // The per-user folder of the program called `name`: $XDG_DATA_HOME/name/,
 // or ~/.local/share/name/ when that variable holds no absolute path.

@@ -164,6 +164,16 @@ std::string program_name() {
     return exe.empty() ? std::string("win32") : file_of(exe);
 }
 
+std::string program_language() {
+    std::lock_guard lock(g_name_mutex);
+    return g_language;
+}
+
+void set_program_language(const std::string& language) {
+    std::lock_guard lock(g_name_mutex);
+    g_language = language;
+}
+
 std::string user_program_folder(const std::string& name) {
     const char* data = std::getenv("XDG_DATA_HOME");
     std::string base = data && data[0] == '/' ? std::string(data) : std::string();
