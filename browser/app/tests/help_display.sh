@@ -17,7 +17,7 @@ main=$(display_window "^Tessary32 1.4")
 sleep 0.5
 
 step "F1"
-xdotool windowactivate --sync "$main" >/dev/null 2>&1 || true
+display_click "$main" 300 200
 xdotool key F1
 help=$(display_window "^Tessary Help$" 10)
 sleep 0.5
@@ -25,8 +25,19 @@ display_shot "$shots/tskrd32-help.png"
 display_geometry "$help"
 display_expect_content "$shots/tskrd32-help.png" 4 "${WIDTH}x${HEIGHT}+$X+$Y"
 
+step "a link of the index, then Back"
+display_click "$help" 58 148
+sleep 0.5
+display_shot "$shots/tskrd32-help-link.png"
+display_click "$help" 25 14
+sleep 0.5
+display_shot "$shots/tskrd32-help-back.png"
+[ "$(md5sum < "$shots/tskrd32-help-link.png")" != "$(md5sum < "$shots/tskrd32-help-back.png")" ] \
+  || fail "neither the link nor Back changed the page"
+
 step "Ctrl+Q"
-xdotool windowactivate --sync "$main" >/dev/null 2>&1 || true
+xdotool windowmove --sync "$help" 660 0
+display_click "$main" 300 200
 xdotool key ctrl+q
 status=0
 display_wait_exit 20 || status=$?
