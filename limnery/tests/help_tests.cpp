@@ -109,6 +109,24 @@ protected:
         testkit::pump();
         return w;
     }
+    // The function window of a new editing window, then the panel's help button.
+    void ToolWindowHelp() {
+        TBildMdiChild* w = EditWindow();
+        w->Panel->EvCommand(901, nullptr, 0);
+        testkit::pump();
+        w->Panel->EvCommand(1002, nullptr, 0);
+        testkit::pump();
+    }
+    // The range window of a new editing window, then its button "Hilfe".
+    void RangeWindowHelp() {
+        TBildMdiChild* w = EditWindow();
+        w->Panel->EvCommand(1004, nullptr, 0);
+        testkit::pump();
+        auto* frame = dynamic_cast<TFrameWindow*>(w->Panel->RangeWindow);
+        ASSERT_NE(frame, nullptr);
+        testkit::click(::GetDlgItem(frame->GetClientWindow()->GetHandle(), 9));
+        testkit::pump();
+    }
     // Every command id a menu of the program can send: the main menu and the
     // editing window's popups.
     std::set<unsigned> MenuIds() {
@@ -164,24 +182,10 @@ TEST_F(HelpFile, ViewerOpensAtTheTopicOfEachKindOfRequest) {
          },
          "24362", "Fenster › nebeneinander"},
         {"a tool window's help",
-         [&] {
-             TBildMdiChild* w = EditWindow();
-             w->Panel->EvCommand(901, nullptr, 0);
-             testkit::pump();
-             w->Panel->EvCommand(1002, nullptr, 0);
-             testkit::pump();
-         },
+         [&] { ToolWindowHelp(); },
          "901", "Funktionen"},
         {"the range window's Hilfe",
-         [&] {
-             TBildMdiChild* w = EditWindow();
-             w->Panel->EvCommand(1004, nullptr, 0);
-             testkit::pump();
-             auto* frame = dynamic_cast<TFrameWindow*>(w->Panel->RangeWindow);
-             ASSERT_NE(frame, nullptr);
-             testkit::click(::GetDlgItem(frame->GetClientWindow()->GetHandle(), 9));
-             testkit::pump();
-         },
+         [&] { RangeWindowHelp(); },
          "440", "Begrenzungen"},
         {"Hilfe › Hilfe verwenden",
          [&] {
@@ -222,24 +226,12 @@ TEST_F(HelpFile, MissingHelpFileIsSaid) {
     const Case cases[] = {
         {"F1", [&] { testkit::key(Frame(), VK_F1); }, missing.c_str(), "Fehler"},
         {"a tool window's help",
-         [&] {
-             TBildMdiChild* w = EditWindow();
-             w->Panel->EvCommand(901, nullptr, 0);
-             testkit::pump();
-             w->Panel->EvCommand(1002, nullptr, 0);
-             testkit::pump();
-         },
+         [&] { ToolWindowHelp(); },
          missing.c_str(), "Fehler"},
         {"a program path without a folder",
          [&] {
              std::snprintf(App->ProgramPath, sizeof App->ProgramPath, "limnery");
-             TBildMdiChild* w = EditWindow();
-             w->Panel->EvCommand(1004, nullptr, 0);
-             testkit::pump();
-             auto* frame = dynamic_cast<TFrameWindow*>(w->Panel->RangeWindow);
-             ASSERT_NE(frame, nullptr);
-             testkit::click(::GetDlgItem(frame->GetClientWindow()->GetHandle(), 9));
-             testkit::pump();
+             RangeWindowHelp();
          },
          "Hilfedatei nicht gefunden", "Fehler"},
     };
