@@ -32,8 +32,12 @@ display_geometry "$help"
 display_expect_content "$shots/quillet-help.png" 4 "${WIDTH}x${HEIGHT}+$X+$Y"
 # Out of the main window's way (there is no window manager).
 xdotool windowmove --sync "$help" 0 760
+view="${WIDTH}x$((1024 - 760))+0+760"
 
-step "the popup menu's &Hilfe"
+step "the popup menu's &Hilfe: back at the topic after scrolling away"
+xdotool mousemove --window "$help" 300 100 click --repeat 20 --delay 20 5
+sleep 0.5
+import -window root -crop "$view" +repage "$shots/quillet-help-end.png"
 before=$(display_windows)
 display_click "$main" 150 150 3
 menu=$(display_new_window "$before")
@@ -41,7 +45,11 @@ display_geometry "$menu"
 display_click "$menu" 40 $((HEIGHT * 62 / 100))
 display_gone "$menu"
 display_window "^Quillet Hilfe$" 10 >/dev/null
+sleep 0.5
 display_shot "$shots/quillet-help-menu.png"
+import -window root -crop "$view" +repage "$shots/quillet-help-top.png"
+[ "$(md5sum < "$shots/quillet-help-end.png")" != "$(md5sum < "$shots/quillet-help-top.png")" ] \
+  || fail "the menu's Hilfe did not bring the help to its topic"
 
 step "Beenden"
 display_click "$main" $((mw - 141 + 24 + 44)) $((208 + 12))
