@@ -101,6 +101,24 @@ function(suite_install_program prog dir core)
   install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endfunction()
 
+# suite_install_help(PROGRAM FILE): the program's help file FILE (an HTML
+# page of the source tree) beside the program, in the build tree and in the
+# program's folder of the install.
+function(suite_install_help prog file)
+  if(NOT TARGET ${prog})
+    return()
+  endif()
+  get_filename_component(name ${file} NAME)
+  get_target_property(dir ${prog} BINARY_DIR)
+  add_custom_command(OUTPUT ${dir}/${name}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PROJECT_SOURCE_DIR}/${file} ${dir}/${name}
+    DEPENDS ${PROJECT_SOURCE_DIR}/${file}
+    COMMENT "Copying the help of ${prog}")
+  add_custom_target(${prog}_help ALL DEPENDS ${dir}/${name})
+  add_dependencies(${prog} ${prog}_help)
+  install(FILES ${PROJECT_SOURCE_DIR}/${file} DESTINATION ${SUITE_LIBDIR}/${prog})
+endfunction()
+
 # The Debian package, made from the install rules (tools/package.sh).
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${SUITE_NAME})

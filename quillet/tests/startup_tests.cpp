@@ -7,7 +7,9 @@
 
 #include "helpers.h"
 #include "logic.h"
+#include "testkit/help_files.h"
 #include "win32/services.h"
+#include "win32/window_testing.h"
 
 using namespace qtest;
 namespace fs = std::filesystem;
@@ -152,6 +154,34 @@ TEST_F(Startup, VersionLabelInfoHintAndHelp) {
     F()->Hilfe1->Click();
     ASSERT_EQ(help.requests.size(), 1u);
     EXPECT_EQ(help.requests[0].topic, "hlp_index");
+}
+
+TEST_F(Startup, HelpShowsTheHelpFileAtItsIndexTopic) {
+    win32::set_program_language("de");
+    testkit::FolderScope program(testkit::FolderScope::Program, tmp.path() + "prog/");
+    const std::string page = tmp.write("prog/Quillet.htm", read_bytes(QUILLET_HELP_FILE));
+    const testkit::HelpFileCheck check = testkit::check_help_file(page);
+    EXPECT_EQ(check.title, "Quillet Hilfe");
+    EXPECT_TRUE(check.broken.empty()) << ::testing::PrintToString(check.broken);
+    start();
+    vcl::Application->SetHelpFile(win32::program_folder() + "Quillet.htm");  // as the program's start sets it
+    F()->Hilfe1->Click();
+    win32::testing::HelpViewer v = win32::testing::help_viewer();
+    EXPECT_TRUE(v.shown);
+    EXPECT_EQ(v.title, "Quillet Hilfe");
+    EXPECT_EQ(v.file, page);
+    EXPECT_EQ(v.topic, "hlp_index");
+    EXPECT_EQ(v.top_text, "Quillet – Inhalt");
+    win32::testing::close_help_viewers();
+
+    fs::remove(page);
+    prompts.clear();
+    F()->Hilfe1->Click();
+    ASSERT_EQ(prompts.count(), 1u);
+    EXPECT_EQ(prompts.last().text, "Die Hilfedatei \"" + page + "\" wurde nicht gefunden.");
+    EXPECT_EQ(prompts.last().caption, "Fehler");
+    EXPECT_FALSE(win32::testing::help_viewer().shown);
+    win32::set_program_language("");
 }
 
 TEST_F(Startup, MenuShortcutsAndEntries) {

@@ -22,12 +22,13 @@ stage_install() {
     || { cat "$INSTALL_TEST_DIR/install.log"; fail "the install failed"; }
 }
 
-# check_tree TREE: TREE (a prefix's contents) holds the programs, the suite's
-# libraries, desktop entries and icons, and nothing else.
+# check_tree TREE: TREE (a prefix's contents) holds the programs with their
+# help files, the suite's libraries, desktop entries and icons, and nothing else.
 check_tree() {
   local tree=$1 f rel n=0 want=0 prog
   local allowed="^(bin/(limnery|tskrd32|quillet)"
   allowed+="|lib/([^/]+/)?$suite/(limnery/limnery|tskrd32/tskrd32|quillet/quillet)"
+  allowed+="|lib/([^/]+/)?$suite/(limnery/Limnery\.html|tskrd32/teskard\.html|quillet/Quillet\.htm)"
   allowed+="|lib/([^/]+/)?$suite/lib(win32|owl|vcl|nviewlib|ostrel|farben|dialoge)\.so\.1(\.[0-9]+\.[0-9]+)?"
   allowed+="|share/applications/(limnery|tskrd32|quillet)\.desktop"
   allowed+="|share/icons/hicolor/(16x16|22x22|24x24|32x32|48x48|64x64|128x128|256x256)/apps/(limnery|tskrd32|quillet)\.png"
@@ -38,7 +39,7 @@ check_tree() {
     [[ $rel =~ $allowed ]] || fail "unexpected file: $rel"
     n=$((n + 1))
   done < <(find "$tree" -type f -o -type l)
-  want=$((3 + 3 + 7 * 2 + 3 + 3 * 8 + 3 + 2))
+  want=$((3 + 3 + 3 + 7 * 2 + 3 + 3 * 8 + 3 + 2))
   [ "$n" -eq "$want" ] || fail "$n files installed, want $want"
   for prog in "${programs[@]}"; do
     [ -L "$tree/bin/$prog" ] || fail "bin/$prog is no link"
@@ -53,6 +54,17 @@ check_tree() {
     done < <(grep -E 'lib(win32|owl|vcl|nviewlib|ostrel|farben|dialoge)\.so' <<< "$libs")
     file -L "$tree/share/icons/hicolor/48x48/apps/$prog.png" | grep -q 'PNG image data, 48 x 48' \
       || fail "$prog.png at 48 x 48: $(file -L "$tree/share/icons/hicolor/48x48/apps/$prog.png")"
+    # The help beside the program, in the program's own language.
+    local help title
+    help=$(find "$tree" -path "*/$suite/$prog/*.htm*")
+    case $prog in
+      limnery) title="Limnery Hilfe" ;;
+      tskrd32) title="Tessary Help" ;;
+      quillet) title="Quillet Hilfe" ;;
+    esac
+    [ -n "$help" ] && [ "$(readlink -f "$(dirname "$help")")" = "$(dirname "$(readlink -f "$tree/bin/$prog")")" ] \
+      || fail "$prog: no help beside the program"
+    grep -q "<title>$title</title>" "$help" || fail "$help: not titled $title"
     grep -qx "Icon=$prog" "$tree/share/applications/$prog.desktop" || fail "$prog.desktop: no Icon=$prog"
     grep -qx "StartupWMClass=$prog" "$tree/share/applications/$prog.desktop" || fail "$prog.desktop: no StartupWMClass"
     desktop-file-validate "$tree/share/applications/$prog.desktop" || fail "$prog.desktop is not valid"

@@ -3,10 +3,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 
 #include "tessary_fixture.h"
+#include "testkit/environment.h"
+#include "testkit/help_files.h"
 #include "testkit/window_input.h"
 #include "win32/menu.h"
+#include "win32/window_testing.h"
 
 namespace {
 
@@ -388,13 +394,62 @@ TEST_F(MainTest, RefreshAllStoresTheSmallerSizeOnce) {
     EXPECT_EQ(2000, cacheTime());
 }
 
-TEST_F(MainTest, HelpGoesToTheHelpFileBesideTheCurrentFolder) {
-    testkit::HelpRecorder help;
+TEST_F(MainTest, HelpGoesToTheHelpFileBesideTheCurrentFolderElseBesideTheProgram) {
+    testkit::TempFolder program;
+    testkit::FolderScope programScope(testkit::FolderScope::Program, program.path());
+    struct Case {
+        const char* what;
+        const char* page;  // written beside the current folder, or none
+        bool current;      // the help asked for lies there
+    };
+    const Case cases[] = {
+        {"beside the current folder", "teskard.html", true},
+        {"as .htm", "teskard.htm", true},
+        {"none there", nullptr, false},
+    };
+    start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove(dir.file("teskard.html").c_str());
+        std::remove(dir.file("teskard.htm").c_str());
+        if (c.page) dir.write(c.page, "<html></html>");
+        testkit::HelpRecorder help;
+        command(CM_HELP);
+        ASSERT_EQ(1u, help.record().size());
+        EXPECT_EQ(c.current ? a().currentFolder + "/teskard.hlp" : program.path() + "teskard.hlp",
+                  help.record()[0].file);
+        EXPECT_EQ(static_cast<UINT>(HELP_INDEX), help.record()[0].cmd);
+    }
+}
+
+TEST_F(MainTest, HelpShowsTheProgramsHelpFileAtItsIndex) {
+    testkit::TempFolder program;
+    testkit::FolderScope programScope(testkit::FolderScope::Program, program.path());
+    std::ifstream in(TESKARD_HELP_FILE, std::ios::binary);
+    std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    program.write("teskard.html", page);
+    const testkit::HelpFileCheck check = testkit::check_help_file(program.path() + "teskard.html");
+    EXPECT_EQ("Tessary Help", check.title);
+    EXPECT_TRUE(check.broken.empty()) << ::testing::PrintToString(check.broken);
     start();
     command(CM_HELP);
-    ASSERT_EQ(1u, help.record().size());
-    EXPECT_EQ(a().currentFolder + "/teskard.hlp", help.record()[0].file);
-    EXPECT_EQ(static_cast<UINT>(HELP_INDEX), help.record()[0].cmd);
+    win32::testing::HelpViewer v = win32::testing::help_viewer();
+    EXPECT_TRUE(v.shown);
+    EXPECT_EQ("Tessary Help", v.title);
+    EXPECT_EQ(program.path() + "teskard.html", v.file);
+    EXPECT_EQ("Tessary – Index", v.top_text);
+    EXPECT_EQ((std::vector<std::string>{"Back", "Forward", "Index"}), v.buttons);
+    win32::testing::close_help_viewers();
+
+    // Without it anywhere the box names the file looked for.
+    std::remove((program.path() + "teskard.html").c_str());
+    prompts.answer(IDOK);
+    const std::size_t before = prompts.record().size();
+    command(CM_HELP);
+    ASSERT_EQ(before + 1, prompts.record().size());
+    EXPECT_EQ("The help file \"" + program.path() + "teskard.html\" was not found.", prompts.record().back().text);
+    EXPECT_EQ("Error", prompts.record().back().caption);
+    EXPECT_FALSE(win32::testing::help_viewer().shown);
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QEventLoop>
@@ -573,12 +572,8 @@ HelpService* SetHelpService(HelpService* service) {
 
 bool TApplication::HelpJump(const String& topic) {
     if (HelpService* h = help_hook()) return h->help_jump(help_file_, topic);
-    if (std::getenv("VCL_TEST_PROMPTS")) return FileExists(help_file_);
-    if (!FileExists(help_file_)) return false;
     ensure_app();
-    QUrl url = QUrl::fromLocalFile(qs(help_file_));
-    url.setFragment(qs(topic));
-    return QDesktopServices::openUrl(url);
+    return win32::show_help_page(nullptr, help_file_, topic);
 }
 
 void TApplication::form_created(TForm* form) {

@@ -209,8 +209,9 @@ public:
     void SetHintHidePause(int ms) { hint_hide_pause_ = ms; }
     String HelpFile() const { return help_file_; }
     void SetHelpFile(const String& file) { help_file_ = file; }
-    // Through the help hook (vcl/testing.h); the built-in one opens an HTML
-    // HelpFile at "#topic" with the desktop's opener when the file exists.
+    // Through the help hook (vcl/testing.h); the built-in one shows the HTML
+    // HelpFile at its anchor `topic` in the layer's help viewer
+    // (win32/window_shell.h), or says that the file is missing.
     bool HelpJump(const String& topic);
     TIcon* Icon() { return &icon_; }
 

@@ -191,6 +191,8 @@ void start_program(const char* name, int& argc, char**& argv, const char* langua
 // Whether start_program found kDesktopStart: the desktop started the program
 // and handed it the files the user chose.
 bool started_from_desktop();
+// The language start_program was given: program_language() in
+// win32/program_texts.h.
 
 // The per-user folder of the program called `name`: $XDG_DATA_HOME/name/,
 // or ~/.local/share/name/ when that variable holds no absolute path.

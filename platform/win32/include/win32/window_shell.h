@@ -64,9 +64,13 @@ constexpr UINT HELP_CONTEXT = 0x0001, HELP_QUIT = 0x0002, HELP_INDEX = 0x0003, H
                HELP_HELPONHELP = 0x0004, HELP_SETINDEX = 0x0005, HELP_CONTEXTPOPUP = 0x0008,
                HELP_FORCEFILE = 0x0009, HELP_KEY = 0x0101, HELP_COMMAND = 0x0102, HELP_PARTIALKEY = 0x0105,
                HELP_FINDER = 0x000B;
-// Recorded; an HTML page beside the help file's name ("x.hlp" -> "x.html",
-// anchor "#<context>") is opened with the desktop's opener when it exists.
-// Returns whether it opened (HELP_QUIT always succeeds).
+// The HTML page beside the help file's name ("x.hlp" -> "x.html", else
+// "x.htm") is shown in the layer's help viewer: HELP_CONTEXT at the anchor
+// "<context>", HELP_KEY and HELP_PARTIALKEY at the anchor of the keyword,
+// HELP_INDEX, HELP_CONTENTS and HELP_FINDER at the top; HELP_HELPONHELP shows
+// the viewer's page on using it; HELP_QUIT closes the file's viewer. A
+// missing page is said in a box naming it. Returns whether help opened
+// (HELP_QUIT and HELP_SETINDEX always succeed, HELP_COMMAND never does).
 // The programs call this global WinHelp wherever they open a help file; they
 // keep their own help-open flags and send HELP_QUIT themselves. The tracking
 // of TWindow::WinHelp (help files closed when TApplication agrees to close)
@@ -75,6 +79,20 @@ BOOL WinHelp(HWND owner, LPCSTR file, UINT cmd, ULONG_PTR data);
 inline BOOL WinHelpA(HWND o, LPCSTR f, UINT c, ULONG_PTR d) { return WinHelp(o, f, c, d); }
 
 namespace win32 {
+
+// The layer's help viewer: a help file (an HTML page) in a window of its own
+// per file, titled with the page's title, with back, forward and the index.
+// Shows `html` scrolled to its anchor `topic` (empty: the top); a file that
+// cannot be read is said in a box naming it, in the program's language
+// (program_language), and gives false.
+bool show_help_page(HWND owner, const std::string& html, const std::string& topic);
+// The viewer's page on using it, in the program's language, in the viewer
+// of `html` (whose index it leads back to) or, when that cannot be read, in
+// a viewer of its own.
+bool show_help_on_help(const std::string& html);
+// Closes the viewer of every help file named like `file` (its name without
+// folder and extension, in any case).
+void close_help(const std::string& file);
 
 // The seam of the desktop: opening files and URLs, for ShellExecute and WinHelp.
 class ShellService {

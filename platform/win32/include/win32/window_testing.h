@@ -87,4 +87,24 @@ void destroy_all_windows();
 // The Qt key a virtual-key code stands for (Qt::Key_unknown when none).
 int qt_key_from_vk(int vk);
 
+// The help viewer used last, as it shows now: its title, the file (or the
+// viewer's own page) and topic shown, the texts of its buttons and whether
+// back and forward can be pressed, the first line at the top of its view and
+// every line in view, the anchors of the page and the targets of its links.
+struct HelpViewer {
+    bool shown = false;
+    std::string title, file, topic;
+    std::vector<std::string> buttons;
+    bool back = false, forward = false;
+    std::string top_text, visible_text;
+    std::vector<std::string> anchors, links;
+};
+HelpViewer help_viewer();
+// Deletes every help viewer (destroy_all_windows does too).
+void close_help_viewers();
+// Presses the viewer's button with this text; false when it is not there or greyed.
+bool press_help_button(const std::string& text);
+// Follows a link of the page shown, as a click on it does.
+bool follow_help_link(const std::string& href);
+
 }  // namespace win32::testing

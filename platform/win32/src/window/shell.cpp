@@ -448,13 +448,20 @@ HelpService* set_help_service(HelpService* s) {
 BOOL WinHelp(HWND owner, LPCSTR file, UINT cmd, ULONG_PTR data) {
     std::string f = file ? file : "";
     if (win32::g_help) return win32::g_help->help(owner, f, cmd, data) ? TRUE : FALSE;
-    if (cmd == HELP_QUIT) return TRUE;
+    if (cmd == HELP_QUIT) {
+        win32::close_help(f);
+        return TRUE;
+    }
+    if (cmd == HELP_SETINDEX) return TRUE;
+    if (cmd == HELP_COMMAND) return FALSE;  // no help macros here
     QString path = QString::fromStdString(f).replace('\\', '/');
     QFileInfo fi(path);
     QString html = fi.path() + "/" + fi.completeBaseName() + ".html";
-    if (!QFileInfo::exists(html)) html = fi.path() + "/" + fi.completeBaseName() + ".htm";
-    if (!QFileInfo::exists(html)) return FALSE;
-    QUrl u = QUrl::fromLocalFile(QFileInfo(html).absoluteFilePath());
-    if (cmd == HELP_CONTEXT || cmd == HELP_CONTEXTPOPUP) u.setFragment(QString::number(data));
-    return shell().open(u.toString().toStdString()) ? TRUE : FALSE;
+    if (!QFileInfo::exists(html) && QFileInfo::exists(fi.path() + "/" + fi.completeBaseName() + ".htm"))
+        html = fi.path() + "/" + fi.completeBaseName() + ".htm";
+    if (cmd == HELP_HELPONHELP) return win32::show_help_on_help(html.toStdString()) ? TRUE : FALSE;
+    std::string topic;
+    if (cmd == HELP_CONTEXT || cmd == HELP_CONTEXTPOPUP) topic = std::to_string(data);
+    else if ((cmd == HELP_KEY || cmd == HELP_PARTIALKEY) && data) topic = reinterpret_cast<const char*>(data);
+    return win32::show_help_page(owner, html.toStdString(), topic) ? TRUE : FALSE;
 }

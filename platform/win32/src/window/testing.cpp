@@ -60,6 +60,7 @@ std::size_t dead_window_pixel_bytes() { return wm::graveyard_pixel_bytes(); }
 void destroy_all_windows() {
     for (wm::Window* w : wm::top_levels())
         if (w->alive) DestroyWindow(w->hwnd);
+    close_help_viewers();
     pump();
 }
 

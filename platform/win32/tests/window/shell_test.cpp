@@ -11,6 +11,7 @@
 
 #include <windows.h>
 
+#include "win32/program_texts.h"
 #include "testkit/environment.h"
 #include "testkit/prompts.h"
 #include "testkit/shell_scripts.h"
@@ -338,16 +339,162 @@ TEST_F(Periphery, ProgramsScriptsAndDesktopEntriesHaveNoAssociation) {
     EXPECT_FALSE(tmp.exists("ran"));
 }
 
-TEST_F(Periphery, WinHelpOpensTheHtmlPageAtTheContext) {
+// A help page long enough that every topic can scroll to the top of the viewer.
+std::string help_page(const std::string& title) {
+    std::string page = "<html><head><meta charset=\"utf-8\"><title>" + title + "</title></head><body>";
+    page += "<h1>Inhalt</h1><p><a href=\"#901\">Funktionen</a> <a href=\"#hlp_index\">Übersicht</a></p>";
+    for (const char* topic : {"901", "hlp_index", "Größe"}) {
+        page += std::string("<h2><a name=\"") + topic + "\"></a>Thema " + topic + "</h2>";
+        for (int i = 0; i < 60; ++i) page += "<p>Zeile " + std::to_string(i) + " von " + topic + "</p>";
+    }
+    return page + "</body></html>";
+}
+
+TEST_F(Periphery, WinHelpShowsTheHtmlPageBesideTheHelpFileAtItsTopic) {
     testkit::ShellRecorder shell;
     testkit::TempFolder tmp;
-    std::string hlp = tmp.path() + "Limnery.hlp";
-    EXPECT_FALSE(WinHelp(nullptr, hlp.c_str(), HELP_CONTEXT, 901));  // no page beside it
-    tmp.write("Limnery.html", "<html></html>");
-    EXPECT_TRUE(WinHelp(nullptr, hlp.c_str(), HELP_CONTEXT, 901));
-    ASSERT_EQ(shell.opened().size(), 1u);
-    EXPECT_NE(shell.opened()[0].find("Limnery.html#901"), std::string::npos);
-    EXPECT_TRUE(WinHelp(nullptr, hlp.c_str(), HELP_QUIT, 0));
+    tmp.write("Limnery.html", help_page("Limnery Hilfe"));
+    tmp.write("Other.htm", help_page("Other Help"));
+    const std::string limnery = tmp.path() + "Limnery.hlp", other = tmp.path() + "Other.hlp";
+    static const char kKey[] = "Größe";
+    struct Case {
+        const char* what;
+        const std::string* file;
+        UINT cmd;
+        ULONG_PTR data;
+        const char *title, *page, *topic, *top;
+    };
+    const Case cases[] = {
+        {"context id", &limnery, HELP_CONTEXT, 901, "Limnery Hilfe", "Limnery.html", "901", "Thema 901"},
+        {"context popup", &limnery, HELP_CONTEXTPOPUP, 901, "Limnery Hilfe", "Limnery.html", "901", "Thema 901"},
+        {"index", &limnery, HELP_INDEX, 0, "Limnery Hilfe", "Limnery.html", "", "Inhalt"},
+        {"finder", &limnery, HELP_FINDER, 0, "Limnery Hilfe", "Limnery.html", "", "Inhalt"},
+        {"keyword", &limnery, HELP_KEY, reinterpret_cast<ULONG_PTR>(kKey), "Limnery Hilfe", "Limnery.html",
+         "Größe", "Thema Größe"},
+        {".htm when no .html", &other, HELP_CONTEXT, 901, "Other Help", "Other.htm", "901", "Thema 901"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(WinHelp(nullptr, c.file->c_str(), c.cmd, c.data));
+        win32::testing::HelpViewer v = win32::testing::help_viewer();
+        EXPECT_TRUE(v.shown);
+        EXPECT_EQ(v.title, c.title);
+        EXPECT_EQ(v.file, tmp.path() + c.page);
+        EXPECT_EQ(v.topic, c.topic);
+        EXPECT_EQ(v.top_text, c.top);
+    }
+    // No desktop program was asked.
+    EXPECT_TRUE(shell.opened().empty());
+    // Quitting one file's help closes its window only, whatever folder it names.
+    EXPECT_TRUE(WinHelp(nullptr, "LIMNERY.HLP", HELP_QUIT, 0));
+    EXPECT_TRUE(win32::testing::help_viewer().shown);  // Other's, used last
+    EXPECT_TRUE(WinHelp(nullptr, limnery.c_str(), HELP_INDEX, 0));
+    EXPECT_TRUE(WinHelp(nullptr, "Limnery.hlp", HELP_QUIT, 0));
+    EXPECT_FALSE(win32::testing::help_viewer().shown);
+    EXPECT_TRUE(WinHelp(nullptr, "never-opened.hlp", HELP_QUIT, 0));
+    EXPECT_FALSE(WinHelp(nullptr, limnery.c_str(), HELP_COMMAND, 0));
+}
+
+TEST_F(Periphery, HelpViewerGoesBackForwardAndToTheIndex) {
+    testkit::TempFolder tmp;
+    tmp.write("Limnery.html", help_page("Limnery Hilfe"));
+    win32::set_program_language("de");
+    const std::string hlp = tmp.path() + "Limnery.hlp";
+    ASSERT_TRUE(WinHelp(nullptr, hlp.c_str(), HELP_INDEX, 0));
+    auto v = win32::testing::help_viewer();
+    EXPECT_EQ(v.buttons, (std::vector<std::string>{"Zurück", "Vorwärts", "Inhalt"}));
+    EXPECT_FALSE(v.back);
+    EXPECT_FALSE(v.forward);
+    ASSERT_TRUE(win32::testing::follow_help_link("#hlp_index"));
+    EXPECT_EQ(win32::testing::help_viewer().top_text, "Thema hlp_index");
+    ASSERT_TRUE(WinHelp(nullptr, hlp.c_str(), HELP_CONTEXT, 901));
+    EXPECT_EQ(win32::testing::help_viewer().top_text, "Thema 901");
+    struct Step {
+        const char* button;
+        const char *topic, *top;
+        bool back, forward;
+    };
+    const Step steps[] = {
+        {"Zurück", "hlp_index", "Thema hlp_index", true, true},
+        {"Zurück", "", "Inhalt", false, true},
+        {"Vorwärts", "hlp_index", "Thema hlp_index", true, true},
+        {"Inhalt", "", "Inhalt", true, false},
+        {"Zurück", "hlp_index", "Thema hlp_index", true, true},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(std::string(s.button) + " to " + s.top);
+        ASSERT_TRUE(win32::testing::press_help_button(s.button));
+        v = win32::testing::help_viewer();
+        EXPECT_EQ(v.topic, s.topic);
+        EXPECT_EQ(v.top_text, s.top);
+        EXPECT_EQ(v.back, s.back);
+        EXPECT_EQ(v.forward, s.forward);
+    }
+    win32::set_program_language("");
+}
+
+TEST_F(Periphery, HelpOnHelpExplainsTheViewerInTheProgramsLanguage) {
+    testkit::TempFolder tmp;
+    tmp.write("teskard.html", help_page("Tessary Help"));
+    struct Case {
+        const char *language, *file, *title, *heading, *index_button, *back_button;
+        bool index;
+    };
+    const Case cases[] = {
+        {"de", "teskard.hlp", "Tessary Help", "Hilfe verwenden", "Inhalt", "Zurück", true},
+        {"", "teskard.hlp", "Tessary Help", "Using Help", "Index", "Back", true},
+        // Without the help file the page still explains the viewer.
+        {"de", "missing.hlp", "Hilfe", "Hilfe verwenden", "Inhalt", "Zurück", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + c.file);
+        win32::set_program_language(c.language);
+        const std::string hlp = tmp.path() + c.file;
+        EXPECT_TRUE(WinHelp(nullptr, hlp.c_str(), HELP_HELPONHELP, 0));
+        auto v = win32::testing::help_viewer();
+        EXPECT_TRUE(v.shown);
+        EXPECT_EQ(v.title, c.title);
+        EXPECT_EQ(v.top_text, c.heading);
+        EXPECT_NE(v.visible_text.find(c.back_button), std::string::npos) << v.visible_text;
+        EXPECT_EQ(v.buttons.back(), c.index_button);
+        // Its link and the index button lead to the help file's top.
+        EXPECT_EQ(v.links.size(), c.index ? 1u : 0u);
+        EXPECT_EQ(win32::testing::press_help_button(c.index_button), c.index);
+        if (c.index) {
+            v = win32::testing::help_viewer();
+            EXPECT_EQ(v.file, tmp.path() + "teskard.html");
+            EXPECT_EQ(v.top_text, "Inhalt");
+        }
+        win32::testing::close_help_viewers();
+    }
+    win32::set_program_language("");
+}
+
+TEST_F(Periphery, MissingHelpPageIsSaidNamingItInTheProgramsLanguage) {
+    testkit::TempFolder tmp;
+    struct Case {
+        const char *language, *text, *caption;
+    };
+    const Case cases[] = {
+        {"de", "Die Hilfedatei \"%sLimnery.html\" wurde nicht gefunden.", "Fehler"},
+        {"", "The help file \"%sLimnery.html\" was not found.", "Error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        win32::set_program_language(c.language);
+        testkit::ScriptedPrompts prompts;
+        prompts.answer(IDOK);
+        const std::string hlp = tmp.path() + "Limnery.hlp";
+        EXPECT_FALSE(WinHelp(nullptr, hlp.c_str(), HELP_CONTEXT, 901));
+        ASSERT_EQ(prompts.record().size(), 1u);
+        char want[512];
+        std::snprintf(want, sizeof want, c.text, tmp.path().c_str());
+        EXPECT_EQ(prompts.record()[0].text, want);
+        EXPECT_EQ(prompts.record()[0].caption, c.caption);
+        EXPECT_FALSE(win32::testing::help_viewer().shown);
+    }
+    win32::set_program_language("");
+    // Under the seam nothing but the seam is asked.
     testkit::HelpRecorder help;
     help.set_result(false);
     EXPECT_FALSE(WinHelp(nullptr, "x.hlp", HELP_INDEX, 0));

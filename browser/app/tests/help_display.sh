@@ -1,0 +1,45 @@
+# tskrd32's help on a real display: F1 opens the help window "Tessary Help"
+# with the file beside the program, while the folder browsed holds none.
+# Run by tools/display/run.sh: help_display.sh TSKRD32
+source "$DISPLAY_TEST_LIB"
+tskrd=$1
+home=$DISPLAY_TEST_DIR
+[ -f "$(dirname "$tskrd")/teskard.html" ] || fail "no teskard.html beside $tskrd"
+mkdir -p "$home/pics" "$home/start"
+printf '[Settings]\r\nPathDlgAfterStart=0\r\nImportantMsg=0\r\n' > "$home/start/TESKARD.INI"
+convert -size 320x240 gradient:navy-gold "$home/pics/a.jpg"
+shots=${DISPLAY_TEST_SHOTS:-$home}
+
+step "start with a folder"
+cd "$home/start"
+display_start "$tskrd" "$home/pics"
+main=$(display_window "^Tessary32 1.4")
+sleep 0.5
+
+step "F1"
+display_click "$main" 300 200
+xdotool key F1
+help=$(display_window "^Tessary Help$" 10)
+sleep 0.5
+display_shot "$shots/tskrd32-help.png"
+display_geometry "$help"
+display_expect_content "$shots/tskrd32-help.png" 4 "${WIDTH}x${HEIGHT}+$X+$Y"
+
+step "a link of the index, then Back"
+display_click "$help" 58 148
+sleep 0.5
+display_shot "$shots/tskrd32-help-link.png"
+display_click "$help" 25 14
+sleep 0.5
+display_shot "$shots/tskrd32-help-back.png"
+[ "$(md5sum < "$shots/tskrd32-help-link.png")" != "$(md5sum < "$shots/tskrd32-help-back.png")" ] \
+  || fail "neither the link nor Back changed the page"
+
+step "Ctrl+Q"
+xdotool windowmove --sync "$help" 660 0
+display_click "$main" 300 200
+xdotool key ctrl+q
+status=0
+display_wait_exit 20 || status=$?
+[ "$status" -eq 0 ] || fail "tskrd32 ended with status $status"
+echo "passed"

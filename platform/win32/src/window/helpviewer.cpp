@@ -1,0 +1,287 @@
+// The help viewer: a help file (an HTML page) in a window of the layer, one
+// window per file, with back, forward and the index.
+#include <QAbstractTextDocumentLayout>
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeySequence>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <map>
+
+#include "win32/program_texts.h"
+#include "win32/services.h"
+#include "win32/window.h"
+#include "win32/window_shell.h"
+#include "win32/window_testing.h"
+
+namespace win32 {
+namespace {
+
+// The page on using the viewer, which the layer itself holds.
+const QUrl kOnHelpPage(QStringLiteral("help-viewer:on-help"));
+
+bool german() { return program_language() == "de"; }
+
+struct Texts {
+    const char *back, *forward, *index, *fallback_title, *missing, *caption;
+};
+const Texts& texts() {
+    static const Texts de{"Zurück", "Vorwärts", "Inhalt", "Hilfe", "Die Hilfedatei \"%1\" wurde nicht gefunden.",
+                          "Fehler"};
+    static const Texts en{"Back", "Forward", "Index", "Help", "The help file \"%1\" was not found.", "Error"};
+    return german() ? de : en;
+}
+
+QString on_help_html(const QUrl& index) {
+    const QString link = index.isEmpty() ? QString() : index.toString();
+    if (german())
+        return QStringLiteral(
+                   "<html><head><meta charset=\"utf-8\"><title>Hilfe verwenden</title></head><body>"
+                   "<h1>Hilfe verwenden</h1>"
+                   "<p>Dieses Fenster zeigt die Hilfe des Programms. Die Hilfe-Befehle und Hilfe-Knöpfe der Fenster "
+                   "öffnen es gleich beim Thema, das zu ihrem Fenster oder Befehl gehört.</p>"
+                   "<h2>Blättern</h2><ul>"
+                   "<li>Ein unterstrichener Verweis führt zu dem Thema, das er nennt.</li>"
+                   "<li><b>Zurück</b> (Alt+Links) kehrt zum vorher gezeigten Thema zurück, <b>Vorwärts</b> "
+                   "(Alt+Rechts) geht den Weg wieder vor.</li>"
+                   "<li><b>Inhalt</b> (Alt+Pos1) zeigt das Inhaltsverzeichnis der Hilfe.</li>"
+                   "<li>Bild auf, Bild ab, die Pfeiltasten und das Mausrad rollen den Text.</li></ul>"
+                   "<h2>Schließen</h2>"
+                   "<p>Das Fenster bleibt offen, während man im Programm weiterarbeitet, und schließt sich, wenn das "
+                   "Programm endet. Man kann es jederzeit selbst schließen; der nächste Hilfe-Befehl öffnet es "
+                   "wieder.</p>%1</body></html>")
+            .arg(link.isEmpty() ? QString() : QStringLiteral("<p><a href=\"%1\">Zum Inhalt der Hilfe</a></p>").arg(link));
+    return QStringLiteral(
+               "<html><head><meta charset=\"utf-8\"><title>Using Help</title></head><body>"
+               "<h1>Using Help</h1>"
+               "<p>This window shows the program's help. The program's help commands and the help buttons of its "
+               "windows open it at the topic of their window or command.</p>"
+               "<h2>Moving about</h2><ul>"
+               "<li>An underlined link leads to the topic it names.</li>"
+               "<li><b>Back</b> (Alt+Left) returns to the topic shown before, <b>Forward</b> (Alt+Right) goes "
+               "the same way again.</li>"
+               "<li><b>Index</b> (Alt+Home) shows the table of contents of the help.</li>"
+               "<li>Page Up, Page Down, the arrow keys and the mouse wheel scroll the text.</li></ul>"
+               "<h2>Closing</h2>"
+               "<p>The window stays open while you go on working in the program and closes when the program ends. "
+               "You may close it yourself at any time; the next help command opens it again.</p>%1</body></html>")
+        .arg(link.isEmpty() ? QString() : QStringLiteral("<p><a href=\"%1\">To the help index</a></p>").arg(link));
+}
+
+// Reads local files only; the viewer's own page comes from the layer.
+class HelpBrowser final : public QTextBrowser {
+public:
+    QUrl index;  // the help file, empty when it was missing
+    QVariant loadResource(int type, const QUrl& name) override {
+        if (name.scheme() == kOnHelpPage.scheme()) return on_help_html(index);
+        if (!name.isLocalFile()) return {};
+        return QTextBrowser::loadResource(type, name);
+    }
+};
+
+class HelpWindow final : public QWidget {
+public:
+    explicit HelpWindow(const QUrl& file) {
+        setAttribute(Qt::WA_DeleteOnClose);
+        setAttribute(Qt::WA_QuitOnClose, false);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        auto* bar = new QToolBar(this);
+        bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        browser = new HelpBrowser;
+        browser->index = file;
+        browser->setOpenLinks(false);
+        back = bar->addAction(QString::fromUtf8(texts().back), browser, &QTextBrowser::backward);
+        back->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Left));
+        forward = bar->addAction(QString::fromUtf8(texts().forward), browser, &QTextBrowser::forward);
+        forward->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Right));
+        index = bar->addAction(QString::fromUtf8(texts().index), this, [this] { go(browser->index, {}); });
+        index->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Home));
+        index->setEnabled(!file.isEmpty());
+        back->setEnabled(false);
+        forward->setEnabled(false);
+        connect(browser, &QTextBrowser::backwardAvailable, back, &QAction::setEnabled);
+        connect(browser, &QTextBrowser::forwardAvailable, forward, &QAction::setEnabled);
+        connect(browser, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) { follow(url); });
+        layout->addWidget(bar);
+        layout->addWidget(browser, 1);
+        title = QString::fromUtf8(texts().fallback_title);
+        if (!file.isEmpty()) {
+            QTextDocument doc;
+            QVariant page = browser->loadResource(QTextDocument::HtmlResource, file);
+            doc.setHtml(QString::fromUtf8(page.toByteArray()));
+            const QString t = doc.metaInformation(QTextDocument::DocumentTitle).trimmed();
+            if (!t.isEmpty()) title = t;
+        }
+        setWindowTitle(title);
+        resize(720, 640);
+    }
+
+    // Shows `url` (its fragment the topic) and scrolls the topic to the top.
+    void go(const QUrl& url, const QString& topic) {
+        QUrl target = url;
+        target.setFragment(topic.isEmpty() ? QString() : topic);
+        if (!isVisible()) show();
+        raise();
+        activateWindow();
+        browser->setSource(target, QTextDocument::HtmlResource);
+        // The layout of a fresh page may come after setSource scrolled.
+        browser->document()->documentLayout()->documentSize();
+        if (!topic.isEmpty()) browser->scrollToAnchor(topic);
+        else browser->verticalScrollBar()->setValue(0);
+        setWindowTitle(title);
+    }
+
+    // A link: a topic of this file or another page beside it; anything else
+    // (a web address, mail) goes to the desktop's opener.
+    void follow(const QUrl& link) {
+        const QUrl resolved = browser->source().resolved(link);
+        if (resolved.scheme() == kOnHelpPage.scheme() || resolved.isLocalFile()) {
+            go(resolved.adjusted(QUrl::RemoveFragment), resolved.fragment());
+            return;
+        }
+        ShellExecute(nullptr, "open", resolved.toString().toUtf8().constData(), nullptr, nullptr, SW_SHOWNORMAL);
+    }
+
+    HelpBrowser* browser = nullptr;
+    QAction *back = nullptr, *forward = nullptr, *index = nullptr;
+    QString title;
+};
+
+// The open viewers by their file's path; the viewer's own page alone has none.
+std::map<QString, QPointer<HelpWindow>>& viewers() {
+    static std::map<QString, QPointer<HelpWindow>> v;
+    return v;
+}
+QPointer<HelpWindow>& last_viewer() {
+    static QPointer<HelpWindow> w;
+    return w;
+}
+
+HelpWindow* viewer_for(const QString& path) {
+    ensure_application();
+    QPointer<HelpWindow>& w = viewers()[path];
+    if (!w) w = new HelpWindow(path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path));
+    last_viewer() = w;
+    return w;
+}
+
+bool readable(const QString& path) {
+    QFileInfo fi(path);
+    return fi.isFile() && fi.isReadable();
+}
+
+}  // namespace
+
+bool show_help_page(HWND owner, const std::string& html, const std::string& topic) {
+    const QString path = QFileInfo(QString::fromStdString(html)).absoluteFilePath();
+    if (!readable(path)) {
+        const QString text = QString::fromUtf8(texts().missing).arg(path);
+        MessageBox(owner, text.toUtf8().constData(), texts().caption, MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    viewer_for(path)->go(QUrl::fromLocalFile(path), QString::fromStdString(topic));
+    return true;
+}
+
+bool show_help_on_help(const std::string& html) {
+    const QString path = html.empty() ? QString() : QFileInfo(QString::fromStdString(html)).absoluteFilePath();
+    viewer_for(readable(path) ? path : QString())->go(kOnHelpPage, {});
+    return true;
+}
+
+void close_help(const std::string& file) {
+    const QString name = QFileInfo(QString::fromStdString(file)).completeBaseName();
+    for (auto it = viewers().begin(); it != viewers().end();) {
+        // The viewer's own page without a file belongs to whichever file quits.
+        const bool named = it->first.isEmpty() ||
+                           QFileInfo(it->first).completeBaseName().compare(name, Qt::CaseInsensitive) == 0;
+        if (it->second && named) {
+            it->second->close();  // deletes itself
+            it = viewers().erase(it);
+        } else if (!it->second) {
+            it = viewers().erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+namespace testing {
+
+void close_help_viewers() {
+    for (auto& [path, w] : viewers()) delete w.data();
+    viewers().clear();
+}
+
+HelpViewer help_viewer() {
+    HelpViewer v;
+    if (!last_viewer()) return v;
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // closed viewers go
+    HelpWindow* w = last_viewer();
+    if (!w) return v;
+    v.shown = w->isVisible();
+    v.title = w->windowTitle().toStdString();
+    const QUrl source = w->browser->source();
+    v.file = source.isLocalFile() ? source.toLocalFile().toStdString() : source.toString(QUrl::RemoveFragment).toStdString();
+    v.topic = source.fragment().toStdString();
+    for (QAction* a : {w->back, w->forward, w->index}) v.buttons.push_back(a->text().toStdString());
+    v.back = w->back->isEnabled();
+    v.forward = w->forward->isEnabled();
+    QTextBrowser* b = w->browser;
+    const QRect view = b->viewport()->rect();
+    const int top = b->verticalScrollBar()->value();
+    QAbstractTextDocumentLayout* layout = b->document()->documentLayout();
+    for (QTextBlock block = b->document()->begin(); block.isValid(); block = block.next()) {
+        const QRectF r = layout->blockBoundingRect(block);
+        if (r.bottom() <= top || r.top() >= top + view.height()) continue;
+        if (v.top_text.empty() && r.bottom() > top + 1) v.top_text = block.text().toStdString();
+        if (!v.visible_text.empty()) v.visible_text += "\n";
+        v.visible_text += block.text().toStdString();
+    }
+    for (QTextBlock block = b->document()->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            for (const QString& name : f.anchorNames()) v.anchors.push_back(name.toStdString());
+            if (f.isAnchor() && !f.anchorHref().isEmpty()) {
+                const std::string href = f.anchorHref().toStdString();
+                if (v.links.empty() || v.links.back() != href) v.links.push_back(href);
+            }
+        }
+    return v;
+}
+
+bool press_help_button(const std::string& text) {
+    HelpWindow* w = last_viewer();
+    if (!w) return false;
+    for (QAction* a : {w->back, w->forward, w->index})
+        if (a->text().toStdString() == text) {
+            if (!a->isEnabled()) return false;
+            a->trigger();
+            return true;
+        }
+    return false;
+}
+
+bool follow_help_link(const std::string& href) {
+    HelpWindow* w = last_viewer();
+    if (!w) return false;
+    w->follow(QUrl(QString::fromStdString(href)));
+    return true;
+}
+
+}  // namespace testing
+}  // namespace win32

@@ -1,0 +1,59 @@
+# Quillet's help on a real display: F1 and the popup menu's "&Hilfe" open the
+# help window "Quillet Hilfe" with the file beside the program.
+# Run by tools/display/run.sh: help_display.sh QUILLET
+source "$DISPLAY_TEST_LIB"
+quillet=$1
+[ -f "$(dirname "$quillet")/Quillet.htm" ] || fail "no Quillet.htm beside $quillet"
+home=$DISPLAY_TEST_DIR
+mkdir -p "$home/config/Dovrel" "$home/data" "$home/run" "$home/pics"
+chmod 700 "$home/run"
+export HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data XDG_RUNTIME_DIR=$home/run
+export QUILLET_INSTANCE=help-display-$$
+printf '[Values]\r\nMaxWidth=i:400\r\nMaxHeight=i:220\r\nHeightOn="s:False"\r\nWidthOn="s:True"\r\nAutoSaveOn="s:False"\r\nVersion="s:Quillet V1.3.1"\r\n' \
+  > "$home/config/Dovrel/Quillet.reg"
+photo=$home/pics/photo.jpg
+convert -size 640x480 gradient:navy-gold -quality 90 "$photo"
+shots=${DISPLAY_TEST_SHOTS:-$home}
+
+step "start with a photograph"
+display_start "$quillet" "$photo"
+main=$(display_window "^photo.jpg - Quillet$")
+sleep 0.5
+display_geometry "$main"
+mw=$WIDTH
+
+step "F1"
+display_click "$main" 200 160
+xdotool key F1
+help=$(display_window "^Quillet Hilfe$" 10)
+sleep 0.5
+display_shot "$shots/quillet-help.png"
+display_geometry "$help"
+display_expect_content "$shots/quillet-help.png" 4 "${WIDTH}x${HEIGHT}+$X+$Y"
+# Out of the main window's way (there is no window manager).
+xdotool windowmove --sync "$help" 0 760
+view="${WIDTH}x$((1024 - 760))+0+760"
+
+step "the popup menu's &Hilfe: back at the topic after scrolling away"
+xdotool mousemove --window "$help" 300 100 click --repeat 20 --delay 20 5
+sleep 0.5
+import -window root -crop "$view" +repage "$shots/quillet-help-end.png"
+before=$(display_windows)
+display_click "$main" 150 150 3
+menu=$(display_new_window "$before")
+display_geometry "$menu"
+display_click "$menu" 40 $((HEIGHT * 62 / 100))
+display_gone "$menu"
+display_window "^Quillet Hilfe$" 10 >/dev/null
+sleep 0.5
+display_shot "$shots/quillet-help-menu.png"
+import -window root -crop "$view" +repage "$shots/quillet-help-top.png"
+[ "$(md5sum < "$shots/quillet-help-end.png")" != "$(md5sum < "$shots/quillet-help-top.png")" ] \
+  || fail "the menu's Hilfe did not bring the help to its topic"
+
+step "Beenden"
+display_click "$main" $((mw - 141 + 24 + 44)) $((208 + 12))
+status=0
+display_wait_exit 20 || status=$?
+[ "$status" -eq 0 ] || fail "Quillet ended with status $status"
+echo "passed"
