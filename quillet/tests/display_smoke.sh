@@ -3,17 +3,8 @@
 # Run by tools/display/run.sh: display_smoke.sh QUILLET
 source "$DISPLAY_TEST_LIB"
 quillet=$1
-home=$DISPLAY_TEST_DIR
-mkdir -p "$home/config/Dovrel" "$home/data" "$home/run" "$home/pics"
-chmod 700 "$home/run"
-export HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data XDG_RUNTIME_DIR=$home/run
-export QUILLET_INSTANCE=display-smoke-$$
-# A user who has been greeted, fits to 400 pixels wide and saves by hand.
-printf '[Values]\r\nMaxWidth=i:400\r\nMaxHeight=i:220\r\nHeightOn="s:False"\r\nWidthOn="s:True"\r\nAutoSaveOn="s:False"\r\nVersion="s:Quillet V1.3.1"\r\n' \
-  > "$home/config/Dovrel/Quillet.reg"
-photo=$home/pics/photo.jpg
+source "$(dirname "$0")/quillet_display_start.sh"
 convert -seed 7 -size 1600x1200 plasma:fractal -blur 0x1 -quality 90 "$photo"
-shots=${DISPLAY_TEST_SHOTS:-$home}
 
 step "start with a photograph"
 display_start "$quillet" "$photo"

@@ -4,16 +4,8 @@
 source "$DISPLAY_TEST_LIB"
 quillet=$1
 [ -f "$(dirname "$quillet")/Quillet.htm" ] || fail "no Quillet.htm beside $quillet"
-home=$DISPLAY_TEST_DIR
-mkdir -p "$home/config/Dovrel" "$home/data" "$home/run" "$home/pics"
-chmod 700 "$home/run"
-export HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data XDG_RUNTIME_DIR=$home/run
-export QUILLET_INSTANCE=help-display-$$
-printf '[Values]\r\nMaxWidth=i:400\r\nMaxHeight=i:220\r\nHeightOn="s:False"\r\nWidthOn="s:True"\r\nAutoSaveOn="s:False"\r\nVersion="s:Quillet V1.3.1"\r\n' \
-  > "$home/config/Dovrel/Quillet.reg"
-photo=$home/pics/photo.jpg
+source "$(dirname "$0")/quillet_display_start.sh"
 convert -size 640x480 gradient:navy-gold -quality 90 "$photo"
-shots=${DISPLAY_TEST_SHOTS:-$home}
 
 step "start with a photograph"
 display_start "$quillet" "$photo"
