@@ -718,6 +718,10 @@ bool HostWidget::event(QEvent* e) {
     case QEvent::ShortcutOverride:
         e->accept();  // keys go to the queue first; accelerators decide
         return true;
+    case QEvent::WindowDeactivate:
+        // Another window (of this program or another) took the keys.
+        if (!w->is_child()) menu_bar_release(w);
+        return QWidget::event(e);
     case QEvent::Leave:
         // Out of this window onto no window of ours (into one, its first move says so).
         if (GetCapture() == nullptr) mouse_now_over(nullptr);

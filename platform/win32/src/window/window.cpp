@@ -541,7 +541,7 @@ static void destroy_tree(Window* w) {
     if (g_focus == h || (g_focus && IsChild(h, g_focus))) g_focus = nullptr;
     call_proc(w, WM_NCDESTROY, 0, 0);
     release_window_dcs(w);
-    menu_window_destroyed(w);
+    menu_bar_release(w);
     if (w->menu && !w->is_child()) {
         DestroyMenu(w->menu);
         w->menu = nullptr;
@@ -1262,6 +1262,7 @@ HWND SetActiveWindow(HWND hwnd) {
     if (old == w->hwnd) return old;
     g_active = w->hwnd;
     if (Window* o = live(old)) {
+        menu_bar_release(o);
         call_proc(o, WM_NCACTIVATE, FALSE, 0);
         if (live(old)) call_proc(o, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), reinterpret_cast<LPARAM>(w->hwnd));
     }

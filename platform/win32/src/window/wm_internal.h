@@ -289,7 +289,9 @@ public:
     MenuBarBatch(const MenuBarBatch&) = delete;
     MenuBarBatch& operator=(const MenuBarBatch&) = delete;
 };
-void menu_window_destroyed(Window* w);
+// A bar selected from the keyboard is let go when its window is destroyed or
+// loses activation.
+void menu_bar_release(Window* w);
 // Each key message as it leaves the queue: while a menu of the layer is open
 // or the menu bar is selected from the keyboard, the keys go to them (as the
 // menu loop takes them on Windows) and true is returned. Alt alone and F10
