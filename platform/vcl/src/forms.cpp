@@ -217,12 +217,17 @@ void TForm::SetBorderIcons(TBorderIcons icons) {
 
 void TForm::update_frame() {
     Qt::WindowFlags f = Qt::Window;
-    if (border_style_ == bsToolWindow || border_style_ == bsSizeToolWin) f = Qt::Tool;
     if (border_style_ == bsNone) f |= Qt::FramelessWindowHint;
     f |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
-    if (border_icons_ & biSystemMenu) f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-    if (border_icons_ & biMinimize) f |= Qt::WindowMinimizeButtonHint;
-    if (border_icons_ & biMaximize) f |= Qt::WindowMaximizeButtonHint;
+    if (border_style_ == bsToolWindow || border_style_ == bsSizeToolWin) {
+        // A small caption with a close button, whatever the icons: the
+        // window manager offers neither minimising nor maximising.
+        f = (f & ~Qt::WindowType_Mask) | Qt::Tool | Qt::WindowCloseButtonHint;
+    } else {
+        if (border_icons_ & biSystemMenu) f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        if (border_icons_ & biMinimize) f |= Qt::WindowMinimizeButtonHint;
+        if (border_icons_ & biMaximize) f |= Qt::WindowMaximizeButtonHint;
+    }
     bool shown = widget_->isVisible();
     widget_->setWindowFlags(f);
     if (shown) widget_->show();

@@ -471,7 +471,9 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, 
     win->host = new HostWidget(win, parent_widget_for(pw));
     if (!pw) {
         Qt::WindowFlags f = Qt::Window;
-        if (exStyle & WS_EX_TOOLWINDOW) f = Qt::Tool;
+        // A tool window asks for a small caption with a close button only.
+        if (exStyle & WS_EX_TOOLWINDOW)
+            f = Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
         if (exStyle & WS_EX_TOPMOST) f |= Qt::WindowStaysOnTopHint;
         if ((style & WS_POPUP) && !(style & WS_CAPTION)) f |= Qt::FramelessWindowHint;
         if (owner) win->host->setParent(owner->host, f);
