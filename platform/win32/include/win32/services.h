@@ -188,6 +188,8 @@ std::string program_name();
 // dialogs (files, printing, message box buttons) then speak it too.
 constexpr const char* kDesktopStart = "--desktop-start";
 void start_program(const char* name, int& argc, char**& argv, const char* language = "");
+// The language of the program's own texts as start_program was given it.
+std::string program_language();
 
 // The per-user folder of the program called `name`: $XDG_DATA_HOME/name/,
 // or ~/.local/share/name/ when that variable holds no absolute path.

@@ -189,6 +189,11 @@ bool prepare_user_folder(const std::string& folder, const std::string& exe, bool
     return true;
 }
 
+std::string program_language() {
+    std::lock_guard lock(g_name_mutex);
+    return g_language;
+}
+
 void start_program(const char* name, int& argc, char**& argv, const char* language) {
     static std::vector<std::string> args;
     static std::vector<char*> pointers;
