@@ -227,6 +227,20 @@ QChar mnemonic(const std::string& text) {
 }
 
 void leave_bar();
+bool back_to_title(QMenu* menu);
+
+// On a display the open popup has the keyboard to itself: Escape there
+// steps back to its title as it does when it comes through the queue.
+class PopupEscape : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress) return false;
+        const auto* k = static_cast<QKeyEvent*>(e);
+        auto* menu = qobject_cast<QMenu*>(o);
+        return menu && k->key() == Qt::Key_Escape && k->modifiers() == Qt::NoModifier && back_to_title(menu);
+    }
+};
 
 // True while TrackPopupMenu runs its own menu: it posts the choice itself,
 // so the actions, also those its submenus make when they open, post none.
@@ -260,6 +274,7 @@ void add_items(QWidget* target, Menu* m, HWND owner, bool bar) {
                 qm->addMenu(sub);
             } else if (auto* mb = qobject_cast<QMenuBar*>(target)) {
                 mb->addMenu(sub);
+                sub->installEventFilter(new PopupEscape(sub));
                 // Sent at once, before a chosen command (posted) runs. Moving
                 // to the next title closes one popup and opens the next: its
                 // hint follows at once.
