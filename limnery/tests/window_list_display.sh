@@ -27,20 +27,35 @@ menu() {
   xdotool key "$@"
   sleep 0.8
 }
-# more KEYS...: "Weitere Fenster..." (the last entry), then the keys in its dialog and Enter.
-more() {
+# open_list: "Weitere Fenster..." (the last entry); echoes its dialog.
+open_list() {
   menu Up Return
   local dlg
   dlg=$(display_window "^Fenster auswählen$" 10)
   # The keys to the dialog, as a window manager gives them to a new window.
   xdotool windowfocus --sync "$dlg"
   sleep 0.3
+  echo "$dlg"
+}
+# more KEYS...: the list, the keys in it and Enter; it closes and does not come again.
+more() {
+  local dlg
+  dlg=$(open_list)
   xdotool key "$@"
   sleep 0.3
   display_shot "$shots/windowlist-dialog.png"
   xdotool key Return
   display_gone "$dlg"
   limnery_no_window "Fenster auswählen" 1 "the list opened a second time"
+}
+# record WHAT: the window shown now is one not seen before; it is WHAT's.
+declare -A seen
+record() {
+  local c
+  c=$(shown)
+  echo "   $1: $c"
+  [ -z "${seen[$c]:-}" ] || fail "$1 shows the window of ${seen[$c]}"
+  seen[$c]=$1
 }
 
 step "twelve pictures from the command line"
@@ -59,13 +74,9 @@ xdotool key Escape Escape
 sleep 0.4
 
 step "the first nine by their numbers"
-declare -A seen
 for k in 1 2 3 4 5 6 7 8 9; do
   menu "$k"
-  c=$(shown)
-  echo "   $k: $c"
-  [ -z "${seen[$c]:-}" ] || fail "entry $k shows the window of entry ${seen[$c]}"
-  seen[$c]=$k
+  record "entry $k"
 done
 display_shot "$shots/windowlist-ninth.png"
 
@@ -73,19 +84,13 @@ step "the others through Weitere Fenster..."
 # The list starts at the active window: the one after it is one Down away.
 for n in 10 11 12; do
   more Down
-  c=$(shown)
-  echo "   $n: $c"
-  [ -z "${seen[$c]:-}" ] || fail "list entry $n shows the window of entry ${seen[$c]}"
-  seen[$c]=$n
+  record "list entry $n"
 done
 display_shot "$shots/windowlist-twelfth.png"
 
 step "Escape in the dialog keeps the active window"
 before=$(shown)
-menu Up Return
-dlg=$(display_window "^Fenster auswählen$" 10)
-xdotool windowfocus --sync "$dlg"
-sleep 0.3
+dlg=$(open_list)
 xdotool key Home Escape
 display_gone "$dlg"
 sleep 0.5
