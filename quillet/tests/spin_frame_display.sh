@@ -2,7 +2,7 @@
 # them by one and stop at their limits ("Breite" and "JPG-Qualität", read
 # back from the settings it writes on quitting), and the JPG-Qualität tool
 # window asks the window manager for a small caption with a close button,
-# neither minimising nor maximising.
+# neither minimising nor maximising, at the one size it has.
 # Run by tools/display/run.sh: spin_frame_display.sh QUILLET
 source "$DISPLAY_TEST_LIB"
 quillet=$1
@@ -110,6 +110,11 @@ IFS=, read -r flags functions decorations _ <<<"$hints"
 (( flags & 1 )) || fail "the functions are not given ($hints)"
 (( !(functions & 1) && !(functions & 24) && (functions & 32) )) || fail "functions $functions ($hints)"
 (( !(flags & 2) || (!(decorations & 1) && !(decorations & 96)) )) || fail "decorations $decorations ($hints)"
+# It does not size: its least and its largest size are the same.
+sizes=$(xprop -id "$win" WM_NORMAL_HINTS)
+least=$(sed -n 's/.*minimum size: //p' <<<"$sizes")
+most=$(sed -n 's/.*maximum size: //p' <<<"$sizes")
+[ -n "$least" ] && [ "$least" = "$most" ] || fail "the window sizes: $sizes"
 display_shot "$shots/spin-quality-frame.png"
 close_quality "$win"
 quit

@@ -100,30 +100,41 @@ TEST_F(VclForm, SpinEditStepsWithTheUpAndDownKeys) {
 }
 
 // A tool window asks for a small caption with a close button only, whatever
-// its border icons; a dialog frame keeps the icons it has.
+// its border icons, and one that does not size keeps the size the program
+// gives it; a sizing frame keeps the icons it has and sizes freely.
 TEST_F(VclForm, AToolWindowAsksForACloseButtonOnly) {
     struct Case {
         const char* name;
         TFormBorderStyle style;
         TBorderIcons icons;
-        bool tool, close, minimize, maximize;
+        bool tool, close, minimize, maximize, fixed;
     } cases[] = {
-        {"tool window, no icons", bsToolWindow, 0, true, true, false, false},
-        {"tool window, every icon", bsToolWindow, biSystemMenu | biMinimize | biMaximize, true, true, false, false},
-        {"sizing tool window", bsSizeToolWin, biSystemMenu | biMinimize, true, true, false, false},
-        {"plain window", bsSizeable, biSystemMenu | biMinimize | biMaximize, false, true, true, true},
+        {"tool window, no icons", bsToolWindow, 0, true, true, false, false, true},
+        {"tool window, every icon", bsToolWindow, biSystemMenu | biMinimize | biMaximize, true, true, false, false,
+         true},
+        {"sizing tool window", bsSizeToolWin, biSystemMenu | biMinimize, true, true, false, false, false},
+        {"plain window", bsSizeable, biSystemMenu | biMinimize | biMaximize, false, true, true, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TForm* f = new TForm(Application);
         f->SetBorderIcons(c.icons);
         f->SetBorderStyle(c.style);
+        f->SetClientWidth(147);
+        f->SetClientHeight(23);
+        const QSize client(147, 23);
+        EXPECT_EQ(f->Widget()->size(), client);
+        EXPECT_EQ(f->Widget()->minimumSize() == client && f->Widget()->maximumSize() == client, c.fixed);
         const Qt::WindowFlags flags = f->Widget()->windowFlags();
         EXPECT_EQ((flags & Qt::WindowType_Mask) == Qt::Tool, c.tool);
         EXPECT_EQ(flags.testFlag(Qt::WindowCloseButtonHint), c.close);
         EXPECT_EQ(flags.testFlag(Qt::WindowMinimizeButtonHint), c.minimize);
         EXPECT_EQ(flags.testFlag(Qt::WindowMaximizeButtonHint), c.maximize);
         EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint));  // only what is asked for
+        // Back to a sizing frame, the sizes are free again.
+        f->SetBorderStyle(bsSizeable);
+        EXPECT_EQ(f->Widget()->minimumSize(), QSize(0, 0));
+        EXPECT_EQ(f->Widget()->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
     }
 }
 
