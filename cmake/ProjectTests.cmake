@@ -100,3 +100,14 @@ function(project_qt_translation_test program language)
               $<TARGET_FILE:${program}> ${language})
   endif()
 endfunction()
+
+# project_command_line_test(PROGRAM VERSION PAGE): --help and --version print
+# their texts (--help as the manual page PAGE says, --version as VERSION) and
+# end, with no window and no file made.
+function(project_command_line_test program version page)
+  if(BUILD_TESTING)
+    add_test(NAME ${program}_command_line
+      COMMAND ${test_env_launcher} ${PROJECT_SOURCE_DIR}/platform/win32/tests/core/command_line.sh
+              $<TARGET_FILE:${program}> "${version}" ${page})
+  endif()
+endfunction()

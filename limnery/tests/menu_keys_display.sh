@@ -98,7 +98,8 @@ for key in F10 alt; do
   [ "$(bar_strip "$shots/menukeys-bar-$key.png")" != "$strip" ] || fail "$key selected no title"
   at=$(popup "Right Right Down" "$shots/menukeys-bar-$key-down.png")
   [ "$at" != none ] && [ $((at - X)) = "${left[nonef]}" ] || fail "after $key, Right Right Down did not open Fenster ($at)"
-  xdotool key Escape
+  # The first Escape steps back to the title, the second leaves the bar.
+  xdotool key Escape Escape
   sleep 0.4
   display_shot "$shots/menukeys-bar-$key-closed.png"
   [ "$(bar_strip "$shots/menukeys-bar-$key-closed.png")" = "$strip" ] || fail "the bar stayed selected after $key"

@@ -143,6 +143,24 @@ void TSizeConstraints::SetMinHeight(int v) {
 }
 
 // ---- TForm ------------------------------------------------------------------------------------
+namespace {
+// The sizes the window manager may give the form: a tool window keeps the
+// size the program gives it (so that it offers neither sizing nor
+// maximising), any other form stays inside its constraints.
+void apply_size_limits(TForm* f) {
+    QWidget* w = f->Widget();
+    if (f->BorderStyle() == bsToolWindow) {
+        w->setFixedSize(f->ClientWidth(), f->ClientHeight());
+        return;
+    }
+    TSizeConstraints* c = f->Constraints();
+    const int mw = c->MaxWidth() ? c->MaxWidth() - f->FrameWidth() : QWIDGETSIZE_MAX;
+    const int mh = c->MaxHeight() ? c->MaxHeight() - f->FrameHeight() : QWIDGETSIZE_MAX;
+    w->setMinimumSize(0, 0);
+    w->setMaximumSize(std::max(mw, 0), std::max(mh, 0));
+}
+}  // namespace
+
 TForm::TForm(TComponent* owner) : TWinControl(owner, make<FormWidget>(this)) {
     client_ = widget_;
     visible_ = false;
@@ -150,12 +168,7 @@ TForm::TForm(TComponent* owner) : TWinControl(owner, make<FormWidget>(this)) {
     height_ = 240;
     widget_->resize(width_ - FrameWidth(), height_ - FrameHeight());
     widget_->setMouseTracking(true);
-    constraints_.OnChange = [this] {
-        int mw = constraints_.MaxWidth() ? constraints_.MaxWidth() - FrameWidth() : QWIDGETSIZE_MAX;
-        int mh = constraints_.MaxHeight() ? constraints_.MaxHeight() - FrameHeight() : QWIDGETSIZE_MAX;
-        widget_->setMaximumSize(std::max(mw, 0), std::max(mh, 0));
-        SetBounds(left_, top_, width_, height_);
-    };
+    constraints_.OnChange = [this] { SetBounds(left_, top_, width_, height_); };
     update_frame();
     hbar_.OnChange = [this] { update_scroll(); };
     vbar_.OnChange = [this] { update_scroll(); };
@@ -216,12 +229,17 @@ void TForm::SetBorderIcons(TBorderIcons icons) {
 
 void TForm::update_frame() {
     Qt::WindowFlags f = Qt::Window;
-    if (border_style_ == bsToolWindow || border_style_ == bsSizeToolWin) f = Qt::Tool;
     if (border_style_ == bsNone) f |= Qt::FramelessWindowHint;
     f |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
-    if (border_icons_ & biSystemMenu) f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-    if (border_icons_ & biMinimize) f |= Qt::WindowMinimizeButtonHint;
-    if (border_icons_ & biMaximize) f |= Qt::WindowMaximizeButtonHint;
+    if (border_style_ == bsToolWindow || border_style_ == bsSizeToolWin) {
+        // A small caption with a close button, whatever the icons: the
+        // window manager offers neither minimising nor maximising.
+        f = (f & ~Qt::WindowType_Mask) | Qt::Tool | Qt::WindowCloseButtonHint;
+    } else {
+        if (border_icons_ & biSystemMenu) f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        if (border_icons_ & biMinimize) f |= Qt::WindowMinimizeButtonHint;
+        if (border_icons_ & biMaximize) f |= Qt::WindowMaximizeButtonHint;
+    }
     bool shown = widget_->isVisible();
     widget_->setWindowFlags(f);
     if (shown) widget_->show();
@@ -322,6 +340,7 @@ void TForm::SetBounds(int left, int top, int width, int height) {
     width_ = width;
     height_ = height;
     widget_->move(left_, top_);
+    apply_size_limits(this);
     widget_->resize(ClientWidth(), ClientHeight());
     update_scroll();
     if (resized && OnResize) OnResize(this);

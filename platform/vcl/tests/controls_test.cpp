@@ -4,6 +4,10 @@
 
 #include <fstream>
 
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+
 #include "testkit/environment.h"
 #include "testkit/prompts.h"
 #include "vcl/vcl.h"
@@ -58,6 +62,80 @@ TEST_F(VclForm, SpinEditClampsAndReportsEveryChange) {
     u->SetValue(900);
     EXPECT_EQ(u->Value(), 500);
     EXPECT_EQ(calls, 2);
+}
+
+// Up and Down typed into the edit step it as the arrow buttons do: by the
+// increment, held at the limits, each press reported; other keys and
+// Up with Ctrl are the edit's own.
+TEST_F(VclForm, SpinEditStepsWithTheUpAndDownKeys) {
+    TForm* f = new TForm(Application);
+    auto* s = new TSpinEdit(f);
+    s->SetParent(f);
+    s->SetMinValue(1);
+    s->SetMaxValue(100);
+    s->SetIncrement(5);
+    s->SetValue(90);
+    std::vector<String> seen;
+    s->OnChange = [&](TObject*) { seen.push_back(s->Text()); };
+    QLineEdit* edit = s->Widget()->findChild<QLineEdit*>();
+    ASSERT_NE(edit, nullptr);
+    auto press = [&](Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QKeyEvent down(QEvent::KeyPress, key, mods);
+        QCoreApplication::sendEvent(edit, &down);
+        Application->ProcessMessages();
+    };
+    press(Qt::Key_Up);
+    EXPECT_EQ(s->Value(), 95);
+    press(Qt::Key_Up);
+    press(Qt::Key_Up);  // held at the top, reported as the button reports it
+    EXPECT_EQ(s->Value(), 100);
+    press(Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(s->Value(), 100);
+    for (int i = 0; i < 25; ++i) press(Qt::Key_Down);
+    EXPECT_EQ(s->Value(), 1);
+    EXPECT_EQ(edit->text(), "1");
+    EXPECT_EQ(seen.size(), 28u);
+    EXPECT_EQ((std::vector<String>(seen.begin(), seen.begin() + 4)), (std::vector<String>{"95", "100", "100", "95"}));
+    EXPECT_EQ(seen.back(), "1");
+}
+
+// A tool window asks for a small caption with a close button only, whatever
+// its border icons, and one that does not size keeps the size the program
+// gives it; a sizing frame keeps the icons it has and sizes freely.
+TEST_F(VclForm, AToolWindowAsksForACloseButtonOnly) {
+    struct Case {
+        const char* name;
+        TFormBorderStyle style;
+        TBorderIcons icons;
+        bool tool, close, minimize, maximize, fixed;
+    } cases[] = {
+        {"tool window, no icons", bsToolWindow, 0, true, true, false, false, true},
+        {"tool window, every icon", bsToolWindow, biSystemMenu | biMinimize | biMaximize, true, true, false, false,
+         true},
+        {"sizing tool window", bsSizeToolWin, biSystemMenu | biMinimize, true, true, false, false, false},
+        {"plain window", bsSizeable, biSystemMenu | biMinimize | biMaximize, false, true, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TForm* f = new TForm(Application);
+        f->SetBorderIcons(c.icons);
+        f->SetBorderStyle(c.style);
+        f->SetClientWidth(147);
+        f->SetClientHeight(23);
+        const QSize client(147, 23);
+        EXPECT_EQ(f->Widget()->size(), client);
+        EXPECT_EQ(f->Widget()->minimumSize() == client && f->Widget()->maximumSize() == client, c.fixed);
+        const Qt::WindowFlags flags = f->Widget()->windowFlags();
+        EXPECT_EQ((flags & Qt::WindowType_Mask) == Qt::Tool, c.tool);
+        EXPECT_EQ(flags.testFlag(Qt::WindowCloseButtonHint), c.close);
+        EXPECT_EQ(flags.testFlag(Qt::WindowMinimizeButtonHint), c.minimize);
+        EXPECT_EQ(flags.testFlag(Qt::WindowMaximizeButtonHint), c.maximize);
+        EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint));  // only what is asked for
+        // Back to a sizing frame, the sizes are free again.
+        f->SetBorderStyle(bsSizeable);
+        EXPECT_EQ(f->Widget()->minimumSize(), QSize(0, 0));
+        EXPECT_EQ(f->Widget()->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    }
 }
 
 TEST_F(VclForm, CheckedInCodeFiresOnClickOnlyOnChange) {

@@ -9,6 +9,12 @@
 
 using owl_internal::g_command_outcome;
 
+namespace {
+// The frame whose RouteCommand asks its own EvCommand: the default
+// processing comes once, after the application had the command.
+TFrameWindow* g_routing_frame = nullptr;
+}  // namespace
+
 TFrameWindow::TFrameWindow(TWindow* parent, const char* title, TWindow* clientWnd, bool shrinkToClient,
                            TModule* module)
     : TWindow(parent, title, module) {
@@ -172,7 +178,8 @@ LRESULT TFrameWindow::EvCommand(uint id, HWND hWndCtl, uint notifyCode) {
         if (!IsAlive(this)) return r;
     }
     g_command_outcome = 0;
-    if (CurrentEvent.Msg == WM_COMMAND && LOWORD(CurrentEvent.WParam) == id && CurrentEvent.LParam == 0)
+    if (g_routing_frame != this && CurrentEvent.Msg == WM_COMMAND && LOWORD(CurrentEvent.WParam) == id &&
+        CurrentEvent.LParam == 0)
         return DefaultProcessing();
     return 0;
 }
@@ -212,7 +219,10 @@ bool TFrameWindow::RouteCommand(uint id, uint notifyCode) {
     }
     if (!IsAlive(this)) return true;
     g_command_outcome = -1;
+    TFrameWindow* const outer = g_routing_frame;
+    g_routing_frame = this;
     TFrameWindow::EvCommand(id, nullptr, notifyCode);
+    g_routing_frame = outer;
     if (g_command_outcome == 1) return true;
     if (app) {
         if (const TResponseEntry* e = app->FindCommand(id)) {

@@ -78,8 +78,9 @@ bool TMDIClient::CloseChildren() {
 void TMDIClient::CmChildActionEnable(TCommandEnabler& ce) { ce.Enable(!GetMDIChildren().empty()); }
 
 void TMDIClient::EvCommandEnable(TCommandEnabler& ce) {
+    // The numbered children and the entry after them, which lists them all.
     const uint first = Ccs.idFirstChild;
-    if (HWindow && first != 0 && ce.GetId() >= first && ce.GetId() < first + kListedChildren) {
+    if (HWindow && first != 0 && ce.GetId() >= first && ce.GetId() <= first + kListedChildren) {
         ce.Enable(true);
         return;
     }

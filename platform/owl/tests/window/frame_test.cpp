@@ -74,6 +74,23 @@ TEST_F(Program, MenuCommandReachesFocusedChildsClientFirstThenFallsBack) {
     EXPECT_EQ(Log, (std::vector<std::string>{"frame:both"}));
 }
 
+// A command nobody handles reaches the frame's default procedure once: the
+// window list's last entry, past nine children, opens one list of them all.
+TEST_F(Program, PastNineChildrenTheWindowListOpensOneListOfAll) {
+    for (int i = 0; i < 10; ++i) AddPanelChild(*app);
+    testkit::ScriptedDialogs dialogs;
+    dialogs.allow_unused();
+    dialogs.press(IDCANCEL).press(IDCANCEL);
+    Command(0xFF00 + 1 + 9);
+    ASSERT_EQ(dialogs.record().size(), 1u);
+    EXPECT_EQ(dialogs.record()[0].caption, "Select Window");
+    // Its entry is enabled, as the numbered ones are.
+    TCommandEnabler more(0xFF00 + 1 + 9, app->Frame->GetHandle());
+    app->Frame->RouteCommandEnable(more);
+    EXPECT_TRUE(more.GetHandled());
+    EXPECT_TRUE(more.IsEnabled());
+}
+
 // The test glyph: a navy frame and a navy 2 x 2 block on light grey, 8 x 8.
 bool GlyphInk(int x, int y) { return x == 0 || y == 0 || x == 7 || y == 7 || ((x == 3 || x == 4) && (y == 3 || y == 4)); }
 

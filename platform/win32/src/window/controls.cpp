@@ -140,6 +140,8 @@ LRESULT control_default(Window* w, UINT msg, WPARAM wp, LPARAM lp, bool focusabl
         replay_to_inner(w, msg, wp, lp);
         return 0;
     }
+    // A control that scrolls its view takes the wheel; the others pass it on.
+    if ((msg == WM_MOUSEWHEEL || msg == WM_MOUSEHWHEEL) && wheel_scroll_inner(w, msg, wp)) return 0;
     return DefWindowProc(h, msg, wp, lp);
 }
 

@@ -1,6 +1,7 @@
 // The host widget of every window: Qt events become queued messages with the
 // Windows arguments; the paint event only shows the backing image. Also key
 // and mouse state, the cursor, and the scroll bars of windows.
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QComboBox>
 #include <QCursor>
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
 
 #include "window/wm_internal.h"
@@ -299,9 +301,15 @@ bool translate_input(Window* w, QEvent* e, QPoint client_pos, bool) {
     }
     case QEvent::Wheel: {
         auto* we = static_cast<QWheelEvent*>(e);
-        int delta = we->angleDelta().y();
-        post_input(w->hwnd, WM_MOUSEWHEEL, MAKEWPARAM(static_cast<WORD>(mouse_key_flags()), static_cast<WORD>(delta)),
-                   MAKELPARAM(static_cast<WORD>(screen.x()), static_cast<WORD>(screen.y())));
+        sync_modifiers(we->modifiers());
+        set_cursor_pos({screen.x(), screen.y()});
+        const LPARAM at = MAKELPARAM(static_cast<WORD>(screen.x()), static_cast<WORD>(screen.y()));
+        const WPARAM keys = mouse_key_flags();
+        // Qt counts a turn to the left as positive, the platform one to the right.
+        if (const int down = we->angleDelta().y())
+            post_input(w->hwnd, WM_MOUSEWHEEL, MAKEWPARAM(static_cast<WORD>(keys), static_cast<WORD>(down)), at);
+        if (const int across = -we->angleDelta().x())
+            post_input(w->hwnd, WM_MOUSEHWHEEL, MAKEWPARAM(static_cast<WORD>(keys), static_cast<WORD>(across)), at);
         return true;
     }
     case QEvent::KeyPress:
@@ -635,6 +643,12 @@ HostWidget::HostWidget(Window* w, QWidget* parent) : QWidget(parent), win(w) {
 
 bool HostWidget::eventFilter(QObject* o, QEvent* e) {
     if (!win || replaying) return false;
+    // The window's own scroll bars work as Qt's, but for the wheel.
+    if (o == vbar || o == hbar) {
+        if (e->type() != QEvent::Wheel) return false;
+        const QPoint at = static_cast<QWidget*>(o)->mapTo(this, pointer_pos(e));
+        return translate_input(win, e, host_to_client(win, at), true);
+    }
     // A control's own popup (a combo box's list) is a window of its own: Qt
     // serves it as it is.
     if (auto* ow = qobject_cast<QWidget*>(o); ow && ow->window() != window()) return false;
@@ -704,6 +718,10 @@ bool HostWidget::event(QEvent* e) {
     case QEvent::ShortcutOverride:
         e->accept();  // keys go to the queue first; accelerators decide
         return true;
+    case QEvent::WindowDeactivate:
+        // Another window (of this program or another) took the keys.
+        if (!w->is_child()) menu_bar_release(w);
+        return QWidget::event(e);
     case QEvent::Leave:
         // Out of this window onto no window of ours (into one, its first move says so).
         if (GetCapture() == nullptr) mouse_now_over(nullptr);
@@ -889,6 +907,8 @@ void refresh_scrollbars(Window* w) {
                 SendMessage(hwnd, msg, MAKEWPARAM(SB_ENDSCROLL, 0), 0);
                 if ((x = live(hwnd))) sb->setSliderPosition(bar == SB_VERT ? x->vs.pos : x->hs.pos);
             });
+            // The wheel over the bar scrolls the window as it does over the window.
+            sb->installEventFilter(h);
             slot = sb;
         }
         auto* sb = static_cast<QScrollBar*>(slot);
@@ -903,6 +923,78 @@ void refresh_scrollbars(Window* w) {
             sb->setGeometry(m.left(), m.top() + w->image.height(), w->image.width(), sy);
         sb->show();
     }
+}
+
+// ---- the mouse wheel ------------------------------------------------------------------------------
+namespace {
+constexpr int kWheelLines = 3;  // line steps a notch scrolls at least
+
+// Whole notches of a wheel message, toward the end of the bar (down,
+// right) positive; what is short of a notch waits in the window for the next.
+int wheel_notches(Window* w, UINT msg, WPARAM wp, bool across) {
+    const int delta = static_cast<short>(HIWORD(wp));
+    int& rest = w->wheel_rest[across ? 0 : 1];
+    // A turn away from the user scrolls up, a tilt to the right scrolls right.
+    rest += msg == WM_MOUSEHWHEEL ? delta : -delta;
+    const int notches = rest / WHEEL_DELTA;
+    rest -= notches * WHEEL_DELTA;
+    return notches;
+}
+
+bool wheel_across(UINT msg, WPARAM wp) { return msg == WM_MOUSEHWHEEL || (LOWORD(wp) & MK_SHIFT); }
+
+// One notch through the window's scroll messages: three line steps, and
+// more while the view has moved less than a tenth of its height (width).
+// The distance is what the window scrolled its pixels by; a window that
+// draws anew instead is measured in its bar's units against its page.
+// Stops at the end of the bar; false when the window went away.
+bool wheel_notch(HWND h, bool across, bool forward) {
+    Window* w = live(h);
+    const UINT msg = across ? WM_HSCROLL : WM_VSCROLL;
+    const auto state = [&]() -> const ScrollState& { return across ? w->hs : w->vs; };
+    const int axis = across ? 0 : 1;
+    const int extent = across ? w->image.width() : w->image.height();
+    const int want_px = (extent + 9) / 10;
+    const int start_pos = state().pos;
+    const long long start_px = w->scrolled_px[axis];
+    for (int step = 1; step <= kWheelLines + extent; ++step) {
+        const int pos = state().pos;
+        const long long px = w->scrolled_px[axis];
+        SendMessage(h, msg, MAKEWPARAM(static_cast<WORD>(forward ? SB_LINEDOWN : SB_LINEUP), 0), 0);
+        if (!(w = live(h))) return false;
+        if (state().pos == pos && w->scrolled_px[axis] == px) break;  // at the end
+        if (step < kWheelLines) continue;
+        const long long moved_px = w->scrolled_px[axis] - start_px;
+        const int page = state().page;
+        if (moved_px > 0 ? moved_px >= want_px : page <= 0 || std::abs(state().pos - start_pos) * 10 >= page) break;
+    }
+    SendMessage(h, msg, MAKEWPARAM(SB_ENDSCROLL, 0), 0);
+    return live(h) != nullptr;
+}
+}  // namespace
+
+bool wheel_scroll(Window* w, UINT msg, WPARAM wp) {
+    const bool across = wheel_across(msg, wp);
+    const ScrollState& s = across ? w->hs : w->vs;
+    if (!s.shown || s.disabled || s.max <= s.min) return false;
+    const HWND h = w->hwnd;
+    const int notches = wheel_notches(w, msg, wp, across);
+    for (int n = 0; n < std::abs(notches); ++n)
+        if (!wheel_notch(h, across, notches > 0)) break;
+    return true;
+}
+
+bool wheel_scroll_inner(Window* w, UINT msg, WPARAM wp) {
+    auto* area = w->host ? qobject_cast<QAbstractScrollArea*>(w->host->inner) : nullptr;
+    if (!area) return false;
+    const bool across = wheel_across(msg, wp);
+    QScrollBar* bar = across ? area->horizontalScrollBar() : area->verticalScrollBar();
+    if (!bar || bar->maximum() <= bar->minimum() || !bar->isEnabled()) return false;
+    const int notches = wheel_notches(w, msg, wp, across);
+    // Its page is what it shows: three lines, or a tenth of the view when that is more.
+    const int step = std::max(kWheelLines * bar->singleStep(), (bar->pageStep() + 9) / 10);
+    bar->setValue(bar->value() + notches * step);
+    return true;
 }
 
 }  // namespace win32::wm

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "win32/dialog.h"
+#include "win32/services.h"
 #include "win32/window_testing.h"
 #include "window/wm_internal.h"
 
@@ -42,6 +44,12 @@ HWND topmost(Window* client, const std::vector<HWND>& kids) {
     return kids.empty() ? nullptr : kids.back();
 }
 
+// The window menu numbers this many children; a last entry lists them all.
+constexpr std::size_t kListedChildren = 9;
+
+// The layer's own texts speak the program's language.
+bool german() { return win32::program_language() == "de"; }
+
 void refresh_window_menu(Window* client) {
     MdiData* d = mdi(client);
     if (!d || !d->window_menu || !IsMenu(d->window_menu)) return;
@@ -56,7 +64,7 @@ void refresh_window_menu(Window* client) {
     d->listed = 0;
     if (kids.empty()) return;
     AppendMenu(d->window_menu, MF_SEPARATOR, 0, nullptr);
-    for (std::size_t i = 0; i < kids.size() && i < 9; ++i) {
+    for (std::size_t i = 0; i < kids.size() && i < kListedChildren; ++i) {
         char title[300];
         GetWindowText(kids[i], title, sizeof title);
         char item[320];
@@ -66,7 +74,14 @@ void refresh_window_menu(Window* client) {
         AppendMenu(d->window_menu, MF_STRING | (kids[i] == d->active ? MF_CHECKED : 0), id, item);
         ++d->listed;
     }
+    // The others are reached through a list of all.
+    if (kids.size() > kListedChildren) {
+        AppendMenu(d->window_menu, MF_STRING, d->first_id + kListedChildren,
+                   german() ? "&Weitere Fenster..." : "&More Windows...");
+        ++d->listed;
+    }
 }
+
 
 // The boxes of a maximised child at the right end of its frame's menu bar:
 // each sends the child its system command when clicked (pressed and let go
@@ -443,6 +458,69 @@ void mdi_click(Window* w) {
     if (focus != child->hwnd && !IsChild(child->hwnd, focus)) SetFocus(child->hwnd);
 }
 
+namespace {
+// The dialog of "more windows": every child in the client's order, the
+// active one selected; OK or a double click chooses.
+struct ChooseChild {
+    std::vector<HWND> kids;
+    HWND active;
+};
+constexpr int kChildList = 100;
+
+INT_PTR CALLBACK choose_child_proc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+    case WM_INITDIALOG: {
+        const auto* c = reinterpret_cast<const ChooseChild*>(lp);
+        HWND list = GetDlgItem(dlg, kChildList);
+        for (std::size_t i = 0; i < c->kids.size(); ++i) {
+            char title[300];
+            GetWindowText(c->kids[i], title, sizeof title);
+            SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(title));
+            if (c->kids[i] == c->active) SendMessage(list, LB_SETCURSEL, i, 0);
+        }
+        SetFocus(list);
+        return FALSE;
+    }
+    case WM_COMMAND: {
+        const int id = LOWORD(wp);
+        if (id == IDOK || (id == kChildList && HIWORD(wp) == LBN_DBLCLK)) {
+            const LRESULT sel = SendDlgItemMessage(dlg, kChildList, LB_GETCURSEL, 0, 0);
+            EndDialog(dlg, sel < 0 ? 0 : sel + 1);
+            return TRUE;
+        }
+        if (id == IDCANCEL) {
+            EndDialog(dlg, 0);
+            return TRUE;
+        }
+        return FALSE;
+    }
+    default: return FALSE;
+    }
+}
+
+void choose_child(HWND frame, HWND client) {
+    MdiData* d = mdi(live(client));
+    if (!d) return;
+    ChooseChild c{live_children(d), d->active};
+    const bool de = german();
+    DialogTemplate tpl;
+    tpl.style = DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU;
+    tpl.cx = 180;
+    tpl.cy = 126;
+    tpl.caption = de ? "Fenster auswählen" : "Select Window";
+    tpl.items = {
+        {"LISTBOX", "", kChildList, 6, 6, 168, 94, LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 0},
+        {"BUTTON", "OK", IDOK, 66, 106, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP, 0},
+        {"BUTTON", de ? "Abbrechen" : "Cancel", IDCANCEL, 124, 106, 50, 14, BS_PUSHBUTTON | WS_TABSTOP, 0},
+    };
+    const INT_PTR chosen = dialog_box_indirect(nullptr, tpl, frame, choose_child_proc, reinterpret_cast<LPARAM>(&c));
+    Window* cl = live(client);
+    if (chosen <= 0 || !cl || static_cast<std::size_t>(chosen) > c.kids.size()) return;
+    if (Window* child = live(c.kids[static_cast<std::size_t>(chosen - 1)]); child && child->parent == cl)
+        activate(cl, child->hwnd);
+}
+}  // namespace
+
 }  // namespace win32::wm
 
 using namespace win32::wm;
@@ -454,6 +532,10 @@ LRESULT DefFrameProc(HWND frame, HWND client, UINT msg, WPARAM wp, LPARAM lp) {
         if (MdiData* d = mdi(cl)) {
             UINT id = LOWORD(wp);
             auto kids = live_children(d);
+            if (kids.size() > kListedChildren && id == d->first_id + kListedChildren) {
+                choose_child(frame, client);
+                return 0;
+            }
             if (id >= d->first_id && id < d->first_id + kids.size()) {
                 activate(cl, kids[id - d->first_id]);
                 return 0;

@@ -227,6 +227,20 @@ QChar mnemonic(const std::string& text) {
 }
 
 void leave_bar();
+bool back_to_title(QMenu* menu);
+
+// On a display the open popup has the keyboard to itself: Escape there
+// steps back to its title as it does when it comes through the queue.
+class PopupEscape : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress) return false;
+        const auto* k = static_cast<QKeyEvent*>(e);
+        auto* menu = qobject_cast<QMenu*>(o);
+        return menu && k->key() == Qt::Key_Escape && k->modifiers() == Qt::NoModifier && back_to_title(menu);
+    }
+};
 
 // True while TrackPopupMenu runs its own menu: it posts the choice itself,
 // so the actions, also those its submenus make when they open, post none.
@@ -260,6 +274,7 @@ void add_items(QWidget* target, Menu* m, HWND owner, bool bar) {
                 qm->addMenu(sub);
             } else if (auto* mb = qobject_cast<QMenuBar*>(target)) {
                 mb->addMenu(sub);
+                sub->installEventFilter(new PopupEscape(sub));
                 // Sent at once, before a chosen command (posted) runs. Moving
                 // to the next title closes one popup and opens the next: its
                 // hint follows at once.
@@ -569,6 +584,20 @@ void bar_key(Window* w, const MSG& m, bool alt_alone_up) {
         if (!open_menu_by_mnemonic(w, static_cast<WPARAM>(QChar(vk).toLower().unicode()))) MessageBeep(0);
 }
 
+// The popup of a bar's title closes, the title stays selected; false for
+// any other menu (a nested popup, a context menu).
+bool back_to_title(QMenu* menu) {
+    Window* w = live(owner_of(menu));
+    const std::vector<Title> ts = titles(w);
+    for (std::size_t i = 0; i < ts.size(); ++i) {
+        if (ts[i].action != menu->menuAction()) continue;
+        menu->hide();
+        if ((w = live(owner_of(menu)))) select_title(w, static_cast<int>(i));
+        return true;
+    }
+    return false;
+}
+
 bool is_key(UINT msg) {
     return msg == WM_KEYDOWN || msg == WM_KEYUP || msg == WM_SYSKEYDOWN || msg == WM_SYSKEYUP || msg == WM_CHAR ||
            msg == WM_SYSCHAR;
@@ -633,7 +662,9 @@ bool menu_filter_key(const MSG& m) {
     const bool alt_alone_up = up && vk == VK_MENU && g_alt_alone;
     if (down) g_alt_alone = vk == VK_MENU && (g_alt_alone || !(m.lParam & (1 << 30)));
     if (up && vk == VK_MENU) g_alt_alone = false;
-    if (open_menu()) {
+    if (QMenu* menu = open_menu()) {
+        // Escape in a popup of the bar closes it and leaves its title marked.
+        if (down && vk == VK_ESCAPE && back_to_title(menu)) return true;
         menu_key(m);
         return true;
     }
@@ -653,7 +684,7 @@ bool menu_filter_key(const MSG& m) {
     return false;
 }
 
-void menu_window_destroyed(Window* w) {
+void menu_bar_release(Window* w) {
     if (w && w->hwnd == g_bar_owner) leave_bar();
 }
 

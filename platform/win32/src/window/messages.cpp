@@ -694,6 +694,11 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         }
         return MA_ACTIVATE;
     case WM_MOUSEWHEEL:
+    case WM_MOUSEHWHEEL:
+        // A window with a scroll bar that way scrolls; the others pass it on.
+        if (wheel_scroll(w, msg, wp)) return 0;
+        if (w->parent) return call_proc(w->parent, msg, wp, lp);
+        return 0;
     case WM_CONTEXTMENU:
     case WM_HELP:
         if (w->parent) return call_proc(w->parent, msg, wp, lp);

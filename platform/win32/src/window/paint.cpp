@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 
@@ -416,6 +417,8 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cl
     QRect area = scroll ? QRect(scroll->left, scroll->top, scroll->right - scroll->left, scroll->bottom - scroll->top) & all : all;
     QRect cl = clip ? QRect(clip->left, clip->top, clip->right - clip->left, clip->bottom - clip->top) & all : all;
     QRect dest = area.translated(dx, dy) & area & cl;
+    w->scrolled_px[0] += std::abs(dx);
+    w->scrolled_px[1] += std::abs(dy);
     if (!dest.isEmpty()) {
         QImage copy = w->image.copy();
         for (int y = dest.top(); y <= dest.bottom(); ++y) {

@@ -472,7 +472,9 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, 
     win->host = new HostWidget(win, parent_widget_for(pw));
     if (!pw) {
         Qt::WindowFlags f = Qt::Window;
-        if (exStyle & WS_EX_TOOLWINDOW) f = Qt::Tool;
+        // A tool window asks for a small caption with a close button only.
+        if (exStyle & WS_EX_TOOLWINDOW)
+            f = Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
         if (exStyle & WS_EX_TOPMOST) f |= Qt::WindowStaysOnTopHint;
         if ((style & WS_POPUP) && !(style & WS_CAPTION)) f |= Qt::FramelessWindowHint;
         if (owner) win->host->setParent(owner->host, f);
@@ -542,7 +544,7 @@ static void destroy_tree(Window* w) {
     if (g_focus == h || (g_focus && IsChild(h, g_focus))) g_focus = nullptr;
     call_proc(w, WM_NCDESTROY, 0, 0);
     release_window_dcs(w);
-    menu_window_destroyed(w);
+    menu_bar_release(w);
     if (w->menu && !w->is_child()) {
         DestroyMenu(w->menu);
         w->menu = nullptr;
@@ -1263,6 +1265,7 @@ HWND SetActiveWindow(HWND hwnd) {
     if (old == w->hwnd) return old;
     g_active = w->hwnd;
     if (Window* o = live(old)) {
+        menu_bar_release(o);
         call_proc(o, WM_NCACTIVATE, FALSE, 0);
         if (live(old)) call_proc(o, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), reinterpret_cast<LPARAM>(w->hwnd));
     }

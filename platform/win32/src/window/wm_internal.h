@@ -107,6 +107,8 @@ struct Window {
     HFONT font = nullptr;
     HICON icon_big = nullptr, icon_small = nullptr;  // WM_SETICON's
     ScrollState hs, vs;
+    int wheel_rest[2] = {0, 0};          // wheel turns short of a notch, across and down
+    long long scrolled_px[2] = {0, 0};   // pixels moved by ScrollWindowEx, across and down
     QRect normal_rect;  // restored position
     RECT rect{};        // window rectangle: in parent client coords (children) or screen (top-level)
     std::unique_ptr<ControlData> ctl;
@@ -201,6 +203,12 @@ std::size_t graveyard_pixel_bytes();
 QWidget* content_widget(Window* w);  // the Qt control inside, or the host
 QWidget* parent_widget_for(Window* parent);
 void refresh_scrollbars(Window* w);
+// A wheel message (WM_MOUSEWHEEL, WM_MOUSEHWHEEL) for the window's own
+// scroll bar, as line steps through its scroll messages; false when the
+// window has no bar to scroll that way (the wheel goes on to the parent).
+bool wheel_scroll(Window* w, UINT msg, WPARAM wp);
+// The same for a control whose Qt widget scrolls its own view.
+bool wheel_scroll_inner(Window* w, UINT msg, WPARAM wp);
 // The scroll code (SB_*, equal to TB_*) of a Qt slider action; -1 for none.
 int slider_scroll_code(int action);
 void update_menu_bar(Window* w);
@@ -284,7 +292,9 @@ public:
     MenuBarBatch(const MenuBarBatch&) = delete;
     MenuBarBatch& operator=(const MenuBarBatch&) = delete;
 };
-void menu_window_destroyed(Window* w);
+// A bar selected from the keyboard is let go when its window is destroyed or
+// loses activation.
+void menu_bar_release(Window* w);
 // Each key message as it leaves the queue: while a menu of the layer is open
 // or the menu bar is selected from the keyboard, the keys go to them (as the
 // menu loop takes them on Windows) and true is returned. Alt alone and F10

@@ -17,6 +17,7 @@
 #include "testkit/prompts.h"
 #include "testkit/window_input.h"
 #include "testkit/window_scripts.h"
+#include "testkit/window_scripts.h"
 #include "win32/window_testing.h"
 
 namespace {
@@ -1096,6 +1097,78 @@ TEST(Mdi, FrameShowsTheBoxesOnlyForAMaximisedActiveChild) {
     SendMessage(g_client, WM_MDIRESTORE, reinterpret_cast<WPARAM>(one), 0);
     EXPECT_TRUE(win32::testing::mdi_menu_bar_buttons(mdi.frame).empty());
     EXPECT_EQ(shown_title(mdi.frame), "Neu");
+}
+
+
+// The window menu numbers the first nine children; past nine a last entry
+// opens a list of all of them, in the client's order with the active one
+// selected, and the one chosen there becomes active (Cancel keeps the
+// active one). Each change of the children brings the menu up to date.
+TEST(Mdi, PastNineChildrenTheWindowMenuEndsInAListOfAll) {
+    MdiFrameWithMenu mdi;
+    HMENU window_menu = GetSubMenu(GetMenu(mdi.frame), 0);
+    SendMessage(g_client, WM_MDISETMENU, 0, reinterpret_cast<LPARAM>(window_menu));
+    std::vector<HWND> kids;
+    std::vector<std::string> titles;
+    for (int i = 1; i <= 12; ++i) {
+        titles.push_back("Bild " + std::to_string(i));
+        kids.push_back(mdi.child(titles.back().c_str()));
+        ASSERT_TRUE(kids.back());
+    }
+    auto listed = [&](std::size_t n, bool more) {
+        std::vector<std::string> want{"-"};
+        for (std::size_t i = 0; i < n; ++i) want.push_back("&" + std::to_string(i + 1) + " " + titles[i]);
+        if (more) want.push_back("&More Windows...");
+        return want;
+    };
+    EXPECT_EQ(win32::testing::menu_bar_popup_texts(mdi.frame, 0), listed(9, true));
+
+    struct Case {
+        const char* name;
+        int choose;  // index in the list
+        int button;
+        HWND active;  // afterwards
+    } cases[] = {{"the twelfth, by OK", 11, IDOK, kids[11]},
+                 {"the tenth, by OK", 9, IDOK, kids[9]},
+                 {"the first, then Cancel", 0, IDCANCEL, kids[9]}};
+    HWND active = kids[11];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> shown;
+        int selected = -1;
+        testkit::ScriptedDialogs dialogs;
+        dialogs.then([&](HWND dlg) {
+            HWND list = GetDlgItem(dlg, 100);
+            for (LRESULT i = 0; i < SendMessage(list, LB_GETCOUNT, 0, 0); ++i) {
+                char t[64] = {};
+                SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(t));
+                shown.push_back(t);
+            }
+            selected = static_cast<int>(SendMessage(list, LB_GETCURSEL, 0, 0));
+            testkit::choose_item(dlg, 100, c.choose);
+            testkit::press_button(dlg, c.button);
+        });
+        SendMessage(mdi.frame, WM_COMMAND, 5000 + 9, 0);
+        ASSERT_EQ(dialogs.record().size(), 1u);
+        EXPECT_EQ(dialogs.record()[0].caption, "Select Window");
+        EXPECT_EQ(shown, titles);
+        EXPECT_EQ(kids[static_cast<std::size_t>(selected)], active);
+        EXPECT_EQ(reinterpret_cast<HWND>(SendMessage(g_client, WM_MDIGETACTIVE, 0, 0)), c.active);
+        active = c.active;
+    }
+    // Down to ten and to nine children: the entry stays, then goes.
+    SendMessage(g_client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(kids[0]), 0);
+    SendMessage(g_client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(kids[1]), 0);
+    titles.erase(titles.begin(), titles.begin() + 2);
+    EXPECT_EQ(win32::testing::menu_bar_popup_texts(mdi.frame, 0), listed(9, true));
+    SendMessage(g_client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(kids[2]), 0);
+    titles.erase(titles.begin());
+    EXPECT_EQ(win32::testing::menu_bar_popup_texts(mdi.frame, 0), listed(9, false));
+    // The ninth entry is the ninth child again, no list.
+    testkit::ScriptedDialogs none;
+    SendMessage(mdi.frame, WM_COMMAND, 5000 + 8, 0);
+    EXPECT_TRUE(none.record().empty());
+    EXPECT_EQ(reinterpret_cast<HWND>(SendMessage(g_client, WM_MDIGETACTIVE, 0, 0)), kids[11]);
 }
 
 }  // namespace

@@ -150,6 +150,8 @@ TEST_F(MenuKeys, EscapeClosesTheMenuWithoutACommand) {
     ASSERT_EQ(testkit::open_menu(), owner.edit);
     testkit::key(owner.hwnd, VK_ESCAPE);
     EXPECT_EQ(testkit::open_menu(), nullptr);
+    testkit::key(owner.hwnd, VK_ESCAPE);
+    EXPECT_EQ(win32::testing::menu_bar_selected_title(owner.hwnd), -1);
     for (const std::string& e : owner.log) EXPECT_EQ(e.rfind("command", 0), std::string::npos) << e;
 }
 
@@ -367,7 +369,10 @@ TEST_F(MenuKeys, F10AndAltAloneSelectTheBar) {
         EXPECT_EQ(testkit::open_menu(), bar.popups[1]);
         testkit::key(bar.hwnd, VK_ESCAPE);
         EXPECT_EQ(testkit::open_menu(), nullptr);
-        // The same key again leaves the bar; keys reach the window again.
+        EXPECT_EQ(bar.selected(), 1);  // back on its title
+        // The same key again leaves the bar and selects it anew, a third time leaves it.
+        testkit::key(bar.hwnd, c.vk);
+        EXPECT_EQ(bar.selected(), -1);
         testkit::key(bar.hwnd, c.vk);
         EXPECT_EQ(bar.selected(), 0);
         testkit::key(bar.hwnd, c.vk);
@@ -376,6 +381,58 @@ TEST_F(MenuKeys, F10AndAltAloneSelectTheBar) {
         testkit::key(bar.hwnd, VK_DOWN);
         EXPECT_EQ(bar.keys, (std::vector<std::string>{std::to_string(VK_DOWN)}));
     }
+}
+
+// Escape in a popup of the bar closes that popup and leaves its title
+// selected, however it was opened; a second Escape leaves the bar.
+TEST_F(MenuKeys, EscapeStepsBackFromThePopupToItsTitleAndThenLeavesTheBar) {
+    struct Case {
+        const char* name;
+        int vk;
+        UINT modifiers;
+        int title;
+    } cases[] = {{"by its letter", 'F', testkit::kAlt, 2}, {"from the selected bar", VK_F10, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TitledBar bar(kSeparatedTitles);
+        testkit::key(bar.hwnd, c.vk, c.modifiers);
+        if (c.vk == VK_F10) testkit::key(bar.hwnd, VK_DOWN);
+        ASSERT_EQ(testkit::open_menu(), bar.popups[static_cast<std::size_t>(c.title)]);
+        testkit::key(bar.hwnd, VK_ESCAPE);
+        EXPECT_EQ(testkit::open_menu(), nullptr);
+        EXPECT_EQ(bar.selected(), c.title);
+        // The bar still takes the keys: Right moves on, Down opens that title.
+        testkit::key(bar.hwnd, VK_RIGHT);
+        EXPECT_EQ(bar.selected(), (c.title + 1) % 4);
+        testkit::key(bar.hwnd, VK_DOWN);
+        EXPECT_EQ(testkit::open_menu(), bar.popups[static_cast<std::size_t>((c.title + 1) % 4)]);
+        testkit::key(bar.hwnd, VK_ESCAPE);
+        testkit::key(bar.hwnd, VK_ESCAPE);
+        EXPECT_EQ(bar.selected(), -1);
+        bar.keys.clear();
+        testkit::key(bar.hwnd, VK_ESCAPE);
+        EXPECT_EQ(bar.keys, (std::vector<std::string>{std::to_string(VK_ESCAPE)}));
+    }
+}
+
+// A bar selected from the keyboard is let go when its window loses
+// activation, and is not selected when it comes back.
+TEST_F(MenuKeys, TheSelectedBarIsLetGoWhenItsWindowIsDeactivated) {
+    TitledBar bar(kSeparatedTitles);
+    HWND other = CreateWindow("STATIC", "other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 600, 0, 200, 100, nullptr, nullptr,
+                              nullptr, nullptr);
+    SetActiveWindow(bar.hwnd);
+    testkit::key(bar.hwnd, VK_F10);
+    ASSERT_EQ(bar.selected(), 0);
+    SetActiveWindow(other);
+    EXPECT_EQ(bar.selected(), -1);
+    SetActiveWindow(bar.hwnd);
+    EXPECT_EQ(bar.selected(), -1);
+    bar.keys.clear();
+    testkit::key(bar.hwnd, VK_DOWN);
+    EXPECT_EQ(testkit::open_menu(), nullptr);
+    EXPECT_EQ(bar.keys, (std::vector<std::string>{std::to_string(VK_DOWN)}));
+    DestroyWindow(other);
 }
 
 TEST_F(MenuKeys, AltWithAnotherKeyOrAClickBetweenSelectsNothing) {
