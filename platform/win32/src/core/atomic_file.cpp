@@ -64,13 +64,13 @@ namespace win32 {
 
 std::string make_temp_file(std::string_view stem, std::string_view suffix, std::string_view folder) {
     // Made in the folder reached by a walk that follows no other user's link.
-    const HeldFolder held = HeldFolder::folder(folder.empty() ? temp_folder() : native_path(folder));
+    std::string dir = folder.empty() ? temp_folder() : native_path(folder);
+    const HeldFolder held = HeldFolder::folder(dir);
     if (!held.ok()) return {};
     std::string name;
     const int fd = detail::create_unique(held.fd(), std::string(stem) + "-", suffix, name);
     if (fd < 0) return {};
     ::close(fd);
-    std::string dir = held.resolved();
     if (dir.back() != '/') dir += '/';
     return dir + name;
 }
