@@ -158,10 +158,6 @@ private:
     std::string name_, resolved_;
 };
 
-// The regular file at `path` opened for reading through a HeldFolder walk:
-// for the program's own files (caches, thumbnails) whose content decides
-// what is written next. -1 when refused or missing.
-int open_own_for_reading(const std::string& path);
 
 // The user's own folder for locks and sockets (ends with '/'):
 // $XDG_RUNTIME_DIR when it is a private folder of the user, else
@@ -182,6 +178,13 @@ std::FILE* fopen_for_reading(const std::string& path);
 // False when it is no regular file or a read fails.
 bool read_regular_file(const std::string& path, std::string& out, std::uint64_t max = UINT64_MAX,
                        std::uint64_t* size = nullptr);
+// The same from the descriptor `fd` (closed afterwards; -1 fails).
+bool read_whole(int fd, std::string& out, std::uint64_t max = UINT64_MAX, std::uint64_t* size = nullptr);
+// The whole regular file at `path` reached through a HeldFolder walk (no
+// other user's link followed, a link at the file itself not followed after
+// the walk): for the program's own files whose content decides what is
+// written next, such as settings. errno ENOENT when missing.
+bool read_own_file(const std::string& path, std::string& out);
 
 // A file that replaces `target` once it is complete: a fresh temporary file
 // (mode 0600, hidden: "." + name + ".XXXXXX" + suffix) in the target's

@@ -343,11 +343,6 @@ int open_for_reading(const std::string& given) {
     return regular_only(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
 }
 
-int open_own_for_reading(const std::string& path) {
-    HeldFolder held = HeldFolder::parent_of(path);
-    return held.ok() ? held.open_file(held.name()) : -1;
-}
-
 std::FILE* fopen_for_reading(const std::string& path) {
     const int fd = open_for_reading(path);
     if (fd < 0) return nullptr;
@@ -357,8 +352,20 @@ std::FILE* fopen_for_reading(const std::string& path) {
 }
 
 bool read_regular_file(const std::string& path, std::string& out, std::uint64_t max, std::uint64_t* size) {
+    return read_whole(open_for_reading(path), out, max, size);
+}
+
+bool read_own_file(const std::string& path, std::string& out) {
+    const HeldFolder held = HeldFolder::parent_of(path);
+    if (!held.ok()) {
+        out.clear();
+        return false;
+    }
+    return read_whole(held.open_file(held.name()), out, UINT64_MAX, nullptr);
+}
+
+bool read_whole(int fd, std::string& out, std::uint64_t max, std::uint64_t* size) {
     out.clear();
-    const int fd = open_for_reading(path);
     if (fd < 0) return false;
     struct stat st {};
     ::fstat(fd, &st);

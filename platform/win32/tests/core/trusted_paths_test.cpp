@@ -240,9 +240,8 @@ TEST(SwapRaces, NoSaveRoadFollowsAFolderSwappedAfterItsCheck) {
          [](const std::string& way, int, std::string& written) {
              // "geheim" lies only in the private folder: it is never read.
              written.clear();
-             const int fd = win32::open_own_for_reading(way + "geheim");
-             if (fd >= 0) ::close(fd);
-             EXPECT_LT(fd, 0) << "read the private file through the swapped folder";
+             std::string bytes;
+             EXPECT_FALSE(win32::read_own_file(way + "geheim", bytes)) << "read the private file through the swap";
              return false;
          }},
     };
