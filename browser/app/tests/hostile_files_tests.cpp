@@ -148,6 +148,7 @@ TEST_F(HostileTest, ASwappedFolderNeverLeadsASaveElsewhere) {
         int written = 0;
         for (int i = 0; i < 200; ++i) written += road.save(race.way(), i) ? 1 : 0;
         race.stop();
+        prompts.clear();  // the answer kept for a refusal that did not come
         EXPECT_GT(race.swaps(), 0);
         EXPECT_EQ(race.intruders(), std::vector<std::string>{});
         EXPECT_TRUE(race.secret_whole());
@@ -179,6 +180,7 @@ TEST_F(HostileTest, ASwappedFolderNeverLeadsASaveElsewhere) {
         copies += prompts.count() == 0 ? 1 : 0;
     }
     race.stop();
+    prompts.clear();
     EXPECT_GT(race.swaps(), 0);
     EXPECT_EQ(race.intruders(), std::vector<std::string>{});
     EXPECT_TRUE(race.secret_whole());

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "tessary_fixture.h"
+#include "testkit/hostile_files.h"
 #include "win32/profile.h"
 #include "win32/registry.h"
 
@@ -64,24 +65,13 @@ TEST_F(SettingsTest, ExistingFileKeepsItsOtherSectionsCommentsAndOrder) {
         << t;
 }
 
-namespace {
-// ASCII text as UTF-16 with its byte-order mark.
-std::string utf16(const std::string& text, bool bigEndian) {
-    std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
-    for (char c : text) {
-        out += bigEndian ? '\0' : c;
-        out += bigEndian ? c : '\0';
-    }
-    return out;
-}
-}  // namespace
 
 // A settings file in UTF-16 is read, and after a quit still UTF-16 with the
 // new values; one of random bytes is read as missing and left as it was.
 TEST_F(SettingsTest, Utf16FilesAreReadAndKeptAndNoiseIsLeftAlone) {
     for (bool bigEndian : {false, true}) {
         SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
-        dir.write("TESKARD.INI", utf16("[Settings]\r\nWndLeft=40\r\nWndTop=30\r\nWndRight=440\r\nWndBottom=330\r\n"
+        dir.write("TESKARD.INI", testkit::utf16_text("[Settings]\r\nWndLeft=40\r\nWndTop=30\r\nWndRight=440\r\nWndBottom=330\r\n"
                                        "TmbCx=96\r\nImportantMsg=0\r\nCurrPath=/bilder\r\n",
                                        bigEndian));
         HWND w = CreateWindow("STATIC", "", WS_POPUP, 10, 20, 300, 200, nullptr, nullptr, nullptr, nullptr);
@@ -94,20 +84,14 @@ TEST_F(SettingsTest, Utf16FilesAreReadAndKeptAndNoiseIsLeftAlone) {
         a().s.currExportPath = "/e";
         tessary::SaveSettings(w);
         DestroyWindow(w);
-        EXPECT_EQ(utf16("[Settings]\r\nWndLeft=10\r\nWndTop=20\r\nWndRight=310\r\nWndBottom=220\r\nTmbCx=96\r\n"
+        EXPECT_EQ(testkit::utf16_text("[Settings]\r\nWndLeft=10\r\nWndTop=20\r\nWndRight=310\r\nWndBottom=220\r\nTmbCx=96\r\n"
                         "ImportantMsg=0\r\nCurrPath=/bilder\r\nAlwaysOnTop=0\r\nTmbCy=60\r\nTmbDiscCx=80\r\n"
                         "TmbDiscCy=60\r\nEnableFileName=1\r\nPathDlgAfterStart=1\r\nShowStreched=0\r\n"
                         "WildcardSpec=*.bmp\r\nCurrExportPath=/e\r\n",
                         bigEndian),
                   dir.read("TESKARD.INI"));
     }
-    std::string noise;
-    unsigned seed = 342;
-    for (int i = 0; i < 342; ++i) {
-        seed = seed * 1103515245u + 12345u;
-        noise += static_cast<char>(seed >> 16);
-    }
-    noise[7] = '\0';
+    const std::string noise = testkit::noise_bytes(342, 342);
     dir.write("TESKARD.INI", noise);
     HWND w = CreateWindow("STATIC", "", WS_POPUP, 10, 20, 300, 200, nullptr, nullptr, nullptr, nullptr);
     tessary::LoadSettings(w);

@@ -204,6 +204,25 @@ bool FolderSwapRace::secret_whole() const {
     return got == kSecret && ::stat((private_ + "geheim").c_str(), &st) == 0 && (st.st_mode & 07777) == 0600;
 }
 
+std::string utf16_text(std::string_view ascii, bool big_endian) {
+    std::string out = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char c : ascii) {
+        out += big_endian ? '\0' : c;
+        out += big_endian ? c : '\0';
+    }
+    return out;
+}
+
+std::string noise_bytes(std::size_t n, unsigned seed) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        out += static_cast<char>(seed >> 16);
+    }
+    if (n > 7) out[7] = '\0';
+    return out;
+}
+
 std::vector<std::string> names_in(const std::string& folder, const std::string& prefix) {
     std::vector<std::string> names;
     if (DIR* d = ::opendir(folder.c_str())) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -92,6 +93,11 @@ private:
     pid_t child_ = -1;
     long* counter_ = nullptr;
 };
+
+// `ascii` as UTF-16 in the given byte order, after its byte-order mark.
+std::string utf16_text(std::string_view ascii, bool big_endian);
+// `n` bytes of noise from `seed`, one of them NUL: text in no encoding.
+std::string noise_bytes(std::size_t n, unsigned seed);
 
 // The names in `folder` that start with `prefix` (hidden files included).
 std::vector<std::string> names_in(const std::string& folder, const std::string& prefix = {});

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "testkit/environment.h"
+#include "testkit/hostile_files.h"
 #include "win32/profile.h"
 
 namespace {
@@ -202,30 +203,21 @@ TEST(Profile, LineBreaksAreNeverWritten) {
               "; Liste\r\n[Recent Files]\r\nFile0=/a.jpg\r\nFile1=/b [x]=\t\"c\".jpg\r\n\r\n[Settings]\r\nx=1\r\n");
 }
 
-namespace {
-std::string utf16(std::string_view ascii_and_latin1, bool big_endian) {
-    std::string out = big_endian ? "\xFE\xFF" : "\xFF\xFE";
-    for (char ch : ascii_and_latin1) {
-        const char c[2] = {big_endian ? '\0' : ch, big_endian ? ch : '\0'};
-        out.append(c, 2);
-    }
-    return out;
-}
-}  // namespace
+using testkit::utf16_text;
 
 // A file in UTF-16 with its mark is read, and written back, in its encoding.
 TEST(Profile, Utf16FilesKeepTheirEncoding) {
     for (const bool big_endian : {false, true}) {
         SCOPED_TRACE(big_endian ? "big-endian" : "little-endian");
         testkit::TempFolder tmp;
-        const std::string file = tmp.write("TESKARD.INI", utf16("[Settings]\r\nWndLeft=40\r\nPath=/bilder\r\n", big_endian));
+        const std::string file = tmp.write("TESKARD.INI", utf16_text("[Settings]\r\nWndLeft=40\r\nPath=/bilder\r\n", big_endian));
         EXPECT_EQ(GetPrivateProfileInt("Settings", "WndLeft", 0, file.c_str()), 40u);
         char buf[32];
         GetPrivateProfileString("Settings", "Path", "", buf, sizeof buf, file.c_str());
         EXPECT_STREQ(buf, "/bilder");
         EXPECT_TRUE(WritePrivateProfileString("Settings", "WndLeft", "75", file.c_str()));
         EXPECT_TRUE(WritePrivateProfileString("Settings", "Name", "Bäume \xF0\x9F\x8C\xB3", file.c_str()));
-        std::string expected = utf16("[Settings]\r\nWndLeft=75\r\nPath=/bilder\r\nName=B", big_endian);
+        std::string expected = utf16_text("[Settings]\r\nWndLeft=75\r\nPath=/bilder\r\nName=B", big_endian);
         // ä, then the tree as a surrogate pair
         for (const char16_t unit : std::u16string(u"äume \U0001F333\r\n")) {
             const char hi = static_cast<char>(unit >> 8), lo = static_cast<char>(unit & 0xFF);
@@ -239,16 +231,10 @@ TEST(Profile, Utf16FilesKeepTheirEncoding) {
 
 // A file that cannot be read as text reads as empty and is never rewritten.
 TEST(Profile, FilesThatAreNoTextAreLeftAlone) {
-    std::string noise;
-    unsigned seed = 47;
-    for (int i = 0; i < 342; ++i) {
-        seed = seed * 1103515245u + 12345u;
-        noise += static_cast<char>(seed >> 16);
-    }
-    noise[100] = '\0';
+    const std::string noise = testkit::noise_bytes(342, 47);
     using namespace std::string_literals;
-    const std::string cases[] = {noise, "[A]\r\nx=1\r\n\0\0"s, utf16("[A]\r\nx=1\r\n", false) + "\x00\xDC"s,
-                                 utf16("[A]\r\nx=1\r\n", true) + "x"};
+    const std::string cases[] = {noise, "[A]\r\nx=1\r\n\0\0"s, utf16_text("[A]\r\nx=1\r\n", false) + "\x00\xDC"s,
+                                 utf16_text("[A]\r\nx=1\r\n", true) + "x"};
     for (const std::string& bytes : cases) {
         testkit::TempFolder tmp;
         const std::string file = tmp.write("TESKARD.INI", bytes);
