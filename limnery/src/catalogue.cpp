@@ -50,10 +50,13 @@ bool WriteCatalogue(TWindow* owner, std::string& path, const CatalogueData& data
         return false;
     }
     // The thumbnails go only where the folder is reached through the user's
-    // own links; the thumbnails of an earlier catalogue go first, so that
-    // one that cannot be written leaves no other picture under its entry.
-    std::string place;
-    const bool reachable = win32::resolve_trusted_path(folder, place) && win32::make_folders(place);
+    // own links, and all of them through that folder held open; the
+    // thumbnails of an earlier catalogue go first, so that one that cannot
+    // be written leaves no other picture under its entry.
+    const win32::HeldFolder held = win32::HeldFolder::folder(folder, true);
+    const bool reachable = held.ok();
+    std::string place = held.path_of("");
+    if (!place.empty()) place.pop_back();
     if (reachable)
         for (std::size_t k = 0; k < thumbnails.size(); ++k)
             ::unlink(ThumbnailFile(place, static_cast<int>(k)).c_str());

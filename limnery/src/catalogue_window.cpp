@@ -386,9 +386,15 @@ bool TInhaltsFenster::LoadCatalogue() {
         MessageBox("fehlerhaftes Inhaltsverzeichnis", "DateiExt", MB_OK);
         return false;
     }
+    // The thumbnails, which a save writes again, are read through their
+    // folder held open.
+    const win32::HeldFolder held = win32::HeldFolder::folder(thumbs);
+    std::string reached = held.path_of("");
+    if (!reached.empty()) reached.pop_back();
     int counter = -1;
-    for (const limnery::CatalogueEntry& e : r.Data.Entries)
-        AddCatalogueThumbnail(counter, thumbs + "/" + e.Name, r.Data.Folder, e.X, e.Y);
+    if (held.ok())
+        for (const limnery::CatalogueEntry& e : r.Data.Entries)
+            AddCatalogueThumbnail(counter, reached + "/" + e.Name, r.Data.Folder, e.X, e.Y);
     return true;
 }
 

@@ -191,7 +191,8 @@ std::string SharedPath() {
 // The list keeps absolute paths.
 void AddRecent(const std::string& path) {
     TLimneryApp* app = App();
-    if (!app) return;
+    // A line break cannot stand in the list's file: such a path stays out.
+    if (!app || path.find_first_of("\r\n") != std::string::npos) return;
     std::string absolute = path;
     if (absolute.empty() || absolute[0] != '/') {
         char cwd[_MAX_PATH];

@@ -351,3 +351,27 @@ TEST_F(Program, RecentFileOpensAnEditingWindow) {
     // The list lives in "Limnery.ini" in the start folder.
     EXPECT_NE(Tmp.read("Limnery.ini").find(path), std::string::npos);
 }
+
+// A name with line breaks opens but stays out of the list: the list's file
+// keeps its sections and keys byte for byte.
+TEST_F(Program, PathsWithLineBreaksStayOutOfTheRecentFiles) {
+    Start();
+    const std::string first = Bmp("zuletzt.bmp");
+    App->SaveMenuChoice(first.c_str());
+    const std::string before = Tmp.read("Limnery.ini");
+    ASSERT_NE(before.find(first), std::string::npos);
+    for (const char* name : {"z\n[Settings]\nInjected=1\nq.bmp", "z\r[Settings]\rq.bmp", "z\r\nInjected=1\r\nq.bmp"}) {
+        const std::string path = Bmp(name);
+        ::PostMessage(Client().GetHandle(), WM_DROPFILES,
+                      reinterpret_cast<WPARAM>(win32::create_drop({path}, {10, 10}, Client().GetHandle())), 0);
+        testkit::pump();
+        bool shown = false;
+        for (SWindowEntry* e = Client().WindowList; e; e = e->Next) {
+            const std::string caption = Caption(e->Window);
+            shown = shown || (caption.size() > path.size() && caption.substr(caption.size() - path.size()) == path);
+        }
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(Tmp.read("Limnery.ini"), before);
+        EXPECT_EQ(App->GetFiles(), std::vector<std::string>{first});
+    }
+}

@@ -81,4 +81,50 @@ TEST_F(Hostile, GalleryPagesFollowOnlyTheUsersOwnLink) {
     EXPECT_TRUE(testkit::names_in(pics).empty());
 }
 
+// Another user exchanges the picture's folder with a link of theirs to a
+// private folder of ours while batches and gallery pages are written: each
+// output lands beside the picture or fails with its message, and nothing
+// reaches the private folder.
+TEST_F(Hostile, ASwappedFolderNeverLeadsAnOutputElsewhere) {
+    testkit::TempFolder base;
+    testkit::FolderSwapRace race(base.path());
+    const std::string way = race.way();
+    write_jpeg(way + "a.jpg", 400, 300);
+    ::chmod((way + "a.jpg").c_str(), 0644);
+    race.start();
+    int written = 0, refused = 0;
+    for (int i = 0; i < 200; ++i) {
+        prompts.clear();
+        vcl::Application->Reset();
+        start({way + "a.jpg"});
+        const auto b = boxes();
+        ASSERT_FALSE(b.empty());
+        if (b.back() == quillet::SummaryText(1, 1, 0)) ++written;
+        else if (b.back() == quillet::SummaryText(0, 1, 1)) ++refused;
+        else ADD_FAILURE() << b.back();
+    }
+    std::vector<std::string> pages;
+    for (int i = 0; i < 200; ++i) {
+        try {
+            vcl::TextFile f;
+            vcl::AssignFile(f, way + "galerie" + std::to_string(i) + ".htm");
+            vcl::Rewrite(f);
+            vcl::Write(f, "<HTML>");
+            vcl::CloseFile(f);
+            pages.push_back("galerie" + std::to_string(i) + ".htm");
+        } catch (const std::exception&) {
+        }
+    }
+    race.stop();
+    EXPECT_GT(race.swaps(), 0);
+    EXPECT_EQ(race.intruders(), std::vector<std::string>{});
+    EXPECT_TRUE(race.secret_whole());
+    if (written) {
+        EXPECT_TRUE(std::filesystem::exists(way + "a_(220x165).jpg"));
+    }
+    for (const std::string& page : pages) EXPECT_TRUE(std::filesystem::exists(way + page)) << page;
+    RecordProperty("batches", std::to_string(written) + " written, " + std::to_string(refused) + " failed");
+    RecordProperty("pages", std::to_string(pages.size()) + " written");
+}
+
 }  // namespace

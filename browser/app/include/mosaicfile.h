@@ -35,11 +35,12 @@ public:
 protected:
     int createThumbnail();
     void createBitmapFromIcon(HICON icon);
-    int isTmbHiColor();
+    // `cache`: the cache file as it is read (through its folder held open).
+    int isTmbHiColor(const char* cache);
     int getDataOfBase();
 
 private:
-    int cacheFits();
+    int cacheFits(const char* cache);
     void releasePicture();
     int thumbCx = 0, thumbCy = 0;
     int onDiskCx = 0, onDiskCy = 0;

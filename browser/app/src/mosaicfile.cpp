@@ -140,15 +140,19 @@ int MosaicFile::getData() {
         picturePresent = getDataOfBase();
         return picturePresent;
     }
+    // The cache file is read through its folder held open: a folder swapped
+    // on the way meanwhile is never read from.
+    const win32::HeldFolder held = win32::HeldFolder::parent_of(cache);
+    const std::string reached = held.ok() ? held.path_of(held.name()) : std::string();
     struct stat st {};
-    if (::stat(cache.c_str(), &st) == 0) {
+    if (!reached.empty() && ::lstat(reached.c_str(), &st) == 0) {
         fromCache = 1;
-        if (!hiColorFlag && browser::is_regular_file(cache.c_str()) && isTmbHiColor()) {
+        if (!hiColorFlag && S_ISREG(st.st_mode) && isTmbHiColor(reached.c_str())) {
             releasePicture();
             picturePresent = 1;
             return picturePresent;
         }
-        if (cacheFits()) return picturePresent;
+        if (cacheFits(reached.c_str())) return picturePresent;
         fromCache = 0;
         releasePicture();
         setFileName(picture);
@@ -161,12 +165,14 @@ int MosaicFile::getData() {
 }
 
 // Reads the cache file and tells whether it may stand for the picture.
-int MosaicFile::cacheFits() {
-    const char* cache = cacheFile->getS();
-    if (!browser::is_regular_file(cache)) return 0;
+int MosaicFile::cacheFits(const char* cache) {
+    struct stat st {};
+    if (::lstat(cache, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
     if (modifiedBefore(cache, picturePath.getS())) return 0;
     setFileName(cache);
-    if (!BitmapFile::getData() || !infoHeader) {
+    const int read = BitmapFile::getData();
+    setFileName(cacheFile->getS());
+    if (!read || !infoHeader) {
         picturePresent = 0;
         return 0;
     }
@@ -180,9 +186,9 @@ int MosaicFile::cacheFits() {
     return (w == onDiskCx || hh == onDiskCy) && ratio + 0.05 >= stored && ratio - 0.05 <= stored;
 }
 
-int MosaicFile::isTmbHiColor() {
+int MosaicFile::isTmbHiColor(const char* cache) {
     BITMAPINFOHEADER h{};
-    if (!BitmapFile::RetStatus(cacheFile->getS(), &h)) return 0;
+    if (!BitmapFile::RetStatus(cache, &h)) return 0;
     std::uint32_t bits = static_cast<std::uint32_t>(h.biBitCount) * static_cast<std::uint32_t>(h.biPlanes);
     std::uint32_t power = bits >= 32 ? 0u : (1u << bits);
     return static_cast<std::int32_t>(power) > 256;

@@ -163,11 +163,12 @@ RECT WindowRectOnScreen(const Settings& s) {
     }
     const std::int64_t screenW = std::max(1, GetSystemMetrics(SM_CXSCREEN));
     const std::int64_t screenH = std::max(1, GetSystemMetrics(SM_CYSCREEN));
-    const std::int64_t caption = std::max(1, GetSystemMetrics(SM_CYCAPTION));
-    // A stretch of the caption stays on the screen, and its top edge too.
-    const std::int64_t grip = std::min<std::int64_t>({w, screenW, 100});
-    const std::int64_t left = std::clamp<std::int64_t>(s.wndLeft, grip - w, screenW - grip);
-    const std::int64_t top = std::clamp<std::int64_t>(s.wndTop, 0, std::max<std::int64_t>(0, screenH - caption));
+    // Wholly on the screen: moved onto it, and smaller only where it is
+    // larger than the screen.
+    w = std::min(w, screenW);
+    h = std::min(h, screenH);
+    const std::int64_t left = std::clamp<std::int64_t>(s.wndLeft, 0, screenW - w);
+    const std::int64_t top = std::clamp<std::int64_t>(s.wndTop, 0, screenH - h);
     return RECT{static_cast<LONG>(left), static_cast<LONG>(top), static_cast<LONG>(left + w),
                 static_cast<LONG>(top + h)};
 }

@@ -7,6 +7,9 @@
 
 #include <chrono>
 #include <climits>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "codecs/CBrennFmt2Bmp.h"
 #include "mosaicfile.h"
@@ -104,6 +107,89 @@ TEST_F(HostileTest, SavesFollowOnlyTheUsersOwnLinks) {
     tessary::CloseDiaShow(main);
 }
 
+// Another user exchanges a folder on the way with a link of theirs to a
+// private folder of ours while the cache, the export and the thumbnail
+// copies are written, 200 times each: every file lands where it belongs or
+// the save fails with its message, and nothing reaches the private folder.
+TEST_F(HostileTest, ASwappedFolderNeverLeadsASaveElsewhere) {
+    pictures(20, 160, 120);
+    HWND main = start(pics.path(), {"CurrPath=" + pics.path().substr(0, pics.path().size() - 1)});
+    ASSERT_TRUE(main);
+    MosaicWnd* b = a().browser;
+    loadAll(b);
+    b->setFocusIdx(0);
+    struct Road {
+        const char* what;
+        std::function<bool(const std::string& way, int i)> save;  // true when written
+    };
+    const Road roads[] = {
+        {"thumbnail cache below the folder",
+         [&](const std::string& way, int i) {
+             const std::string picture = pics.path() + std::string(1, static_cast<char>('a' + i % 20)) + ".bmp";
+             int fromCache = 0;
+             delete new MosaicFile(main, picture.c_str(), way.c_str(), 80, 60, 80, 60, SRCCOPY, 1, 1, 0, 0, &fromCache);
+             return fromCache != 0;
+         }},
+        {"export into the folder",
+         [&](const std::string& way, int) {
+             prompts.clear();
+             prompts.answer(IDNO);
+             b->saveSelectedPicsAs(way.c_str(), ".bmp", 0);
+             if (prompts.count() == 0) return true;
+             EXPECT_EQ(0u, prompts.last().text.rfind("An Error has occured. Can't export\n<", 0));
+             return false;
+         }},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.what);
+        testkit::TempFolder base;
+        testkit::FolderSwapRace race(base.path());
+        race.start();
+        int written = 0;
+        for (int i = 0; i < 200; ++i) written += road.save(race.way(), i) ? 1 : 0;
+        race.stop();
+        prompts.clear();  // the answer kept for a refusal that did not come
+        EXPECT_GT(race.swaps(), 0);
+        EXPECT_EQ(race.intruders(), std::vector<std::string>{});
+        EXPECT_TRUE(race.secret_whole());
+        int files = 0;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(race.way()))
+            files += e.is_regular_file() ? 1 : 0;
+        RecordProperty(road.what, std::to_string(written) + " of 200 done, " + std::to_string(files) + " files in the folder");
+    }
+    // Thumbnail copies go into "THUMBS" beside the picture, made as needed.
+    testkit::TempFolder base;
+    testkit::FolderSwapRace race(base.path());
+    for (const char* name : {"a.bmp", "b.bmp"}) {
+        std::ifstream in(pics.path() + name, std::ios::binary);
+        std::ofstream(race.way() + name, std::ios::binary) << in.rdbuf();
+    }
+    tessary::EndMainWindow();
+    testkit::pump();
+    main = start(race.way(), {"CurrPath=" + race.way().substr(0, race.way().size() - 1)});
+    ASSERT_TRUE(main);
+    b = a().browser;
+    loadAll(b);
+    b->setFocusIdx(0);
+    race.start();
+    int copies = 0;
+    for (int i = 0; i < 200; ++i) {
+        prompts.clear();
+        prompts.answer(IDNO);
+        b->saveSelectedPicsAs(nullptr, ".BMP", 1);
+        copies += prompts.count() == 0 ? 1 : 0;
+    }
+    race.stop();
+    prompts.clear();
+    EXPECT_GT(race.swaps(), 0);
+    EXPECT_EQ(race.intruders(), std::vector<std::string>{});
+    EXPECT_TRUE(race.secret_whole());
+    if (copies) {
+        EXPECT_EQ(testkit::names_in(race.way() + "THUMBS"), std::vector<std::string>{"a.BMP"});
+    }
+    RecordProperty("thumbnail copies", std::to_string(copies) + " of 200 written");
+}
+
 // A cache folder that another user made (or links to) is never used: the
 // program ends as when the folder cannot be made. One it makes is private.
 TEST_F(HostileTest, AnotherUsersCacheFolderIsNeverUsed) {
@@ -133,20 +219,27 @@ TEST_F(HostileTest, AnotherUsersCacheFolderIsNeverUsed) {
 }
 
 // Window edges that overflow or lie beyond the screen, and a huge count of
-// thumbnail entries: the window shows at once, its caption on the screen.
+// thumbnail entries: the window shows at once, wholly on the screen, with
+// its own size where that fits.
 TEST_F(HostileTest, SettingsNeverPutTheWindowOutOfReachOrLoop) {
     pictures(2, 8, 8);
     const std::string thumbs =
         "[Thumbnails]\r\nNItem=2147483647\r\n0=" + pics.path() + "b.bmp\r\n1=" + pics.path() + "a.bmp\r\n";
+    const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
     struct Case {
         const char* what;
         std::vector<std::string> edges;
+        int width, height;  // the window's size on the screen
     } cases[] = {
-        {"valid edges (the time every start takes)", {"WndLeft=10", "WndTop=10", "WndRight=410", "WndBottom=310"}},
-        {"edges of +-2^31", {"WndLeft=-2147483648", "WndTop=-2147483648", "WndRight=2147483647", "WndBottom=2147483647"}},
-        {"right of the screen", {"WndLeft=5000", "WndTop=100", "WndRight=5400", "WndBottom=400"}},
-        {"above and left", {"WndLeft=-3000", "WndTop=-900", "WndRight=-2600", "WndBottom=-600"}},
-        {"turned over", {"WndLeft=300", "WndTop=300", "WndRight=100", "WndBottom=100"}},
+        {"valid edges (the time every start takes)", {"WndLeft=10", "WndTop=10", "WndRight=410", "WndBottom=310"}, 400, 300},
+        {"edges of +-2^31", {"WndLeft=-2147483648", "WndTop=-2147483648", "WndRight=2147483647", "WndBottom=2147483647"}, 630, 310},
+        {"left of -2^31", {"WndLeft=-2147483648", "WndTop=10", "WndRight=-2147483048", "WndBottom=310"}, 600, 300},
+        {"right edge at 2^31 - 1", {"WndLeft=2147483047", "WndTop=2147483347", "WndRight=2147483647", "WndBottom=2147483647"}, 600, 300},
+        {"right of the screen", {"WndLeft=5000", "WndTop=100", "WndRight=5400", "WndBottom=400"}, 400, 300},
+        {"partly right and below", {"WndLeft=700", "WndTop=500", "WndRight=1322", "WndBottom=810"}, 622, 310},
+        {"above and left", {"WndLeft=-3000", "WndTop=-900", "WndRight=-2600", "WndBottom=-600"}, 400, 300},
+        {"larger than the screen", {"WndLeft=-40", "WndTop=-30", "WndRight=2000", "WndBottom=1500"}, sw, sh},
+        {"turned over", {"WndLeft=300", "WndTop=300", "WndRight=100", "WndBottom=100"}, 630, 310},
     };
     // Within a second of what a start with valid edges takes on this machine
     // (a sanitizer build under load is slow at any start).
@@ -168,12 +261,12 @@ TEST_F(HostileTest, SettingsNeverPutTheWindowOutOfReachOrLoop) {
         EXPECT_TRUE(IsWindowVisible(main));
         RECT r{};
         GetWindowRect(main, &r);
-        EXPECT_GT(r.right - r.left, 0);
-        EXPECT_GT(r.bottom - r.top, 0);
+        EXPECT_EQ(r.right - r.left, c.width);
+        EXPECT_EQ(r.bottom - r.top, c.height);
+        EXPECT_GE(r.left, 0);
         EXPECT_GE(r.top, 0);
-        EXPECT_LT(r.top, 600 - GetSystemMetrics(SM_CYCAPTION) + 1);
-        EXPECT_GT(r.right, 0);
-        EXPECT_LT(r.left, 800);
+        EXPECT_LE(r.right, sw);
+        EXPECT_LE(r.bottom, sh);
         EXPECT_EQ(paths(a().browser), (std::vector<std::string>{pics.path() + "b.bmp", pics.path() + "a.bmp"}));
         tessary::EndMainWindow();
         MSG quit;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "tessary_fixture.h"
+#include "testkit/hostile_files.h"
 #include "win32/profile.h"
 #include "win32/registry.h"
 
@@ -62,6 +63,43 @@ TEST_F(SettingsTest, ExistingFileKeepsItsOtherSectionsCommentsAndOrder) {
     EXPECT_EQ(0u, t.find("; mine\r\n[Thumbnails]\r\nNItem=1\r\n0=/x/*.gif\r\n[Settings]\r\nTmbCy=70\r\nOther=keep\r\n"
                          "TmbCx=90\r\nWndLeft=0\r\n"))
         << t;
+}
+
+
+// A settings file in UTF-16 is read, and after a quit still UTF-16 with the
+// new values; one of random bytes is read as missing and left as it was.
+TEST_F(SettingsTest, Utf16FilesAreReadAndKeptAndNoiseIsLeftAlone) {
+    for (bool bigEndian : {false, true}) {
+        SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
+        dir.write("TESKARD.INI", testkit::utf16_text("[Settings]\r\nWndLeft=40\r\nWndTop=30\r\nWndRight=440\r\nWndBottom=330\r\n"
+                                       "TmbCx=96\r\nImportantMsg=0\r\nCurrPath=/bilder\r\n",
+                                       bigEndian));
+        HWND w = CreateWindow("STATIC", "", WS_POPUP, 10, 20, 300, 200, nullptr, nullptr, nullptr, nullptr);
+        tessary::LoadSettings(w);
+        EXPECT_EQ(40, a().s.wndLeft);
+        EXPECT_EQ(330, a().s.wndBottom);
+        EXPECT_EQ(96, a().s.tmbCx);
+        EXPECT_EQ(0, a().s.importantMsg);
+        EXPECT_EQ("/bilder", a().s.currPath);
+        a().s.currExportPath = "/e";
+        tessary::SaveSettings(w);
+        DestroyWindow(w);
+        EXPECT_EQ(testkit::utf16_text("[Settings]\r\nWndLeft=10\r\nWndTop=20\r\nWndRight=310\r\nWndBottom=220\r\nTmbCx=96\r\n"
+                        "ImportantMsg=0\r\nCurrPath=/bilder\r\nAlwaysOnTop=0\r\nTmbCy=60\r\nTmbDiscCx=80\r\n"
+                        "TmbDiscCy=60\r\nEnableFileName=1\r\nPathDlgAfterStart=1\r\nShowStreched=0\r\n"
+                        "WildcardSpec=*.bmp\r\nCurrExportPath=/e\r\n",
+                        bigEndian),
+                  dir.read("TESKARD.INI"));
+    }
+    const std::string noise = testkit::noise_bytes(342, 342);
+    dir.write("TESKARD.INI", noise);
+    HWND w = CreateWindow("STATIC", "", WS_POPUP, 10, 20, 300, 200, nullptr, nullptr, nullptr, nullptr);
+    tessary::LoadSettings(w);
+    EXPECT_EQ(1, a().s.importantMsg);
+    EXPECT_EQ(630, a().s.wndRight);
+    tessary::SaveSettings(w);
+    DestroyWindow(w);
+    EXPECT_EQ(noise, dir.read("TESKARD.INI"));
 }
 
 TEST_F(SettingsTest, ValuesAreReadAsTheirLeadingDigitsAndStringsWhole) {

@@ -3,12 +3,15 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <grp.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <atomic>
 #include <mutex>
 #include <stdexcept>
@@ -112,6 +115,112 @@ int run_with_file_size_limit(std::uint64_t bytes, const std::function<int()>& wo
     ::kill(pid, SIGKILL);
     ::waitpid(pid, &status, 0);
     return -1;
+}
+
+namespace {
+constexpr const char kSecret[] = "nur für mich";
+}  // namespace
+
+FolderSwapRace::FolderSwapRace(const std::string& base) {
+    std::string b = base;
+    if (b.empty() || b.back() != '/') b += '/';
+    shared_ = b + "gemeinsam/";
+    private_ = b + "privat/";
+    other_user_ = can_act_as_other_user();
+    const uid_t other = other_user_ ? kOtherUser : ::geteuid();
+    bool made = ::chmod(b.c_str(), 0755) == 0 && ::mkdir(shared_.c_str(), 0777) == 0 &&
+                ::chmod(shared_.c_str(), 0777) == 0 && ::mkdir((shared_ + "weg").c_str(), 0777) == 0 &&
+                ::chmod((shared_ + "weg").c_str(), 0777) == 0 && ::mkdir(private_.c_str(), 0700) == 0;
+    if (made && other_user_)
+        made = ::chown(shared_.c_str(), other, other) == 0 && ::chown((shared_ + "weg").c_str(), other, other) == 0;
+    if (made) {
+        const std::string secret = private_ + "geheim";
+        const int fd = ::open(secret.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        made = fd >= 0 && ::write(fd, kSecret, sizeof kSecret - 1) == static_cast<ssize_t>(sizeof kSecret - 1);
+        if (fd >= 0) ::close(fd);
+    }
+    // The same uid's link would be the user's own, rightly followed: without
+    // another user the loop exchanges the folder with a folder of its own.
+    if (made && other_user_) plant_link(private_, shared_ + "falle", other);
+    else if (made) made = ::mkdir((shared_ + "falle").c_str(), 0700) == 0;
+    if (!made) throw std::runtime_error("cannot set up the folder swap in " + b);
+    void* shared = ::mmap(nullptr, sizeof(long), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (shared == MAP_FAILED) throw std::runtime_error("cannot share the swap counter");
+    counter_ = static_cast<long*>(shared);
+    *counter_ = 0;
+}
+
+FolderSwapRace::~FolderSwapRace() {
+    stop();
+    if (counter_) ::munmap(counter_, sizeof(long));
+}
+
+void FolderSwapRace::start() {
+    if (child_ > 0) return;
+    const std::string a = shared_ + "weg", b = shared_ + "falle";
+    child_ = ::fork();
+    if (child_ < 0) throw std::runtime_error("cannot start the folder swap");
+    if (child_ == 0) {
+        if (other_user_) {
+            const gid_t g = kOtherUser;
+            if (::setgroups(1, &g) != 0 || ::setresgid(g, g, g) != 0 || ::setresuid(kOtherUser, kOtherUser, kOtherUser) != 0)
+                ::_exit(2);
+        }
+        for (;;) {
+            if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) != 0) ::_exit(3);
+            __atomic_add_fetch(counter_, 1, __ATOMIC_RELAXED);
+        }
+    }
+}
+
+void FolderSwapRace::stop() {
+    if (child_ <= 0) return;
+    ::kill(child_, SIGKILL);
+    int status = 0;
+    ::waitpid(child_, &status, 0);
+    child_ = -1;
+    struct stat st {};
+    if (::lstat((shared_ + "weg").c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+        ::renameat2(AT_FDCWD, (shared_ + "weg").c_str(), AT_FDCWD, (shared_ + "falle").c_str(), RENAME_EXCHANGE);
+}
+
+long FolderSwapRace::swaps() const { return counter_ ? __atomic_load_n(counter_, __ATOMIC_RELAXED) : 0; }
+
+std::vector<std::string> FolderSwapRace::intruders() const {
+    std::vector<std::string> names = names_in(private_);
+    names.erase(std::remove(names.begin(), names.end(), std::string("geheim")), names.end());
+    return names;
+}
+
+bool FolderSwapRace::secret_whole() const {
+    std::string got;
+    if (FILE* f = std::fopen((private_ + "geheim").c_str(), "rb")) {
+        char buf[64];
+        const std::size_t n = std::fread(buf, 1, sizeof buf, f);
+        got.assign(buf, n);
+        std::fclose(f);
+    }
+    struct stat st {};
+    return got == kSecret && ::stat((private_ + "geheim").c_str(), &st) == 0 && (st.st_mode & 07777) == 0600;
+}
+
+std::string utf16_text(std::string_view ascii, bool big_endian) {
+    std::string out = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char c : ascii) {
+        out += big_endian ? '\0' : c;
+        out += big_endian ? c : '\0';
+    }
+    return out;
+}
+
+std::string noise_bytes(std::size_t n, unsigned seed) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        out += static_cast<char>(seed >> 16);
+    }
+    if (n > 7) out[7] = '\0';
+    return out;
 }
 
 std::vector<std::string> names_in(const std::string& folder, const std::string& prefix) {

@@ -415,7 +415,7 @@ HGLOBAL ReadTiffFile(const char* path) {
         return nullptr;
     }
     if (!picture_fits(width, height)) {
-        system_error("Out of memory!");
+        system_error("TIFF-data not available!");
         return nullptr;
     }
     std::size_t mapOff = 0;

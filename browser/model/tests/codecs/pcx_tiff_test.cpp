@@ -636,7 +636,9 @@ TEST(Tiff, HostileDirectories) {
          tiff({E{256, 3, 1, 8}, E{257, 3, 1, 8}, E{258, 3, 1, 8}, E{262, 3, 1, 1}, E{273, 4, 1, 8}, E{279, 4, 1, 10}}, 64),
          "Error decoding TIFF-File!"},
         {"huge", tiff({E{256, 4, 1, 60000}, E{257, 4, 1, 60000}, E{258, 3, 1, 8}, E{262, 3, 1, 1}, E{273, 4, 1, 8}, E{279, 4, 1, 10}}, 64),
-         "Out of memory!"},
+         "TIFF-data not available!"},
+        {"largest size", tiff({E{256, 4, 1, 65535}, E{257, 4, 1, 65535}, E{258, 3, 1, 8}, E{262, 3, 1, 1}, E{273, 4, 1, 8}, E{279, 4, 1, 10}}, 64),
+         "TIFF-data not available!"},
     };
     for (auto& c : cases) {
         Prompts prompts;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -60,6 +61,43 @@ void read_odd_files(const std::vector<std::string>& names,
 // (RLIMIT_FSIZE) and gives its exit status; a child killed by a signal gives
 // 128 + the signal, one still running after `seconds` is killed (-1).
 int run_with_file_size_limit(std::uint64_t bytes, const std::function<int()>& work, int seconds = 60);
+
+// A race on a save's way: in `base` (which it opens to everyone) a folder
+// "gemeinsam" that everyone may write, holding the folder "weg" that the
+// saves go through and another user's link "falle" to the private folder
+// "privat" of the test's user (mode 0700, holding the mode-0600 file
+// "geheim"). While running, a child process under kOtherUser (where the test
+// can get one; else under the test's own uid, with the link then not
+// planted) exchanges "weg" and "falle" in a tight loop.
+class FolderSwapRace {
+public:
+    explicit FolderSwapRace(const std::string& base);
+    ~FolderSwapRace();
+    FolderSwapRace(const FolderSwapRace&) = delete;
+    FolderSwapRace& operator=(const FolderSwapRace&) = delete;
+
+    bool other_user() const { return other_user_; }
+    std::string way() const { return shared_ + "weg/"; }  // where the saves go, ends with '/'
+    const std::string& private_folder() const { return private_; }
+    // What stands in the private folder besides "geheim", and whether
+    // "geheim" is still whole.
+    std::vector<std::string> intruders() const;
+    bool secret_whole() const;
+    void start();
+    void stop();  // ends the loop with "weg" the real folder again
+    long swaps() const;  // exchanges made so far
+
+private:
+    std::string shared_, private_;
+    bool other_user_ = false;
+    pid_t child_ = -1;
+    long* counter_ = nullptr;
+};
+
+// `ascii` as UTF-16 in the given byte order, after its byte-order mark.
+std::string utf16_text(std::string_view ascii, bool big_endian);
+// `n` bytes of noise from `seed`, one of them NUL: text in no encoding.
+std::string noise_bytes(std::size_t n, unsigned seed);
 
 // The names in `folder` that start with `prefix` (hidden files included).
 std::vector<std::string> names_in(const std::string& folder, const std::string& prefix = {});

@@ -115,6 +115,50 @@ bool make_folders(std::string_view path, mode_t mode = 0777);
 // `create` is set.
 bool own_folder(std::string_view path, bool create, bool private_only);
 
+// A folder reached from a path by a walk of descriptors and held open, so
+// that what is done in it stays in it whatever happens to the path
+// meanwhile. Every part is opened relative to the one before without
+// following links; a link on the way is followed only when it belongs to the
+// user or to root (resolve_trusted_path's rule). A path given by path_of
+// goes on from the folder's descriptor.
+class HeldFolder {
+public:
+    HeldFolder() = default;
+    HeldFolder(int fd, std::string name, std::string resolved);  // takes `fd`
+    HeldFolder(HeldFolder&& other) noexcept;
+    HeldFolder& operator=(HeldFolder&& other) noexcept;
+    HeldFolder(const HeldFolder&) = delete;
+    HeldFolder& operator=(const HeldFolder&) = delete;
+    ~HeldFolder();
+
+    // The folder `path`; with `create` every missing folder on the way is
+    // made (mkdirat, `mode` less the umask) and must then be a folder of the
+    // user's, not a link. Not ok(), errno set, when refused.
+    static HeldFolder folder(std::string_view path, bool create = false, mode_t mode = 0777);
+    // The folder holding the file `path`, whose name there is name() (a
+    // trusted link at the file followed to the file it names); the file
+    // itself may be missing.
+    static HeldFolder parent_of(std::string_view path, bool create = false, mode_t mode = 0777);
+
+    bool ok() const { return fd_ >= 0; }
+    int fd() const { return fd_; }  // O_PATH; for the *at calls
+    const std::string& name() const { return name_; }
+    const std::string& resolved() const { return resolved_; }  // the path as walked, for messages
+    // "/proc/self/fd/N/name": a path to `name` in this folder through its
+    // descriptor, for writers that open files by path; valid while held.
+    std::string path_of(std::string_view name) const;
+    // The regular file `name` in this folder opened for reading as
+    // open_for_reading does, a link there not followed; -1 when refused.
+    int open_file(std::string_view name) const;
+    // Hands the descriptor over; the caller closes it.
+    int release();
+
+private:
+    int fd_ = -1;
+    std::string name_, resolved_;
+};
+
+
 // The user's own folder for locks and sockets (ends with '/'):
 // $XDG_RUNTIME_DIR when it is a private folder of the user, else
 // "runtime-<uid>" in the temporary folder, made with mode 0700 and used only
@@ -134,6 +178,13 @@ std::FILE* fopen_for_reading(const std::string& path);
 // False when it is no regular file or a read fails.
 bool read_regular_file(const std::string& path, std::string& out, std::uint64_t max = UINT64_MAX,
                        std::uint64_t* size = nullptr);
+// The same from the descriptor `fd` (closed afterwards; -1 fails).
+bool read_whole(int fd, std::string& out, std::uint64_t max = UINT64_MAX, std::uint64_t* size = nullptr);
+// The whole regular file at `path` reached through a HeldFolder walk (no
+// other user's link followed, a link at the file itself not followed after
+// the walk): for the program's own files whose content decides what is
+// written next, such as settings. errno ENOENT when missing.
+bool read_own_file(const std::string& path, std::string& out);
 
 // A file that replaces `target` once it is complete: a fresh temporary file
 // (mode 0600, hidden: "." + name + ".XXXXXX" + suffix) in the target's

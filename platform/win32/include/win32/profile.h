@@ -48,11 +48,18 @@ public:
     IniFile() = default;
     // Either line ending (LF, CR LF) is read.
     static IniFile parse(std::string_view text);
-    // Loads `path`; false (and an empty file) when it cannot be read.
+    // Loads `path`; false (and an empty file) when it cannot be read. A file
+    // that starts with the UTF-16 byte-order mark (either order) is read in
+    // that encoding; one that exists but cannot be read as text (a read
+    // refused, NUL bytes, broken UTF-16) is left alone: save() then fails.
     bool load(const std::string& path);
-    // Writes CR LF lines through a temporary file beside `path` renamed over it.
+    // Writes CR LF lines through a temporary file beside `path` renamed over
+    // it, in the encoding it was read in.
     bool save(const std::string& path) const;
     std::string text() const;  // CR LF lines
+    enum class Encoding { Bytes, Utf16Le, Utf16Be };
+    Encoding encoding() const { return encoding_; }
+    bool untouchable() const { return untouchable_; }
 
     std::optional<std::string> get(std::string_view section, std::string_view key) const;
     bool has_section(std::string_view section) const;
@@ -66,6 +73,8 @@ public:
 
 private:
     std::vector<std::string> lines_;
+    Encoding encoding_ = Encoding::Bytes;
+    bool untouchable_ = false;
 };
 
 }  // namespace win32

@@ -32,6 +32,30 @@ mode_t process_umask() {
     return 022;
 }
 
+// A fresh file `prefix` + six random letters + `suffix` in the folder
+// `dir_fd` (mkostemps's rule, in a folder held open); its descriptor, with
+// its name in `name`, or -1.
+int create_unique(int dir_fd, const std::string& prefix, std::string_view suffix, std::string& name) {
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        unsigned char noise[6] = {};
+        if (::getrandom(noise, sizeof noise, 0) != static_cast<ssize_t>(sizeof noise)) return -1;
+        std::string candidate = prefix;
+        for (unsigned char c : noise) candidate += kLetters[c % (sizeof kLetters - 1)];
+        candidate += suffix;
+        const int fd =
+            ::openat(dir_fd, candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            name = candidate;
+            return fd;
+        }
+        if (errno != EEXIST) return -1;
+    }
+    return -1;
+}
+
+mode_t new_file_mode() { return 0666 & ~process_umask(); }
+
 }  // namespace
 
 }  // namespace win32::detail
@@ -39,62 +63,37 @@ mode_t process_umask() {
 namespace win32 {
 
 std::string make_temp_file(std::string_view stem, std::string_view suffix, std::string_view folder) {
+    // Made in the folder reached by a walk that follows no other user's link.
     std::string dir = folder.empty() ? temp_folder() : native_path(folder);
-    // Never in a folder reached through another user's link.
-    std::string resolved;
-    if (!dir.empty() && !resolve_trusted_path(dir, resolved)) return {};
-    if (!dir.empty() && dir.back() != '/') dir += '/';
-    std::string tmpl = dir + std::string(stem) + "-XXXXXX" + std::string(suffix);
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    int fd = ::mkstemps(buf.data(), static_cast<int>(suffix.size()));
+    const HeldFolder held = HeldFolder::folder(dir);
+    if (!held.ok()) return {};
+    std::string name;
+    const int fd = detail::create_unique(held.fd(), std::string(stem) + "-", suffix, name);
     if (fd < 0) return {};
     ::close(fd);
-    return buf.data();
+    if (dir.back() != '/') dir += '/';
+    return dir + name;
 }
 
 mode_t replacement_mode(const std::string& target) {
     struct stat st {};
     if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
-    return 0666 & ~detail::process_umask();
+    return detail::new_file_mode();
 }
 
 ReplacementFile::ReplacementFile(const std::string& target, std::string_view suffix) : target_(target) {
-    // Only the user's own links and root's are followed: a link that another
-    // user planted where a program writes never leads the write elsewhere.
-    std::string resolved;
-    if (!resolve_trusted_path(target, resolved)) return;
+    // The target's folder is reached by descriptors, following only the
+    // user's own links and root's; everything after is done in that folder.
+    HeldFolder held = HeldFolder::parent_of(target);
+    if (!held.ok()) return;
     struct stat st {};
-    if (::lstat(resolved.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return;
-    if (resolved.empty() || resolved.back() == '/') return;
-    const auto slash = resolved.rfind('/');
-    const std::string dir = resolved.substr(0, slash + 1);
-    name_ = resolved.substr(slash + 1);
-    dir_fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir_fd_ < 0) return;
-    // mkostemps's rule, but in the folder held open: the rename below goes
-    // into the same folder even if its path is changed meanwhile.
-    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-        unsigned char noise[6] = {};
-        if (::getrandom(noise, sizeof noise, 0) != static_cast<ssize_t>(sizeof noise)) break;
-        std::string name = "." + name_ + ".";
-        for (unsigned char c : noise) name += kLetters[c % (sizeof kLetters - 1)];
-        name += suffix;
-        fd_ = ::openat(dir_fd_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd_ >= 0) {
-            temp_name_ = name;
-            temp_ = dir + name;
-        } else if (errno != EEXIST) {
-            break;
-        }
-    }
-    if (fd_ < 0) {
-        ::close(dir_fd_);
-        dir_fd_ = -1;
-        return;
-    }
-    target_ = resolved;
+    if (::fstatat(held.fd(), held.name().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode)) return;
+    fd_ = detail::create_unique(held.fd(), "." + held.name() + ".", suffix, temp_name_);
+    if (fd_ < 0) return;
+    temp_ = held.path_of(temp_name_);
+    name_ = held.name();
+    target_ = held.resolved();
+    dir_fd_ = held.release();
 }
 
 ReplacementFile::~ReplacementFile() { discard(); }
@@ -126,7 +125,10 @@ void ReplacementFile::close_fd() {
 bool ReplacementFile::commit(bool durable) {
     if (temp_.empty()) return false;
     bool good = !failed_;
-    const mode_t mode = replacement_mode(target_);
+    struct stat old {};
+    const mode_t mode = ::fstatat(dir_fd_, name_.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode)
+                            ? old.st_mode & 07777
+                            : detail::new_file_mode();
     if (fd_ >= 0) {
         good = good && ::fchmod(fd_, mode) == 0;
         good = good && (!durable || ::fsync(fd_) == 0);
@@ -141,6 +143,14 @@ bool ReplacementFile::commit(bool durable) {
         }
     }
     good = good && ::renameat(dir_fd_, temp_name_.c_str(), dir_fd_, name_.c_str()) == 0;
+    if (good && durable) {
+        // The rename itself on the disk.
+        const int dir = ::openat(dir_fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
+    }
     if (good) {
         temp_.clear();
         temp_name_.clear();
@@ -171,6 +181,6 @@ bool replace_file(const std::string& path, std::string_view data) {
 
 namespace win32::detail {
 
-bool read_file(const std::string& path, std::string& out) { return read_regular_file(path, out); }
+bool read_file(const std::string& path, std::string& out) { return read_own_file(path, out); }
 
 }  // namespace win32::detail

@@ -41,6 +41,22 @@ std::string joined(const std::string& folder, const std::string& name) {
     return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
+// `fd` when it is open on a regular file, blocking again for reads; else
+// closed, and -1 with errno ENOENT (EISDIR for a folder).
+int regular_only(int fd) {
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int err = S_ISDIR(st.st_mode) ? EISDIR : ENOENT;
+        ::close(fd);
+        errno = err;
+        return -1;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
 }  // namespace
 
 bool resolve_trusted_path(std::string_view given, std::string& out) {
@@ -94,35 +110,218 @@ bool resolve_trusted_path(std::string_view given, std::string& out) {
     return true;
 }
 
-bool make_folders(std::string_view path, mode_t mode) {
-    std::string resolved;
-    if (!resolve_trusted_path(path, resolved)) return false;
-    while (resolved.size() > 1 && resolved.back() == '/') resolved.pop_back();
-    // Every part of `resolved` that exists is a real folder or file, so
-    // the missing ones are made one after the other below the last of them.
-    for (std::size_t i = 1; i <= resolved.size(); ++i) {
-        if (i < resolved.size() && resolved[i] != '/') continue;
-        const std::string part = resolved.substr(0, i);
-        struct stat st {};
-        if (::lstat(part.c_str(), &st) == 0) {
-            if (!S_ISDIR(st.st_mode)) return false;
+namespace {
+
+constexpr std::string_view kHeldPrefix = "/proc/self/fd/";
+
+// The descriptor N of a path "/proc/self/fd/N/..." when N is open on a
+// folder; `rest` gets what follows N. -1 for any other path.
+int held_descriptor(std::string_view path, std::string_view& rest) {
+    if (path.substr(0, kHeldPrefix.size()) != kHeldPrefix) return -1;
+    std::size_t i = kHeldPrefix.size();
+    int fd = 0;
+    while (i < path.size() && path[i] >= '0' && path[i] <= '9' && fd < 1000000) fd = fd * 10 + (path[i++] - '0');
+    if (i == kHeldPrefix.size() || (i < path.size() && path[i] != '/')) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode)) return -1;
+    rest = path.substr(i);
+    return fd;
+}
+
+// Where a walk ends: at the folder named by the whole path, or at the folder
+// holding its last part (a trusted link standing there followed).
+enum class WalkTo { Folder, Parent };
+
+// Walks `given` from "/" or the current folder one part at a time, each
+// opened relative to the folder before with O_NOFOLLOW, so that no part is
+// looked up twice by its path. A link is read through its own descriptor and
+// followed only when it is the user's or root's. With `create`, a missing
+// folder is made with mkdirat in the folder held and opened again; one that
+// then is no folder of the user's (a link, another user's folder) ends the
+// walk. The folder reached (O_PATH), or -1 with errno set.
+int walk(std::string_view given, WalkTo to, bool create, mode_t mode, std::string* leaf, std::string* resolved) {
+    const std::string path = native_path(given);
+    if (path.empty()) {
+        errno = ENOENT;
+        return -1;
+    }
+    std::string done = "/";
+    std::string_view rest = path;
+    int cur = -1;
+    if (const int held = held_descriptor(path, rest); held >= 0) {
+        // A folder held by this process (HeldFolder::path_of): the walk goes
+        // on from its descriptor, never from the path it had.
+        cur = ::openat(held, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        char shown[PATH_MAX];
+        const ssize_t n = ::readlink(std::string(path.substr(0, path.size() - rest.size())).c_str(), shown,
+                                     sizeof shown - 1);
+        done = n > 0 ? std::string(shown, static_cast<std::size_t>(n)) : std::string("/");
+    } else {
+        if (path[0] != '/') {
+            char cwd[PATH_MAX];
+            if (!::getcwd(cwd, sizeof cwd)) return -1;
+            done = cwd;
+        }
+        cur = ::open(path[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    }
+    if (cur < 0) return -1;
+    auto fail = [&cur](int err) {
+        ::close(cur);
+        errno = err;
+        return -1;
+    };
+    std::deque<std::string> parts;
+    push_parts(parts, rest, false);
+    if (to == WalkTo::Parent && (parts.empty() || path.back() == '/')) return fail(EISDIR);
+    int links = 0;
+    while (!parts.empty()) {
+        std::string part = std::move(parts.front());
+        parts.pop_front();
+        const bool last = parts.empty();
+        if (part == "." && !(last && to == WalkTo::Parent)) continue;
+        if (part == ".." && !(last && to == WalkTo::Parent)) {
+            const int up = ::openat(cur, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (up < 0) return fail(errno);
+            ::close(cur);
+            cur = up;
+            const auto slash = done.rfind('/');
+            done = slash == 0 ? "/" : done.substr(0, slash);
             continue;
         }
-        if (::mkdir(part.c_str(), mode) != 0 && errno != EEXIST) return false;
-        if (::lstat(part.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+        if (last && to == WalkTo::Parent && (part == "." || part == "..")) return fail(EISDIR);
+        int next = ::openat(cur, part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0 && errno == ENOENT && last && to == WalkTo::Parent) {
+            if (leaf) *leaf = part;
+            break;
+        }
+        if (next < 0 && errno == ENOENT && create) {
+            if (::mkdirat(cur, part.c_str(), mode) != 0 && errno != EEXIST) return fail(errno);
+            next = ::openat(cur, part.c_str(), O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC);
+            struct stat made {};
+            if (next < 0 || ::fstat(next, &made) != 0 || !S_ISDIR(made.st_mode) || made.st_uid != ::geteuid()) {
+                if (next >= 0) ::close(next);
+                return fail(EACCES);
+            }
+        }
+        if (next < 0) return fail(errno);
+        struct stat st {};
+        if (::fstatat(next, "", &st, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW) != 0) {
+            const int err = errno;
+            ::close(next);
+            return fail(err);
+        }
+        if (S_ISLNK(st.st_mode)) {
+            if (!link_trusted(st) || ++links > kMaxLinks) {
+                ::close(next);
+                return fail(links > kMaxLinks ? ELOOP : EACCES);
+            }
+            std::vector<char> target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
+            const ssize_t n = ::readlinkat(next, "", target.data(), target.size());
+            ::close(next);
+            if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return fail(EINVAL);
+            const std::string_view to_path(target.data(), static_cast<std::size_t>(n));
+            if (to_path[0] == '/') {
+                const int root = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+                if (root < 0) return fail(errno);
+                ::close(cur);
+                cur = root;
+                done = "/";
+            }
+            push_parts(parts, to_path, true);
+            continue;
+        }
+        if (last && to == WalkTo::Parent) {
+            ::close(next);
+            if (leaf) *leaf = part;
+            break;
+        }
+        if (!S_ISDIR(st.st_mode)) {
+            ::close(next);
+            return fail(ENOTDIR);
+        }
+        ::close(cur);
+        cur = next;
+        done = joined(done, part);
     }
-    return true;
+    if (resolved) *resolved = to == WalkTo::Parent && leaf ? joined(done, *leaf) : done;
+    return cur;
+}
+
+}  // namespace
+
+HeldFolder::HeldFolder(int fd, std::string name, std::string resolved)
+    : fd_(fd), name_(std::move(name)), resolved_(std::move(resolved)) {}
+
+HeldFolder::HeldFolder(HeldFolder&& other) noexcept
+    : fd_(other.fd_), name_(std::move(other.name_)), resolved_(std::move(other.resolved_)) {
+    other.fd_ = -1;
+}
+
+HeldFolder& HeldFolder::operator=(HeldFolder&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = other.fd_;
+        other.fd_ = -1;
+        name_ = std::move(other.name_);
+        resolved_ = std::move(other.resolved_);
+    }
+    return *this;
+}
+
+HeldFolder::~HeldFolder() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+HeldFolder HeldFolder::folder(std::string_view path, bool create, mode_t mode) {
+    std::string resolved;
+    const int fd = walk(path, WalkTo::Folder, create, mode, nullptr, &resolved);
+    return HeldFolder(fd, {}, fd >= 0 ? resolved : std::string());
+}
+
+HeldFolder HeldFolder::parent_of(std::string_view path, bool create, mode_t mode) {
+    std::string leaf, resolved;
+    const int fd = walk(path, WalkTo::Parent, create, mode, &leaf, &resolved);
+    return HeldFolder(fd, fd >= 0 ? leaf : std::string(), fd >= 0 ? resolved : std::string());
+}
+
+std::string HeldFolder::path_of(std::string_view name) const {
+    if (fd_ < 0) return {};
+    return "/proc/self/fd/" + std::to_string(fd_) + "/" + std::string(name);
+}
+
+int HeldFolder::release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+}
+
+int HeldFolder::open_file(std::string_view name) const {
+    if (fd_ < 0) return -1;
+    const std::string n(name);
+    const int fd = ::openat(fd_, n.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+    return regular_only(fd);
+}
+
+bool make_folders(std::string_view path, mode_t mode) {
+    return HeldFolder::folder(path, true, mode).ok();
 }
 
 bool own_folder(std::string_view path, bool create, bool private_only) {
-    std::string resolved;
-    if (!resolve_trusted_path(path, resolved)) return false;
-    struct stat st {};
-    if (::lstat(resolved.c_str(), &st) != 0) {
-        if (!create || errno != ENOENT) return false;
-        if (::mkdir(resolved.c_str(), 0700) != 0 && errno != EEXIST) return false;
-        if (::lstat(resolved.c_str(), &st) != 0) return false;
+    HeldFolder held = HeldFolder::folder(path);
+    if (!held.ok() && create && errno == ENOENT) {
+        // Only the folder itself is made, in the folder that holds it.
+        std::string p = native_path(path);
+        while (p.size() > 1 && p.back() == '/') p.pop_back();
+        const HeldFolder parent = HeldFolder::parent_of(p);
+        if (!parent.ok() || (::mkdirat(parent.fd(), parent.name().c_str(), 0700) != 0 && errno != EEXIST))
+            return false;
+        const int fd = ::openat(parent.fd(), parent.name().c_str(), O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return false;
+        held = HeldFolder(fd, {}, parent.resolved());
     }
+    if (!held.ok()) return false;
+    struct stat st {};
+    if (::fstat(held.fd(), &st) != 0) return false;
     if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return false;
     return !private_only || (st.st_mode & 077) == 0;
 }
@@ -141,18 +340,7 @@ std::string runtime_folder() {
 int open_for_reading(const std::string& given) {
     const std::string path = native_path(given);
     // O_NONBLOCK: opening a FIFO never waits for a writer.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return -1;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int err = S_ISDIR(st.st_mode) ? EISDIR : ENOENT;
-        ::close(fd);
-        errno = err;
-        return -1;
-    }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    return fd;
+    return regular_only(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
 }
 
 std::FILE* fopen_for_reading(const std::string& path) {
@@ -164,8 +352,20 @@ std::FILE* fopen_for_reading(const std::string& path) {
 }
 
 bool read_regular_file(const std::string& path, std::string& out, std::uint64_t max, std::uint64_t* size) {
+    return read_whole(open_for_reading(path), out, max, size);
+}
+
+bool read_own_file(const std::string& path, std::string& out) {
+    const HeldFolder held = HeldFolder::parent_of(path);
+    if (!held.ok()) {
+        out.clear();
+        return false;
+    }
+    return read_whole(held.open_file(held.name()), out, UINT64_MAX, nullptr);
+}
+
+bool read_whole(int fd, std::string& out, std::uint64_t max, std::uint64_t* size) {
     out.clear();
-    const int fd = open_for_reading(path);
     if (fd < 0) return false;
     struct stat st {};
     ::fstat(fd, &st);

@@ -297,7 +297,7 @@ TEST(TempFiles, ReplacementFilesReplaceOnlyWhenCommitted) {
     {
         win32::ReplacementFile f(target, ".bmp");
         ASSERT_TRUE(f.ok());
-        EXPECT_EQ(f.path().rfind(tmp.path() + ".bild.bmp.", 0), 0u);
+        EXPECT_EQ(f.path().rfind("/.bild.bmp."), f.path().size() - 21);
         EXPECT_EQ(f.path().substr(f.path().size() - 4), ".bmp");
         EXPECT_TRUE(f.write("neu", 3));
     }  // never committed

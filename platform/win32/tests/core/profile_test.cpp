@@ -2,8 +2,10 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <string>
 
 #include "testkit/environment.h"
+#include "testkit/hostile_files.h"
 #include "win32/profile.h"
 
 namespace {
@@ -171,6 +173,76 @@ TEST(Profile, FailedWriteKeepsTheFileAndLeavesNoTemporaries) {
     ASSERT_EQ(mkdir(tmp.file("ordner.ini").c_str(), 0700), 0);
     EXPECT_FALSE(WritePrivateProfileString("A", "x", "1", tmp.file("ordner.ini").c_str()));
     EXPECT_EQ(win32::find_files(tmp.path() + "*").size(), 1u);
+}
+
+// A name or value with a line break would write lines of its own: refused,
+// the file left byte for byte.
+TEST(Profile, LineBreaksAreNeverWritten) {
+    const std::string before = "; Liste\r\n[Recent Files]\r\nFile0=/a.jpg\r\n\r\n[Settings]\nx=1\n";
+    struct Case {
+        const char *section, *key, *value;
+    } cases[] = {
+        {"Recent Files", "File1", "/z\n[Settings]\nInjected=1\nq.jpg"},
+        {"Recent Files", "File1", "/z\r[Settings]"},
+        {"Recent Files", "File1", "/z\r\nInjected=1"},
+        {"Recent Files", "File\n1", "/b.jpg"},
+        {"Recent\r\nFiles", "File1", "/b.jpg"},
+    };
+    testkit::TempFolder tmp;
+    const std::string file = tmp.write("Limnery.ini", before);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_FALSE(WritePrivateProfileString(c.section, c.key, c.value, file.c_str()));
+        EXPECT_EQ(tmp.read("Limnery.ini"), before);
+    }
+    EXPECT_FALSE(WritePrivateProfileString("Neu", "k", "a\nb", tmp.file("fehlt.ini").c_str()));
+    EXPECT_FALSE(tmp.exists("fehlt.ini"));
+    // Any other value still goes in as it stands.
+    EXPECT_TRUE(WritePrivateProfileString("Recent Files", "File1", "/b [x]=\t\"c\".jpg", file.c_str()));
+    EXPECT_EQ(tmp.read("Limnery.ini"),
+              "; Liste\r\n[Recent Files]\r\nFile0=/a.jpg\r\nFile1=/b [x]=\t\"c\".jpg\r\n\r\n[Settings]\r\nx=1\r\n");
+}
+
+using testkit::utf16_text;
+
+// A file in UTF-16 with its mark is read, and written back, in its encoding.
+TEST(Profile, Utf16FilesKeepTheirEncoding) {
+    for (const bool big_endian : {false, true}) {
+        SCOPED_TRACE(big_endian ? "big-endian" : "little-endian");
+        testkit::TempFolder tmp;
+        const std::string file = tmp.write("TESKARD.INI", utf16_text("[Settings]\r\nWndLeft=40\r\nPath=/bilder\r\n", big_endian));
+        EXPECT_EQ(GetPrivateProfileInt("Settings", "WndLeft", 0, file.c_str()), 40u);
+        char buf[32];
+        GetPrivateProfileString("Settings", "Path", "", buf, sizeof buf, file.c_str());
+        EXPECT_STREQ(buf, "/bilder");
+        EXPECT_TRUE(WritePrivateProfileString("Settings", "WndLeft", "75", file.c_str()));
+        EXPECT_TRUE(WritePrivateProfileString("Settings", "Name", "Bäume \xF0\x9F\x8C\xB3", file.c_str()));
+        std::string expected = utf16_text("[Settings]\r\nWndLeft=75\r\nPath=/bilder\r\nName=B", big_endian);
+        // ä, then the tree as a surrogate pair
+        for (const char16_t unit : std::u16string(u"äume \U0001F333\r\n")) {
+            const char hi = static_cast<char>(unit >> 8), lo = static_cast<char>(unit & 0xFF);
+            expected += big_endian ? std::string{hi, lo} : std::string{lo, hi};
+        }
+        EXPECT_EQ(tmp.read("TESKARD.INI"), expected);
+        GetPrivateProfileString("Settings", "Name", "", buf, sizeof buf, file.c_str());
+        EXPECT_STREQ(buf, "Bäume \xF0\x9F\x8C\xB3");
+    }
+}
+
+// A file that cannot be read as text reads as empty and is never rewritten.
+TEST(Profile, FilesThatAreNoTextAreLeftAlone) {
+    const std::string noise = testkit::noise_bytes(342, 47);
+    using namespace std::string_literals;
+    const std::string cases[] = {noise, "[A]\r\nx=1\r\n\0\0"s, utf16_text("[A]\r\nx=1\r\n", false) + "\x00\xDC"s,
+                                 utf16_text("[A]\r\nx=1\r\n", true) + "x"};
+    for (const std::string& bytes : cases) {
+        testkit::TempFolder tmp;
+        const std::string file = tmp.write("TESKARD.INI", bytes);
+        EXPECT_EQ(GetPrivateProfileInt("A", "x", 7, file.c_str()), 7u);
+        EXPECT_FALSE(WritePrivateProfileString("A", "x", "2", file.c_str()));
+        EXPECT_FALSE(WritePrivateProfileString("A", nullptr, nullptr, file.c_str()));
+        EXPECT_EQ(tmp.read("TESKARD.INI"), bytes);
+    }
 }
 
 TEST(Profile, PermissionsOfAnExistingFileAreKept) {

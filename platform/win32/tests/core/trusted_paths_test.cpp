@@ -7,10 +7,13 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
 
 #include "testkit/environment.h"
 #include "testkit/hostile_files.h"
 #include "win32/files.h"
+#include "win32/profile.h"
 #include "win32/services.h"
 
 namespace {
@@ -184,6 +187,86 @@ TEST(RegularReaders, ReadsAreBoundedByTheLimitAndTheFile) {
     ASSERT_TRUE(win32::read_regular_file(big, bytes, 36, &size));
     EXPECT_EQ(bytes.size(), 36u);
     EXPECT_EQ(size, std::uint64_t{1} << 33);
+}
+
+// Another user exchanges a folder on the way with a link of theirs to a
+// private folder of ours while each save road runs: every save lands in the
+// folder on the way or fails, and nothing reaches the private folder.
+TEST(SwapRaces, NoSaveRoadFollowsAFolderSwappedAfterItsCheck) {
+    struct Road {
+        const char* what;
+        // Saves file number `i` below `way`; true when it reports success,
+        // with `written` the path below `way` that must then exist.
+        std::function<bool(const std::string& way, int i, std::string& written)> save;
+    };
+    const Road roads[] = {
+        {"whole-file replacement",
+         [](const std::string& way, int i, std::string& written) {
+             written = "bild" + std::to_string(i) + ".bmp";
+             return win32::replace_file(way + written, "BM neu");
+         }},
+        {"profile write",
+         [](const std::string& way, int i, std::string& written) {
+             written = "liste" + std::to_string(i) + ".ini";
+             return WritePrivateProfileString("Liste", "Datei1", "a.jpg", (way + written).c_str()) != FALSE;
+         }},
+        {"replacement written by its path",
+         [](const std::string& way, int i, std::string& written) {
+             written = "foto" + std::to_string(i) + ".jpg";
+             win32::ReplacementFile f(way + written, ".jpg");
+             if (!f.ok()) return false;
+             f.close_fd();
+             std::ofstream(f.path(), std::ios::binary) << "JFIF";
+             return f.commit();
+         }},
+        {"folders made on the way, then a file in them",
+         [](const std::string& way, int i, std::string& written) {
+             const std::string folder = "baum" + std::to_string(i) + "/tief";
+             written = folder + "/x.TMB";
+             return win32::make_folders(way + folder, 0700) && win32::replace_file(way + written, "TMB");
+         }},
+        {"temporary file",
+         [](const std::string& way, int, std::string& written) {
+             const std::string made = win32::make_temp_file("zwischen", ".bmp", way);
+             written = made.empty() ? std::string() : made.substr(made.rfind('/') + 1);
+             return !made.empty();
+         }},
+        {"own folder",
+         [](const std::string& way, int i, std::string& written) {
+             written = "eigen" + std::to_string(i);
+             return win32::own_folder(way + written, true, true);
+         }},
+        {"read of an own file",
+         [](const std::string& way, int, std::string& written) {
+             // "geheim" lies only in the private folder: it is never read.
+             written.clear();
+             std::string bytes;
+             EXPECT_FALSE(win32::read_own_file(way + "geheim", bytes)) << "read the private file through the swap";
+             return false;
+         }},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.what);
+        testkit::TempFolder tmp;
+        testkit::FolderSwapRace race(tmp.path());
+        std::vector<std::string> landed;
+        race.start();
+        int failed = 0;
+        for (int i = 0; i < 200; ++i) {
+            std::string written;
+            if (road.save(race.way(), i, written)) landed.push_back(written);
+            else ++failed;
+        }
+        race.stop();
+        EXPECT_GT(race.swaps(), 0);
+        EXPECT_EQ(race.intruders(), std::vector<std::string>{});
+        EXPECT_TRUE(race.secret_whole());
+        for (const std::string& name : landed) {
+            struct stat st {};
+            EXPECT_EQ(::lstat((race.way() + name).c_str(), &st), 0) << name << " reported written but missing";
+        }
+        RecordProperty(road.what, std::to_string(landed.size()) + " written, " + std::to_string(failed) + " refused");
+    }
 }
 
 }  // namespace
