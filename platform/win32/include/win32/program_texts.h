@@ -8,6 +8,8 @@ namespace win32 {
 // ("de"; empty: English); the override replaces it.
 std::string program_language();
 void set_program_language(const std::string& language);
+// Whether the program speaks German: its language is "de".
+bool german_program();
 // A text the layer shows itself (a dialog's caption, question or label), in
 // the program's language: `german` in a German program, `english` otherwise.
 const char* own_text(const char* english, const char* german);

@@ -249,6 +249,11 @@ void set_program_language(const std::string& language) {
     g_language = language;
 }
 
+bool german_program() {
+    std::lock_guard lock(g_name_mutex);
+    return g_language == "de";
+}
+
 const char* own_text(const char* english, const char* german) {
     std::lock_guard lock(g_name_mutex);
     return g_language == "de" ? german : english;

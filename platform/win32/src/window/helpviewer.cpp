@@ -31,8 +31,6 @@ namespace {
 // The page on using the viewer, which the layer itself holds.
 const QUrl kOnHelpPage(QStringLiteral("help-viewer:on-help"));
 
-bool german() { return program_language() == "de"; }
-
 struct Texts {
     const char *back, *forward, *index, *fallback_title, *missing, *caption;
 };
@@ -40,12 +38,12 @@ const Texts& texts() {
     static const Texts de{"Zurück", "Vorwärts", "Inhalt", "Hilfe", "Die Hilfedatei \"%1\" wurde nicht gefunden.",
                           "Fehler"};
     static const Texts en{"Back", "Forward", "Index", "Help", "The help file \"%1\" was not found.", "Error"};
-    return german() ? de : en;
+    return german_program() ? de : en;
 }
 
 QString on_help_html(const QUrl& index) {
     const QString link = index.isEmpty() ? QString() : index.toString();
-    if (german())
+    if (german_program())
         return QStringLiteral(
                    "<html><head><meta charset=\"utf-8\"><title>Hilfe verwenden</title></head><body>"
                    "<h1>Hilfe verwenden</h1>"

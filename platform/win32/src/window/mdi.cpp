@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "win32/dialog.h"
+#include "win32/program_texts.h"
 #include "win32/services.h"
 #include "win32/window_testing.h"
 #include "window/wm_internal.h"
@@ -47,9 +48,6 @@ HWND topmost(Window* client, const std::vector<HWND>& kids) {
 // The window menu numbers this many children; a last entry lists them all.
 constexpr std::size_t kListedChildren = 9;
 
-// The layer's own texts speak the program's language.
-bool german() { return win32::program_language() == "de"; }
-
 void refresh_window_menu(Window* client) {
     MdiData* d = mdi(client);
     if (!d || !d->window_menu || !IsMenu(d->window_menu)) return;
@@ -77,7 +75,7 @@ void refresh_window_menu(Window* client) {
     // The others are reached through a list of all.
     if (kids.size() > kListedChildren) {
         AppendMenu(d->window_menu, MF_STRING, d->first_id + kListedChildren,
-                   german() ? "&Weitere Fenster..." : "&More Windows...");
+                   win32::own_text("&More Windows...", "&Weitere Fenster..."));
         ++d->listed;
     }
 }
@@ -502,7 +500,7 @@ void choose_child(HWND frame, HWND client) {
     MdiData* d = mdi(live(client));
     if (!d) return;
     ChooseChild c{live_children(d), d->active};
-    const bool de = german();
+    const bool de = win32::german_program();
     DialogTemplate tpl;
     tpl.style = DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU;
     tpl.cx = 180;
