@@ -254,10 +254,7 @@ bool german_program() {
     return g_language == "de";
 }
 
-const char* own_text(const char* english, const char* german) {
-    std::lock_guard lock(g_name_mutex);
-    return g_language == "de" ? german : english;
-}
+const char* own_text(const char* english, const char* german) { return german_program() ? german : english; }
 
 bool answer_command_line(int argc, char** argv, const char* usage, const char* version, int* status) {
     if (argc < 2 || !argv || !argv[1]) return false;

@@ -78,7 +78,7 @@ std::string with_default_ext(const OPENFILENAME& ofn, std::string path, bool kee
 }
 
 std::string overwrite_question(const std::string& name) {
-    if (program_language() == "de") return "„" + name + "“ existiert bereits.\nSoll die Datei ersetzt werden?";
+    if (german_program()) return "„" + name + "“ existiert bereits.\nSoll die Datei ersetzt werden?";
     return name + " already exists.\nDo you want to replace it?";
 }
 
