@@ -107,11 +107,16 @@ TEST_F(Layout, HitsFocusAndBlockSize) {
 TEST_F(Layout, ZeroSizesLayOutWithoutDividing) {
     make();
     fill(4);
-    for (auto set : {&MosaicWndBase::setBorderInnerWidth, &MosaicWndBase::setBorderInnerHeight,
-                     &MosaicWndBase::setBorderOuterWidth, &MosaicWndBase::setBevelInnerWidth,
-                     &MosaicWndBase::setBevelOuterWidth, &MosaicWndBase::setSlideCx, &MosaicWndBase::setSlideCy,
-                     &MosaicWndBase::setMarginCx, &MosaicWndBase::setMarginCy})
-        (m->*set)(0);
+    MosaicWndBase& base = *m;
+    base.setBorderInnerWidth(0);
+    base.setBorderInnerHeight(0);
+    base.setBorderOuterWidth(0);
+    base.setBevelInnerWidth(0);
+    base.setBevelOuterWidth(0);
+    base.setSlideCx(0);
+    base.setSlideCy(0);
+    base.setMarginCx(0);
+    base.setMarginCy(0);
     m->setThumbCxCy(0, 0);
     m->updatePar();
     client(50, 40);
