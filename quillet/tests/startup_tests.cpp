@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "win32/program_texts.h"
 #include "helpers.h"
 #include "logic.h"
 #include "testkit/help_files.h"
