@@ -30,7 +30,6 @@
 #include <map>
 #include <set>
 
-#include "win32/program_texts.h"
 #include "gdi/dc_internal.h"
 #include "win32/window_testing.h"
 #include "window/compact_indicator.h"
