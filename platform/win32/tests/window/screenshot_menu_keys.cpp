@@ -94,13 +94,20 @@ TEST(MenuKeysOnScreen, ASharedLetterCyclesAndF10AndAltAloneSelectTheBar) {
     press("b");
     EXPECT_TRUE(wait_for([&] { return testkit::open_menu() == popups[1]; }));
     EXPECT_EQ(selected(), -1);
+    // Escape closes the popup and leaves its title marked; a second leaves the bar.
     press("Escape");
     EXPECT_TRUE(wait_for([&] { return testkit::open_menu() == nullptr; }));
+    EXPECT_TRUE(wait_for([&] { return selected() == 1; })) << "selected " << selected();
+    press("Escape");
+    EXPECT_TRUE(wait_for([&] { return selected() == -1; })) << "selected " << selected();
     // Alt+H opens Hilfe at once.
     press("alt+h");
     EXPECT_TRUE(wait_for([&] { return testkit::open_menu() == popups[3]; }));
     press("Escape");
     EXPECT_TRUE(wait_for([&] { return testkit::open_menu() == nullptr; }));
+    EXPECT_TRUE(wait_for([&] { return selected() == 3; })) << "selected " << selected();
+    press("Escape");
+    EXPECT_TRUE(wait_for([&] { return selected() == -1; })) << "selected " << selected();
     // F10 and Alt alone select the bar at its first title; again, they leave it.
     for (const char* key : {"F10", "alt"}) {
         SCOPED_TRACE(key);
