@@ -44,6 +44,24 @@ protected:
         testkit::close_all_windows();
     }
     TSystemDialog* Dialog() { return host->Panel->SystemDialog; }
+    // Opens the dialog in every system, with no component and with all
+    // three checked, and hands `check` the dialog and its picture.
+    template <class Check>
+    void EachSystemsDialog(Check check) {
+        for (int system = 0; system < 6; ++system) {
+            for (int mask : {0, 7}) {
+                SCOPED_TRACE(testing::Message() << "system " << system << " mask " << mask);
+                host->Params.ColourSystem = system;
+                host->Params.ComponentMask = mask;
+                host->Panel->NewSystemDialog();
+                TSystemDialog* d = Dialog();
+                ASSERT_NE(d, nullptr);
+                const QImage img = win32::testing::window_image(d->GetHandle());
+                ASSERT_GE(img.width(), 80);
+                check(d, img, mask);
+            }
+        }
+    }
     std::unique_ptr<THost> host;
 };
 
@@ -108,69 +126,49 @@ using win32::testing::dark_pixels;
 // Every system's 20 x 20 boxes show their letter beside the check mark, in
 // the class library's font and in the small fonts of IBR and YCC.
 TEST_F(SystemDialog, EachSystemsBoxesShowTheirLetterBesideTheMark) {
-    for (int system = 0; system < 6; ++system) {
-        for (int mask : {0, 7}) {
-            SCOPED_TRACE(testing::Message() << "system " << system << " mask " << mask);
-            host->Params.ColourSystem = system;
-            host->Params.ComponentMask = mask;
-            host->Panel->NewSystemDialog();
-            TSystemDialog* d = Dialog();
-            ASSERT_NE(d, nullptr);
-            const QImage img = win32::testing::window_image(d->GetHandle());
-            ASSERT_GE(img.width(), 80);
-            TCheckBox* boxes[3] = {d->RotBox, d->GruenBox, d->BlauBox};
-            for (int i = 0; i < 3; ++i) {
-                SCOPED_TRACE(text_of(boxes[i]));
-                const int left = 20 + 20 * i;
-                // The letter: right of a mark narrowed to the box.
-                EXPECT_GE(dark_pixels(img, left + 11, left + 20), 6);
-                // The mark, when checked, at the left (where no letter starts).
-                if (mask) {
-                    EXPECT_GE(dark_pixels(img, left, left + 6), 1);
-                } else {
-                    EXPECT_EQ(dark_pixels(img, left, left + 6), 0);
-                }
+    EachSystemsDialog([](TSystemDialog* d, const QImage& img, int mask) {
+        TCheckBox* boxes[3] = {d->RotBox, d->GruenBox, d->BlauBox};
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(text_of(boxes[i]));
+            const int left = 20 + 20 * i;
+            // The letter: right of a mark narrowed to the box.
+            EXPECT_GE(dark_pixels(img, left + 11, left + 20), 6);
+            // The mark, when checked, at the left (where no letter starts).
+            if (mask) {
+                EXPECT_GE(dark_pixels(img, left, left + 6), 1);
+            } else {
+                EXPECT_EQ(dark_pixels(img, left, left + 6), 0);
             }
         }
-    }
+    });
 }
 
 // The three component boxes of every system show the same indicator: as
 // wide, and pixel for pixel the same frame, checked or not, whatever the
 // letter beside it.
 TEST_F(SystemDialog, EachSystemsThreeBoxesShowTheSameIndicator) {
-    for (int system = 0; system < 6; ++system) {
-        for (int mask : {0, 7}) {
-            SCOPED_TRACE(testing::Message() << "system " << system << " mask " << mask);
-            host->Params.ColourSystem = system;
-            host->Params.ComponentMask = mask;
-            host->Panel->NewSystemDialog();
-            TSystemDialog* d = Dialog();
-            ASSERT_NE(d, nullptr);
-            const QImage img = win32::testing::window_image(d->GetHandle());
-            ASSERT_GE(img.width(), 80);
-            const QRgb face = img.pixel(79, 0);
-            // The indicator: the run of columns from the box's left edge
-            // that differ from the face somewhere.
-            auto indicator = [&](int left) {
-                int side = 0;
-                for (int x = left; x < left + 20; ++x, ++side) {
-                    bool drawn = false;
-                    for (int y = 0; y < std::min(20, img.height()); ++y) drawn = drawn || img.pixel(x, y) != face;
-                    if (!drawn) break;
-                }
-                return img.copy(left, 0, side, std::min(20, img.height()));
-            };
-            const QImage first = indicator(20);
-            EXPECT_GE(first.width(), 5);
-            EXPECT_LE(first.width(), 11);
-            for (int i = 1; i < 3; ++i) {
-                const QImage other = indicator(20 + 20 * i);
-                EXPECT_EQ(other.width(), first.width()) << "box " << i;
-                EXPECT_TRUE(other == first) << "box " << i << " has another frame";
+    EachSystemsDialog([](TSystemDialog*, const QImage& img, int) {
+        const QRgb face = img.pixel(79, 0);
+        // The indicator: the run of columns from the box's left edge that
+        // differ from the face somewhere.
+        auto indicator = [&](int left) {
+            int side = 0;
+            for (int x = left; x < left + 20; ++x, ++side) {
+                bool drawn = false;
+                for (int y = 0; y < std::min(20, img.height()); ++y) drawn = drawn || img.pixel(x, y) != face;
+                if (!drawn) break;
             }
+            return img.copy(left, 0, side, std::min(20, img.height()));
+        };
+        const QImage first = indicator(20);
+        EXPECT_GE(first.width(), 5);
+        EXPECT_LE(first.width(), 11);
+        for (int i = 1; i < 3; ++i) {
+            const QImage other = indicator(20 + 20 * i);
+            EXPECT_EQ(other.width(), first.width()) << "box " << i;
+            EXPECT_TRUE(other == first) << "box " << i << " has another frame";
         }
-    }
+    });
 }
 
 TEST_F(SystemDialog, ComponentBoxesInNormalMode) {
