@@ -37,6 +37,15 @@ protected:
     testkit::TestClipboard Board;
     std::vector<TWindow*> Windows;  // in the order opened
 
+    // What a case left on the clipboard goes with it, as at a session's end.
+    void TearDown() override {
+        if (OpenClipboard(nullptr)) {
+            EmptyClipboard();
+            CloseClipboard();
+        }
+        Program::TearDown();
+    }
+
     // Opens a picture of the kind; its windows join `Windows`.
     void Open(Kind kind, const std::string& name) {
         switch (kind) {
