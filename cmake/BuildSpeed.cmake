@@ -14,10 +14,12 @@ option(PRECOMPILED_HEADERS "Share precompiled system headers between targets" ON
 set(suite_test_code_options -O1 -g1)
 
 # GCC 12 takes std::string's own copies in `s + "x"` and std::fill over a
-# vector of computed size for accesses out of bounds; the standard headers
-# hide that, but not once they are precompiled.
+# vector of computed size for accesses out of bounds, and std::regex's moved
+# std::function for uninitialised; the standard headers hide that, but not
+# once they are precompiled.
 if(PRECOMPILED_HEADERS AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-  add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-array-bounds> $<$<COMPILE_LANGUAGE:CXX>:-Wno-stringop-overflow>)
+  add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-array-bounds> $<$<COMPILE_LANGUAGE:CXX>:-Wno-stringop-overflow>
+                      $<$<COMPILE_LANGUAGE:CXX>:-Wno-maybe-uninitialized>)
 endif()
 if(SANITIZE)
   add_compile_options(${suite_test_code_options})
