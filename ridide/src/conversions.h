@@ -56,12 +56,12 @@ inline ForwardRow forward_row(int r, int g, int b, int mn) {
 
 // Hue brought into 0..6144 by whole turns (0 stays 0, positive multiples give 6144).
 inline int64_t hue_into_closed(int64_t h) {
+    if (h >= 0 && h <= 6144) return h;
+    if (h > 6144 && h <= 12288) return h - 6144;
+    if (h < 0 && h > -6144) return h + 6144;
     if (h > 6144) return (h - 1) % 6144 + 1;
-    if (h < 0) {
-        int64_t m = h % 6144;
-        return m < 0 ? m + 6144 : m;
-    }
-    return h;
+    const int64_t m = h % 6144;
+    return m < 0 ? m + 6144 : m;
 }
 
 // Circular difference of two hues, brought into -3072..3072 by one turn.
@@ -275,17 +275,20 @@ inline void hsv_to_bgr(unsigned char* pixel, farb_struct* in) {
     const int64_t stored_v = in->k[2];
     const int64_t v = clamp64(stored_v, 0, 255);
     const int64_t s = in->k[1];
-    int64_t m = wrap32(((255 - s) * v + 127) / 255);
+    // (255 - s) * v + 127 lies in 0 .. 65152 for a saturation in range,
+    // where one multiplication divides it by 255 exactly.
+    int64_t m = s >= 0 && s <= 255 ? static_cast<int64_t>((static_cast<uint32_t>((255 - s) * v + 127) * 0x8081u) >> 23)
+                                   : static_cast<int64_t>(wrap32(((255 - s) * v + 127) / 255));
     if (in->k[0] == KEIN_FARBTON) return write_bgr(pixel, v, v, v);
     const int64_t h = hue_into_closed(in->k[0]);
     if (stored_v <= m) return write_bgr(pixel, v, v, v);
     m = clamp64(m, 0, v);
     HueRoles roles = backward_roles(h);
-    int64_t c[3];
-    c[roles.largest] = v;
-    c[roles.smallest] = m;
-    c[roles.middle] = clamp64(((v - m) * roles.f + 512) / 1024 + m, m, v);
-    write_bgr(pixel, c[0], c[1], c[2]);
+    // 0 <= v - m and 0 <= f <= 1024, so the middle lies in m .. v.
+    const int64_t middle = (((v - m) * roles.f + 512) >> 10) + m;
+    pixel[2 - roles.largest] = static_cast<unsigned char>(v);
+    pixel[2 - roles.smallest] = static_cast<unsigned char>(m);
+    pixel[2 - roles.middle] = static_cast<unsigned char>(middle);
 }
 
 inline void heg_to_struct(farb_struct* out, unsigned char red, unsigned char green, unsigned char blue) {

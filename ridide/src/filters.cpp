@@ -130,12 +130,12 @@ private:
 // The rows of a window, from the oldest: through the ring, or from an array.
 struct RingRows {
     const ZEILE* node;
-    const farb_struct* row() const { return node->zeile; }
+    int32_t hue(int x) const { return node->zeile[x].k[0]; }
     void next() { node = node->next; }
 };
-struct ArrayRows {
-    const farb_struct* const* at;
-    const farb_struct* row() const { return *at; }
+struct PlaneRows {
+    const int32_t* const* at;
+    int32_t hue(int x) const { return (*at)[x]; }
     void next() { ++at; }
 };
 
@@ -149,26 +149,24 @@ int32_t hue_mean_of(int k, Rows rows, int x, const int* kernel, const Divider& b
     const int h = k >> 1;
     Rows middle = rows;
     for (int i = 0; i < h; ++i) middle.next();
-    const int32_t centre_hue = middle.row()[x + h].k[0];
+    const int32_t centre_hue = middle.hue(x + h);
     const int32_t centre_weight = centre_hue == KEIN_FARBTON ? 0 : kernel[h * k + h];
     int64_t reference = centre_weight == 0 ? KEIN_FARBTON : centre_hue;
     int32_t sum = 0;
     if (reference != KEIN_FARBTON) {
         // The reference is fixed: every term is independent of the others.
         for (int r = 0; r < k; ++r, rows.next()) {
-            const farb_struct* p = rows.row() + x;
             const int* wr = kernel + r * k;
             for (int c = 0; c < k; ++c) {
-                const int32_t hue = p[c].k[0];
+                const int32_t hue = rows.hue(x + c);
                 const int32_t d = hue == KEIN_FARBTON ? 0 : wrap32(hue_step(hue, reference));
                 sum = add32(sum, mul32(wr[c], d));
             }
         }
     } else {
         for (int r = 0; r < k; ++r, rows.next()) {
-            const farb_struct* p = rows.row() + x;
             for (int c = 0; c < k; ++c) {
-                const int32_t hue = p[c].k[0];
+                const int32_t hue = rows.hue(x + c);
                 const int32_t weight = kernel[r * k + c];
                 if (hue == KEIN_FARBTON || weight == 0) continue;
                 if (reference == KEIN_FARBTON) {
@@ -307,89 +305,61 @@ bool filter_fits(int k, const TDib* source, const TDib* target) {
 
 namespace {
 
-// Four lanes of wrapping sums, one per component slot of a farb_struct.
-struct Sum4 {
-    uint32_t v[4];
-};
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// Row loops over plain arrays, compiled for 256-bit vectors as well.
+#define FARBEN_ROW_LOOP __attribute__((target_clones("avx2", "default")))
+#else
+#define FARBEN_ROW_LOOP
+#endif
 
-// One kernel row's weighted sums for every window position of a row, lane
-// by lane: sum[x] (+)= w[0] * src[x] + ... + w[k-1] * src[x + k - 1].
-template <int K, bool First>
-void kernel_row(Sum4* __restrict sum, const farb_struct* __restrict src, const int* w, int k_runtime, int n) {
-    const int k = K > 0 ? K : k_runtime;
-    for (int x = 0; x < n; ++x) {
-        uint32_t s[4] = {0, 0, 0, 0};
-        for (int c = 0; c < k; ++c) {
-            const uint32_t wt = static_cast<uint32_t>(w[c]);
-            for (int i = 0; i < 4; ++i) s[i] += wt * static_cast<uint32_t>(src[x + c].k[i]);
+// One component's window sums over a strip: sum[x] = the kernel's wrapping
+// sum over the window at x. `rows[r]` is row r of the window from the
+// strip's first column; `column` holds n + k - 1 entries.
+FARBEN_ROW_LOOP void lane_sums(uint32_t* __restrict sum, const int32_t* const* rows, const int* kernel, bool unit, int k,
+                               int n, uint32_t* __restrict column) {
+    if (unit && k == 3) {
+        const int32_t *__restrict a = rows[0], *__restrict b = rows[1], *__restrict c = rows[2];
+        for (int x = 0; x < n + 2; ++x)
+            column[x] = static_cast<uint32_t>(a[x]) + static_cast<uint32_t>(b[x]) + static_cast<uint32_t>(c[x]);
+        for (int x = 0; x < n; ++x) sum[x] = column[x] + column[x + 1] + column[x + 2];
+        return;
+    }
+    if (unit) {
+        const int w = n + k - 1;
+        for (int x = 0; x < w; ++x) column[x] = static_cast<uint32_t>(rows[0][x]);
+        for (int r = 1; r < k; ++r) {
+            const int32_t* __restrict p = rows[r];
+            for (int x = 0; x < w; ++x) column[x] += static_cast<uint32_t>(p[x]);
         }
-        for (int i = 0; i < 4; ++i) sum[x].v[i] = First ? s[i] : sum[x].v[i] + s[i];
+        for (int x = 0; x < n; ++x) sum[x] = column[x];
+        for (int c = 1; c < k; ++c)
+            for (int x = 0; x < n; ++x) sum[x] += column[x + c];
+        return;
     }
+    for (int x = 0; x < n; ++x) sum[x] = 0;
+    for (int r = 0; r < k; ++r)
+        for (int c = 0; c < k; ++c) {
+            const uint32_t wt = static_cast<uint32_t>(kernel[r * k + c]);
+            if (wt == 0) continue;
+            const int32_t* __restrict p = rows[r] + c;
+            for (int x = 0; x < n; ++x) sum[x] += wt * static_cast<uint32_t>(p[x]);
+        }
 }
 
-template <int K>
-void weighted_sums(Sum4* sum, const farb_struct* const* rows, const int* kernel, int k, int n) {
-    kernel_row<K, true>(sum, rows[0], kernel, k, n);
-    for (int r = 1; r < k; ++r) kernel_row<K, false>(sum, rows[r], kernel + r * k, k, n);
-}
-
-// With every weight 1: the column sums of the rows, then k of them side by
-// side (`column` holds n + k - 1 entries).
-template <int K>
-void box_sums(Sum4* __restrict sum, Sum4* __restrict column, const farb_struct* const* rows, int k_runtime, int n) {
-    const int k = K > 0 ? K : k_runtime, w = n + k - 1;
-    for (int x = 0; x < w; ++x)
-        for (int i = 0; i < 4; ++i) column[x].v[i] = static_cast<uint32_t>(rows[0][x].k[i]);
-    for (int r = 1; r < k; ++r)
-        for (int x = 0; x < w; ++x)
-            for (int i = 0; i < 4; ++i) column[x].v[i] += static_cast<uint32_t>(rows[r][x].k[i]);
-    for (int x = 0; x < n; ++x) {
-        uint32_t s[4] = {0, 0, 0, 0};
-        for (int c = 0; c < k; ++c)
-            for (int i = 0; i < 4; ++i) s[i] += column[x + c].v[i];
-        for (int i = 0; i < 4; ++i) sum[x].v[i] = s[i];
-    }
-}
-
-// sum[x] = the kernel's wrapping sum over the window at x, per lane.
-void window_sums(Sum4* sum, Sum4* column, const farb_struct* const* rows, const int* kernel, int k, int n) {
-    const bool unit = std::all_of(kernel, kernel + k * k, [](int w) { return w == 1; });
-    if (unit)
-        k == 3 ? box_sums<3>(sum, column, rows, k, n) : box_sums<0>(sum, column, rows, k, n);
-    else
-        k == 3 ? weighted_sums<3>(sum, rows, kernel, k, n) : weighted_sums<0>(sum, rows, kernel, k, n);
-}
-
-// The accumulators' steps for every lane of a row of sums (the first offset,
-// the division unless the divisor is 0, the second offset), then each lane
-// of the result taken from the sums where `from_sum` has all bits set and
-// from the centre pixels `mid` where `from_mid` has.
-void finish_sums(farb_struct* __restrict acc, const Sum4* __restrict sum, const farb_struct* __restrict mid, int n,
-                 const uint32_t before_in[4], int32_t divisor, const uint32_t after_in[4],
-                 const uint32_t from_sum_in[4], const uint32_t from_mid_in[4]) {
-    uint32_t before[4], after[4], from_sum[4], from_mid[4];
-    for (int i = 0; i < 4; ++i) {
-        before[i] = before_in[i];
-        after[i] = after_in[i];
-        from_sum[i] = from_sum_in[i];
-        from_mid[i] = from_mid_in[i];
-    }
-    auto blend = [&](int x, int i, uint32_t v) {
-        acc[x].k[i] = static_cast<int32_t>((v & from_sum[i]) | (static_cast<uint32_t>(mid[x].k[i]) & from_mid[i]));
-    };
+// The accumulators' steps for one component of a strip of sums: the first
+// offset, the division unless the divisor is 0, the second offset.
+FARBEN_ROW_LOOP void finish_lane(int32_t* __restrict out, const uint32_t* __restrict sum, int n, uint32_t before,
+                                 int32_t divisor, uint32_t after) {
     if (divisor == 0) {
-        for (int x = 0; x < n; ++x)
-            for (int i = 0; i < 4; ++i) blend(x, i, sum[x].v[i] + before[i] + after[i]);
+        for (int x = 0; x < n; ++x) out[x] = static_cast<int32_t>(sum[x] + before + after);
     } else if (divisor == -1) {
-        for (int x = 0; x < n; ++x)
-            for (int i = 0; i < 4; ++i) blend(x, i, (0u - (sum[x].v[i] + before[i])) + after[i]);
+        for (int x = 0; x < n; ++x) out[x] = static_cast<int32_t>((0u - (sum[x] + before)) + after);
     } else {
         const double r = Divider(divisor).reciprocal();
-        for (int x = 0; x < n; ++x)
-            for (int i = 0; i < 4; ++i) {
-                const int32_t a = static_cast<int32_t>(sum[x].v[i] + before[i]);
-                blend(x, i, static_cast<uint32_t>(static_cast<int32_t>(static_cast<double>(a) * r)) + after[i]);
-            }
+        for (int x = 0; x < n; ++x) {
+            const int32_t a = static_cast<int32_t>(sum[x] + before);
+            out[x] = static_cast<int32_t>(static_cast<uint32_t>(static_cast<int32_t>(static_cast<double>(a) * r)) + after);
+        }
     }
 }
 
@@ -398,7 +368,7 @@ void finish_sums(farb_struct* __restrict acc, const Sum4* __restrict sum, const 
 // others and the sums run over whole rows (hues of these classes lie in
 // 0..6144 or are KEIN_FARBTON, so the differences fit in 32 bits).
 // `hues[r]` is row r of the window from the strip's first column.
-void hue_sums(uint32_t* __restrict sum, const int32_t* __restrict reference, const int32_t* const* hues,
+FARBEN_ROW_LOOP void hue_sums(uint32_t* __restrict sum, const int32_t* __restrict reference, const int32_t* const* hues,
               const int* kernel, int k, int n) {
     for (int x = 0; x < n; ++x) sum[x] = 0;
     for (int r = 0; r < k; ++r)
@@ -423,7 +393,7 @@ void hue_sums(uint32_t* __restrict sum, const int32_t* __restrict reference, con
 // reference and less one for each more than half a turn above it. Every
 // KEIN_FARBTON lies below, so their count is taken off again. `column`
 // needs 4 * (n + k - 1) entries.
-void hue_box_sums(uint32_t* __restrict sum, const int32_t* __restrict reference, const int32_t* const* hues, int k,
+FARBEN_ROW_LOOP void hue_box_sums(uint32_t* __restrict sum, const int32_t* __restrict reference, const int32_t* const* hues, int k,
                   int n, uint32_t* __restrict column) {
     const int w = n + k - 1;
     uint32_t* __restrict column_sum = column;
@@ -477,94 +447,105 @@ void hue_box_sums(uint32_t* __restrict sum, const int32_t* __restrict reference,
     }
 }
 
-// The filter of one of the six classes: whole rows converted, the window
-// sums of a row formed lane by lane, then the accumulators' offsets and
-// division applied to the selected components. Gives exactly what the
-// accumulators give pixel by pixel, since wrapping sums do not depend on
-// their order.
+// The filter of one of the six classes: each row converted once into a
+// plane per component, the window sums of a strip formed component by
+// component, then the accumulators' offsets and division applied to the
+// selected components. Gives exactly what the accumulators give pixel by
+// pixel, since wrapping sums do not depend on their order. Converted rows
+// are kept, so the source may be the target.
 template <class Ops>
-void direct_filter(const Ops& ops, ZEILE* ring, int k, const int* kernel, TDib* source, TDib* target,
-                   int components) {
-    const int w = source->Width(), h = k >> 1, kk = k * k, n = w - k + 1;
+void direct_filter(const Ops& ops, int k, const int* kernel, TDib* source, TDib* target, int components) {
+    const int w = source->Width(), height = source->Height(), h = k >> 1, kk = k * k, n = w - k + 1;
     const int divisor = kernel[kk + 1];
     const int centre = k - 1 - h;
-    // Lanes taken from the sums: the selected components (not the hue);
-    // from the centre: the others, and the fourth value outside the hue
+    // Components summed: the selected ones, but not the hue. The others come
+    // from the centre pixel, and the fourth value too outside the hue
     // classes (which leave it 0).
-    uint32_t from_sum[4] = {0, 0, 0, 0}, from_mid[4] = {0, 0, 0, 0};
-    for (int i = 0; i < 3; ++i) {
-        const bool summed = (components & (1 << i)) && !(Ops::hue_class && i == 0);
-        (summed ? from_sum : from_mid)[i] = ~0u;
-    }
-    if (!Ops::hue_class) from_mid[3] = ~0u;
+    bool summed[4] = {false, false, false, false};
+    for (int i = 0; i < 3; ++i) summed[i] = (components & (1 << i)) && !(Ops::hue_class && i == 0);
+    const bool hue_mean = Ops::hue_class && (components & 1);
     // What the offsets add to a selected component.
     farb_struct inc1{}, inc2{};
     ops.add(7, &inc1, kernel[kk]);
     ops.add(7, &inc2, kernel[kk + 2]);
-    uint32_t before[4] = {0, 0, 0, 0}, after[4] = {0, 0, 0, 0};
-    for (int i = 0; i < 3; ++i) {
-        before[i] = static_cast<uint32_t>(inc1.k[i]);
-        after[i] = static_cast<uint32_t>(inc2.k[i]);
-    }
     const int32_t centre_weight = kernel[h * k + h];
     const Divider by_divisor(divisor == 0 ? 1 : divisor), by_centre(centre_weight == 0 ? 1 : centre_weight);
+    const bool unit = std::all_of(kernel, kernel + kk, [](int wt) { return wt == 1; });
+    // Row y of component i: planes + (i * k + y % k) * w.
+    std::vector<int32_t> planes(4 * static_cast<std::size_t>(k) * w);
+    auto plane = [&](int i, int y) { return planes.data() + (static_cast<std::size_t>(i) * k + y % k) * w; };
     // A row is done in strips whose buffers stay in the first-level cache.
     constexpr int kStrip = 512;
     const int strip = std::min(n, kStrip);
-    std::vector<Sum4> sums(static_cast<std::size_t>(strip)), columns(static_cast<std::size_t>(strip + k - 1));
-    std::vector<farb_struct> accs(static_cast<std::size_t>(strip));
-    std::vector<const farb_struct*> rows(static_cast<std::size_t>(k)), at(static_cast<std::size_t>(k));
-    // The hue classes keep the hues of the window's rows side by side as well.
-    const bool hue_mean = Ops::hue_class && (components & 1);
-    std::vector<int32_t> hue_rows(hue_mean ? static_cast<std::size_t>(k) * w : 0);
-    std::vector<const int32_t*> hue_at(static_cast<std::size_t>(k));
+    std::vector<uint32_t> sum(static_cast<std::size_t>(strip)), column(4 * static_cast<std::size_t>(strip + k - 1));
+    std::vector<int32_t> value(4 * static_cast<std::size_t>(strip)), zeros(static_cast<std::size_t>(strip));
+    std::vector<const int32_t*> at(static_cast<std::size_t>(k));
     std::vector<int32_t> reference(hue_mean ? static_cast<std::size_t>(strip) : 0);
-    std::vector<uint32_t> hue_sum(hue_mean ? static_cast<std::size_t>(strip) : 0);
-    std::vector<uint32_t> hue_column(hue_mean ? 4 * static_cast<std::size_t>(strip + k - 1) : 0);
-    const bool unit = std::all_of(kernel, kernel + kk, [](int wt) { return wt == 1; });
-    int next_row = 0;  // the source row whose hues come next
-    walk_rows(ops, ring, k, source, [&](ZEILE* oldest, int out_row) {
-        ZEILE* node = oldest;
-        for (int r = 0; r < k; ++r, node = node->next) rows[r] = node->zeile;
-        const int first_row = out_row - h;  // the window's rows: first_row .. first_row + k - 1
-        if (hue_mean)
-            for (; next_row < first_row + k; ++next_row) {
-                int32_t* dst = hue_rows.data() + static_cast<std::size_t>(next_row % k) * w;
-                const farb_struct* src = rows[next_row - first_row];
-                for (int x = 0; x < w; ++x) dst[x] = src[x].k[0];
+    for (int y = 0; y < height; ++y) {
+        {
+            const BYTE* p = source->GetRow(y);
+            int32_t *__restrict c0 = plane(0, y), *__restrict c1 = plane(1, y), *__restrict c2 = plane(2, y),
+                                *__restrict c3 = plane(3, y);
+            for (int x = 0; x < w; ++x, p += 3) {
+                farb_struct t{};
+                ops.to(&t, p[2], p[1], p[0]);
+                c0[x] = t.k[0];
+                c1[x] = t.k[1];
+                c2[x] = t.k[2];
+                c3[x] = t.k[3];
             }
+        }
+        if (y < k - 1) continue;
+        const int first_row = y - k + 1, out_row = first_row + h;
         BYTE* out = target->GetRow(out_row) + 3 * h;
         for (int x0 = 0; x0 < n; x0 += strip) {
             const int m = std::min(strip, n - x0);
-            for (int r = 0; r < k; ++r) at[r] = rows[r] + x0;
-            window_sums(sums.data(), columns.data(), at.data(), kernel, k, m);
-            finish_sums(accs.data(), sums.data(), at[centre] + centre, m, before, divisor, after, from_sum, from_mid);
+            // Where each component of the result comes from.
+            const int32_t* from[4];
+            for (int i = 0; i < 4; ++i) {
+                int32_t* v = value.data() + static_cast<std::size_t>(i) * strip;
+                if (summed[i]) {
+                    for (int r = 0; r < k; ++r) at[r] = plane(i, first_row + r) + x0;
+                    lane_sums(sum.data(), at.data(), kernel, unit, k, m, column.data());
+                    finish_lane(v, sum.data(), m, static_cast<uint32_t>(inc1.k[i]), divisor,
+                                static_cast<uint32_t>(inc2.k[i]));
+                    from[i] = v;
+                } else {
+                    from[i] = Ops::hue_class && i == 3 ? zeros.data() : plane(i, first_row + centre) + x0 + centre;
+                }
+            }
             if (hue_mean) {
-                for (int r = 0; r < k; ++r)
-                    hue_at[r] = hue_rows.data() + static_cast<std::size_t>((first_row + r) % k) * w + x0;
+                int32_t* hues = value.data();
+                uint32_t* hue_sum = sum.data();
+                for (int r = 0; r < k; ++r) at[r] = plane(0, first_row + r) + x0;
                 bool all_centred = centre_weight != 0;
                 for (int x = 0; x < m; ++x) {
-                    reference[x] = hue_at[h][x + h];
+                    reference[x] = at[h][x + h];
                     all_centred &= reference[x] != KEIN_FARBTON;
                 }
                 if (unit)
-                    hue_box_sums(hue_sum.data(), reference.data(), hue_at.data(), k, m, hue_column.data());
+                    hue_box_sums(hue_sum, reference.data(), at.data(), k, m, column.data());
                 else if (centre_weight != 0)
-                    hue_sums(hue_sum.data(), reference.data(), hue_at.data(), kernel, k, m);
+                    hue_sums(hue_sum, reference.data(), at.data(), kernel, k, m);
                 for (int x = 0; x < m; ++x) {
                     if (!all_centred && (centre_weight == 0 || reference[x] == KEIN_FARBTON)) {
-                        accs[x].k[0] = hue_mean_of(k, ArrayRows{at.data()}, x, kernel, by_divisor, by_centre);
+                        hues[x] = hue_mean_of(k, PlaneRows{at.data()}, x, kernel, by_divisor, by_centre);
                         continue;
                     }
-                    int32_t sum = static_cast<int32_t>(hue_sum[x]);
-                    if (divisor != 0) sum = by_divisor(sum);
-                    if (centre_weight != 1) sum = by_centre(sum);
-                    accs[x].k[0] = wrap32(hue_into_closed(static_cast<int64_t>(reference[x]) + sum));
+                    int32_t s = static_cast<int32_t>(hue_sum[x]);
+                    if (divisor != 0) s = by_divisor(s);
+                    if (centre_weight != 1) s = by_centre(s);
+                    hues[x] = wrap32(hue_into_closed(static_cast<int64_t>(reference[x]) + s));
                 }
+                from[0] = hues;
             }
-            for (int x = 0; x < m; ++x, out += 3) ops.back(out, &accs[x]);
+            BYTE* o = out + 3 * x0;
+            for (int x = 0; x < m; ++x, o += 3) {
+                farb_struct acc{{from[0][x], from[1][x], from[2][x], from[3][x]}};
+                ops.back(o, &acc);
+            }
         }
-    });
+    }
 }
 
 // RGB straight on the pictures' bytes: each byte is a component of its own
@@ -653,9 +634,9 @@ void TFarbSystem::filter_flags(ZEILE* ring, int k, int* kernel, TDib* source, TD
             if (source->GetBits() != target->GetBits())
                 rgb_filter(k, kernel, source, target, components);
             else
-                direct_filter(ops, ring, k, kernel, source, target, components);
+                direct_filter(ops, k, kernel, source, target, components);
         } else if constexpr (Ops::direct) {
-            direct_filter(ops, ring, k, kernel, source, target, components);
+            direct_filter(ops, k, kernel, source, target, components);
         } else {
             farb_struct acc{};
             std::vector<const farb_struct*> rows(static_cast<std::size_t>(k));
