@@ -447,6 +447,21 @@ FARBEN_ROW_LOOP void hue_box_sums(uint32_t* __restrict sum, const int32_t* __res
     }
 }
 
+// A row converted, its components into planes of their own; the
+// conversion is inlined, so its components stay in registers.
+template <class Conv>
+[[gnu::flatten]] void convert_to_planes(const Conv& conv, const BYTE* p, int w, int32_t* __restrict c0,
+                                        int32_t* __restrict c1, int32_t* __restrict c2, int32_t* __restrict c3) {
+    for (int x = 0; x < w; ++x, p += 3) {
+        farb_struct t{};
+        conv.to(&t, p[2], p[1], p[0]);
+        c0[x] = t.k[0];
+        c1[x] = t.k[1];
+        c2[x] = t.k[2];
+        c3[x] = t.k[3];
+    }
+}
+
 // The filter of one of the six classes: each row converted once into a
 // plane per component, the window sums of a strip formed component by
 // component, then the accumulators' offsets and division applied to the
@@ -482,19 +497,7 @@ void direct_filter(const Ops& ops, int k, const int* kernel, TDib* source, TDib*
     std::vector<const int32_t*> at(static_cast<std::size_t>(k));
     std::vector<int32_t> reference(hue_mean ? static_cast<std::size_t>(strip) : 0);
     for (int y = 0; y < height; ++y) {
-        {
-            const BYTE* p = source->GetRow(y);
-            int32_t *__restrict c0 = plane(0, y), *__restrict c1 = plane(1, y), *__restrict c2 = plane(2, y),
-                                *__restrict c3 = plane(3, y);
-            for (int x = 0; x < w; ++x, p += 3) {
-                farb_struct t{};
-                ops.to(&t, p[2], p[1], p[0]);
-                c0[x] = t.k[0];
-                c1[x] = t.k[1];
-                c2[x] = t.k[2];
-                c3[x] = t.k[3];
-            }
-        }
+        convert_to_planes(ops, source->GetRow(y), w, plane(0, y), plane(1, y), plane(2, y), plane(3, y));
         if (y < k - 1) continue;
         const int first_row = y - k + 1, out_row = first_row + h;
         BYTE* out = target->GetRow(out_row) + 3 * h;
