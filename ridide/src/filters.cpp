@@ -497,7 +497,10 @@ void direct_filter(const Ops& ops, int k, const int* kernel, TDib* source, TDib*
     std::vector<const int32_t*> at(static_cast<std::size_t>(k));
     std::vector<int32_t> reference(hue_mean ? static_cast<std::size_t>(strip) : 0);
     for (int y = 0; y < height; ++y) {
-        convert_to_planes(ops, source->GetRow(y), w, plane(0, y), plane(1, y), plane(2, y), plane(3, y));
+        if constexpr (std::is_base_of_v<HsvConv, Ops>)
+            hsv_row_from_bgr(source->GetRow(y), w, plane(0, y), plane(1, y), plane(2, y), plane(3, y));
+        else
+            convert_to_planes(ops, source->GetRow(y), w, plane(0, y), plane(1, y), plane(2, y), plane(3, y));
         if (y < k - 1) continue;
         const int first_row = y - k + 1, out_row = first_row + h;
         BYTE* out = target->GetRow(out_row) + 3 * h;
@@ -543,9 +546,13 @@ void direct_filter(const Ops& ops, int k, const int* kernel, TDib* source, TDib*
                 from[0] = hues;
             }
             BYTE* o = out + 3 * x0;
-            for (int x = 0; x < m; ++x, o += 3) {
-                farb_struct acc{{from[0][x], from[1][x], from[2][x], from[3][x]}};
-                ops.back(o, &acc);
+            if constexpr (std::is_base_of_v<HsvConv, Ops>) {
+                hsv_row_to_bgr(o, m, from[0], from[1], from[2]);
+            } else {
+                for (int x = 0; x < m; ++x, o += 3) {
+                    farb_struct acc{{from[0][x], from[1][x], from[2][x], from[3][x]}};
+                    ops.back(o, &acc);
+                }
             }
         }
     }

@@ -229,3 +229,81 @@ TEST(FastPaths, SmallDivisionIsExact) {
 }
 
 }  // namespace
+
+namespace {
+
+// The HSV row conversions against the conversion of each pixel: every
+// colour forward, and back from components in and out of their ranges, in
+// rows of lengths that end anywhere within a group of eight; nothing past a
+// row is written.
+TEST(FastPaths, HsvRowsAsEachPixel) {
+    using namespace farben_detail;
+    const int lengths[] = {1, 7, 8, 9, 10, 11, 17, 18, 63, 4099};
+    constexpr int kGuard = 16;
+    constexpr int32_t kUnwritten = 0x5a5a5a5a;
+    std::vector<unsigned char> bytes(3 * (4099 + kGuard));
+    std::vector<int32_t> planes(4 * (4099 + kGuard));
+    int step = 0;
+    for (int first = 0; first < (1 << 24); ++step) {
+        const int n = std::min(lengths[step % 10], (1 << 24) - first);
+        for (int x = 0; x < n; ++x) {
+            const int rgb = first + x;
+            bytes[3 * x] = static_cast<unsigned char>(rgb);
+            bytes[3 * x + 1] = static_cast<unsigned char>(rgb >> 8);
+            bytes[3 * x + 2] = static_cast<unsigned char>(rgb >> 16);
+        }
+        std::fill(planes.begin(), planes.end(), kUnwritten);
+        const std::size_t stride = 4099 + kGuard;
+        int32_t *h = planes.data(), *s = h + stride, *v = s + stride, *z = v + stride;
+        hsv_row_from_bgr(bytes.data(), n, h, s, v, z);
+        for (int x = 0; x < n + kGuard; ++x) {
+            farb_struct want{{kUnwritten, kUnwritten, kUnwritten, kUnwritten}};
+            if (x < n) {
+                want = farb_struct{};
+                hsv_to_struct(&want, bytes[3 * x + 2], bytes[3 * x + 1], bytes[3 * x]);
+            }
+            if (h[x] != want.k[0] || s[x] != want.k[1] || v[x] != want.k[2] || z[x] != want.k[3]) {
+                FAIL() << "forward, colour " << std::hex << first + x << std::dec << " at " << x << " of " << n;
+                return;
+            }
+        }
+        first += n;
+    }
+
+    unsigned seed = 7;
+    auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    const int32_t odd_hues[] = {KEIN_FARBTON, -6145, -6144, -1, 6145, 12288, 12289, INT32_MIN, INT32_MAX};
+    const int32_t odd_levels[] = {-5, -1, 256, 400, INT32_MIN, INT32_MAX};
+    auto level = [&]() { return next() % 8 ? static_cast<int32_t>(next() % 256) : odd_levels[next() % 6]; };
+    for (int row = 0; row < 400; ++row) {
+        const int n = lengths[row % 10];
+        const std::size_t stride = 4099;
+        std::vector<int32_t> h(stride), s(stride), v(stride);
+        for (int x = 0; x < n; ++x) {
+            const unsigned kind = next() % 16;
+            h[x] = kind < 12 ? static_cast<int32_t>(next() % 6145) : kind < 14 ? KEIN_FARBTON : odd_hues[next() % 9];
+            // Whole rows in range too, so that the groups of eight are taken.
+            s[x] = row % 3 ? static_cast<int32_t>(next() % 256) : level();
+            v[x] = row % 3 ? static_cast<int32_t>(next() % 256) : level();
+            if (row % 3 && kind >= 12) h[x] = kind < 15 ? KEIN_FARBTON : static_cast<int32_t>(next() % 2) * 6144;
+        }
+        std::fill(bytes.begin(), bytes.end(), 0xA5);
+        hsv_row_to_bgr(bytes.data(), n, h.data(), s.data(), v.data());
+        for (int x = 0; x < n + kGuard; ++x) {
+            unsigned char want[3] = {0xA5, 0xA5, 0xA5};
+            if (x < n) {
+                farb_struct t{{h[x], s[x], v[x], 0}};
+                hsv_to_bgr(want, &t);
+            }
+            if (bytes[3 * x] != want[0] || bytes[3 * x + 1] != want[1] || bytes[3 * x + 2] != want[2]) {
+                FAIL() << "back, h " << h[x] << " s " << s[x] << " v " << v[x] << " at " << x << " of " << n;
+                return;
+            }
+        }
+    }
+}
+
+}  // namespace
