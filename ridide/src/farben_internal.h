@@ -3,7 +3,20 @@
 
 #include <cstdint>
 
+// 256-bit vector paths (their sources include <immintrin.h>).
+#if defined(__x86_64__) && defined(__GNUC__)
+#define FARBEN_AVX2 1
+#endif
+
 namespace farben_detail {
+
+#ifdef FARBEN_AVX2
+// Whether the processor has 256-bit integer vectors.
+inline bool has_avx2() {
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
+}
+#endif
 
 constexpr int64_t clamp64(int64_t v, int64_t lo, int64_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
 

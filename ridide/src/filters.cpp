@@ -305,7 +305,7 @@ bool filter_fits(int k, const TDib* source, const TDib* target) {
 
 namespace {
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#ifdef FARBEN_AVX2
 // Row loops over plain arrays, compiled for 256-bit vectors as well.
 #define FARBEN_ROW_LOOP __attribute__((target_clones("avx2", "default")))
 #else

@@ -3,13 +3,12 @@
 // per-pixel conversions give (hsv_to_struct, hsv_to_bgr).
 #include <cstdint>
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#define FARBEN_AVX2 1
-#endif
-
 #include "conversions.h"
 #include "farben_internal.h"
+
+#ifdef FARBEN_AVX2
+#include <immintrin.h>
+#endif
 
 namespace farben_detail {
 
@@ -34,11 +33,6 @@ void to_bgr_pixels(unsigned char* out, int from, int n, const int32_t* h, const 
 }
 
 #ifdef FARBEN_AVX2
-bool has_avx2() {
-    static const bool yes = __builtin_cpu_supports("avx2");
-    return yes;
-}
-
 // Eight pixels forward. The two divisions are floor(n / d) for n < 2^18 and
 // 1 <= d <= 255: a quotient that is not whole lies at least 1/255 from the
 // next integers, far more than single precision's rounding error at these

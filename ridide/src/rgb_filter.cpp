@@ -10,12 +10,11 @@
 #include <cstdlib>
 #include <vector>
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#define FARBEN_AVX2 1
-#endif
-
 #include "farben_internal.h"
+
+#ifdef FARBEN_AVX2
+#include <immintrin.h>
+#endif
 #include "owl/dib.h"
 
 namespace farben_detail {
@@ -121,11 +120,6 @@ void finish_by_table(BYTE* __restrict out, const BYTE* __restrict mid, const int
 }
 
 #ifdef FARBEN_AVX2
-bool has_avx2() {
-    static const bool yes = __builtin_cpu_supports("avx2");
-    return yes;
-}
-
 __attribute__((target("avx2"))) inline __m256i divide_avx2(__m256i q, const VectorFinish& f, __m256i magic) {
     switch (f.mode) {
         case VectorFinish::Same: return q;
