@@ -447,11 +447,16 @@ FARBEN_ROW_LOOP void hue_box_sums(uint32_t* __restrict sum, const int32_t* __res
     }
 }
 
-// A row converted, its components into planes of their own; the
-// conversion is inlined, so its components stay in registers.
+// A row converted, its components into planes of their own (HSV's in
+// eights where it can); the conversion is inlined, so its components stay
+// in registers.
 template <class Conv>
 [[gnu::flatten]] void convert_to_planes(const Conv& conv, const BYTE* p, int w, int32_t* __restrict c0,
                                         int32_t* __restrict c1, int32_t* __restrict c2, int32_t* __restrict c3) {
+    if constexpr (std::is_base_of_v<HsvConv, Conv>) {
+        hsv_row_from_bgr(p, w, c0, c1, c2, c3);
+        return;
+    }
     for (int x = 0; x < w; ++x, p += 3) {
         farb_struct t{};
         conv.to(&t, p[2], p[1], p[0]);
@@ -459,6 +464,19 @@ template <class Conv>
         c1[x] = t.k[1];
         c2[x] = t.k[2];
         c3[x] = t.k[3];
+    }
+}
+
+// The way back: n pixels from the four components' values `from`.
+template <class Conv>
+void convert_from_planes(const Conv& conv, BYTE* out, int n, const int32_t* const from[4]) {
+    if constexpr (std::is_base_of_v<HsvConv, Conv>) {
+        hsv_row_to_bgr(out, n, from[0], from[1], from[2]);
+        return;
+    }
+    for (int x = 0; x < n; ++x, out += 3) {
+        farb_struct acc{{from[0][x], from[1][x], from[2][x], from[3][x]}};
+        conv.back(out, &acc);
     }
 }
 
@@ -497,10 +515,7 @@ void direct_filter(const Ops& ops, int k, const int* kernel, TDib* source, TDib*
     std::vector<const int32_t*> at(static_cast<std::size_t>(k));
     std::vector<int32_t> reference(hue_mean ? static_cast<std::size_t>(strip) : 0);
     for (int y = 0; y < height; ++y) {
-        if constexpr (std::is_base_of_v<HsvConv, Ops>)
-            hsv_row_from_bgr(source->GetRow(y), w, plane(0, y), plane(1, y), plane(2, y), plane(3, y));
-        else
-            convert_to_planes(ops, source->GetRow(y), w, plane(0, y), plane(1, y), plane(2, y), plane(3, y));
+        convert_to_planes(ops, source->GetRow(y), w, plane(0, y), plane(1, y), plane(2, y), plane(3, y));
         if (y < k - 1) continue;
         const int first_row = y - k + 1, out_row = first_row + h;
         BYTE* out = target->GetRow(out_row) + 3 * h;
@@ -545,15 +560,7 @@ void direct_filter(const Ops& ops, int k, const int* kernel, TDib* source, TDib*
                 }
                 from[0] = hues;
             }
-            BYTE* o = out + 3 * x0;
-            if constexpr (std::is_base_of_v<HsvConv, Ops>) {
-                hsv_row_to_bgr(o, m, from[0], from[1], from[2]);
-            } else {
-                for (int x = 0; x < m; ++x, o += 3) {
-                    farb_struct acc{{from[0][x], from[1][x], from[2][x], from[3][x]}};
-                    ops.back(o, &acc);
-                }
-            }
+            convert_from_planes(ops, out + 3 * x0, m, from);
         }
     }
 }

@@ -168,23 +168,18 @@ __attribute__((target("avx2"))) int to_bgr_avx2(unsigned char* out, int n, const
 
 }  // namespace
 
-void hsv_row_from_bgr(const unsigned char* pixels, int n, int32_t* h, int32_t* s, int32_t* v, int32_t* z,
-                      bool vectors) {
+void hsv_row_from_bgr(const unsigned char* pixels, int n, int32_t* h, int32_t* s, int32_t* v, int32_t* z) {
     int x = 0;
 #ifdef FARBEN_AVX2
-    if (vectors && has_avx2()) x = from_bgr_avx2(pixels, n, h, s, v, z);
-#else
-    (void)vectors;
+    if (has_avx2()) x = from_bgr_avx2(pixels, n, h, s, v, z);
 #endif
     from_bgr_pixels(pixels, x, n, h, s, v, z);
 }
 
-void hsv_row_to_bgr(unsigned char* out, int n, const int32_t* h, const int32_t* s, const int32_t* v, bool vectors) {
+void hsv_row_to_bgr(unsigned char* out, int n, const int32_t* h, const int32_t* s, const int32_t* v) {
     int x = 0;
 #ifdef FARBEN_AVX2
-    if (vectors && has_avx2()) x = to_bgr_avx2(out, n, h, s, v);
-#else
-    (void)vectors;
+    if (has_avx2()) x = to_bgr_avx2(out, n, h, s, v);
 #endif
     to_bgr_pixels(out, x, n, h, s, v);
 }
