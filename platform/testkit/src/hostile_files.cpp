@@ -140,9 +140,10 @@ FolderSwapRace::FolderSwapRace(const std::string& base) {
         if (fd >= 0) ::close(fd);
     }
     // The same uid's link would be the user's own, rightly followed: without
-    // another user the loop exchanges the folder with a folder of its own.
+    // another user the loop exchanges the folder with the user's own link
+    // "falle" -> "falle", which leads back to the real folder either way.
     if (made && other_user_) plant_link(private_, shared_ + "falle", other);
-    else if (made) made = ::mkdir((shared_ + "falle").c_str(), 0700) == 0;
+    else if (made) made = ::symlink("falle", (shared_ + "falle").c_str()) == 0;
     if (!made) throw std::runtime_error("cannot set up the folder swap in " + b);
     void* shared = ::mmap(nullptr, sizeof(long), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (shared == MAP_FAILED) throw std::runtime_error("cannot share the swap counter");

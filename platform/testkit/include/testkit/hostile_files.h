@@ -67,8 +67,9 @@ int run_with_file_size_limit(std::uint64_t bytes, const std::function<int()>& wo
 // saves go through and another user's link "falle" to the private folder
 // "privat" of the test's user (mode 0700, holding the mode-0600 file
 // "geheim"). While running, a child process under kOtherUser (where the test
-// can get one; else under the test's own uid, with the link then not
-// planted) exchanges "weg" and "falle" in a tight loop.
+// can get one; else under the test's own uid, "falle" then being the user's
+// own link back to the real folder) exchanges "weg" and "falle" in a tight
+// loop.
 class FolderSwapRace {
 public:
     explicit FolderSwapRace(const std::string& base);
