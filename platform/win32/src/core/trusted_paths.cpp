@@ -174,6 +174,7 @@ int walk(std::string_view given, WalkTo to, bool create, mode_t mode, std::strin
     push_parts(parts, rest, false);
     if (to == WalkTo::Parent && (parts.empty() || path.back() == '/')) return fail(EISDIR);
     int links = 0;
+    std::string name;  // the entry a parent walk ends at
     while (!parts.empty()) {
         std::string part = std::move(parts.front());
         parts.pop_front();
@@ -191,7 +192,7 @@ int walk(std::string_view given, WalkTo to, bool create, mode_t mode, std::strin
         if (last && to == WalkTo::Parent && (part == "." || part == "..")) return fail(EISDIR);
         int next = ::openat(cur, part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
         if (next < 0 && errno == ENOENT && last && to == WalkTo::Parent) {
-            if (leaf) *leaf = part;
+            name = part;
             break;
         }
         if (next < 0 && errno == ENOENT && create) {
@@ -232,7 +233,7 @@ int walk(std::string_view given, WalkTo to, bool create, mode_t mode, std::strin
         }
         if (last && to == WalkTo::Parent) {
             ::close(next);
-            if (leaf) *leaf = part;
+            name = part;
             break;
         }
         if (!S_ISDIR(st.st_mode)) {
@@ -243,7 +244,10 @@ int walk(std::string_view given, WalkTo to, bool create, mode_t mode, std::strin
         cur = next;
         done = joined(done, part);
     }
-    if (resolved) *resolved = to == WalkTo::Parent && leaf ? joined(done, *leaf) : done;
+    // A last part that was a link to the root names no entry.
+    if (to == WalkTo::Parent && name.empty()) return fail(EISDIR);
+    if (leaf) *leaf = name;
+    if (resolved) *resolved = to == WalkTo::Parent ? joined(done, name) : done;
     return cur;
 }
 
@@ -286,7 +290,7 @@ HeldFolder HeldFolder::parent_of(std::string_view path, bool create, mode_t mode
 
 std::string HeldFolder::path_of(std::string_view name) const {
     if (fd_ < 0) return {};
-    return "/proc/self/fd/" + std::to_string(fd_) + "/" + std::string(name);
+    return std::string(kHeldPrefix) + std::to_string(fd_) + "/" + std::string(name);
 }
 
 int HeldFolder::release() {

@@ -97,6 +97,21 @@ TEST(TrustedLinks, ResolvingFollowsChainsAndKeepsTheMissingRest) {
     EXPECT_FALSE(win32::resolve_trusted_path(tmp.file("schleife"), out));
 }
 
+// A file's name that is the user's link to the root names no file: nothing
+// is made in the root for it.
+TEST(TrustedLinks, ALinkToTheRootIsNoFileToReplace) {
+    testkit::TempFolder tmp;
+    ASSERT_EQ(symlink("/", tmp.file("wurzel").c_str()), 0);
+    const std::vector<std::string> before = testkit::names_in("/");
+    const win32::HeldFolder held = win32::HeldFolder::parent_of(tmp.file("wurzel"));
+    EXPECT_FALSE(held.ok());
+    EXPECT_EQ(errno, EISDIR);
+    win32::ReplacementFile f(tmp.file("wurzel"), ".jpg");
+    EXPECT_FALSE(f.ok());
+    EXPECT_FALSE(win32::replace_file(tmp.file("wurzel"), "neu"));
+    EXPECT_EQ(testkit::names_in("/"), before);
+}
+
 TEST(TrustedLinks, FoldersAreNeverMadeThroughAnotherUsersLink) {
     NEED_OTHER_USER();
     testkit::TempFolder tmp;
