@@ -85,16 +85,11 @@ std::string native_path(std::string_view path);
 // Files open through HFILE or HANDLE (for leak checks in tests).
 std::size_t open_file_count();
 
-// A new, empty file with a unique name (mkstemp) in `folder` (default: the
-// temporary folder): make_temp_file("zwischen", ".bmp") gives e.g.
+// A new, empty file with a unique name (mode 0600) in `folder` (default:
+// the temporary folder): make_temp_file("zwischen", ".bmp") gives e.g.
 // "/tmp/zwischen-a8Kx2Q.bmp". Empty on failure, and for a folder reached
-// through another user's link (resolve_trusted_path). The caller removes it.
+// through another user's link (HeldFolder). The caller removes it.
 std::string make_temp_file(std::string_view stem, std::string_view suffix, std::string_view folder = {});
-
-// The permission bits for a file written over `target`: an existing regular
-// file's own, else those of any new file (0666 less the umask). For a
-// temporary file (mkstemp makes it 0600) that is renamed over `target`.
-mode_t replacement_mode(const std::string& target);
 
 // The rule for following symbolic links on a file's way, the one the kernel
 // applies in sticky folders: a link is followed only when it belongs to the
@@ -189,8 +184,9 @@ bool read_own_file(const std::string& path, std::string& out);
 // A file that replaces `target` once it is complete: a fresh temporary file
 // (mode 0600, hidden: "." + name + ".XXXXXX" + suffix) in the target's
 // folder, through a symbolic link in the folder of the file it names, as far
-// as resolve_trusted_path follows it. `commit` gives it
-// replacement_mode(target) and renames it over the target within the folder
+// as resolve_trusted_path follows it. `commit` gives it the target's
+// permission bits (those of any new file, 0666 less the umask, where there
+// is none) and renames it over the target within the folder
 // it was made in; a file never committed, or one whose commit fails, is
 // removed, so the old file stays as it was. Refused (ok() false, nothing
 // made) when something other than a regular file stands at the target or a

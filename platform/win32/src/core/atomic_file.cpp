@@ -75,11 +75,17 @@ std::string make_temp_file(std::string_view stem, std::string_view suffix, std::
     return dir + name;
 }
 
-mode_t replacement_mode(const std::string& target) {
+namespace {
+
+// The permission bits for a file renamed over `name` in the folder `dir_fd`:
+// an existing regular file's own, else those of any new file.
+mode_t replacement_mode(int dir_fd, const std::string& name) {
     struct stat st {};
-    if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
+    if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
     return detail::new_file_mode();
 }
+
+}  // namespace
 
 ReplacementFile::ReplacementFile(const std::string& target, std::string_view suffix) : target_(target) {
     // The target's folder is reached by descriptors, following only the
@@ -125,10 +131,7 @@ void ReplacementFile::close_fd() {
 bool ReplacementFile::commit(bool durable) {
     if (temp_.empty()) return false;
     bool good = !failed_;
-    struct stat old {};
-    const mode_t mode = ::fstatat(dir_fd_, name_.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode)
-                            ? old.st_mode & 07777
-                            : detail::new_file_mode();
+    const mode_t mode = replacement_mode(dir_fd_, name_);
     if (fd_ >= 0) {
         good = good && ::fchmod(fd_, mode) == 0;
         good = good && (!durable || ::fsync(fd_) == 0);
