@@ -8,9 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include <sys/mman.h>
-#include <sys/stat.h>
-
 #include "codec_util.h"
 #include "codecs/jpeg_export.h"
 #include "jpeg_dc_read.h"
@@ -169,30 +166,6 @@ int decode_file(jpeg_decompress_struct* d, std::FILE* f, JpegTarget* t) {
     return 1;
 }
 
-// The file's bytes, mapped for reading while it lives.
-class MappedBytes {
-public:
-    explicit MappedBytes(std::FILE* f) {
-        struct stat st {};
-        if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 4) return;
-        void* p = mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fileno(f), 0);
-        if (p == MAP_FAILED) return;
-        data_ = static_cast<const std::uint8_t*>(p);
-        size_ = static_cast<std::size_t>(st.st_size);
-    }
-    ~MappedBytes() {
-        if (data_) munmap(const_cast<std::uint8_t*>(data_), size_);
-    }
-    MappedBytes(const MappedBytes&) = delete;
-    MappedBytes& operator=(const MappedBytes&) = delete;
-    const std::uint8_t* data() const { return data_; }
-    std::size_t size() const { return size_; }
-
-private:
-    const std::uint8_t* data_ = nullptr;
-    std::size_t size_ = 0;
-};
-
 // An eighth of the picture as B, G, R rows from the top.
 struct EighthRows : nview::EighthTarget {
     unsigned width = 0, height = 0;
@@ -216,8 +189,9 @@ struct EighthRows : nview::EighthTarget {
 // file (the decoder then reads it as before).
 int decode_eighth(std::FILE* f, JpegTarget* t) {
     if (t->shrinkWidth <= 0 || t->shrinkHeight <= 0) return -1;
-    const MappedBytes file(f);
-    if (!file.data()) return -1;
+    // Read, not mapped: a file cut short meanwhile must not end the program.
+    std::vector<BYTE> file;
+    if (!codecs::read_whole(f, &file) || file.size() < 4) return -1;
     nview::JpegDcReader reader;
     if (!reader.read_header(file.data(), file.size())) return -1;
     const int W = static_cast<int>(reader.width()), H = static_cast<int>(reader.height());
@@ -332,7 +306,10 @@ int CJpegGroup2Bmp::getData() {
     freePicture();
     JpegTarget t{this, &jpegMake, &jpegRow, &jpegDrop, shrinkWidth, shrinkHeight};
     int ok = decode_eighth(f, &t);
-    if (ok < 0) ok = decode_file(decompressor, f, &t);
+    if (ok < 0) {
+        std::rewind(f);
+        ok = decode_file(decompressor, f, &t);
+    }
     sourceWidth = t.sourceWidth;
     sourceHeight = t.sourceHeight;
     std::fclose(f);

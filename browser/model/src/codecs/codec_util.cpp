@@ -31,10 +31,8 @@ void system_errorf(const char* format, ...) {
     system_error(buf);
 }
 
-bool read_whole_file(const std::string& path, std::vector<BYTE>* out) {
+bool read_whole(std::FILE* f, std::vector<BYTE>* out) {
     out->clear();
-    std::FILE* f = win32::fopen_for_reading(path);
-    if (!f) return false;
     // One read of the size the file has; whatever follows (a file that grew
     // meanwhile, or one without a size) in further pieces.
     struct stat st {};
@@ -56,6 +54,14 @@ bool read_whole_file(const std::string& path, std::vector<BYTE>* out) {
             }
         }
     }
+    return ok;
+}
+
+bool read_whole_file(const std::string& path, std::vector<BYTE>* out) {
+    out->clear();
+    std::FILE* f = win32::fopen_for_reading(path);
+    if (!f) return false;
+    const bool ok = read_whole(f, out);
     std::fclose(f);
     return ok;
 }

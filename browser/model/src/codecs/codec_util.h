@@ -23,6 +23,8 @@ void system_errorf(const char* format, ...) __attribute__((format(printf, 1, 2))
 
 // Reads the whole file; false when it cannot be opened or read.
 bool read_whole_file(const std::string& path, std::vector<BYTE>* out);
+// The same for an open file, from where it stands to its end.
+bool read_whole(std::FILE* f, std::vector<BYTE>* out);
 
 // Little- and big-endian loads from a byte pointer.
 inline unsigned get16le(const BYTE* p) { return p[0] | (p[1] << 8); }
