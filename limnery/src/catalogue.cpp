@@ -55,8 +55,7 @@ bool WriteCatalogue(TWindow* owner, std::string& path, const CatalogueData& data
     // be written leaves no other picture under its entry.
     const win32::HeldFolder held = win32::HeldFolder::folder(folder, true);
     const bool reachable = held.ok();
-    std::string place = held.path_of("");
-    if (!place.empty()) place.pop_back();
+    const std::string place = held.path();
     if (reachable)
         for (std::size_t k = 0; k < thumbnails.size(); ++k)
             ::unlink(ThumbnailFile(place, static_cast<int>(k)).c_str());

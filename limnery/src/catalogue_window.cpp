@@ -389,8 +389,7 @@ bool TInhaltsFenster::LoadCatalogue() {
     // The thumbnails, which a save writes again, are read through their
     // folder held open.
     const win32::HeldFolder held = win32::HeldFolder::folder(thumbs);
-    std::string reached = held.path_of("");
-    if (!reached.empty()) reached.pop_back();
+    const std::string reached = held.path();
     int counter = -1;
     if (held.ok())
         for (const limnery::CatalogueEntry& e : r.Data.Entries)

@@ -3,7 +3,6 @@
 // taken from the clipboard and from the screen, and shown in two windows.
 #include "helpers.h"
 
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
@@ -96,17 +95,13 @@ protected:
             testkit::ScriptedCommonDialogs dialogs;
             dialogs.file(Tmp.file(name + "-vorher.bmp"), 2);
             window->Panel->EvCommand(CM_FILESAVEAS, nullptr, 0);
-            ASSERT_TRUE(Exists(name + "-vorher.bmp"));
+            ASSERT_TRUE(Tmp.exists(name + "-vorher.bmp"));
         }
     }
     std::vector<std::string> Open() {
         std::vector<std::string> out;
         for (SWindowEntry* e = Client().WindowList; e; e = e->Next) out.push_back(Caption(e->Window));
         return out;
-    }
-    bool Exists(const std::string& name) {
-        struct stat st{};
-        return ::stat(Tmp.file(name).c_str(), &st) == 0;
     }
 };
 
@@ -234,7 +229,7 @@ TEST_F(Closing, AChangedPictureAsksBeforeItsLastWindowGoes) {
         if (quit) EXPECT_EQ(App->GetMainWindow()->GetHandle(), nullptr);
         else EXPECT_EQ(Open(), c.Left);
         for (const std::string& file : c.Saved) {
-            ASSERT_TRUE(Exists(file)) << file;
+            ASSERT_TRUE(Tmp.exists(file)) << file;
             TDib saved(Tmp.file(file).c_str());
             // Which window's picture it is: the one asked about with that answer.
             bool found = false;
@@ -246,7 +241,7 @@ TEST_F(Closing, AChangedPictureAsksBeforeItsLastWindowGoes) {
                                               [](const Answer& a) { return a.What <= Answer::SaveCancelled; })));
         for (const std::string file : {"a.bmp", "k.bmp"}) {
             if (std::find(c.Saved.begin(), c.Saved.end(), file) == c.Saved.end()) {
-                EXPECT_FALSE(Exists(file)) << file;
+                EXPECT_FALSE(Tmp.exists(file)) << file;
             }
         }
         App.reset();

@@ -152,7 +152,7 @@ int MosaicFile::getData() {
             picturePresent = 1;
             return picturePresent;
         }
-        if (cacheFits(reached.c_str())) return picturePresent;
+        if (S_ISREG(st.st_mode) && cacheFits(reached.c_str())) return picturePresent;
         fromCache = 0;
         releasePicture();
         setFileName(picture);
@@ -164,10 +164,9 @@ int MosaicFile::getData() {
     return picturePresent;
 }
 
-// Reads the cache file and tells whether it may stand for the picture.
+// Reads the cache file (a regular file) and tells whether it may stand for
+// the picture.
 int MosaicFile::cacheFits(const char* cache) {
-    struct stat st {};
-    if (::lstat(cache, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
     if (modifiedBefore(cache, picturePath.getS())) return 0;
     setFileName(cache);
     const int read = BitmapFile::getData();

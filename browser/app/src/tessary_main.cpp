@@ -283,12 +283,7 @@ int command(HWND main, UINT id) {
         // The help beside the folder in use; when browsing led away from it,
         // the one installed beside the program.
         std::string help = a.currentFolder + "/teskard.hlp";
-        auto beside = [](const std::string& hlp) {
-            const std::string stem = hlp.substr(0, hlp.size() - 4);
-            return GetFileAttributes((stem + ".html").c_str()) != INVALID_FILE_ATTRIBUTES ||
-                   GetFileAttributes((stem + ".htm").c_str()) != INVALID_FILE_ATTRIBUTES;
-        };
-        if (!beside(help)) help = win32::program_folder() + "teskard.hlp";
+        if (win32::help_page_of(help).empty()) help = win32::program_folder() + "teskard.hlp";
         WinHelp(main, help.c_str(), HELP_INDEX, 0);
         return 1;
     }

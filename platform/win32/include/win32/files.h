@@ -142,6 +142,8 @@ public:
     // "/proc/self/fd/N/name": a path to `name` in this folder through its
     // descriptor, for writers that open files by path; valid while held.
     std::string path_of(std::string_view name) const;
+    // "/proc/self/fd/N": the folder itself by that road; empty when not ok().
+    std::string path() const;
     // The regular file `name` in this folder opened for reading as
     // open_for_reading does, a link there not followed; -1 when refused.
     int open_file(std::string_view name) const;

@@ -86,6 +86,9 @@ namespace win32 {
 // cannot be read is said in a box naming it, in the program's language
 // (program_language), and gives false.
 bool show_help_page(HWND owner, const std::string& html, const std::string& topic);
+// The page WinHelp shows for the help file `hlp`: "x.html" beside
+// "x.hlp" where it is, else "x.htm" where that is; empty when neither is.
+std::string help_page_of(const std::string& hlp);
 // The viewer's page on using it, in the program's language, in the viewer
 // of `html` (whose index it leads back to) or, when that cannot be read, in
 // a viewer of its own.

@@ -288,9 +288,14 @@ HeldFolder HeldFolder::parent_of(std::string_view path, bool create, mode_t mode
     return HeldFolder(fd, fd >= 0 ? leaf : std::string(), fd >= 0 ? resolved : std::string());
 }
 
+std::string HeldFolder::path() const {
+    if (fd_ < 0) return {};
+    return std::string(kHeldPrefix) + std::to_string(fd_);
+}
+
 std::string HeldFolder::path_of(std::string_view name) const {
     if (fd_ < 0) return {};
-    return std::string(kHeldPrefix) + std::to_string(fd_) + "/" + std::string(name);
+    return path() + "/" + std::string(name);
 }
 
 int HeldFolder::release() {

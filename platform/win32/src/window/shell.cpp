@@ -443,6 +443,15 @@ HelpService* set_help_service(HelpService* s) {
     g_help = s;
     return old;
 }
+std::string help_page_of(const std::string& hlp) {
+    const QFileInfo fi(QString::fromStdString(hlp).replace('\\', '/'));
+    for (const char* ext : {".html", ".htm"}) {
+        const QString page = fi.path() + "/" + fi.completeBaseName() + ext;
+        if (QFileInfo::exists(page)) return page.toStdString();
+    }
+    return {};
+}
+
 }  // namespace win32
 
 BOOL WinHelp(HWND owner, LPCSTR file, UINT cmd, ULONG_PTR data) {
@@ -454,14 +463,14 @@ BOOL WinHelp(HWND owner, LPCSTR file, UINT cmd, ULONG_PTR data) {
     }
     if (cmd == HELP_SETINDEX) return TRUE;
     if (cmd == HELP_COMMAND) return FALSE;  // no help macros here
-    QString path = QString::fromStdString(f).replace('\\', '/');
-    QFileInfo fi(path);
-    QString html = fi.path() + "/" + fi.completeBaseName() + ".html";
-    if (!QFileInfo::exists(html) && QFileInfo::exists(fi.path() + "/" + fi.completeBaseName() + ".htm"))
-        html = fi.path() + "/" + fi.completeBaseName() + ".htm";
-    if (cmd == HELP_HELPONHELP) return win32::show_help_on_help(html.toStdString()) ? TRUE : FALSE;
+    std::string html = win32::help_page_of(f);
+    if (html.empty()) {  // named as it would be, for the message
+        const QFileInfo fi(QString::fromStdString(f).replace('\\', '/'));
+        html = (fi.path() + "/" + fi.completeBaseName() + ".html").toStdString();
+    }
+    if (cmd == HELP_HELPONHELP) return win32::show_help_on_help(html) ? TRUE : FALSE;
     std::string topic;
     if (cmd == HELP_CONTEXT || cmd == HELP_CONTEXTPOPUP) topic = std::to_string(data);
     else if ((cmd == HELP_KEY || cmd == HELP_PARTIALKEY) && data) topic = reinterpret_cast<const char*>(data);
-    return win32::show_help_page(owner, html.toStdString(), topic) ? TRUE : FALSE;
+    return win32::show_help_page(owner, html, topic) ? TRUE : FALSE;
 }
