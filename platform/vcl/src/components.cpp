@@ -26,20 +26,27 @@ namespace {
 
 QTreeWidget* tree(QWidget* w) { return static_cast<QTreeWidget*>(w); }
 
+// The folder path of a child named `name` of `parent`.
+QString child_path(const QTreeWidgetItem* parent, const QString& name) {
+    const QString base = parent->data(0, kFolderPathRole).toString();
+    return base.endsWith('/') ? base + name : base + "/" + name;
+}
+
+QTreeWidgetItem* add_folder(QTreeWidgetItem* parent, const QString& name) {
+    auto* c = new QTreeWidgetItem(parent, QStringList(name));
+    c->setData(0, kFolderPathRole, child_path(parent, name));
+    c->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+    return c;
+}
+
 // Adds the sub-folders of `item` once (hidden ones left out), in name order.
 void load_children(QTreeWidgetItem* item) {
     if (item->data(0, Qt::UserRole + 2).toBool()) return;
     item->setData(0, Qt::UserRole + 2, true);
     while (item->childCount() > 0) delete item->takeChild(0);
-    QString path = item->data(0, kFolderPathRole).toString();
-    QDir dir(path);
-    QStringList names = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
-    for (const QString& n : names) {
-        auto* c = new QTreeWidgetItem(item, QStringList(n));
-        QString cp = path.endsWith('/') ? path + n : path + "/" + n;
-        c->setData(0, kFolderPathRole, cp);
-        c->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
-    }
+    QDir dir(item->data(0, kFolderPathRole).toString());
+    for (const QString& n : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase))
+        add_folder(item, n);
 }
 
 // Fills the tree the first time its widget is shown, however its form was
@@ -166,12 +173,8 @@ void TRzDirectoryTree::select_directory() {
             for (int i = 0; i < cur->childCount(); ++i)
                 if (cur->child(i)->text(0) == part) next = cur->child(i);
             if (!next) {
-                const QString base = cur->data(0, kFolderPathRole).toString();
-                const QString path = base.endsWith('/') ? base + part : base + "/" + part;
-                if (!QDir(path).exists()) break;
-                next = new QTreeWidgetItem(cur, QStringList(part));
-                next->setData(0, kFolderPathRole, path);
-                next->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+                if (!QDir(child_path(cur, part)).exists()) break;
+                next = add_folder(cur, part);
             }
             cur->setExpanded(true);
             cur = next;

@@ -1,8 +1,6 @@
 // The spin edit.
 #include "vcl/spin.h"
 
-#include <functional>
-
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QToolButton>
@@ -33,16 +31,15 @@ public:
     }
     QLineEdit* edit;
     QToolButton *up, *down;
-    // The Up and Down keys in the edit, as the arrow buttons.
-    std::function<void(bool up)> step;
 
+    // The Up and Down keys in the edit, as the arrow buttons.
     bool eventFilter(QObject* o, QEvent* e) override {
-        if (o != edit || e->type() != QEvent::KeyPress || !step) return QWidget::eventFilter(o, e);
+        if (o != edit || e->type() != QEvent::KeyPress) return QWidget::eventFilter(o, e);
         auto* k = static_cast<QKeyEvent*>(e);
         if ((k->key() != Qt::Key_Up && k->key() != Qt::Key_Down) ||
             (k->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)))
             return false;
-        step(k->key() == Qt::Key_Up);
+        (k->key() == Qt::Key_Up ? up : down)->click();
         return true;
     }
 
@@ -74,9 +71,6 @@ TSpinEdit::TSpinEdit(TComponent* owner) : TWinControl(owner, make<SpinWidget>())
                      [this, s] { post_to_loop(s, [this] { TControl::guarded_call([this] { Up(); }); }); });
     QObject::connect(s->down, &QToolButton::clicked, s,
                      [this, s] { post_to_loop(s, [this] { TControl::guarded_call([this] { Down(); }); }); });
-    s->step = [this, s](bool up) {
-        post_to_loop(s, [this, up] { TControl::guarded_call([this, up] { up ? Up() : Down(); }); });
-    };
 }
 
 int TSpinEdit::clamp(int v) const {

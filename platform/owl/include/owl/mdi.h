@@ -40,7 +40,6 @@ protected:
     void CmChildActionEnable(TCommandEnabler& ce);
 
 private:
-    static constexpr uint kListedChildren = 9;  // the window list shows at most nine
     CLIENTCREATESTRUCT Ccs{};
     DECLARE_RESPONSE_TABLE(TMDIClient);
 };

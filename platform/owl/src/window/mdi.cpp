@@ -80,7 +80,7 @@ void TMDIClient::CmChildActionEnable(TCommandEnabler& ce) { ce.Enable(!GetMDIChi
 void TMDIClient::EvCommandEnable(TCommandEnabler& ce) {
     // The numbered children and the entry after them, which lists them all.
     const uint first = Ccs.idFirstChild;
-    if (HWindow && first != 0 && ce.GetId() >= first && ce.GetId() <= first + kListedChildren) {
+    if (HWindow && first != 0 && ce.GetId() >= first && ce.GetId() <= first + win32::kListedChildren) {
         ce.Enable(true);
         return;
     }

@@ -155,7 +155,6 @@ private:
     std::string name_, resolved_;
 };
 
-
 // The user's own folder for locks and sockets (ends with '/'):
 // $XDG_RUNTIME_DIR when it is a private folder of the user, else
 // "runtime-<uid>" in the temporary folder, made with mode 0700 and used only

@@ -8,6 +8,11 @@ struct CLIENTCREATESTRUCT {
     HMENU hWindowMenu;
     UINT idFirstChild;
 };
+namespace win32 {
+// The window menu numbers this many children, from idFirstChild; the entry
+// after them ("More Windows...") lists them all.
+constexpr UINT kListedChildren = 9;
+}  // namespace win32
 struct MDICREATESTRUCT {
     LPCSTR szClass;
     LPCSTR szTitle;

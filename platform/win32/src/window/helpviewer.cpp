@@ -31,16 +31,6 @@ namespace {
 // The page on using the viewer, which the layer itself holds.
 const QUrl kOnHelpPage(QStringLiteral("help-viewer:on-help"));
 
-struct Texts {
-    const char *back, *forward, *index, *fallback_title, *missing, *caption;
-};
-const Texts& texts() {
-    static const Texts de{"Zurück", "Vorwärts", "Inhalt", "Hilfe", "Die Hilfedatei \"%1\" wurde nicht gefunden.",
-                          "Fehler"};
-    static const Texts en{"Back", "Forward", "Index", "Help", "The help file \"%1\" was not found.", "Error"};
-    return german_program() ? de : en;
-}
-
 QString on_help_html(const QUrl& index) {
     const QString link = index.isEmpty() ? QString() : index.toString();
     if (german_program())
@@ -101,11 +91,11 @@ public:
         browser = new HelpBrowser;
         browser->index = file;
         browser->setOpenLinks(false);
-        back = bar->addAction(QString::fromUtf8(texts().back), browser, &QTextBrowser::backward);
+        back = bar->addAction(QString::fromUtf8(own_text("Back", "Zurück")), browser, &QTextBrowser::backward);
         back->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Left));
-        forward = bar->addAction(QString::fromUtf8(texts().forward), browser, &QTextBrowser::forward);
+        forward = bar->addAction(QString::fromUtf8(own_text("Forward", "Vorwärts")), browser, &QTextBrowser::forward);
         forward->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Right));
-        index = bar->addAction(QString::fromUtf8(texts().index), this, [this] { go(browser->index, {}); });
+        index = bar->addAction(QString::fromUtf8(own_text("Index", "Inhalt")), this, [this] { go(browser->index, {}); });
         index->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Home));
         index->setEnabled(!file.isEmpty());
         back->setEnabled(false);
@@ -115,7 +105,7 @@ public:
         connect(browser, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) { follow(url); });
         layout->addWidget(bar);
         layout->addWidget(browser, 1);
-        title = QString::fromUtf8(texts().fallback_title);
+        title = QString::fromUtf8(own_text("Help", "Hilfe"));
         if (!file.isEmpty()) {
             QTextDocument doc;
             QVariant page = browser->loadResource(QTextDocument::HtmlResource, file);
@@ -186,8 +176,10 @@ bool readable(const QString& path) {
 bool show_help_page(HWND owner, const std::string& html, const std::string& topic) {
     const QString path = QFileInfo(QString::fromStdString(html)).absoluteFilePath();
     if (!readable(path)) {
-        const QString text = QString::fromUtf8(texts().missing).arg(path);
-        MessageBox(owner, text.toUtf8().constData(), texts().caption, MB_OK | MB_ICONEXCLAMATION);
+        const QString text = QString::fromUtf8(own_text("The help file \"%1\" was not found.",
+                                                        "Die Hilfedatei \"%1\" wurde nicht gefunden."))
+                                 .arg(path);
+        MessageBox(owner, text.toUtf8().constData(), own_text("Error", "Fehler"), MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
     viewer_for(path)->go(QUrl::fromLocalFile(path), QString::fromStdString(topic));

@@ -45,9 +45,6 @@ HWND topmost(Window* client, const std::vector<HWND>& kids) {
     return kids.empty() ? nullptr : kids.back();
 }
 
-// The window menu numbers this many children; a last entry lists them all.
-constexpr std::size_t kListedChildren = 9;
-
 void refresh_window_menu(Window* client) {
     MdiData* d = mdi(client);
     if (!d || !d->window_menu || !IsMenu(d->window_menu)) return;
@@ -79,7 +76,6 @@ void refresh_window_menu(Window* client) {
         ++d->listed;
     }
 }
-
 
 // The boxes of a maximised child at the right end of its frame's menu bar:
 // each sends the child its system command when clicked (pressed and let go
@@ -500,16 +496,15 @@ void choose_child(HWND frame, HWND client) {
     MdiData* d = mdi(live(client));
     if (!d) return;
     ChooseChild c{live_children(d), d->active};
-    const bool de = win32::german_program();
     DialogTemplate tpl;
     tpl.style = DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU;
     tpl.cx = 180;
     tpl.cy = 126;
-    tpl.caption = de ? "Fenster auswählen" : "Select Window";
+    tpl.caption = win32::own_text("Select Window", "Fenster auswählen");
     tpl.items = {
         {"LISTBOX", "", kChildList, 6, 6, 168, 94, LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 0},
         {"BUTTON", "OK", IDOK, 66, 106, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP, 0},
-        {"BUTTON", de ? "Abbrechen" : "Cancel", IDCANCEL, 124, 106, 50, 14, BS_PUSHBUTTON | WS_TABSTOP, 0},
+        {"BUTTON", win32::own_text("Cancel", "Abbrechen"), IDCANCEL, 124, 106, 50, 14, BS_PUSHBUTTON | WS_TABSTOP, 0},
     };
     const INT_PTR chosen = dialog_box_indirect(nullptr, tpl, frame, choose_child_proc, reinterpret_cast<LPARAM>(&c));
     Window* cl = live(client);
@@ -530,7 +525,7 @@ LRESULT DefFrameProc(HWND frame, HWND client, UINT msg, WPARAM wp, LPARAM lp) {
         if (MdiData* d = mdi(cl)) {
             UINT id = LOWORD(wp);
             auto kids = live_children(d);
-            if (kids.size() > kListedChildren && id == d->first_id + kListedChildren) {
+            if (kids.size() > win32::kListedChildren && id == d->first_id + win32::kListedChildren) {
                 choose_child(frame, client);
                 return 0;
             }

@@ -17,7 +17,6 @@
 #include "testkit/prompts.h"
 #include "testkit/window_input.h"
 #include "testkit/window_scripts.h"
-#include "testkit/window_scripts.h"
 #include "win32/window_testing.h"
 
 namespace {
@@ -1098,7 +1097,6 @@ TEST(Mdi, FrameShowsTheBoxesOnlyForAMaximisedActiveChild) {
     EXPECT_TRUE(win32::testing::mdi_menu_bar_buttons(mdi.frame).empty());
     EXPECT_EQ(shown_title(mdi.frame), "Neu");
 }
-
 
 // The window menu numbers the first nine children; past nine a last entry
 // opens a list of all of them, in the client's order with the active one
