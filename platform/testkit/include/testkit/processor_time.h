@@ -31,16 +31,18 @@ inline double median(std::vector<double> v) {
     return *middle;
 }
 
+// The user and system time of a resource usage, in seconds.
+inline double rusage_seconds(const rusage& u) {
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 // User and system time of this process and of its children waited for.
 inline double processor_seconds() {
-    auto seconds = [](const rusage& u) {
-        return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-               static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-    };
     rusage self{}, children{};
     getrusage(RUSAGE_SELF, &self);
     getrusage(RUSAGE_CHILDREN, &children);
-    return seconds(self) + seconds(children);
+    return rusage_seconds(self) + rusage_seconds(children);
 }
 
 // What `work` takes.
@@ -78,8 +80,7 @@ inline ChildRun run_child(std::vector<std::string> args, const std::vector<std::
     rusage use{};
     if (wait4(pid, &status, 0, &use) != pid) return r;
     r.spent.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    r.spent.cpu = static_cast<double>(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
-                  static_cast<double>(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
+    r.spent.cpu = rusage_seconds(use);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return r;
 }
