@@ -17,17 +17,10 @@ display_expect_content "$shots/quillet-main.png" 1000 "400x300+$((mx + 10))+$((m
 # The version label, in the settings column right of the buttons.
 display_expect_content "$shots/quillet-main.png" 3 "16x110+$((mx + mw - 141 + 118))+$((my + 127))"
 
-# popup entry (fraction of the menu's height), window, button to press (x y).
+# open_from_menu PERCENT TITLE: the popup entry at PERCENT of the menu's height, and its window.
 open_from_menu() {
-  local entry=$1 title=$2
-  local before menu
-  before=$(display_windows)
-  display_click "$main" 150 150 3
-  menu=$(display_new_window "$before")
-  display_geometry "$menu"
-  display_click "$menu" 40 $((HEIGHT * entry / 100))
-  display_gone "$menu"
-  display_window "^$title\$"
+  quillet_menu "$1"
+  display_window "^$2\$"
 }
 
 step "JPG-Qualität, then OK"
@@ -54,8 +47,5 @@ display_click "$main" 200 160
 display_alive
 
 step "Beenden"
-display_click "$main" $((mw - 141 + 24 + 44)) $((208 + 12))
-status=0
-display_wait_exit 20 || status=$?
-[ "$status" -eq 0 ] || fail "Quillet ended with status $status"
+quillet_quit
 echo "passed"

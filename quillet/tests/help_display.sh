@@ -30,12 +30,7 @@ step "the popup menu's &Hilfe: back at the topic after scrolling away"
 xdotool mousemove --window "$help" 300 100 click --repeat 20 --delay 20 5
 sleep 0.5
 import -window root -crop "$view" +repage "$shots/quillet-help-end.png"
-before=$(display_windows)
-display_click "$main" 150 150 3
-menu=$(display_new_window "$before")
-display_geometry "$menu"
-display_click "$menu" 40 $((HEIGHT * 62 / 100))
-display_gone "$menu"
+quillet_menu 62
 display_window "^Quillet Hilfe$" 10 >/dev/null
 sleep 0.5
 display_shot "$shots/quillet-help-menu.png"
@@ -44,8 +39,5 @@ import -window root -crop "$view" +repage "$shots/quillet-help-top.png"
   || fail "the menu's Hilfe did not bring the help to its topic"
 
 step "Beenden"
-display_click "$main" $((mw - 141 + 24 + 44)) $((208 + 12))
-status=0
-display_wait_exit 20 || status=$?
-[ "$status" -eq 0 ] || fail "Quillet ended with status $status"
+quillet_quit
 echo "passed"

@@ -6,13 +6,7 @@
 # Run by tools/display/run.sh: spin_frame_display.sh QUILLET
 source "$DISPLAY_TEST_LIB"
 quillet=$1
-home=$DISPLAY_TEST_DIR
-mkdir -p "$home/config/Dovrel" "$home/data" "$home/run"
-chmod 700 "$home/run"
-export HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data XDG_RUNTIME_DIR=$home/run
-export QUILLET_INSTANCE=spin-frame-$$
-shots=${DISPLAY_TEST_SHOTS:-$home}
-reg=$home/config/Dovrel/Quillet.reg
+source "$(dirname "$0")/quillet_display_start.sh"
 
 # settings WIDTH QUALITY: a greeted user with these values.
 settings() {
@@ -30,22 +24,9 @@ start() {
   mw=$WIDTH
 }
 
-quit() {
-  display_click "$main" $((mw - 141 + 24 + 44)) $((208 + 12))
-  local status=0
-  display_wait_exit 20 || status=$?
-  [ "$status" -eq 0 ] || fail "Quillet ended with status $status"
-}
-
 # The JPG-Qualität window from the popup menu of the main window.
 open_quality() {
-  local before menu
-  before=$(display_windows)
-  display_click "$main" 150 150 3
-  menu=$(display_new_window "$before")
-  display_geometry "$menu"
-  display_click "$menu" 40 $((HEIGHT * 37 / 100))
-  display_gone "$menu"
+  quillet_menu 37
   display_window "^JPG-Qualität\$"
 }
 
@@ -78,14 +59,14 @@ while read -r name width quality which keylist want; do
   if [ "$which" = width ]; then
     keys "$main" $((mw - 141 + 68 + 20)) $((16 + 11)) ${keylist//,/ }
     display_shot "$shots/spin-$which-$name.png"
-    quit
+    quillet_quit
     [ "$(value MaxWidth)" = "$want" ] || fail "$name: Breite is $(value MaxWidth), want $want"
   else
     win=$(open_quality)
     keys "$win" 30 11 ${keylist//,/ }
     display_shot "$shots/spin-$which-$name.png"
     close_quality "$win"
-    quit
+    quillet_quit
     [ "$(value JPG-Quality)" = "$want" ] || fail "$name: JPG-Qualität is $(value JPG-Quality), want $want"
   fi
 done <<'EOF'
@@ -117,5 +98,5 @@ most=$(sed -n 's/.*maximum size: //p' <<<"$sizes")
 [ -n "$least" ] && [ "$least" = "$most" ] || fail "the window sizes: $sizes"
 display_shot "$shots/spin-quality-frame.png"
 close_quality "$win"
-quit
+quillet_quit
 echo "passed"
