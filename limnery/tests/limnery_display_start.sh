@@ -106,3 +106,7 @@ limnery_quit() {
   [ "$status" -eq 0 ] || fail "Limnery ended with status $status"
   echo "passed"
 }
+
+# bar_strip SHOT: the menu bar's strip of the main window (at $X, $Y) in a
+# screenshot, as one checksum.
+bar_strip() { convert "$1" -crop "400x19+$X+$Y" +repage -format %# info:; }

@@ -8,8 +8,6 @@ source "$DISPLAY_TEST_LIB"
 limnery=$1
 source "$(dirname "$0")/limnery_display_start.sh"
 
-# The menu bar's strip of the main window in a screenshot, as one checksum.
-bar_strip() { convert "$1" -crop "400x19+$X+$Y" +repage -format %# info:; }
 # keys SHOT KEYS...: presses the keys, takes the screen; echoes the number of popups open.
 keys() {
   local shot=$1

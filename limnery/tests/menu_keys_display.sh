@@ -25,15 +25,6 @@ start() {
   display_geometry "$MAIN"
 }
 
-stop() {
-  kill "$DISPLAY_TEST_PID" 2>/dev/null || true
-  wait "$DISPLAY_TEST_PID" 2>/dev/null || true
-  DISPLAY_TEST_PID=""
-}
-
-# The menu bar's strip of the main window in a screenshot, as one checksum.
-bar_strip() { convert "$1" -crop "400x19+$X+$Y" +repage -format %#  info:; }
-
 # popup KEYS SHOT: presses KEYS; echoes the left edge of the one window that
 # opened (the popup), "none" when none did. The screen goes to SHOT.
 popup() {
@@ -71,7 +62,7 @@ for case in none view edit; do
       echo "   popup at $((at - X))"
     fi
     display_alive
-    stop
+    display_stop
   done
 done
 
@@ -115,5 +106,5 @@ for letter in h d f h d; do
   xdotool key Escape
   sleep 0.4
 done
-stop
+display_stop
 echo "passed"

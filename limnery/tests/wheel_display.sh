@@ -77,9 +77,7 @@ first=$(moved "$start" "$now" 1)
 [ "$(moved "$start" "$now" 2)" = 0 ] || fail "the column did not come back"
 (( first >= 30 )) || fail "the row is $first from the start"
 display_alive
-kill "$DISPLAY_TEST_PID"
-wait "$DISPLAY_TEST_PID" 2>/dev/null || true
-DISPLAY_TEST_PID=""
+display_stop
 
 step "the text editor"
 text=$home/pics/zeilen.txt

@@ -25,6 +25,13 @@ display_alive() {
   kill -0 "$DISPLAY_TEST_PID" 2>/dev/null || { wait "$DISPLAY_TEST_PID" || fail "the program died (status $?)"; fail "the program ended"; }
 }
 
+# display_stop: ends the program and waits for it, asking no status.
+display_stop() {
+  kill "$DISPLAY_TEST_PID" 2>/dev/null || true
+  wait "$DISPLAY_TEST_PID" 2>/dev/null || true
+  DISPLAY_TEST_PID=""
+}
+
 # display_wait_exit SECONDS: waits for the program's end; its status is the return value.
 display_wait_exit() {
   local i

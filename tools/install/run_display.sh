@@ -21,9 +21,7 @@ shown=$(convert "$shots/run-limnery.png" -alpha off -fill black +opaque '#FF00FF
   -format '%[fx:int(mean*w*h+0.5)]' info:)
 [ "$shown" -ge 10000 ] || fail "p.bmp is not shown ($shown magenta pixels)"
 grep -q 'p.bmp' Limnery.ini || fail "the recent-files list is not in the caller's folder"
-kill "$DISPLAY_TEST_PID"
-wait "$DISPLAY_TEST_PID" 2>/dev/null || true
-DISPLAY_TEST_PID=""
+display_stop
 after=$(git -C "$top" status --porcelain --ignored=no)
 [ "$after" = "$before" ] || fail "the checkout changed: $(diff <(echo "$before") <(echo "$after"))"
 echo "passed"

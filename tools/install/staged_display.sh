@@ -52,12 +52,6 @@ magenta() {
     -format '%[fx:int(mean*w*h+0.5)]' info:
 }
 
-stop() {
-  kill "$DISPLAY_TEST_PID" 2>/dev/null || true
-  wait "$DISPLAY_TEST_PID" 2>/dev/null || true
-  DISPLAY_TEST_PID=""
-}
-
 step "limnery p.bmp, from a fresh folder"
 fresh shell-limnery
 convert -size 200x150 xc:'#FF00FF' -type TrueColor BMP3:p.bmp
@@ -69,7 +63,7 @@ display_shot "$shots/staged-limnery.png"
 [ "$(magenta "$shots/staged-limnery.png")" -ge 10000 ] || fail "the picture p.bmp is not shown"
 grep -q 'p.bmp' Limnery.ini || fail "p.bmp is not on the recent-files list in the start folder"
 [ -L "$XDG_DATA_HOME/limnery/limnery" ] || fail "no per-user program folder"
-stop
+display_stop
 
 step "tskrd32, from a fresh folder"
 fresh shell-tskrd32
@@ -78,7 +72,7 @@ main=$(class_window tskrd32 "^Tessary32")
 identity "$main" tskrd32
 display_shot "$shots/staged-tskrd32.png"
 [ -d TEMP ] || fail "no thumbnail folder in the start folder"
-stop
+display_stop
 
 step "quillet photo.jpg, from a fresh folder"
 fresh shell-quillet
@@ -91,7 +85,7 @@ display_start "$tree/bin/quillet" photo.jpg
 main=$(class_window quillet "^photo.jpg - Quillet$")
 identity "$main" quillet
 display_shot "$shots/staged-quillet.png"
-stop
+display_stop
 
 step "from the desktop entries: the per-user folders"
 fresh desktop
@@ -103,11 +97,11 @@ class_window limnery "^Limnery$" > /dev/null
 sleep 1
 display_shot "$shots/desktop-limnery.png"
 [ "$(magenta "$shots/desktop-limnery.png")" -ge 10000 ] || fail "the picture q.bmp is not shown"
-stop
+display_stop
 read -r -a line <<< "$(exec_line "$tree" /usr tskrd32)"
 display_start "${line[@]}"
 class_window tskrd32 "^Tessary32" > /dev/null
-stop
+display_stop
 for prog in limnery tskrd32; do
   [ "$(stat -c %a "$data/$prog")" = 700 ] || fail "$data/$prog has mode $(stat -c %a "$data/$prog")"
 done
