@@ -46,6 +46,24 @@ display_wait_exit() {
   return "$status"
 }
 
+# display_until SECONDS WHAT COMMAND [ARGS...]: polls COMMAND every tenth of a
+# second until it succeeds; fails naming WHAT when SECONDS pass first or the
+# program dies meanwhile.
+display_until() {
+  local limit=$1 what=$2 i
+  shift 2
+  for ((i = 0; i < limit * 10; i++)); do
+    "$@" >/dev/null 2>&1 && return 0
+    if [ -n "${DISPLAY_TEST_PID:-}" ] && ! kill -0 "$DISPLAY_TEST_PID" 2>/dev/null; then
+      "$@" >/dev/null 2>&1 && return 0
+      display_alive
+    fi
+    sleep 0.1
+  done
+  "$@" >/dev/null 2>&1 && return 0
+  fail "$what did not come within $limit s"
+}
+
 # display_window NAME [SECONDS]: the id of the visible window called NAME (a regular expression).
 display_window() {
   # A search ends with an X error when a window goes away while it looks
