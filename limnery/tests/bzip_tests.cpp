@@ -10,6 +10,7 @@
 
 #include "bzip.h"
 #include "testkit/environment.h"
+#include "testkit/hostile_files.h"
 
 namespace {
 
@@ -83,10 +84,11 @@ TEST_F(Bzip, RefusalsWriteNothing) {
     for (const auto& r : rows) {
         SCOPED_TRACE(r.In);
         const std::string before = r.Untouched ? Tmp.read(r.Untouched) : "";
-        const auto start = std::chrono::steady_clock::now();
+        // A FIFO never blocks: one that did would be released and fail.
+        testkit::FifoRelease release(Tmp.file(r.In));
         const bool done = r.Out ? bz_uncompress_file(Tmp.file(r.In).c_str(), Tmp.file(r.Out).c_str())
                                 : bz_compress_file(Tmp.file(r.In).c_str());
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));  // a FIFO never blocks
+        EXPECT_FALSE(release.fired()) << "waited on the FIFO";
         EXPECT_FALSE(done);
         if (r.Untouched) { EXPECT_EQ(Tmp.read(r.Untouched), before); }
         if (r.Absent) { EXPECT_FALSE(Tmp.exists(r.Absent)); }

@@ -4,6 +4,7 @@
 // catalogue's thumbnails are written.
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -42,6 +43,12 @@ std::uint64_t StatusBytes(const std::string& key) {
 std::uint64_t ResetPeak() {
     if (!(std::ofstream("/proc/self/clear_refs") << "5")) return 0;
     return StatusBytes("VmRSS:");
+}
+// The processor time this thread has used, in seconds.
+double ThreadSeconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 // What the peak grew by since ResetPeak gave `base`.
 std::uint64_t PeakGrowth(std::uint64_t base) {
@@ -130,11 +137,12 @@ TEST_F(Hostile, ReadersPassOverOddFilesAtOnce) {
         SCOPED_TRACE(std::string(testkit::odd_file_name(kind)) + " as Limnery.opt");
         const std::string path = Tmp.file("bin/Limnery.opt");
         testkit::make_odd_file(kind, path);
-        testkit::FifoRelease release(path, std::chrono::milliseconds(1000));
-        const auto begin = std::chrono::steady_clock::now();
-        Start();
-        EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(1));
-        EXPECT_FALSE(release.fired());
+        testkit::FifoRelease release(path);
+        {
+            testkit::HangWatch watch("Limnery's start with an odd options file");
+            Start();
+        }
+        EXPECT_FALSE(release.fired()) << "the start waited on the FIFO";
         EXPECT_EQ(Client().Settings.ComponentMask, 7);
         App.reset();
         testkit::close_all_windows();
@@ -179,10 +187,14 @@ TEST_F(Hostile, PackedPicturesUnpackNoFurtherThanTheirHeaders) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const std::uint64_t base = ResetPeak();
-        const auto begin = std::chrono::steady_clock::now();
+        const testkit::IoBytes io = testkit::io_bytes();
+        const double processor = ThreadSeconds();
         bool unreadable = false;
         std::unique_ptr<TDib> picture(limnery::ReadPictureFile(Data(c.file), "bz2", unreadable));
-        EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(1));
+        // Unpacking the 3 GB would take this thread's processor many
+        // seconds (whatever else the machine does) and write them out.
+        EXPECT_LT(ThreadSeconds() - processor, 2.0) << "processor time: unpacked beyond the headers";
+        EXPECT_LT(testkit::io_bytes().written - io.written, std::uint64_t{100} << 20);
         if (base) {
             EXPECT_LT(PeakGrowth(base), std::uint64_t{100} << 20);
         }
@@ -205,10 +217,10 @@ TEST_F(Hostile, ABmpFileIsReadNoFurtherThanItsHeadersDeclare) {
     const std::string path = Bmp("gross.bmp", 3, 2);
     ASSERT_EQ(::truncate(path.c_str(), std::int64_t{2} << 30), 0);
     const std::uint64_t base = ResetPeak();
-    const auto begin = std::chrono::steady_clock::now();
+    const testkit::IoBytes io = testkit::io_bytes();
     bool unreadable = true;
     std::unique_ptr<TDib> picture(limnery::ReadPictureFile(path, "bmp", unreadable));
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(1));
+    EXPECT_LT(testkit::io_bytes().read - io.read, std::uint64_t{64} << 20) << "read on into the 2 GB";
     if (base) {
         EXPECT_LT(PeakGrowth(base), std::uint64_t{100} << 20);
     }

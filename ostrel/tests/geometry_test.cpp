@@ -14,6 +14,7 @@
 
 #include "ostrel/ostrel.h"
 #include "ostrel_internal.h"
+#include "testkit/hostile_files.h"
 #include "owl/dib.h"
 #include "testkit/testkit.h"
 
@@ -497,10 +498,15 @@ TEST(RotateTDib, QuarterTurnsAndSizes) {
     EXPECT_EQ(pixel(r30.get(), 153, 0), (Rgb{0, 0, 0}));
     EXPECT_EQ(pixel(r30.get(), 0, 163), (Rgb{0, 0, 0}));
 
-    const auto start = std::chrono::steady_clock::now();
-    Dib huge(RotateTDib(pic.get(), 1e6)), r280(RotateTDib(pic.get(), 280));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-    EXPECT_TRUE(same(huge.get(), r280.get()));
+    {
+        // Turns are taken off at once, not one by one: an angle of 1e300
+        // never ends by subtracting 360.
+        testkit::HangWatch watch("rotations by huge angles");
+        Dib huge(RotateTDib(pic.get(), 1e6)), r280(RotateTDib(pic.get(), 280));
+        EXPECT_TRUE(same(huge.get(), r280.get()));
+        Dib vast(RotateTDib(pic.get(), 1e300)), same_turn(RotateTDib(pic.get(), std::fmod(1e300, 360.0)));
+        EXPECT_TRUE(same(vast.get(), same_turn.get()));
+    }
     EXPECT_EQ(RotateTDib(pic.get(), std::nan("")), nullptr);
     EXPECT_EQ(RotateTDib(pic.get(), std::numeric_limits<double>::infinity()), nullptr);
     EXPECT_EQ(RotateTDib(pic.get(), -std::numeric_limits<double>::infinity()), nullptr);

@@ -91,20 +91,20 @@ TEST_F(Hostile, ASwappedFolderNeverLeadsAnOutputElsewhere) {
     const std::string way = race.way();
     write_jpeg(way + "a.jpg", 400, 300);
     ::chmod((way + "a.jpg").c_str(), 0644);
-    race.start();
     int written = 0, refused = 0;
-    for (int i = 0; i < 200; ++i) {
+    const testkit::RaceRun batches = race.run([&](int) {
         prompts.clear();
         vcl::Application->Reset();
         start({way + "a.jpg"});
         const auto b = boxes();
-        ASSERT_FALSE(b.empty());
-        if (b.back() == quillet::SummaryText(1, 1, 0)) ++written;
+        if (b.empty()) ADD_FAILURE() << "no summary";
+        else if (b.back() == quillet::SummaryText(1, 1, 0)) ++written;
         else if (b.back() == quillet::SummaryText(0, 1, 1)) ++refused;
         else ADD_FAILURE() << b.back();
-    }
+    });
+    testkit::expect_raced("batches", batches);
     std::vector<std::string> pages;
-    for (int i = 0; i < 200; ++i) {
+    const testkit::RaceRun writes = race.run([&](int i) {
         try {
             vcl::TextFile f;
             vcl::AssignFile(f, way + "galerie" + std::to_string(i) + ".htm");
@@ -114,9 +114,8 @@ TEST_F(Hostile, ASwappedFolderNeverLeadsAnOutputElsewhere) {
             pages.push_back("galerie" + std::to_string(i) + ".htm");
         } catch (const std::exception&) {
         }
-    }
-    race.stop();
-    EXPECT_GT(race.swaps(), 0);
+    });
+    testkit::expect_raced("pages", writes);
     EXPECT_EQ(race.intruders(), std::vector<std::string>{});
     EXPECT_TRUE(race.secret_whole());
     if (written) {

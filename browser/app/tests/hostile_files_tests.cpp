@@ -144,18 +144,17 @@ TEST_F(HostileTest, ASwappedFolderNeverLeadsASaveElsewhere) {
         SCOPED_TRACE(road.what);
         testkit::TempFolder base;
         testkit::FolderSwapRace race(base.path());
-        race.start();
         int written = 0;
-        for (int i = 0; i < 200; ++i) written += road.save(race.way(), i) ? 1 : 0;
-        race.stop();
+        const testkit::RaceRun run = race.run([&](int i) { written += road.save(race.way(), i) ? 1 : 0; });
         prompts.clear();  // the answer kept for a refusal that did not come
-        EXPECT_GT(race.swaps(), 0);
+        testkit::expect_raced(road.what, run);
         EXPECT_EQ(race.intruders(), std::vector<std::string>{});
         EXPECT_TRUE(race.secret_whole());
         int files = 0;
         for (const auto& e : std::filesystem::recursive_directory_iterator(race.way()))
             files += e.is_regular_file() ? 1 : 0;
-        RecordProperty(road.what, std::to_string(written) + " of 200 done, " + std::to_string(files) + " files in the folder");
+        RecordProperty(road.what, std::to_string(written) + " of " + std::to_string(run.calls) + " done, " +
+                                      std::to_string(files) + " files in the folder");
     }
     // Thumbnail copies go into "THUMBS" beside the picture, made as needed.
     testkit::TempFolder base;
@@ -171,23 +170,21 @@ TEST_F(HostileTest, ASwappedFolderNeverLeadsASaveElsewhere) {
     b = a().browser;
     loadAll(b);
     b->setFocusIdx(0);
-    race.start();
     int copies = 0;
-    for (int i = 0; i < 200; ++i) {
+    const testkit::RaceRun run = race.run([&](int) {
         prompts.clear();
         prompts.answer(IDNO);
         b->saveSelectedPicsAs(nullptr, ".BMP", 1);
         copies += prompts.count() == 0 ? 1 : 0;
-    }
-    race.stop();
+    });
     prompts.clear();
-    EXPECT_GT(race.swaps(), 0);
+    testkit::expect_raced("thumbnail copies", run);
     EXPECT_EQ(race.intruders(), std::vector<std::string>{});
     EXPECT_TRUE(race.secret_whole());
     if (copies) {
         EXPECT_EQ(testkit::names_in(race.way() + "THUMBS"), std::vector<std::string>{"a.BMP"});
     }
-    RecordProperty("thumbnail copies", std::to_string(copies) + " of 200 written");
+    RecordProperty("thumbnail copies", std::to_string(copies) + " of " + std::to_string(run.calls) + " written");
 }
 
 // A cache folder that another user made (or links to) is never used: the
@@ -241,23 +238,20 @@ TEST_F(HostileTest, SettingsNeverPutTheWindowOutOfReachOrLoop) {
         {"larger than the screen", {"WndLeft=-40", "WndTop=-30", "WndRight=2000", "WndBottom=1500"}, sw, sh},
         {"turned over", {"WndLeft=300", "WndTop=300", "WndRight=100", "WndBottom=100"}, 630, 310},
     };
-    // Within a second of what a start with valid edges takes on this machine
-    // (a sanitizer build under load is slow at any start).
-    std::chrono::steady_clock::duration usual{};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<std::string> s = c.edges;
         s.push_back("PathDlgAfterStart=0");
         s.push_back("ImportantMsg=0");
         dir.write("TESKARD.INI", tt::iniText(s, thumbs));
-        const auto begin = std::chrono::steady_clock::now();
-        HWND main = tessary::CreateMainWindow(GetModuleHandle(nullptr));
-        ASSERT_TRUE(main);
-        tessary::StartMainWindow(main, "");
-        testkit::pump();
-        const auto took = std::chrono::steady_clock::now() - begin;
-        if (&c == &cases[0]) usual = took;
-        EXPECT_LT(took, usual + std::chrono::seconds(1));
+        HWND main = nullptr;
+        {
+            testkit::HangWatch watch(std::string("a start with ") + c.what);
+            main = tessary::CreateMainWindow(GetModuleHandle(nullptr));
+            ASSERT_TRUE(main);
+            tessary::StartMainWindow(main, "");
+            testkit::pump();
+        }
         EXPECT_TRUE(IsWindowVisible(main));
         RECT r{};
         GetWindowRect(main, &r);

@@ -7,6 +7,7 @@
 
 #include "bmp_builder.h"
 #include "nviewlib.h"
+#include "testkit/hostile_files.h"
 #include "win32/gdi.h"
 
 namespace nvtest {
@@ -82,12 +83,14 @@ TEST(Load, PathsThatHoldNoPictureFailAtOnce) {
     write_file(dir.path("empty.jpg"), Bytes{});
     std::filesystem::create_directory(dir.path("folder.jpg"));
     ASSERT_EQ(::mkfifo(dir.path("fifo.jpg").c_str(), 0600), 0);
-    const auto start = std::chrono::steady_clock::now();
-    for (const char* name : {"text.jpg", "empty.jpg", "folder.jpg", "fifo.jpg", "missing.jpg"})
+    testkit::FifoRelease release(dir.path("fifo.jpg"));
+    for (const char* name : {"text.jpg", "empty.jpg", "folder.jpg", "fifo.jpg", "missing.jpg"}) {
+        testkit::HangWatch watch(std::string("loading ") + name);
         EXPECT_EQ(NViewLibLoad(dir.path(name).c_str(), 0), nullptr) << name;
+    }
+    EXPECT_FALSE(release.fired()) << "the load waited on the FIFO";
     EXPECT_EQ(NViewLibLoad(nullptr, 0), nullptr);
     EXPECT_EQ(NViewLibLoad("", 0), nullptr);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
 TEST(Load, FlagsAreIgnored) {

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <string_view>
 #include <atomic>
 #include <mutex>
 #include <stdexcept>
@@ -50,12 +52,32 @@ void make_odd_file(OddFile kind, const std::string& path) {
     if (!made) throw std::runtime_error(std::string("cannot make a ") + odd_file_name(kind) + " at " + path);
 }
 
+HangWatch::HangWatch(std::string what, std::chrono::seconds limit) : what_(std::move(what)) {
+    thread_ = std::thread([this, limit] {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (done_.wait_for(lock, limit, [this] { return stop_; })) return;
+        std::fprintf(stderr, "FAIL: %s did not return within %lld s\n", what_.c_str(),
+                     static_cast<long long>(limit.count()));
+        std::fflush(stderr);
+        std::abort();
+    });
+}
+
+HangWatch::~HangWatch() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+    }
+    done_.notify_all();
+    thread_.join();
+}
+
 FifoRelease::FifoRelease(std::string fifo, std::chrono::milliseconds limit) : fifo_(std::move(fifo)) {
     thread_ = std::thread([this, limit] {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (!stop_ && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (stop_) return;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (done_.wait_for(lock, limit, [this] { return stop_; })) return;
+        }
         // A reader waiting in open or read gets its writer and then the end.
         const int fd = ::open(fifo_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd >= 0) {
@@ -66,26 +88,45 @@ FifoRelease::FifoRelease(std::string fifo, std::chrono::milliseconds limit) : fi
 }
 
 FifoRelease::~FifoRelease() {
-    stop_ = true;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+    }
+    done_.notify_all();
     thread_.join();
 }
 
 void read_odd_files(const std::vector<std::string>& names,
-                    const std::function<void(const std::string& path, const std::string& name)>& read,
-                    std::chrono::milliseconds limit) {
+                    const std::function<void(const std::string& path, const std::string& name)>& read) {
     for (OddFile kind : kOddFiles) {
         for (const std::string& name : names) {
-            SCOPED_TRACE(std::string(odd_file_name(kind)) + " as " + name);
+            const std::string what = std::string(odd_file_name(kind)) + " as " + name;
+            SCOPED_TRACE(what);
             TempFolder tmp;
             const std::string path = tmp.file(name);
             make_odd_file(kind, path);
-            FifoRelease release(path, limit);
-            const auto begin = std::chrono::steady_clock::now();
-            read(path, name);
-            EXPECT_LT(std::chrono::steady_clock::now() - begin, limit);
-            EXPECT_FALSE(release.fired());
+            FifoRelease release(path);
+            {
+                HangWatch watch("the read of a " + what);
+                read(path, name);
+            }
+            EXPECT_FALSE(release.fired()) << "the read waited on the FIFO";
         }
     }
+}
+
+IoBytes io_bytes() {
+    IoBytes io;
+    if (FILE* f = std::fopen("/proc/self/io", "r")) {
+        char key[32];
+        unsigned long long value = 0;
+        while (std::fscanf(f, "%31s %llu", key, &value) == 2) {
+            if (std::string_view(key) == "rchar:") io.read = value;
+            else if (std::string_view(key) == "wchar:") io.written = value;
+        }
+        std::fclose(f);
+    }
+    return io;
 }
 
 int run_with_file_size_limit(std::uint64_t bytes, const std::function<int()>& work, int seconds) {
@@ -121,6 +162,90 @@ namespace {
 constexpr const char kSecret[] = "nur für mich";
 }  // namespace
 
+RaceChild::RaceChild() {
+    void* shared = ::mmap(nullptr, sizeof(long), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (shared == MAP_FAILED) throw std::runtime_error("cannot share the racer's counter");
+    counter_ = static_cast<long*>(shared);
+    *counter_ = 0;
+}
+
+RaceChild::~RaceChild() {
+    stop();
+    ::munmap(counter_, sizeof(long));
+}
+
+void RaceChild::start(bool other_user, const std::function<bool()>& exchange) {
+    if (child_ > 0) return;
+    __atomic_store_n(counter_, 0, __ATOMIC_RELAXED);
+    child_ = ::fork();
+    if (child_ < 0) throw std::runtime_error("cannot start the racer");
+    if (child_ == 0) {
+        if (other_user) {
+            const gid_t g = kOtherUser;
+            if (::setgroups(1, &g) != 0 || ::setresgid(g, g, g) != 0 || ::setresuid(kOtherUser, kOtherUser, kOtherUser) != 0)
+                ::_exit(2);
+        }
+        for (;;) {
+            if (!exchange()) ::_exit(3);
+            __atomic_add_fetch(counter_, 1, __ATOMIC_RELAXED);
+        }
+    }
+    // The road begins only once the racer is known to race: a child not yet
+    // scheduled would let a short road run alone.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (count() == 0) {
+        int status = 0;
+        if (::waitpid(child_, &status, WNOHANG) == child_) {
+            child_ = -1;
+            throw std::runtime_error(WIFEXITED(status) && WEXITSTATUS(status) == 2
+                                         ? "the racer could not become the other user"
+                                         : "the racer ended before its first exchange (status " + std::to_string(status) + ")");
+        }
+        if (std::chrono::steady_clock::now() > give_up) {
+            stop();
+            throw std::runtime_error("the racer made no exchange within 120 s");
+        }
+        ::usleep(1000);
+    }
+}
+
+void RaceChild::stop() {
+    if (child_ <= 0) return;
+    ::kill(child_, SIGKILL);
+    int status = 0;
+    ::waitpid(child_, &status, 0);
+    child_ = -1;
+}
+
+long RaceChild::count() const { return __atomic_load_n(counter_, __ATOMIC_RELAXED); }
+
+std::string RaceRun::describe() const {
+    return std::to_string(calls) + " calls, " + std::to_string(exchanges) + " exchanges by the racer during them";
+}
+
+RaceRun run_race(const RaceChild& racer, const std::function<void(int i)>& road, const RaceBounds& bounds) {
+    RaceRun r;
+    const auto give_up = std::chrono::steady_clock::now() + bounds.limit;
+    const long before = racer.count();
+    for (;;) {
+        r.exchanges = racer.count() - before;
+        if (r.calls >= bounds.calls && r.exchanges >= bounds.exchanges) {
+            r.raced = true;
+            break;
+        }
+        if (std::chrono::steady_clock::now() > give_up || !racer.running()) break;
+        road(r.calls++);
+    }
+    return r;
+}
+
+void expect_raced(const std::string& what, const RaceRun& run) {
+    EXPECT_TRUE(run.raced) << what << ": the race did not happen within its bounds (" << run.describe() << ")";
+    std::printf("race \"%s\": %s\n", what.c_str(), run.describe().c_str());
+    std::fflush(stdout);
+    ::testing::Test::RecordProperty("race " + what, run.describe());
+}
+
 FolderSwapRace::FolderSwapRace(const std::string& base) {
     std::string b = base;
     if (b.empty() || b.back() != '/') b += '/';
@@ -145,47 +270,32 @@ FolderSwapRace::FolderSwapRace(const std::string& base) {
     if (made && other_user_) plant_link(private_, shared_ + "falle", other);
     else if (made) made = ::symlink("falle", (shared_ + "falle").c_str()) == 0;
     if (!made) throw std::runtime_error("cannot set up the folder swap in " + b);
-    void* shared = ::mmap(nullptr, sizeof(long), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    if (shared == MAP_FAILED) throw std::runtime_error("cannot share the swap counter");
-    counter_ = static_cast<long*>(shared);
-    *counter_ = 0;
 }
 
-FolderSwapRace::~FolderSwapRace() {
-    stop();
-    if (counter_) ::munmap(counter_, sizeof(long));
-}
+FolderSwapRace::~FolderSwapRace() { stop(); }
 
 void FolderSwapRace::start() {
-    if (child_ > 0) return;
+    if (child_.running()) return;
     const std::string a = shared_ + "weg", b = shared_ + "falle";
-    child_ = ::fork();
-    if (child_ < 0) throw std::runtime_error("cannot start the folder swap");
-    if (child_ == 0) {
-        if (other_user_) {
-            const gid_t g = kOtherUser;
-            if (::setgroups(1, &g) != 0 || ::setresgid(g, g, g) != 0 || ::setresuid(kOtherUser, kOtherUser, kOtherUser) != 0)
-                ::_exit(2);
-        }
-        for (;;) {
-            if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) != 0) ::_exit(3);
-            __atomic_add_fetch(counter_, 1, __ATOMIC_RELAXED);
-        }
-    }
+    child_.start(other_user_, [a, b] {
+        return ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
+    });
 }
 
 void FolderSwapRace::stop() {
-    if (child_ <= 0) return;
-    ::kill(child_, SIGKILL);
-    int status = 0;
-    ::waitpid(child_, &status, 0);
-    child_ = -1;
+    if (!child_.running()) return;
+    child_.stop();
     struct stat st {};
     if (::lstat((shared_ + "weg").c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
         ::renameat2(AT_FDCWD, (shared_ + "weg").c_str(), AT_FDCWD, (shared_ + "falle").c_str(), RENAME_EXCHANGE);
 }
 
-long FolderSwapRace::swaps() const { return counter_ ? __atomic_load_n(counter_, __ATOMIC_RELAXED) : 0; }
+RaceRun FolderSwapRace::run(const std::function<void(int i)>& road, const RaceBounds& bounds) {
+    start();
+    RaceRun r = run_race(child_, road, bounds);
+    stop();
+    return r;
+}
 
 std::vector<std::string> FolderSwapRace::intruders() const {
     std::vector<std::string> names = names_in(private_);

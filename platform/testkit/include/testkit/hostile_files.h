@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -33,12 +35,35 @@ constexpr OddFile kOddFiles[] = {OddFile::Fifo, OddFile::Folder, OddFile::DevZer
 // Makes `kind` at `path` (a link to /dev/zero for DevZero).
 void make_odd_file(OddFile kind, const std::string& path);
 
+// How long a call that must not block may take before it is taken to hang.
+// Far beyond any call that returns, even on a loaded machine or under the
+// sanitizers: it decides only a hang, never a speed.
+constexpr std::chrono::seconds kHangLimit{60};
+
+// Watches a call that must return: when it is still running after `limit`
+// the test program says what hung and aborts, so the test fails rather than
+// waits for ever. Nothing happens to a call that returns.
+class HangWatch {
+public:
+    explicit HangWatch(std::string what, std::chrono::seconds limit = kHangLimit);
+    ~HangWatch();
+    HangWatch(const HangWatch&) = delete;
+    HangWatch& operator=(const HangWatch&) = delete;
+
+private:
+    std::string what_;
+    std::mutex mutex_;
+    std::condition_variable done_;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
 // Watches a FIFO while a reader runs: once `limit` has passed it opens the
 // FIFO for writing and closes it again, so a reader that waits on it comes
 // back (and the test fails on `fired`, not on a hang).
 class FifoRelease {
 public:
-    FifoRelease(std::string fifo, std::chrono::milliseconds limit);
+    explicit FifoRelease(std::string fifo, std::chrono::milliseconds limit = kHangLimit);
     ~FifoRelease();
     FifoRelease(const FifoRelease&) = delete;
     FifoRelease& operator=(const FifoRelease&) = delete;
@@ -46,21 +71,77 @@ public:
 
 private:
     std::string fifo_;
-    std::atomic<bool> stop_{false}, fired_{false};
+    std::mutex mutex_;
+    std::condition_variable done_;
+    bool stop_ = false;
+    std::atomic<bool> fired_{false};
     std::thread thread_;
 };
 
 // Runs `read` for every kind of odd file at every name of `names`, each in
 // a fresh folder, and fails the current test when a read waits on the FIFO
-// or takes `limit` or more.
+// or does not return (a reader of /dev/zero that reads on).
 void read_odd_files(const std::vector<std::string>& names,
-                    const std::function<void(const std::string& path, const std::string& name)>& read,
-                    std::chrono::milliseconds limit = std::chrono::milliseconds(1000));
+                    const std::function<void(const std::string& path, const std::string& name)>& read);
+
+// Bytes this process has read and written through system calls so far
+// (/proc/self/io), for reads that must stop where a file's headers say.
+struct IoBytes {
+    std::uint64_t read = 0, written = 0;
+};
+IoBytes io_bytes();
 
 // Runs `work` in a child process with the file-size limit `bytes`
 // (RLIMIT_FSIZE) and gives its exit status; a child killed by a signal gives
 // 128 + the signal, one still running after `seconds` is killed (-1).
 int run_with_file_size_limit(std::uint64_t bytes, const std::function<int()>& work, int seconds = 60);
+
+// Another user's process beside a test: `exchange` runs in a child under
+// kOtherUser (when `other_user`; else under the test's own uid) again and
+// again, each success counted in memory the test shares. The child may only
+// make system calls: it was forked from a process that may have threads.
+class RaceChild {
+public:
+    RaceChild();
+    ~RaceChild();
+    RaceChild(const RaceChild&) = delete;
+    RaceChild& operator=(const RaceChild&) = delete;
+
+    // Returns once the child has made its first exchange; throws, naming
+    // why, when it cannot start or ends first.
+    void start(bool other_user, const std::function<bool()>& exchange);
+    void stop();
+    bool running() const { return child_ > 0; }
+    long count() const;  // exchanges made so far
+
+private:
+    pid_t child_ = -1;
+    long* counter_ = nullptr;
+};
+
+// How long a road runs against its racer: at least `calls` calls, and on
+// until the racer has made `exchanges` exchanges while the road ran. `limit`
+// only bounds a race that cannot reach them (then it did not race).
+struct RaceBounds {
+    int calls = 200;
+    long exchanges = 50;
+    std::chrono::seconds limit{180};
+};
+
+// What one road saw of its racer.
+struct RaceRun {
+    int calls = 0;
+    long exchanges = 0;  // made by the racer while the road ran
+    bool raced = false;  // both bounds were reached
+    std::string describe() const;
+};
+
+// Runs `road(i)` for i = 0, 1, ... against the running `racer` within `bounds`.
+RaceRun run_race(const RaceChild& racer, const std::function<void(int i)>& road, const RaceBounds& bounds = {});
+
+// Fails the current test when `run` did not race, and says how many
+// exchanges the road `what` saw (on the output and as a test property).
+void expect_raced(const std::string& what, const RaceRun& run);
 
 // A race on a save's way: in `base` (which it opens to everyone) a folder
 // "gemeinsam" that everyone may write, holding the folder "weg" that the
@@ -84,15 +165,17 @@ public:
     // "geheim" is still whole.
     std::vector<std::string> intruders() const;
     bool secret_whole() const;
-    void start();
-    void stop();  // ends the loop with "weg" the real folder again
-    long swaps() const;  // exchanges made so far
+    // Starts the exchanges, runs `road` against them within `bounds` and
+    // stops them, "weg" being the real folder again.
+    RaceRun run(const std::function<void(int i)>& road, const RaceBounds& bounds = {});
+    void start();  // returns once the first exchange has been made
+    void stop();   // ends the loop with "weg" the real folder again
+    long swaps() const { return child_.count(); }  // exchanges made so far
 
 private:
     std::string shared_, private_;
     bool other_user_ = false;
-    pid_t child_ = -1;
-    long* counter_ = nullptr;
+    RaceChild child_;
 };
 
 // `ascii` as UTF-16 in the given byte order, after its byte-order mark.

@@ -10,6 +10,7 @@
 #include <set>
 #include <thread>
 
+#include "testkit/hostile_files.h"
 #include "testkit/testkit.h"
 #include "win32/services.h"
 
@@ -140,13 +141,16 @@ TEST(VirtualClock, MovesOnlyWhenTold) {
 TEST(VirtualClock, SleepAdvancesAtOnceAndIsRecorded) {
     testkit::VirtualClock clock;
     DWORD before = GetTickCount();
-    auto real_start = std::chrono::steady_clock::now();
-    Sleep(3200);  // (5 - 1)^2 * 200 ms
-    Sleep(0);
-    EXPECT_LT(std::chrono::steady_clock::now() - real_start, std::chrono::seconds(1));
-    EXPECT_EQ(GetTickCount() - before, 3200u);
-    EXPECT_EQ(clock.sleeps(), (std::vector<DWORD>{3200, 0}));
-    EXPECT_EQ(clock.slept_ms(), 3200u);
+    {
+        // A day of sleep that really waited would be taken for a hang.
+        testkit::HangWatch watch("a virtual day's Sleep");
+        Sleep(3200);  // (5 - 1)^2 * 200 ms
+        Sleep(0);
+        Sleep(86400000);
+    }
+    EXPECT_EQ(GetTickCount() - before, 3200u + 86400000u);
+    EXPECT_EQ(clock.sleeps(), (std::vector<DWORD>{3200, 0, 86400000}));
+    EXPECT_EQ(clock.slept_ms(), 3200u + 86400000u);
 }
 
 TEST(VirtualClock, HeldSleeperWakesOnlyWhenTimeReachesItsWakeUp) {

@@ -265,15 +265,13 @@ TEST(SwapRaces, NoSaveRoadFollowsAFolderSwappedAfterItsCheck) {
         testkit::TempFolder tmp;
         testkit::FolderSwapRace race(tmp.path());
         std::vector<std::string> landed;
-        race.start();
         int failed = 0;
-        for (int i = 0; i < 200; ++i) {
+        const testkit::RaceRun run = race.run([&](int i) {
             std::string written;
             if (road.save(race.way(), i, written)) landed.push_back(written);
             else ++failed;
-        }
-        race.stop();
-        EXPECT_GT(race.swaps(), 0);
+        });
+        testkit::expect_raced(road.what, run);
         EXPECT_EQ(race.intruders(), std::vector<std::string>{});
         EXPECT_TRUE(race.secret_whole());
         for (const std::string& name : landed) {
