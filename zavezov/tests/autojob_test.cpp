@@ -62,15 +62,10 @@ protected:
         window->EvCommand(CM_JOB_LOADED, nullptr, 0);
     }
     void Step() { ASSERT_TRUE(window->ClockTick()); }
-    // Pumps the UI thread until the condition holds (bounded real time).
+    // Pumps the UI thread until the condition holds.
     template <class F>
     bool PumpFor(F done) {
-        for (int i = 0; i < 20000; ++i) {
-            if (done()) return true;
-            testkit::pump();
-            std::this_thread::yield();
-        }
-        return done();
+        return testkit::pump_until(done);
     }
     COLORREF Pixel() const { return dib_pixel(host->Panel->Shown, 1, 1); }
     COLORREF Altered(int a) const {

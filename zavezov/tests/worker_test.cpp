@@ -52,15 +52,10 @@ protected:
         testkit::close_all_windows();
     }
     void Install() { host->Panel->InstallTool(window); }
-    // Pumps the UI thread until the condition holds (bounded real time).
+    // Pumps the UI thread until the condition holds.
     template <class F>
     bool PumpUntil(F done) {
-        for (int i = 0; i < 20000; ++i) {
-            if (done()) return true;
-            testkit::pump();
-            std::this_thread::yield();
-        }
-        return done();
+        return testkit::pump_until(done);
     }
     // Runs the call on this thread while a helper advances the clock by ms
     // once `sleepers` threads wait on it.

@@ -147,7 +147,9 @@ PrivateCups::PrivateCups() {
     ::setenv("CUPS_SERVERROOT", (dir + "client").c_str(), 1);
     ::unsetenv("LPDEST");
     ::unsetenv("PRINTER");
-    for (int i = 0; i < 200; ++i) {
+    // A loaded machine may take long to start it: the limit only ends a
+    // server that never opens its socket.
+    for (int i = 0; i < 1200; ++i) {
         int status = 0;
         if (::waitpid(pid, &status, WNOHANG) == pid) {
             why_ = "cupsd ended at start: " + temp_.read("log/stdout") + temp_.read("log/error_log");
@@ -161,7 +163,7 @@ PrivateCups::PrivateCups() {
     }
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
-    why_ = "cupsd did not open its socket within 10 s";
+    why_ = "cupsd did not open its socket within 60 s";
 }
 
 PrivateCups::~PrivateCups() {

@@ -10,6 +10,8 @@
 #include "win32/window_testing.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <functional>
 
 namespace testkit {
@@ -91,6 +93,16 @@ void pump() {
         win32::testing::pump();
         if (!win32::testing::work_pending()) break;
     }
+}
+
+bool pump_until(const std::function<bool()>& done, int seconds) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > give_up) return false;
+        pump();
+        std::this_thread::yield();
+    }
+    return true;
 }
 
 void run_timers(VirtualClock& clock, std::uint64_t ms) {

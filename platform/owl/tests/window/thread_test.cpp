@@ -199,11 +199,9 @@ TEST(Threads, WorkerStepsRunOnTheUiThreadAndStopWhenClosing) {
     ASSERT_TRUE(worker->Create());
     worker->Start();
     // The worker runs on its own schedule: pump, and give it the processor,
-    // until it has made its steps (a few milliseconds; bounded).
-    for (int i = 0; i < 5000 && worker->Steps < 5; ++i) {
-        testkit::pump();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    // until it has made its steps (a few milliseconds; the bound only ends
+    // a worker that never steps).
+    testkit::pump_until([&] { return worker->Steps >= 5; });
     EXPECT_GE(worker->Steps, 5);
     EXPECT_EQ(worker->OffUi, 0);
     // The close protocol: the child asks its windows; the worker stops.

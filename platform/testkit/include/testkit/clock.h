@@ -39,7 +39,7 @@ public:
     std::size_t sleepers() const;
     // Blocks (in real time, up to `real_ms`) until at least `count` threads
     // sleep or wait on this clock; whether they do.
-    bool wait_for_sleepers(std::size_t count, int real_ms = 10000) const;
+    bool wait_for_sleepers(std::size_t count, int real_ms = 60000) const;
 
     DWORD tick_count() override;
     std::int64_t now() override;

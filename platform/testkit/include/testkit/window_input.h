@@ -5,6 +5,7 @@
 
 #include <QImage>
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -18,6 +19,10 @@ namespace testkit {
 // Runs the layer's pending work (queued messages, paints, due timers) until
 // nothing is left (bounded).
 void pump();
+// Pumps, giving other threads the processor, until `done` holds; false when
+// it still does not after `seconds` (a bound for a hang, far beyond any
+// thread that works).
+bool pump_until(const std::function<bool()>& done, int seconds = 60);
 // Advances the virtual clock by `ms`, stopping at every timer tick on the way
 // so that each tick is delivered (and pumped) in turn.
 void run_timers(VirtualClock& clock, std::uint64_t ms);

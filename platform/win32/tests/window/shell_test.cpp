@@ -584,10 +584,7 @@ TEST_F(Periphery, ThreadsPostSendAndRunOnTheUiThread) {
         sent = SendMessage(h, WM_USER, 21, 0);  // carried to the UI thread, waits
         ran = win32::run_on_ui([](void* p) { *static_cast<std::atomic<bool>*>(p) = true; }, &done, nullptr, nullptr);
     });
-    for (int i = 0; i < 2000 && !ran; ++i) {
-        testkit::pump();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    testkit::pump_until([&] { return ran.load(); });
     worker.join();
     EXPECT_EQ(sent.load(), 42);
     EXPECT_TRUE(done);
