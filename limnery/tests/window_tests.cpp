@@ -3,6 +3,8 @@
 #include "helpers.h"
 
 #include "dialoge/cmids.h"
+#include "owl/scroller.h"
+#include "views.h"
 
 using namespace limnery;
 using namespace limnery_test;
@@ -144,3 +146,80 @@ TEST_F(Program, EveryEditModeWithDialogesWindows) {
     testkit::pump();
     EXPECT_TRUE(Client().WindowList == nullptr);
 }
+
+namespace {
+
+// A long and thin picture: every kind of picture window stays inside the
+// MDI client, its view keeps room (the editing window's strip whole above
+// it), a zoomed view scrolls the long way and a stretched one fills itself.
+TEST_F(Program, LongAndThinPicturesStayUsableInsideTheClient) {
+    enum Kind { Editing, EditingOverview, Viewing, ViewingStretched };
+    const struct {
+        const char* Name;
+        Kind What;
+    } kinds[] = {
+        {"editing window", Editing},
+        {"editing window in Übersicht", EditingOverview},
+        {"view-only window", Viewing},
+        {"stretched view-only window", ViewingStretched},
+    };
+    const TSize shapes[] = {{16000, 100}, {100, 16000}, {3000, 2400}};
+    Start();
+    const TRect room = Client().GetClientRect();
+    for (const TSize shape : shapes) {
+        for (const auto& k : kinds) {
+            SCOPED_TRACE(std::to_string(shape.cx) + "x" + std::to_string(shape.cy) + ", " + k.Name);
+            ParamInits settings;
+            settings.ViewFlag = k.What == ViewingStretched ? 1 : 0;
+            const bool editing = k.What == Editing || k.What == EditingOverview;
+            TWindow* w = editing ? Client().OpenEditWindow(Picture(shape.cx, shape.cy), nullptr, "lang")
+                                 : Client().OpenViewWindow(Picture(shape.cx, shape.cy), &settings, "lang");
+            ASSERT_TRUE(w);
+            testkit::pump();
+            auto* edit = dynamic_cast<TBildMdiChild*>(w);
+            if (k.What == EditingOverview) {
+                edit->Panel->EvCommand(900, nullptr, 0);  // Übersicht
+                testkit::pump();
+            }
+            // Zooming in and out, the window fitted each time ("Bild anpassen"), keeps all of it true.
+            for (const uint zoom : {0u, 801u, 803u, 802u, 802u, 803u}) {
+                SCOPED_TRACE("zoom command " + std::to_string(zoom));
+                if (zoom && edit && k.What == Editing) {
+                    edit->Panel->EvCommand(zoom, nullptr, 0);
+                    testkit::pump();
+                } else if (zoom) {
+                    continue;
+                }
+                const TRect screen = w->GetWindowRect();
+                TPoint origin(screen.left, screen.top);
+                Client().ScreenToClient(origin);
+                const TRect outer(origin, screen.Size());
+                EXPECT_GE(outer.left, 0);
+                EXPECT_GE(outer.top, 0);
+                EXPECT_LE(outer.right, room.right);
+                EXPECT_LE(outer.bottom, room.bottom);
+                TBildBase* view = edit ? edit->Panel->View : dynamic_cast<TPicMdiChild*>(w)->View;
+                ASSERT_TRUE(view);
+                const TRect v = view->GetWindowRect();
+                const TRect client = w->GetClientRect();
+                if (edit) {
+                    // The strip's 26 pixels, then the view.
+                    EXPECT_GE(client.Width(), TBildDialog::StripWidth());
+                    EXPECT_EQ(client.Height() - v.Height(), 26);
+                }
+                if (k.What == ViewingStretched) continue;  // keeps its picture's shape
+                const int z = edit ? edit->Params.ZoomShift : 0;
+                EXPECT_GE(v.Width(), std::min<int>(ShiftByZoom(shape.cx, z), 100));
+                EXPECT_GE(v.Height(), std::min<int>(ShiftByZoom(shape.cy, z), 100));
+                if (auto* zoomed = dynamic_cast<TScrollerBild*>(view); zoomed && zoom == 0) {
+                    if (shape.cx > shape.cy) EXPECT_GT(zoomed->Scroller->XRange, 0);
+                    else EXPECT_GT(zoomed->Scroller->YRange, 0);
+                }
+            }
+            w->CloseWindow();
+            testkit::pump();
+        }
+    }
+}
+
+}  // namespace
