@@ -2,8 +2,13 @@
 // and the pictures shared between windows.
 #include "helpers.h"
 
+#include <cstring>
+
 #include "dialoge/cmids.h"
+#include "dialoge/mixbase.h"
 #include "owl/scroller.h"
+#include "owl/static.h"
+#include "owl/updown.h"
 #include "views.h"
 
 using namespace limnery;
@@ -220,6 +225,62 @@ TEST_F(Program, LongAndThinPicturesStayUsableInsideTheClient) {
             testkit::pump();
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The transfer window over a stretched view: the source picture chosen with
+// the up-down, then a drag in the view copies, with no message on the way.
+TEST_F(Program, TransferInTheOverviewAfterChoosingTheSourceWithTheUpDown) {
+    Start();
+    TDib* red = Picture(60, 40);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 60; ++x) std::memcpy(red->GetRow(y) + 3 * x, "\x00\x00\xFF", 3);
+    ASSERT_TRUE(Client().OpenEditWindow(red, nullptr, "quelle"));
+    auto* target = dynamic_cast<TBildMdiChild*>(Client().OpenEditWindow(Picture(60, 40), nullptr, "ziel"));
+    ASSERT_TRUE(target);
+    testkit::pump();
+    target->Panel->EvCommand(900, nullptr, 0);  // Übersicht
+    testkit::pump();
+    // The pointer over the view in another mode first, whose window takes
+    // the view's change as seen.
+    target->Panel->EvCommand(902, nullptr, 0);  // malen
+    testkit::pump();
+    HWND view = target->Panel->View->GetHandle();
+    testkit::mouse_move(view, 20, 20);
+    testkit::mouse_move(view, 21, 20);
+    target->Panel->EvCommand(905, nullptr, 0);  // mischen
+    testkit::pump();
+    auto* mix = dynamic_cast<TMixBase*>(target->Panel->Tool);
+    ASSERT_TRUE(mix);
+    const std::vector<BYTE> before = Pixels(*target->Dib);
+    // Over the number, then a click on each arrow of its up-down.
+    testkit::mouse_move(mix->GetHandle(), 90, 10);
+    ASSERT_TRUE(mix->NumberUpDown->IsWindowVisible());
+    const TRect arrows = mix->NumberUpDown->GetClientRect();
+    char number[8] = {};
+    for (const auto& [y, shown] : {std::pair{arrows.Height() / 4, "2"}, std::pair{3 * arrows.Height() / 4, "1"}}) {
+        testkit::click(mix->NumberUpDown->GetHandle(), arrows.Width() / 2, y);
+        mix->NumberField->GetText(number, sizeof number);
+        EXPECT_STREQ(number, shown);
+    }
+    // A drag in the view.
+    testkit::mouse_move(view, 10, 10);
+    testkit::mouse_down(view, 10, 10);
+    testkit::mouse_move(view, 30, 25, MK_LBUTTON);
+    testkit::mouse_up(view, 30, 25);
+    EXPECT_TRUE(Prompts.record().empty());
+    // Red from the source came in.
+    int reds = 0;
+    const std::vector<BYTE> after = Pixels(*target->Dib);
+    for (std::size_t i = 0; i + 2 < after.size(); i += 3) reds += after[i] == 0 && after[i + 1] == 0 && after[i + 2] == 0xFF;
+    EXPECT_GT(reds, 0);
+    EXPECT_NE(after, before);
+    Prompts.answer(IDNO);
+    target->CloseWindow();
+    testkit::pump();
 }
 
 }  // namespace
