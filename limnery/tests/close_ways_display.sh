@@ -6,15 +6,6 @@
 source "$DISPLAY_TEST_LIB"
 limnery=$1
 source "$(dirname "$0")/limnery_display_start.sh"
-scratch=$home/scratch.png
-
-# A picture window's active caption is on the screen (1) or not (0).
-caption_is() {
-  display_shot "$scratch"
-  local box
-  box=$(convert "$scratch" -fill black +opaque "rgb(10,36,106)" -fill white -opaque "rgb(10,36,106)" -format "%@" info:)
-  if [ "$1" = 1 ]; then [[ ! "$box" =~ ^0x0 ]]; else [[ "$box" =~ ^0x0 ]]; fi
-}
 
 # The question box: a window called "Limnery" besides the main window.
 question() { xdotool search --onlyvisible --name "^Limnery\$" 2>/dev/null | grep -vx "$main" | head -1 | grep .; }
@@ -25,7 +16,7 @@ screen_picture() {
   xdotool key alt+d
   sleep 0.5  # the menu opens; nothing to poll for before its letter
   xdotool key b Return
-  display_until 20 "the screen picture's window" caption_is 1
+  display_until 20 "the screen picture's window" limnery_caption_shown
 }
 
 # close_by WAY: the way out, as the user takes it.
@@ -72,14 +63,14 @@ for way in menu ctrl+F4; do
   screen_picture
   ask "$way" "$shots/close-$way-question.png" alt+n
   no_second_question "$way: the question came again after Nein"
-  display_until 20 "the closed window" caption_is 0
+  display_until 20 "the closed window" limnery_caption_hidden
   display_shot "$shots/close-$way-closed.png"
 
   step "$way, Abbrechen"
   screen_picture
   ask "$way" "$shots/close-$way-question2.png" Escape
   no_second_question "$way: the question came again after Abbrechen"
-  caption_is 1 || fail "$way: Abbrechen closed the window"
+  limnery_caption_shown || fail "$way: Abbrechen closed the window"
 
   step "$way, Ja and a name in Speichern unter"
   saved=$home/pics/$way.bmp
@@ -91,7 +82,7 @@ for way in menu ctrl+F4; do
   display_gone "$dialog" 20
   display_until 20 "the saved picture $saved" test -s "$saved"
   no_second_question "$way: a question came after the save"
-  display_until 20 "the closed window" caption_is 0
+  display_until 20 "the closed window" limnery_caption_hidden
 done
 
 limnery_quit

@@ -5,15 +5,6 @@
 source "$DISPLAY_TEST_LIB"
 limnery=$1
 source "$(dirname "$0")/limnery_display_start.sh"
-scratch=$home/scratch.png
-
-# Whether a picture window's active caption is on the screen, or none is.
-caption_shown() {
-  display_shot "$scratch"
-  [[ ! "$(caption_extent "$scratch")" =~ ^0x0 ]]
-}
-caption_gone() { ! caption_shown; }
-
 limnery_start
 display_geometry "$main"
 mx=$X my=$Y mw=$WIDTH mh=$HEIGHT
@@ -23,7 +14,7 @@ for shape in 16000x100 100x16000; do
   file=$home/pics/lang-$shape.bmp
   convert -size "$shape" gradient:red-blue -type TrueColor "BMP3:$file"
   limnery_open "$file"
-  display_until 30 "the $shape picture's window" caption_shown
+  display_until 30 "the $shape picture's window" limnery_caption_shown
   sleep 0.5  # the window is laid out and painted after its caption shows
   shot=$shots/long-$shape.png
   display_shot "$shot"
@@ -38,7 +29,7 @@ for shape in 16000x100 100x16000; do
 
   step "$shape: the close box with the real mouse"
   xdotool mousemove $((cx + cw - 10)) $((cy + ch / 2)) sleep 0.3 click 1
-  display_until 20 "the closed $shape window" caption_gone
+  display_until 20 "the closed $shape window" limnery_caption_hidden
   display_alive
 done
 
