@@ -560,11 +560,7 @@ TWindow* TLimneryMDIClient::FinishPictureWindow(TMDIChild* window, TDib* picture
         window->Create();
     } else {
         const int w = ShiftByZoom(picture->Width(), p.ZoomShift);
-        int h = ShiftByZoom(picture->Height(), p.ZoomShift);
-        if (editWindow) {
-            if (p.PanelFlags & 1) h += 26;
-            if (p.EditMode == 4 || p.EditMode == 8) h += 100;
-        }
+        const int h = ShiftByZoom(picture->Height(), p.ZoomShift) + ReservedHeight(window);
         // Made at about its final size (the place stays the default one), so
         // that the views do not make their pictures for a size that goes
         // at once; the fitting below makes it exact.
