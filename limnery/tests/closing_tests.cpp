@@ -1,6 +1,7 @@
 // A changed picture asks before its last window goes: closing the window,
 // "alle schließen" and "Beenden", with pictures painted, opened unchanged,
-// taken from the clipboard and from the screen, and shown in two windows.
+// taken from the clipboard and from the screen, and shown in two windows;
+// and every way out of a window asks once and closes it once.
 #include "helpers.h"
 
 
