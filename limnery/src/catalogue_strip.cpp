@@ -158,11 +158,8 @@ void TInhaltDialog::CmConvert() {
     if (CatalogueWindow) CatalogueWindow->EvCommand(CM_CONVERT_ALL, nullptr, 0);
 }
 
-void TInhaltDialog::CmHelp() {
-    if (HelpButton && HelpButton->GetHandle())
-        HelpButton->SetStyle(LOWORD(HelpButton->GetStyle()) ^ BS_BITMAP, true);
-    limnery::ShowProgramHelp(this, HelpContext);
-}
+// The button keeps its picture: a press does not turn it into its text.
+void TInhaltDialog::CmHelp() { limnery::ShowProgramHelp(this, HelpContext); }
 
 void TInhaltDialog::CmSaveAs() {
     if (CatalogueWindow) CatalogueWindow->EvCommand(24334, nullptr, 1);

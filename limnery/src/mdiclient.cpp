@@ -78,11 +78,45 @@ int MinimumClientWidth(const TWindow* window) {
     return edit && (edit->Params.PanelFlags & 1) ? TBildDialog::StripWidth() : 0;
 }
 
-// The outer size for a client of `client`, with a frame that adds `frame`.
-TSize OuterSize(TSize client, TSize frame, const TWindow* window, DWORD style) {
+// The part of an editing window's client above its view: the tool strip and
+// the text box of the text modes.
+int ReservedHeight(const TWindow* window) {
+    const auto* edit = dynamic_cast<const TBildMdiChild*>(window);
+    if (!edit) return 0;
+    return (edit->Params.PanelFlags & 1 ? 26 : 0) + (edit->Params.EditMode == 4 || edit->Params.EditMode == 8 ? 100 : 0);
+}
+
+// However long and thin its picture, a view keeps this much each way (or
+// the picture's own size when that is less) after the halving: in an
+// editing window, whose panel works on it, and wherever it is zoomed, where
+// it would otherwise be a sliver between its scroll bars. A stretched
+// view-only window keeps its picture's shape.
+constexpr int kMinView = 100;
+
+bool KeepsUsableView(const TWindow* window) {
+    if (dynamic_cast<const TBildMdiChild*>(window)) return true;
+    const auto* view = dynamic_cast<const TPicMdiChild*>(window);
+    return view && !view->Params.ViewFlag;
+}
+
+// The outer size of a picture window whose client area would show `size`
+// (the view and the parts above it), with a frame that adds `frame`: halved
+// to the screen, the view kept usable, and never larger than `room`, the
+// MDI client's area.
+TSize OuterSize(TSize size, TSize frame, const TWindow* window, DWORD style, TSize room) {
+    const win32::ScreenInfo screen = win32::screen_info();
+    TSize client = FitToScreen(size.cx, size.cy, screen.width, screen.height);
+    if (KeepsUsableView(window)) {
+        const int reserved = std::min<int>(ReservedHeight(window), size.cy);
+        client.cx = std::max<int>(client.cx, std::min<int>(size.cx, kMinView));
+        client.cy = std::max<int>(client.cy, reserved + std::min<int>(size.cy - reserved, kMinView));
+    }
     int w = std::max<int>(client.cx, MinimumClientWidth(window)) + frame.cx;
     if ((style & WS_CAPTION) == WS_CAPTION) w = std::max(w, ::GetSystemMetrics(SM_CXMINTRACK));
-    return TSize(w, client.cy + frame.cy);
+    int h = client.cy + frame.cy;
+    if (room.cx > 0) w = std::min<int>(w, room.cx);
+    if (room.cy > 0) h = std::min<int>(h, room.cy);
+    return TSize(w, h);
 }
 
 }  // namespace
@@ -526,21 +560,15 @@ TWindow* TLimneryMDIClient::FinishPictureWindow(TMDIChild* window, TDib* picture
         window->Create();
     } else {
         const int w = ShiftByZoom(picture->Width(), p.ZoomShift);
-        int h = ShiftByZoom(picture->Height(), p.ZoomShift);
-        if (editWindow) {
-            if (p.PanelFlags & 1) h += 26;
-            if (p.EditMode == 4 || p.EditMode == 8) h += 100;
-        }
+        const int h = ShiftByZoom(picture->Height(), p.ZoomShift) + ReservedHeight(window);
         // Made at about its final size (the place stays the default one), so
         // that the views do not make their pictures for a size that goes
         // at once; the fitting below makes it exact.
         if (window->Attr.W == CW_USEDEFAULT) {
-            const win32::ScreenInfo screen = win32::screen_info();
             RECT frame{0, 0, 0, 0};
             ::AdjustWindowRectEx(&frame, window->Attr.Style, FALSE, window->Attr.ExStyle);
-            const TSize outer = OuterSize(FitToScreen(w, h, screen.width, screen.height),
-                                          TSize(frame.right - frame.left, frame.bottom - frame.top), window,
-                                          window->Attr.Style);
+            const TSize outer = OuterSize(TSize(w, h), TSize(frame.right - frame.left, frame.bottom - frame.top),
+                                          window, window->Attr.Style, Room(window));
             window->Attr.W = outer.cx;
             window->Attr.H = outer.cy;
         }
@@ -567,16 +595,24 @@ TWindow* TLimneryMDIClient::FinishPictureWindow(TMDIChild* window, TDib* picture
     return window;
 }
 
+TSize TLimneryMDIClient::Room(const TWindow* window) const {
+    // The slide show and the batch size their view windows to their own area.
+    if (BatchOpen && dynamic_cast<const TPicMdiChild*>(window)) return TSize(0, 0);
+    return GetClientRect().Size();
+}
+
 void TLimneryMDIClient::FitWindowToPicture(TSize size, TWindow* window) {
     if (!window || !window->GetHandle()) return;
-    const win32::ScreenInfo screen = win32::screen_info();
-    const TSize fit = FitToScreen(size.cx, size.cy, screen.width, screen.height);
     const TRect outer = window->GetWindowRect();
     const TRect inner = window->GetClientRect();
     TPoint origin(outer.left, outer.top);
     ScreenToClient(origin);
-    const TSize outerSize = OuterSize(fit, TSize(outer.Width() - inner.Width(), outer.Height() - inner.Height()),
-                                      window, window->GetStyle());
+    const TSize room = Room(window);
+    const TSize outerSize = OuterSize(size, TSize(outer.Width() - inner.Width(), outer.Height() - inner.Height()),
+                                      window, window->GetStyle(), room);
+    // Its right and bottom edges, with the close box, stay inside the client.
+    if (room.cx > 0) origin.x = std::max(0, std::min<int>(origin.x, room.cx - outerSize.cx));
+    if (room.cy > 0) origin.y = std::max(0, std::min<int>(origin.y, room.cy - outerSize.cy));
     window->SetWindowPos(nullptr, origin.x, origin.y, outerSize.cx, outerSize.cy, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 

@@ -81,9 +81,13 @@ public:
     // window can be made and no registered window shows it).
     TWindow* OpenEditWindow(TDib* picture, const ParamInits* settings, const char* name);
     TWindow* OpenViewWindow(TDib* picture, const ParamInits* settings, const char* name);
-    // Sizes an MDI child so that its client area gets w x h, as far as the
-    // screen allows, keeping its position.
+    // Sizes an MDI child so that its client area gets w x h, halved as far
+    // as the screen needs, with a usable view and never larger than this
+    // client, keeping its position unless that would put its edges outside.
     void FitWindowToPicture(TSize size, TWindow* window);
+    // The most a picture window may take: this client's area, or nothing
+    // (0 x 0) for one that is sized otherwise.
+    TSize Room(const TWindow* window) const;
     // Leaves the registry and deletes the picture unless another window
     // shows it; both picture window kinds call it when they are destroyed.
     void ReleasePictureWindow(TWindow& window, ParamInits& params, TDib*& picture, bool editWindow);

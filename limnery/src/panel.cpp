@@ -73,6 +73,7 @@ DEFINE_RESPONSE_TABLE1(TBildDialog, TWindow)
     EV_COMMAND_ENABLE(CM_EDITUNDO, CeUndo),
     EV_COMMAND(CM_EDITUNDO, CmUndo),
     EV_COMMAND(93, CmDruckseite),
+    EV_COMMAND(CM_FILECLOSE, CloseFromMenu),
     EV_COMMAND_ENABLE(93, CeDruckseite),
     EV_WM_MOUSEMOVE,
     EV_COMMAND_ENABLE(901, CeEditMode),
@@ -343,8 +344,14 @@ bool TBildDialog::SwitchMode(int m) {
             delete tool;
         }
     }
-    if (done) Status(info.Status, false);
-    else Params->EditMode = oldMode;
+    // A new tool window sets up its drawing surfaces at its first move over
+    // the view, in either view (the zoomed one's refresh also marks it).
+    if (done) {
+        Status(info.Status, false);
+        SetChangedFlag();
+    } else {
+        Params->EditMode = oldMode;
+    }
     // The tail.
     const TRect client = GetClientRect();
     int h = client.Height() + (boxCreated ? kTextBox : 0) - (boxRemoved ? kTextBox : 0);

@@ -115,7 +115,6 @@ LRESULT TBildDialog::EvCommand(uint id, HWND hWndCtl, uint notifyCode) {
         case 1000: case 1001: case 1002: case 1003: case 1004: case 994: case 999:
             ButtonCommand(id);
             return 1;
-        case 24339: CloseFromMenu(); return 1;
         default: break;
     }
     if (id >= CM_SYSTEM_RGB && id <= CM_SYSTEM_GBG) {
@@ -314,12 +313,15 @@ void TBildDialog::ViewCommand(uint id) {
     ChooseShown();
 }
 
+// The panel's "Fenster schließen" and the menu's "schließen", which reach the
+// panel of the active window first: the tool window agrees, then the editing
+// window closes here, once; the command goes no further.
 void TBildDialog::CloseFromMenu() {
     if (Tool) {
         while (!Tool->CanClose())
             if (!Kit.ThreadRunning || !Kit.ThreadRunning(Tool)) return;
     }
-    if (Parent) Parent->PostMessage(WM_CLOSE);
+    if (Parent) Parent->CloseWindow();
 }
 
 void TBildDialog::EvCommandEnable(TCommandEnabler& ce) {

@@ -1,6 +1,7 @@
 // A changed picture asks before its last window goes: closing the window,
 // "alle schließen" and "Beenden", with pictures painted, opened unchanged,
-// taken from the clipboard and from the screen, and shown in two windows.
+// taken from the clipboard and from the screen, and shown in two windows;
+// and every way out of a window asks once and closes it once.
 #include "helpers.h"
 
 
@@ -247,6 +248,99 @@ TEST_F(Closing, AChangedPictureAsksBeforeItsLastWindowGoes) {
         App.reset();
         testkit::close_all_windows();
         for (const char* file : {"a.bmp", "k.bmp", "a-vorher.bmp"}) ::unlink(Tmp.file(file).c_str());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The ways out of one picture window, each as the user takes it.
+enum Way { ByCloseBox, ByMenuKeys, ByCtrlF4, ByPanelMenu, ByWindowList, ByCloseAllKeys, ByQuitKeys };
+
+TEST_F(Closing, EveryWayOutAsksOnceAndClosesOnce) {
+    // A painted picture "a" in window 1 behind an unchanged "b" in window 2:
+    // the ways that close one window bring 1 forward first.
+    const struct {
+        const char* Name;
+        Way How;
+    } ways[] = {
+        {"the close box", ByCloseBox},
+        {"Datei > schließen with the keys", ByMenuKeys},
+        {"Ctrl+F4", ByCtrlF4},
+        {"the panel's Fenster schließen", ByPanelMenu},
+        {"chosen in the window list, then Datei > schließen", ByWindowList},
+        {"Fenster > alle schließen with the keys", ByCloseAllKeys},
+        {"Datei > Beenden with the keys", ByQuitKeys},
+    };
+    const Answer::Kind replies[] = {Answer::No, Answer::SaveDone, Answer::Cancel};
+    for (const auto& way : ways) {
+        for (const Answer::Kind reply : replies) {
+            SCOPED_TRACE(std::string(way.Name) + ", answer " + std::to_string(reply));
+            Argv.clear();
+            Start();
+            Windows.clear();
+            Open(Painted, "a");
+            Open(Unchanged, "b");
+            ASSERT_FALSE(HasFatalFailure());
+            const std::vector<BYTE> painted = Pixels(*dynamic_cast<TBildMdiChild*>(Windows[0])->Dib);
+            HWND frame = App->GetMainWindow()->GetHandle();
+            const bool one = way.How != ByCloseAllKeys && way.How != ByQuitKeys;
+            if (one && way.How != ByWindowList) {
+                Client().SendMessage(WM_MDIACTIVATE, reinterpret_cast<WPARAM>(Windows[0]->GetHandle()));
+                testkit::pump();
+            }
+            Prompts.clear();
+            testkit::ScriptedCommonDialogs dialogs;
+            if (reply == Answer::SaveDone) Prompts.answer(IDYES), dialogs.file(Tmp.file("a.bmp"), 2);
+            else Prompts.answer(reply == Answer::No ? IDNO : IDCANCEL);
+            switch (way.How) {
+                case ByCloseBox: Windows[0]->SendMessage(WM_CLOSE); break;
+                case ByMenuKeys:
+                    testkit::key(frame, 'D', testkit::kAlt);
+                    testkit::key(frame, 'C');
+                    break;
+                case ByCtrlF4: testkit::key(frame, VK_F4, MK_CONTROL); break;
+                case ByPanelMenu:
+                    // What the panel's file popup sends when its entry is chosen.
+                    ::PostMessage(dynamic_cast<TBildMdiChild*>(Windows[0])->Panel->GetHandle(), WM_COMMAND, 24339, 0);
+                    break;
+                case ByWindowList:
+                    testkit::key(frame, 'F', testkit::kAlt);
+                    testkit::key(frame, '1');
+                    ASSERT_EQ(Client().GetActiveMDIChild(), Windows[0]);
+                    testkit::key(frame, 'D', testkit::kAlt);
+                    testkit::key(frame, 'C');
+                    break;
+                case ByCloseAllKeys:
+                    testkit::key(frame, 'F', testkit::kAlt);
+                    testkit::key(frame, 'L');
+                    break;
+                case ByQuitKeys:
+                    // Beenden is the file menu's last entry.
+                    testkit::key(frame, 'D', testkit::kAlt);
+                    testkit::key(frame, VK_UP);
+                    testkit::key(frame, VK_RETURN);
+                    break;
+            }
+            testkit::pump();
+            std::vector<std::string> asked;
+            for (const testkit::PromptRecord& r : Prompts.record()) asked.push_back(r.text);
+            EXPECT_EQ(asked, std::vector<std::string>{Question("1.Bild: a")});
+            EXPECT_EQ(dialogs.files().size(), reply == Answer::SaveDone ? 1u : 0u);
+            if (reply == Answer::Cancel) EXPECT_EQ(Open(), (std::vector<std::string>{"1.Bild: a", "2.Bild: b"}));
+            else if (way.How == ByQuitKeys) EXPECT_EQ(App->GetMainWindow()->GetHandle(), nullptr);
+            else if (one) EXPECT_EQ(Open(), std::vector<std::string>{"2.Bild: b"});
+            else EXPECT_EQ(Open(), std::vector<std::string>{});
+            if (reply == Answer::SaveDone) {
+                ASSERT_TRUE(Tmp.exists("a.bmp"));
+                TDib saved(Tmp.file("a.bmp").c_str());
+                EXPECT_EQ(Pixels(saved), painted);
+            }
+            App.reset();
+            testkit::close_all_windows();
+            ::unlink(Tmp.file("a.bmp").c_str());
+        }
     }
 }
 

@@ -281,11 +281,17 @@ TEST_F(Editor, JobBytesAndLineEndsSurviveLoadingAndSaving) {
     ASSERT_TRUE(strip->Editor->Write(Tmp.file("neu.job").c_str()));
     EXPECT_EQ(Tmp.read("neu.job"), bytes);
 
+    // A Linux text keeps its LF; a new text, a job here, gets CR LF.
     const std::string lf = Tmp.write("lf.txt", "eins\nzwei\n");
     TEditDialog* second = Strip(lf);
     ASSERT_NE(second, nullptr);
-    ASSERT_TRUE(second->Editor->Write(Tmp.file("crlf.txt").c_str()));
-    EXPECT_EQ(Tmp.read("crlf.txt"), "eins\r\nzwei\r\n");
+    ASSERT_TRUE(second->Editor->Write(Tmp.file("lf2.txt").c_str()));
+    EXPECT_EQ(Tmp.read("lf2.txt"), "eins\nzwei\n");
+    TEditDialog* fresh = Strip("1");
+    ASSERT_NE(fresh, nullptr);
+    fresh->Editor->SetWindowText("A(60)\r\nT\r\n");
+    ASSERT_TRUE(fresh->Editor->Write(Tmp.file("neu2.job").c_str()));
+    EXPECT_EQ(Tmp.read("neu2.job"), "A(60)\r\nT\r\n");
 }
 
 TEST_F(Editor, TheNewCommandOpensAnEmptyEditorWithItsStrip) {

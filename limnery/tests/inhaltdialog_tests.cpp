@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -262,28 +263,57 @@ TEST_F(CatalogueStrip, PrintingAndPreviewAreGreyWhereverTheFocusIs) {
     }
 }
 
-TEST_F(CatalogueStrip, HelpFlipsTheFaceAndOpensContextFive) {
+TEST_F(CatalogueStrip, HelpOpensContextFive) {
     testkit::HelpRecorder recorder;
     testkit::mouse_move(S->GetHandle(), 310, 10);
-    for (bool bitmap : {false, true}) {
-        testkit::click(S->HelpButton->GetHandle());
-        EXPECT_EQ((S->HelpButton->GetStyle() & BS_BITMAP) != 0, bitmap);
-    }
+    for (int press = 0; press < 2; ++press) testkit::click(S->HelpButton->GetHandle());
     ASSERT_EQ(recorder.record().size(), 2u);
     for (const testkit::HelpRecord& r : recorder.record()) {
         EXPECT_EQ(r.cmd, static_cast<UINT>(HELP_CONTEXT));
         EXPECT_EQ(r.data, 5u);
         EXPECT_EQ(r.file, Tmp.path() + "bin/Limnery.hlp");
     }
-    // Without a program folder: the message, no help; the face flips all the same.
+    // Without a program folder: the message, no help.
     std::snprintf(App->ProgramPath, sizeof App->ProgramPath, "limnery");
     Prompts.answer(IDOK);
     testkit::click(S->HelpButton->GetHandle());
-    EXPECT_FALSE(S->HelpButton->GetStyle() & BS_BITMAP);
     EXPECT_EQ(recorder.record().size(), 2u);
     ASSERT_EQ(Prompts.record().size(), 1u);
     EXPECT_EQ(Prompts.record()[0].text, "Hilfedatei nicht gefunden");
     EXPECT_EQ(Prompts.record()[0].caption, "Fehler");
+}
+
+// The colours a window shows in its top-left 20 x 20 pixels, with their counts.
+std::map<COLORREF, int> Colours(TWindow* w) {
+    std::map<COLORREF, int> n;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x) ++n[testkit::shown_pixel(w->GetHandle(), x, y) & 0xFFFFFF];
+    return n;
+}
+
+// While the pointer rests on it, before and after any number of presses,
+// the help button shows the help picture of its label (each colour of the
+// picture, about as often), not a text.
+TEST_F(CatalogueStrip, TheHelpButtonShowsItsPictureWhileThePointerRestsOnIt) {
+    testkit::HelpRecorder recorder;
+    const std::map<COLORREF, int> picture = Colours(S->HelpLabel);
+    ASSERT_GE(picture.size(), 2u);
+    for (int presses = 0; presses < 3; ++presses) {
+        SCOPED_TRACE(std::to_string(presses) + " presses");
+        testkit::mouse_move(S->GetHandle(), 250, 10);
+        testkit::mouse_move(S->GetHandle(), 310, 10);
+        ASSERT_TRUE(S->HelpButton->IsWindowVisible());
+        for (const int x : {9, 10, 11}) testkit::mouse_move(S->HelpButton->GetHandle(), x, 10);
+        EXPECT_TRUE(S->HelpButton->GetStyle() & BS_BITMAP);
+        const std::map<COLORREF, int> shown = Colours(S->HelpButton);
+        for (const auto& [colour, count] : picture) {
+            SCOPED_TRACE(testing::Message() << std::hex << colour);
+            const auto it = shown.find(colour);
+            ASSERT_NE(it, shown.end());
+            EXPECT_GE(it->second * 2, count);
+        }
+        testkit::click(S->HelpButton->GetHandle());
+    }
 }
 
 TEST_F(CatalogueStrip, TheTitleIsTheCataloguePath) {

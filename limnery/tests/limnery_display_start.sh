@@ -110,3 +110,12 @@ limnery_quit() {
 # bar_strip SHOT: the menu bar's strip of the main window (at $X, $Y) in a
 # screenshot, as one checksum.
 bar_strip() { convert "$1" -crop "400x19+$X+$Y" +repage -format %# info:; }
+
+# limnery_caption_shown: whether a picture window's active caption shows now,
+# limnery_caption_hidden whether none does (each takes a screenshot); for
+# display_until.
+limnery_caption_shown() {
+  display_shot "$home/caption.png"
+  [[ ! "$(caption_extent "$home/caption.png")" =~ ^0x0 ]]
+}
+limnery_caption_hidden() { ! limnery_caption_shown; }

@@ -242,7 +242,7 @@ TEST_F(Views, StretchedShownCopyFollowsSizeChanges) {
         int Cw, Ch, Z, Halvings;
     } rows[] = {
         {300, 300, 0, 1}, {320, 310, 0, 1}, {200, 150, 0, 2}, {210, 160, 0, 2},
-        {220, 170, -3, 3}, {600, 500, -3, 0}, {300, 300, 0, 1},
+        {220, 170, -3, 3}, {560, 440, -3, 0}, {300, 300, 0, 1},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(std::to_string(r.Cw) + "x" + std::to_string(r.Ch) + " z" + std::to_string(r.Z));

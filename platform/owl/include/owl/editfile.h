@@ -88,7 +88,9 @@ protected:
     void CeFileSave(TCommandEnabler& ce) { ce.Enable(IsModified()); }
 
 private:
+    // As the file was read (a new text: CR LF); written back so.
     bool Utf8 = true;
+    std::string LineEnd = "\r\n";
 
     DECLARE_RESPONSE_TABLE(TEditFile);
 };

@@ -75,21 +75,29 @@ std::string to_1252(const std::string& s) {
     return out;
 }
 
-// CR LF, LF and a lone CR each end a line; every line end comes out as CR LF.
-std::string crlf_lines(const std::string& text) {
+// CR LF, LF and a lone CR each end a line; every line end comes out as `end`.
+std::string lines_ending(const std::string& text, const std::string& end) {
     std::string out;
     out.reserve(text.size() + text.size() / 16);
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\r') {
             if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-            out += "\r\n";
+            out += end;
         } else if (text[i] == '\n') {
-            out += "\r\n";
+            out += end;
         } else {
             out += text[i];
         }
     }
     return out;
+}
+
+// The line end a text comes with: that of its first line; CR LF when it has none.
+std::string first_line_end(const std::string& text) {
+    const std::size_t i = text.find_first_of("\r\n");
+    if (i == std::string::npos) return "\r\n";
+    if (text[i] == '\n') return "\n";
+    return i + 1 < text.size() && text[i + 1] == '\n' ? "\r\n" : "\r";
 }
 
 std::string format(const char* pattern, const char* name) {
@@ -312,8 +320,9 @@ bool TEditFile::Read(const char* fileName) {
         return false;
     }
     Utf8 = valid_utf8(bytes);
+    LineEnd = first_line_end(bytes);
     // The control takes CR LF line ends.
-    ::SetWindowText(HWindow, crlf_lines(Utf8 ? bytes : from_1252(bytes)).c_str());
+    ::SetWindowText(HWindow, lines_ending(Utf8 ? bytes : from_1252(bytes), "\r\n").c_str());
     ClearModify();
     return true;
 }
@@ -325,7 +334,7 @@ void TEditFile::ReplaceWith(const char* fileName) {
 bool TEditFile::Write(const char* fileName) {
     const char* name = fileName ? fileName : FileName;
     if (!name) return false;
-    std::string out = crlf_lines(GetTextString());
+    std::string out = lines_ending(GetTextString(), LineEnd);
     if (!Utf8) out = to_1252(out);
     // A temporary file beside the target replaces it only when complete; a
     // new file gets the usual mode, an existing one keeps its own.
@@ -357,6 +366,7 @@ bool TEditFile::SaveAs() {
 void TEditFile::NewFile() {
     if (!CanClear()) return;
     ::SetWindowText(HWindow, "");
+    LineEnd = "\r\n";
     ClearModify();
     SetFileName(nullptr);
 }

@@ -79,18 +79,27 @@ TEST_F(EditFiles, LoadsAndWritesBackCrLfAndSingleByteText) {
     EXPECT_FALSE(edit->IsModified());
 }
 
-// LF and lone CR read as line ends; every line end is written as CR LF.
-TEST_F(EditFiles, LineEndsReadInEveryFormAndWrittenAsCrLf) {
+// LF and lone CR read as line ends; a text is written back with the line end
+// of its first line, in its own encoding, and a new text or one without a
+// line end with CR LF.
+TEST_F(EditFiles, LineEndsReadInEveryFormAndWrittenAsTheTextCameWith) {
     struct Case {
         const char* file;
         int lines;
-        const char* saved;
+        const char* saved;  // after a line "z" is put in front
     } cases[] = {
-        {"a\nb", 2, "a\r\nb"},
-        {"a\nb\n", 3, "a\r\nb\r\n"},
-        {"a\rb\rc", 3, "a\r\nb\r\nc"},
-        {"a\r\nb\rc\nd", 4, "a\r\nb\r\nc\r\nd"},
-        {"\r\r\n\n", 4, "\r\n\r\n\r\n"},
+        {"a\nb", 2, "z\na\nb"},
+        {"a\nb\n", 3, "z\na\nb\n"},
+        {"a\r\nb\r\n", 3, "z\r\na\r\nb\r\n"},
+        {"a\rb\rc", 3, "z\ra\rb\rc"},
+        {"a\r\nb\rc\nd", 4, "z\r\na\r\nb\r\nc\r\nd"},
+        {"a\nb\r\nc", 3, "z\na\nb\nc"},
+        {"\r\r\n\n", 4, "z\r\r\r\r"},
+        {"Stra\xC3\x9F" "e\n\xC3\xA4\n", 3, "z\nStra\xC3\x9F" "e\n\xC3\xA4\n"},  // UTF-8
+        {"Stra\xDF" "e\n\xE4\n", 3, "z\nStra\xDF" "e\n\xE4\n"},                    // Latin-1
+        {"Stra\xDF" "e\r\n\xE4\r\n", 3, "z\r\nStra\xDF" "e\r\n\xE4\r\n"},
+        {"eine Zeile", 1, "z\r\neine Zeile"},
+        {"", 1, "z\r\n"},
     };
     WriteAll(path, "");
     TEditFile* edit = Open(path);
@@ -99,9 +108,21 @@ TEST_F(EditFiles, LineEndsReadInEveryFormAndWrittenAsCrLf) {
         WriteAll(path, c.file);
         ASSERT_TRUE(edit->Read());
         EXPECT_EQ(edit->GetNumLines(), c.lines);
-        edit->SetModify(true);
+        edit->SetSelection(0, 0);
+        edit->Insert("z\r\n");
         ASSERT_TRUE(edit->Save());
         EXPECT_EQ(ReadAll(path), c.saved);
+    }
+    // A new text after one with LF, saved as a text and as a job.
+    for (const char* name : {"neu.txt", "neu.job"}) {
+        SCOPED_TRACE(name);
+        WriteAll(path, "a\nb\n");
+        ASSERT_TRUE(edit->Read(path.c_str()));
+        edit->NewFile();
+        edit->Insert("A(60)\r\nT\r\n");
+        const std::string target = (dir / name).string();
+        ASSERT_TRUE(edit->Write(target.c_str()));
+        EXPECT_EQ(ReadAll(target), "A(60)\r\nT\r\n");
     }
 }
 
