@@ -98,6 +98,7 @@ struct Window {
     bool destroying = false;
     bool created = false;       // WM_CREATE answered
     bool minimized = false, maximized = false;
+    bool dialog_frame = false;  // a dialog of its program (make_dialog_frame)
     bool accept_files = false;
     bool track_leave = false;  // TrackMouseEvent(TME_LEAVE) waits for the mouse to leave
     std::map<int, LONG_PTR> extra;
@@ -339,6 +340,12 @@ void show_window_title(Window* w);
 // brings the frame's caption and the boxes of a maximised active child on
 // its menu bar up to date. Takes the child, its client or the frame.
 void mdi_decor_changed(Window* w);
+
+// Dialogs (dialog_frames.cpp): the application's watch over every dialog's
+// frame, installed once; a top-level window made a dialog of its owner,
+// without minimise and maximise, of a fixed size unless WS_THICKFRAME.
+void install_dialog_frames();
+void make_dialog_frame(Window* w);
 
 // ---- dialogs -----------------------------------------------------------------------------
 bool dialog_handles_key(Window* dlg, MSG* msg);
