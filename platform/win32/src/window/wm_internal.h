@@ -309,6 +309,9 @@ void menu_enter_idle();
 // that several titles share selects the next of them; 0 (F10, Alt alone)
 // selects the bar or leaves it. False when no title has that letter.
 bool open_menu_by_mnemonic(Window* w, WPARAM ch);
+// The mnemonic of a menu text (the character after a single '&', lower
+// case), or a null character.
+QChar mnemonic(const std::string& text);
 
 // ---- MDI ----------------------------------------------------------------------------------
 bool is_mdi_child(const Window* w);
