@@ -37,10 +37,7 @@ step "Info über Limnery"
 menu h o
 about=$(display_window "^Info über Limnery$" 10)
 sleep 0.5
-display_shot "$shots/dialogs-about.png"
-wm_expect_dialog "$about" "$main" "Info über Limnery"
-display_shot "$shots/dialogs-about-after-minimise.png"
-xdotool windowactivate --sync "$about" 2>/dev/null || true
+wm_check_dialog "$about" "$main" "Info über Limnery" "$shots/dialogs-about"
 xdotool key Return
 display_gone "$about"
 
@@ -53,7 +50,6 @@ limnery_caption "$shots/dialogs-icons.png"
 menu f e  # W&eitere Fenster...
 list=$(display_window "^Fenster auswählen$" 10)
 sleep 0.5
-display_shot "$shots/dialogs-window-list.png"
 wm_frame "$main"
 mx=$((FX + FW / 2)) my=$((FY + FH / 2))
 wm_frame "$list"
@@ -61,8 +57,7 @@ lx=$((FX + FW / 2)) ly=$((FY + FH / 2))
 echo "   centres: main $mx,$my, list $lx,$ly"
 # Within the difference of the two frames' title bars.
 ((lx - mx <= 12 && mx - lx <= 12 && ly - my <= 12 && my - ly <= 12)) || fail "the list is not centred on the main window"
-wm_expect_dialog "$list" "$main" "Fenster auswählen"
-xdotool windowactivate --sync "$list" 2>/dev/null || true
+wm_check_dialog "$list" "$main" "Fenster auswählen" "$shots/dialogs-window-list"
 # The active window (the last opened, at the end) is selected: one up is the ninth.
 xdotool key Up Return
 display_gone "$list"
@@ -82,10 +77,7 @@ other_limnery() { xdotool search --onlyvisible --name '^Limnery$' 2>/dev/null | 
 display_until 10 "the question" other_limnery
 box=$(other_limnery)
 sleep 0.5
-display_shot "$shots/dialogs-question.png"
-wm_expect_dialog "$box" "$main" "the save question"
-display_shot "$shots/dialogs-question-after-minimise.png"
-xdotool windowactivate --sync "$box" 2>/dev/null || true
+wm_check_dialog "$box" "$main" "the save question" "$shots/dialogs-question"
 xdotool key alt+n
 display_gone "$box"
 

@@ -22,10 +22,7 @@ step "Inf&o..."
 quillet_menu 92
 box=$(display_window "^Quillet *$" 10)
 sleep 0.5
-display_shot "$shots/quillet-wm-info.png"
-wm_expect_dialog "$box" "$main" "the Info box"
-display_shot "$shots/quillet-wm-info-after-minimise.png"
-xdotool windowactivate --sync "$box" 2>/dev/null || true
+wm_check_dialog "$box" "$main" "the Info box" "$shots/quillet-wm-info"
 xdotool key Return
 display_gone "$box"
 

@@ -81,3 +81,13 @@ wm_expect_dialog() {
   display_until 10 "$what shown again after a minimise" wm_shown "$id"
   display_until 10 "the window under $what shown again after a minimise" wm_shown "$owner"
 }
+
+# wm_check_dialog ID OWNER WHAT SHOT: wm_expect_dialog, with the screen taken
+# as SHOT.png before and SHOT-after-minimise.png after; the keys back to the
+# dialog (as a click on it gives them) for the answer that closes it.
+wm_check_dialog() {
+  display_shot "$4.png"
+  wm_expect_dialog "$1" "$2" "$3"
+  display_shot "$4-after-minimise.png"
+  xdotool windowactivate --sync "$1" 2>/dev/null || true
+}

@@ -20,10 +20,7 @@ display_start "$tskrd" "$home/pics"
 main=$(display_window "^Tessary32 1.4")
 note=$(display_window "IMPORTANT MESSAGE" 10)
 sleep 0.5
-display_shot "$shots/tskrd32-wm-note.png"
-wm_expect_dialog "$note" "$main" "the start-up note"
-display_shot "$shots/tskrd32-wm-note-after-minimise.png"
-xdotool windowactivate --sync "$note" 2>/dev/null || true
+wm_check_dialog "$note" "$main" "the start-up note" "$shots/tskrd32-wm-note"
 xdotool key Return
 display_gone "$note"
 

@@ -481,7 +481,13 @@ TEST_F(Periphery, HelpViewerOpensWhollyOnTheProgramsScreen) {
     testkit::TempFolder tmp;
     tmp.write("Limnery.html", help_page("Limnery Hilfe"));
     const std::string hlp = tmp.path() + "Limnery.hlp";
-    const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+    // The free part of the screen, as the viewer finds it.
+    ASSERT_TRUE(WinHelp(nullptr, hlp.c_str(), HELP_INDEX, 0));
+    const RECT screen = win32::testing::help_viewer().screen;
+    win32::testing::close_help_viewers();
+    const int sw = screen.right - screen.left, sh = screen.bottom - screen.top;
+    ASSERT_GT(sw, 400);
+    ASSERT_GT(sh, 300);
     struct Case {
         const char* what;
         int x, y, w, h;
@@ -495,8 +501,8 @@ TEST_F(Periphery, HelpViewerOpensWhollyOnTheProgramsScreen) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        HWND program = CreateWindow("STATIC", "Limnery", WS_OVERLAPPEDWINDOW | WS_VISIBLE, c.x, c.y, c.w, c.h, nullptr,
-                                    nullptr, nullptr, nullptr);
+        HWND program = CreateWindow("STATIC", "Limnery", WS_OVERLAPPEDWINDOW | WS_VISIBLE, screen.left + c.x,
+                                    screen.top + c.y, c.w, c.h, nullptr, nullptr, nullptr, nullptr);
         ASSERT_TRUE(WinHelp(program, hlp.c_str(), HELP_INDEX, 0));
         const auto v = win32::testing::help_viewer();
         ASSERT_TRUE(v.shown);
@@ -507,7 +513,7 @@ TEST_F(Periphery, HelpViewerOpensWhollyOnTheProgramsScreen) {
         EXPECT_GT(v.frame.right - v.frame.left, 200);
         EXPECT_GT(v.frame.bottom - v.frame.top, 200);
         // Over the program: across its middle.
-        const int mx = c.x + c.w / 2, my = c.y + c.h / 2;
+        const int mx = screen.left + c.x + c.w / 2, my = screen.top + c.y + c.h / 2;
         EXPECT_LE(v.frame.left, mx);
         EXPECT_GE(v.frame.right, mx);
         EXPECT_LE(v.frame.top, my);
