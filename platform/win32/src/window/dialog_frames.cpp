@@ -24,15 +24,6 @@ bool is_dialog(const QWidget* w) {
     return w && w->isWindow() && (w->windowType() == Qt::Dialog || w->property(kDialogFrame).toBool());
 }
 
-// The program's window a dialog without an owner stands over: the active
-// one, else the first one shown that is no dialog itself.
-QWindow* program_window_for(const QWidget* dialog) {
-    if (QWidget* a = QApplication::activeWindow(); a && a != dialog && a->windowHandle()) return a->windowHandle();
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w != dialog && w->isVisible() && !is_dialog(w) && w->windowType() == Qt::Window && w->windowHandle())
-            return w->windowHandle();
-    return nullptr;
-}
 
 QWidget* widget_of(QWindow* window) {
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -67,7 +58,8 @@ public:
         if (e->type() == QEvent::Show) {
             // Over the program, before the window manager sees it.
             if (QWindow* h = w->windowHandle(); h && !h->transientParent())
-                if (QWindow* p = program_window_for(w)) h->setTransientParent(p);
+                if (QWidget* p = program_window(nullptr, w); p && p->windowHandle())
+                    h->setTransientParent(p->windowHandle());
             return false;
         }
         if (w->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) show_again(w);
@@ -82,6 +74,17 @@ Qt::WindowFlags dialog_frame_flags(bool system_menu) {
 }
 
 }  // namespace
+
+QWidget* program_window(HWND owner, const QWidget* besides) {
+    Window* w = live(owner);
+    while (w && w->parent) w = w->parent;
+    if (w && w->host) return w->host;
+    if (QWidget* a = QApplication::activeWindow(); a && a != besides) return a;
+    for (QWidget* t : QApplication::topLevelWidgets())
+        if (t != besides && t->isVisible() && !t->isMinimized() && t->windowType() == Qt::Window && !is_dialog(t))
+            return t;
+    return nullptr;
+}
 
 void install_dialog_frames() {
     static QPointer<DialogFrames> filter;

@@ -92,20 +92,6 @@ public:
     }
 };
 
-// The program's window that a help command came from: the owner's, else the
-// active one, else the first one shown.
-QWidget* program_window(HWND owner, const QWidget* viewer) {
-    wm::Window* w = wm::live(owner);
-    while (w && w->parent) w = w->parent;
-    if (w && w->host) return w->host;
-    if (QWidget* a = QApplication::activeWindow(); a && a != viewer) return a;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w != viewer && w->isVisible() && !w->isMinimized() && w->windowType() != Qt::ToolTip &&
-            w->windowType() != Qt::Popup)
-            return w;
-    return nullptr;
-}
-
 class HelpWindow final : public QWidget {
 public:
     explicit HelpWindow(const QUrl& file) {
@@ -169,7 +155,7 @@ public:
     void place_at_first_show(HWND owner) {
         if (isVisible() || placed) return;
         placed = true;
-        QWidget* program = program_window(owner, this);
+        QWidget* program = wm::program_window(owner, this);
         QScreen* screen = program ? program->screen() : QGuiApplication::primaryScreen();
         if (!screen) return;
         const QRect avail = screen->availableGeometry();

@@ -349,6 +349,10 @@ void mdi_decor_changed(Window* w);
 // without minimise and maximise, of a fixed size unless WS_THICKFRAME.
 void install_dialog_frames();
 void make_dialog_frame(Window* w);
+// The program's window a help command or a dialog comes from: the owner's
+// top-level window, else the active window, else the first one shown that
+// is no dialog; never `besides`.
+QWidget* program_window(HWND owner, const QWidget* besides);
 
 // ---- dialogs -----------------------------------------------------------------------------
 bool dialog_handles_key(Window* dlg, MSG* msg);
