@@ -7,7 +7,7 @@ packages=(
   fonts-dejavu-core fonts-dejavu-extra fonts-liberation fonts-liberation2
   qt6-translations-l10n
   netpbm giflib-tools libtiff-tools imagemagick
-  xvfb xauth xdotool
+  xvfb xauth xdotool openbox
   desktop-file-utils
   dpkg-dev lintian
   file

@@ -734,6 +734,9 @@ void TLimneryMDIClient::CmFilePrintSetup() {
     if (!app) return;
     app->EnsurePrinter();
     app->Printer->Setup(this);
+    // An open print page follows the new set-up.
+    if (PrintPagePreview && TWindow::IsAlive(PrintPagePreview))
+        if (auto* page = dynamic_cast<TDruckLayout*>(PrintPagePreview->GetParentO())) page->PrinterChanged();
 }
 
 void TLimneryMDIClient::CmFilePrintPreview() {

@@ -166,6 +166,9 @@ public:
     void CmPrint();
     // Where the sheet and the printable area lie in the window now.
     limnery::PaperLayout Paper() const;
+    // The printer's set-up changed (another queue, paper or orientation):
+    // the page shows the new sheet at once.
+    void PrinterChanged();
     TSize Sheet;    // printer pixels
     TPoint Offset;  // of the printable area on the sheet
 
@@ -183,6 +186,7 @@ protected:
     void SetupWindow() override;
 
 private:
+    void TakePrinter();
     limnery::PaperLayout PaperIn(const TSize& room) const;
     TLayoutMetrics PaperMetrics(const TSize& room) const;
     bool FitsNow = false;

@@ -168,18 +168,40 @@ void TDruckLayout::SetupWindow() {
     if (app && !app->Printer) app->Printer = new TPrinter(app);
     Printer = app ? app->Printer : nullptr;
     if (!Printer) return;
-    TPrintDialog::TData& d = Printer->GetSetup();
-    PrnDC = new TPrintDC(d.GetDriverName(), d.GetDeviceName(), d.GetOutputName(), d.GetDevMode());
-    PrintExtent = new TSize(PrnDC->GetDeviceCaps(HORZRES), PrnDC->GetDeviceCaps(VERTRES));
-    Sheet = TSize(PrnDC->GetDeviceCaps(PHYSICALWIDTH), PrnDC->GetDeviceCaps(PHYSICALHEIGHT));
-    Offset = TPoint(PrnDC->GetDeviceCaps(PHYSICALOFFSETX), PrnDC->GetDeviceCaps(PHYSICALOFFSETY));
     SetBkgndColor(TColor(::GetSysColor(COLOR_APPWORKSPACE)));
-    d.MaxPage = 1;
+    Printer->GetSetup().MaxPage = 1;
     DruckWind = new TDruckWind(this);
     DruckWind->Zoom = Zoom;
     DruckWind->Create();
     Printout = new TApxPrintout(Printer, "Print Preview", DruckWind, true);
     Printout->MapMode = MM_ANISOTROPIC;
+    TakePrinter();
+    FitsNow = true;
+    if (TWindow* strip = GetParentO())
+        if (TWindow* frame = strip->GetParentO()) frame->SetCaption("Druckseite");
+}
+
+// The sheet of the printer set up now: its device, printable area and a
+// preview page for them.
+void TDruckLayout::TakePrinter() {
+    TPrintDialog::TData& d = Printer->GetSetup();
+    d.MaxPage = 1;
+    auto* dc = new TPrintDC(d.GetDriverName(), d.GetDeviceName(), d.GetOutputName(), d.GetDevMode());
+    auto* extent = new TSize(dc->GetDeviceCaps(HORZRES), dc->GetDeviceCaps(VERTRES));
+    Sheet = TSize(dc->GetDeviceCaps(PHYSICALWIDTH), dc->GetDeviceCaps(PHYSICALHEIGHT));
+    Offset = TPoint(dc->GetDeviceCaps(PHYSICALOFFSETX), dc->GetDeviceCaps(PHYSICALOFFSETY));
+    TLimneryMDIClient* mdi = MdiClient();
+    if (TPreviewPage* old = PreviewPage) {
+        PreviewPage = nullptr;
+        if (mdi && mdi->PrintPagePreview == old) mdi->PrintPagePreview = nullptr;
+        RemoveChildLayoutMetrics(*old);
+        old->Destroy();
+        delete old;
+    }
+    delete PrnDC;
+    delete PrintExtent;
+    PrnDC = dc;
+    PrintExtent = extent;
     PreviewPage = new TPreviewPage(this, *Printout, *PrnDC, *PrintExtent, 1);
     PreviewPage->SetPageNumber(1);
     const int cx = PrintExtent->cx, cy = PrintExtent->cy;
@@ -187,12 +209,15 @@ void TDruckLayout::SetupWindow() {
     PageMetrics = PaperMetrics(GetClientRect().Size());
     PreviewPage->Create();
     PreviewPage->UpdateWindow();
-    if (TLimneryMDIClient* mdi = MdiClient()) mdi->PrintPagePreview = PreviewPage;
+    if (mdi) mdi->PrintPagePreview = PreviewPage;
     SetChildLayoutMetrics(*PreviewPage, PageMetrics);
     Layout();
-    FitsNow = true;
-    if (TWindow* strip = GetParentO())
-        if (TWindow* frame = strip->GetParentO()) frame->SetCaption("Druckseite");
+}
+
+void TDruckLayout::PrinterChanged() {
+    if (!Printer || !Printout || !IsWindow()) return;
+    TakePrinter();
+    Invalidate(true);
 }
 
 void TDruckLayout::EvSize(uint sizeType, TSize& size) {

@@ -11,6 +11,8 @@
 #include "owl/textgadg.h"
 #include "owl/windc.h"
 #include "testkit/clock.h"
+#include "testkit/menu_letters.h"
+#include "win32/program_texts.h"
 #include "testkit/window_scripts.h"
 
 using namespace limnery;
@@ -53,12 +55,12 @@ TEST(Resources, MenuHintsAcceleratorsAndToolBar) {
         {"&Datei > ö&ffnen...", 24332, false},
         {"&Datei > &Vorschau", 5, false},
         {"&Datei > &Klemmbrett", 672, false},
-        {"&Datei > &Bildschirm", 909, false},
+        {"&Datei > Bi&ldschirm", 909, false},
         {"&Datei > s&chließen", 24339, false},
         {"&Datei > &speichern", 24333, true},
         {"&Datei > speichern &unter...", 24334, true},
-        {"&Datei > Dr&uckseite", 93, true},
-        {"&Datei > Druck&vorschau...", 24340, true},
+        {"&Datei > Drucksei&te", 93, true},
+        {"&Datei > D&ruckvorschau...", 24340, true},
         {"&Datei > &drucken...", 24337, true},
         {"&Datei > Drucker&installation...", 24338, true},
         {"&Datei > &Beenden\tAlt+F4", 24310, false},
@@ -77,11 +79,11 @@ TEST(Resources, MenuHintsAcceleratorsAndToolBar) {
         {"&bearbeiten > &Bearbeitungsart > &Werte rotieren", 906, false},
         {"&bearbeiten > &Bearbeitungsart > &Jobs", 907, false},
         {"&bearbeiten > &vergrößern", 6, true},
-        {"&bearbeiten > ver&kleinern", 7, true},
+        {"&bearbeiten > verk&leinern", 7, true},
         {"&Fenster", 0, false},
         {"&Fenster > ü&berlappend", 24361, false},
         {"&Fenster > &nebeneinander", 24362, false},
-        {"&Fenster > Zusatz&ansicht", 673, true},
+        {"&Fenster > Zusatzans&icht", 673, true},
         {"&Fenster > &Zusatzbearbeitung", 659, false},
         {"&Fenster > &ordnen", 0, false},
         {"&Fenster > &ordnen > nach &Bildnr.", 0, false},
@@ -374,4 +376,26 @@ TEST_F(Program, PathsWithLineBreaksStayOutOfTheRecentFiles) {
         EXPECT_EQ(Tmp.read("Limnery.ini"), before);
         EXPECT_EQ(App->GetFiles(), std::vector<std::string>{first});
     }
+}
+
+// Each letter of a menu runs one entry: in every popup of the menu bar, with
+// more than nine picture windows open (the window menu then ends in its
+// list of all), no letter is doubled.
+TEST_F(Program, EveryMenuLetterIsItsEntrysAlone) {
+    win32::set_program_language("de");  // the layer's entries in the program's language
+    Start();
+    for (int i = 0; i < 11; ++i) ASSERT_TRUE(Client().OpenViewWindow(Picture(8, 8), nullptr, "b"));
+    testkit::pump();
+    HMENU bar = App->GetMainWindow()->GetMenu();
+    ASSERT_TRUE(bar);
+    bool more = false;
+    for (int i = 0; i < GetMenuItemCount(bar); ++i)
+        if (HMENU sub = GetSubMenu(bar, i)) {
+            char last[300] = {};
+            GetMenuString(sub, static_cast<UINT>(GetMenuItemCount(sub) - 1), last, sizeof last, MF_BYPOSITION);
+            more = more || std::string(last).find("Fenster...") != std::string::npos;
+        }
+    EXPECT_TRUE(more) << "the window menu lists no more windows";
+    EXPECT_EQ(testkit::doubled_menu_letters(bar, "Limnery"), std::vector<std::string>{});
+    win32::set_program_language("");
 }

@@ -25,11 +25,8 @@ display_shot "$shots/limnery-catalogue-preview.png"
 before=$(display_windows)
 xdotool key alt+d
 sleep 0.5
-# "speichern &unter..." shares its letter with the greyed "Dr&uckseite":
-# the letter marks it, Return chooses it.
+# "speichern &unter..." has its letter alone: the letter chooses it.
 xdotool key u
-sleep 0.3
-xdotool key Return
 save=$(display_new_window "$before" 10)
 sleep 0.5
 xdotool type --delay 10 "$home/katalog.cts"

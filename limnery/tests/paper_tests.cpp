@@ -156,6 +156,64 @@ win32::PrinterInfo Queue(const char* name) {
     return p;
 }
 
+// "Druckerinstallation" while the print page is open: another queue, a
+// turned sheet and back again; each time the page shows the sheet of the
+// printer now set up at once, in its proportions.
+TEST_F(Paper, ThePrintPageShowsTheNewPrintersSheetAtOnce) {
+    App->EnsurePrinter();
+    TWindow* view = Client().OpenViewWindow(limnery_test::Picture(120, 90), nullptr, "v");
+    testkit::pump();
+    view->GetParentO()->MoveWindow(40, 30, 300, 220, true);
+    Client().EvCommand(93, nullptr, 0);
+    testkit::pump();
+    TMDIChild* child = nullptr;
+    for (TMDIChild* m : Client().GetMDIChildren())
+        if (dynamic_cast<TDruckChild*>(m)) child = m;
+    ASSERT_TRUE(child);
+    child->MoveWindow(360, 0, 420, 600, true);
+    testkit::pump();
+    TDruckLayout* layout = dynamic_cast<TDruckDialog*>(child->GetClientWindow())->Layout;
+    ASSERT_TRUE(layout && layout->PreviewPage);
+    struct Case {
+        const char* what;
+        const char* queue;
+        short paper, orientation;
+    } cases[] = {
+        {"the Letter queue", "RandLetter", DMPAPER_LETTER, DMORIENT_PORTRAIT},
+        {"turned", "RandLetter", DMPAPER_LETTER, DMORIENT_LANDSCAPE},
+        {"the A4 queue turned", "Rand", DMPAPER_A4, DMORIENT_LANDSCAPE},
+        {"upright again", "Rand", DMPAPER_A4, DMORIENT_PORTRAIT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testkit::ScriptedPrintDialogs dialogs({Queue("Rand"), Queue("RandLetter")});
+        testkit::PrintAnswer choice;
+        choice.printer = c.queue;
+        choice.paper = c.paper;
+        choice.orientation = c.orientation;
+        dialogs.ok(choice);
+        App->GetMainWindow()->SendMessage(WM_COMMAND, 24338, 0);
+        testkit::pump();
+        ASSERT_EQ(App->Printer->GetDevice().Device, c.queue);
+        // The printable area of the printer now set up.
+        TPrintDialog::TData& d = App->Printer->GetSetup();
+        TPrintDC now(d.GetDriverName(), d.GetDeviceName(), d.GetOutputName(), d.GetDevMode());
+        const TSize area(now.GetDeviceCaps(HORZRES), now.GetDeviceCaps(VERTRES));
+        ASSERT_TRUE(layout->PreviewPage && layout->PrintExtent);
+        EXPECT_EQ(*layout->PrintExtent, area);
+        EXPECT_EQ(layout->Sheet, TSize(now.GetDeviceCaps(PHYSICALWIDTH), now.GetDeviceCaps(PHYSICALHEIGHT)));
+        EXPECT_EQ(Client().PrintPagePreview, layout->PreviewPage);
+        // Shown in its proportions.
+        const TRect shown = layout->PreviewPage->GetClientRect();
+        ASSERT_GT(shown.Height(), 0);
+        EXPECT_NEAR(double(shown.Width()) / shown.Height(), double(area.cx) / area.cy, 0.03);
+        // And drawn: the picture's window shows on the page.
+        layout->PreviewPage->UpdateWindow();
+        const QImage img = win32::testing::window_image(layout->PreviewPage->GetHandle());
+        EXPECT_EQ(img.size(), QSize(shown.Width(), shown.Height()));
+    }
+}
+
 testkit::GrayPicture Gray(const QImage& img) {
     testkit::GrayPicture g;
     g.width = img.width(), g.height = img.height();

@@ -9,6 +9,7 @@
 #include "helpers.h"
 #include "logic.h"
 #include "testkit/help_files.h"
+#include "testkit/menu_letters.h"
 #include "win32/services.h"
 #include "win32/window_testing.h"
 
@@ -194,6 +195,15 @@ TEST_F(Startup, MenuShortcutsAndEntries) {
     EXPECT_EQ(F()->PopupMenu1->Items()->Items(2)->Caption(), "JPG-Qualität");
     EXPECT_EQ(F()->PopupMenu1->Items()->Items(4)->ShortCut(), vcl::TextToShortCut("F1"));
     EXPECT_EQ(F()->PopupMenu1->Items()->Items(5)->Caption(), "Inf&o...");
+}
+
+// Each letter of the popup menu runs one entry.
+TEST_F(Startup, EveryMenuLetterIsItsEntrysAlone) {
+    start();
+    std::vector<std::string> captions;
+    for (int i = 0; i < F()->PopupMenu1->Items()->Count(); ++i)
+        captions.push_back(F()->PopupMenu1->Items()->Items(i)->Caption());
+    EXPECT_EQ(testkit::doubled_letters(captions, "Quillet"), std::vector<std::string>{});
 }
 
 // ---- desktop entry -----------------------------------------------------------------------------

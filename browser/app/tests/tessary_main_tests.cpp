@@ -10,6 +10,7 @@
 #include "tessary_fixture.h"
 #include "testkit/environment.h"
 #include "testkit/help_files.h"
+#include "testkit/menu_letters.h"
 #include "testkit/window_input.h"
 #include "win32/menu.h"
 #include "win32/window_testing.h"
@@ -83,6 +84,16 @@ TEST_F(MainTest, MenuAndAcceleratorTablesHoldTheirItems) {
         });
         EXPECT_TRUE(found) << k.cmd;
     }
+}
+
+// Each letter of a menu runs one entry: no popup of the main menu gives a
+// letter twice.
+TEST_F(MainTest, EveryMenuLetterIsItsEntrysAlone) {
+    RegisterResources(GetModuleHandle(nullptr));
+    HMENU m = LoadMenu(GetModuleHandle(nullptr), MAKEINTRESOURCE(IDM_MAIN));
+    ASSERT_TRUE(m);
+    EXPECT_EQ(testkit::doubled_menu_letters(m, "Tessary"), std::vector<std::string>{});
+    DestroyMenu(m);
 }
 
 TEST_F(MainTest, DialogTemplatesHoldTheirControls) {

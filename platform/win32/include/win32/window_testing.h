@@ -98,6 +98,7 @@ struct HelpViewer {
     bool back = false, forward = false;
     std::string top_text, visible_text;
     std::vector<std::string> anchors, links;
+    RECT frame{}, screen{};  // the viewer with its frame; the free part of its screen
 };
 HelpViewer help_viewer();
 // Deletes every help viewer (destroy_all_windows does too).

@@ -270,6 +270,10 @@ bool answer_command_line(int argc, char** argv, const char* usage, const char* v
     return true;
 }
 
+namespace wm {
+void install_dialog_frames();  // window/dialog_frames.cpp
+}
+
 void make_qt_application() {
     if (QCoreApplication::instance()) return;
     static std::string name = program_name();
@@ -278,6 +282,7 @@ void make_qt_application() {
     new QApplication(argc, argv);  // lives for the whole process
     QGuiApplication::setDesktopFileName(QString::fromStdString(name));
     load_qt_translation();
+    wm::install_dialog_frames();
 }
 
 }  // namespace win32

@@ -74,6 +74,7 @@ HWND create_from_template(HINSTANCE inst, const DialogTemplate& tpl, HWND owner,
     g_pending_proc = nullptr;
     Window* w = live(dlg);
     if (!w) return nullptr;
+    if (!(style & WS_CHILD)) make_dialog_frame(w);
     if (!w->dlg) {
         w->dlg = std::make_unique<DialogData>();
         w->dlg->proc = proc;

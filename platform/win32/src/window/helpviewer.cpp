@@ -7,9 +7,11 @@
 #include <QFileInfo>
 #include <QKeySequence>
 #include <QPointer>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QToolBar>
 #include <QToolButton>
@@ -17,13 +19,17 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <algorithm>
+#include <functional>
 #include <map>
+#include <vector>
 
 #include "win32/program_texts.h"
 #include "win32/services.h"
 #include "win32/window.h"
 #include "win32/window_shell.h"
 #include "win32/window_testing.h"
+#include "window/wm_internal.h"
 
 namespace win32 {
 namespace {
@@ -67,14 +73,22 @@ QString on_help_html(const QUrl& index) {
         .arg(link.isEmpty() ? QString() : QStringLiteral("<p><a href=\"%1\">To the help index</a></p>").arg(link));
 }
 
-// Reads local files only; the viewer's own page comes from the layer.
+// Reads local files only; the viewer's own page comes from the layer. Back
+// and forward (its keys and buttons) walk the viewer's own way.
 class HelpBrowser final : public QTextBrowser {
 public:
     QUrl index;  // the help file, empty when it was missing
+    std::function<void(int)> walk;
     QVariant loadResource(int type, const QUrl& name) override {
         if (name.scheme() == kOnHelpPage.scheme()) return on_help_html(index);
         if (!name.isLocalFile()) return {};
         return QTextBrowser::loadResource(type, name);
+    }
+    void backward() override {
+        if (walk) walk(-1);
+    }
+    void forward() override {
+        if (walk) walk(+1);
     }
 };
 
@@ -91,17 +105,16 @@ public:
         browser = new HelpBrowser;
         browser->index = file;
         browser->setOpenLinks(false);
-        back = bar->addAction(QString::fromUtf8(own_text("Back", "Zurück")), browser, &QTextBrowser::backward);
+        browser->walk = [this](int step) { walk(step); };
+        back = bar->addAction(QString::fromUtf8(own_text("Back", "Zurück")), this, [this] { walk(-1); });
         back->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Left));
-        forward = bar->addAction(QString::fromUtf8(own_text("Forward", "Vorwärts")), browser, &QTextBrowser::forward);
+        forward = bar->addAction(QString::fromUtf8(own_text("Forward", "Vorwärts")), this, [this] { walk(+1); });
         forward->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Right));
         index = bar->addAction(QString::fromUtf8(own_text("Index", "Inhalt")), this, [this] { go(browser->index, {}); });
         index->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Home));
         index->setEnabled(!file.isEmpty());
         back->setEnabled(false);
         forward->setEnabled(false);
-        connect(browser, &QTextBrowser::backwardAvailable, back, &QAction::setEnabled);
-        connect(browser, &QTextBrowser::forwardAvailable, forward, &QAction::setEnabled);
         connect(browser, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) { follow(url); });
         layout->addWidget(bar);
         layout->addWidget(browser, 1);
@@ -114,21 +127,78 @@ public:
             if (!t.isEmpty()) title = t;
         }
         setWindowTitle(title);
-        resize(720, 640);
+        resize(kWidth, kHeight);
     }
 
-    // Shows `url` (its fragment the topic) and scrolls the topic to the top.
+    // Shows the page `url` at `topic` (its top when empty) and makes it the
+    // next step of the way, dropping the steps ahead.
     void go(const QUrl& url, const QString& topic) {
-        QUrl target = url;
-        target.setFragment(topic.isEmpty() ? QString() : topic);
+        const Place place{url.adjusted(QUrl::RemoveFragment), topic};
+        if (way.empty() || !(way[at] == place)) {
+            if (!way.empty()) way.resize(at + 1);
+            way.push_back(place);
+            at = way.size() - 1;
+        }
+        show_place(way[at]);
+    }
+
+    // One step back (-1) or forward (+1) on the way.
+    void walk(int step) {
+        const std::ptrdiff_t to = static_cast<std::ptrdiff_t>(at) + step;
+        if (to < 0 || to >= static_cast<std::ptrdiff_t>(way.size())) return;
+        at = static_cast<std::size_t>(to);
+        show_place(way[at]);
+    }
+
+    // The first showing opens wholly on the screen of the program's window,
+    // over its middle; later ones keep the place the user gave it.
+    void place_at_first_show(HWND owner) {
+        if (isVisible() || placed) return;
+        placed = true;
+        QWidget* program = wm::program_window(owner, this);
+        QScreen* screen = program ? program->screen() : QGuiApplication::primaryScreen();
+        if (!screen) return;
+        const QRect avail = screen->availableGeometry();
+        // The frame a window manager gives the viewer is the one it gave the
+        // program's window.
+        QMargins frame;
+        if (program && program->isVisible()) {
+            const QRect f = program->frameGeometry(), g = program->geometry();
+            frame = QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
+        }
+        const int w = std::min(kWidth, avail.width() - frame.left() - frame.right());
+        const int h = std::min(kHeight, avail.height() - frame.top() - frame.bottom());
+        resize(w, h);
+        const int fw = w + frame.left() + frame.right(), fh = h + frame.top() + frame.bottom();
+        QPoint centre = program ? program->frameGeometry().center() : avail.center();
+        if (!avail.contains(centre)) centre = avail.center();
+        const int x = std::clamp(centre.x() - fw / 2, avail.left(), avail.left() + avail.width() - fw);
+        const int y = std::clamp(centre.y() - fh / 2, avail.top(), avail.top() + avail.height() - fh);
+        move(x, y);  // the frame's corner
+    }
+
+    struct Place {
+        QUrl page;
+        QString topic;
+        bool operator==(const Place& o) const { return page == o.page && topic == o.topic; }
+    };
+
+    // Shows a page at its topic, scrolled to the top of the window.
+    void show_place(const Place& p) {
+        QUrl target = p.page;
+        if (!p.topic.isEmpty()) target.setFragment(p.topic);
         if (!isVisible()) show();
         raise();
         activateWindow();
+        // A link that had the keys (or was clicked) is no place to scroll back to.
+        browser->setTextCursor(QTextCursor(browser->document()));
         browser->setSource(target, QTextDocument::HtmlResource);
         // The layout of a fresh page may come after setSource scrolled.
         browser->document()->documentLayout()->documentSize();
-        if (!topic.isEmpty()) browser->scrollToAnchor(topic);
+        if (!p.topic.isEmpty()) browser->scrollToAnchor(p.topic);
         else browser->verticalScrollBar()->setValue(0);
+        back->setEnabled(at > 0);
+        forward->setEnabled(at + 1 < way.size());
         setWindowTitle(title);
     }
 
@@ -143,9 +213,13 @@ public:
         ShellExecute(nullptr, "open", resolved.toString().toUtf8().constData(), nullptr, nullptr, SW_SHOWNORMAL);
     }
 
+    static constexpr int kWidth = 720, kHeight = 640;
     HelpBrowser* browser = nullptr;
     QAction *back = nullptr, *forward = nullptr, *index = nullptr;
     QString title;
+    std::vector<Place> way;  // every place shown, in order
+    std::size_t at = 0;      // the one shown now
+    bool placed = false;
 };
 
 // The open viewers by their file's path; the viewer's own page alone has none.
@@ -182,13 +256,17 @@ bool show_help_page(HWND owner, const std::string& html, const std::string& topi
         MessageBox(owner, text.toUtf8().constData(), own_text("Error", "Fehler"), MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
-    viewer_for(path)->go(QUrl::fromLocalFile(path), QString::fromStdString(topic));
+    HelpWindow* w = viewer_for(path);
+    w->place_at_first_show(owner);
+    w->go(QUrl::fromLocalFile(path), QString::fromStdString(topic));
     return true;
 }
 
 bool show_help_on_help(const std::string& html) {
     const QString path = html.empty() ? QString() : QFileInfo(QString::fromStdString(html)).absoluteFilePath();
-    viewer_for(readable(path) ? path : QString())->go(kOnHelpPage, {});
+    HelpWindow* w = viewer_for(readable(path) ? path : QString());
+    w->place_at_first_show(nullptr);
+    w->go(kOnHelpPage, {});
     return true;
 }
 
@@ -224,6 +302,12 @@ HelpViewer help_viewer() {
     HelpWindow* w = last_viewer();
     if (!w) return v;
     v.shown = w->isVisible();
+    const QRect f = w->frameGeometry();
+    v.frame = RECT{f.left(), f.top(), f.left() + f.width(), f.top() + f.height()};
+    if (QScreen* sc = w->screen()) {
+        const QRect a = sc->availableGeometry();
+        v.screen = RECT{a.left(), a.top(), a.left() + a.width(), a.top() + a.height()};
+    }
     v.title = w->windowTitle().toStdString();
     const QUrl source = w->browser->source();
     v.file = source.isLocalFile() ? source.toLocalFile().toStdString() : source.toString(QUrl::RemoveFragment).toStdString();

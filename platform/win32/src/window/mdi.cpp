@@ -2,6 +2,8 @@
 // child and the window menu list; frames and children get their defaults.
 // Children are ordinary child windows with a caption drawn by the layer, so
 // that placement and activation are the layer's own and work headless.
+#include <QApplication>
+#include <QFontInfo>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
@@ -45,6 +47,24 @@ HWND topmost(Window* client, const std::vector<HWND>& kids) {
     return kids.empty() ? nullptr : kids.back();
 }
 
+// `text` with its mnemonic on a letter that no other entry of `menu` has:
+// its own when that is free, else the first free letter of the text.
+std::string with_free_mnemonic(HMENU menu, const std::string& text) {
+    std::vector<QChar> taken;
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+        char item[300] = {};
+        if (GetMenuString(menu, static_cast<UINT>(i), item, sizeof item, MF_BYPOSITION) > 0)
+            if (const QChar c = mnemonic(item); !c.isNull()) taken.push_back(c);
+    }
+    auto free = [&](QChar c) { return std::find(taken.begin(), taken.end(), c.toLower()) == taken.end(); };
+    if (free(mnemonic(text))) return text;
+    QString plain = qs(text);
+    plain.remove(plain.indexOf('&'), 1);
+    for (int i = 0; i < plain.size(); ++i)
+        if (plain[i].isLetterOrNumber() && free(plain[i])) return ss(plain.left(i) + '&' + plain.mid(i));
+    return text;
+}
+
 void refresh_window_menu(Window* client) {
     MdiData* d = mdi(client);
     if (!d || !d->window_menu || !IsMenu(d->window_menu)) return;
@@ -71,8 +91,8 @@ void refresh_window_menu(Window* client) {
     }
     // The others are reached through a list of all.
     if (kids.size() > kListedChildren) {
-        AppendMenu(d->window_menu, MF_STRING, d->first_id + kListedChildren,
-                   win32::own_text("&More Windows...", "&Weitere Fenster..."));
+        const std::string more = with_free_mnemonic(d->window_menu, own_text("&More Windows...", "&Weitere Fenster..."));
+        AppendMenu(d->window_menu, MF_STRING, d->first_id + kListedChildren, more.c_str());
         ++d->listed;
     }
 }
@@ -453,23 +473,35 @@ void mdi_click(Window* w) {
 }
 
 namespace {
+// A child chosen from the window menu or its list comes up restored and active.
+void bring_up(HWND client, HWND child) {
+    if (IsIconic(child)) ShowWindow(child, SW_RESTORE);
+    if (Window* cl = live(client); cl && live(child)) activate(cl, child);
+}
+
 // The dialog of "more windows": every child in the client's order, the
 // active one selected; OK or a double click chooses.
 struct ChooseChild {
     std::vector<HWND> kids;
     HWND active;
+    HFONT font;  // the menu's, for the list
 };
 constexpr int kChildList = 100;
+// Before the active window's title (the others get a blank as wide).
+constexpr const char* kActiveMark = "\u2713 ";
+constexpr const char* kNotActive = "\u2003 ";
 
 INT_PTR CALLBACK choose_child_proc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
     case WM_INITDIALOG: {
         const auto* c = reinterpret_cast<const ChooseChild*>(lp);
         HWND list = GetDlgItem(dlg, kChildList);
+        if (c->font) SendMessage(list, WM_SETFONT, reinterpret_cast<WPARAM>(c->font), FALSE);
         for (std::size_t i = 0; i < c->kids.size(); ++i) {
             char title[300];
             GetWindowText(c->kids[i], title, sizeof title);
-            SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(title));
+            const std::string entry = (c->kids[i] == c->active ? kActiveMark : kNotActive) + std::string(title);
+            SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
             if (c->kids[i] == c->active) SendMessage(list, LB_SETCURSEL, i, 0);
         }
         SetFocus(list);
@@ -495,9 +527,15 @@ INT_PTR CALLBACK choose_child_proc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
 void choose_child(HWND frame, HWND client) {
     MdiData* d = mdi(live(client));
     if (!d) return;
-    ChooseChild c{live_children(d), d->active};
+    // The list in the font of the menu it continues.
+    const QFontInfo menu_font(QApplication::font("QMenu"));
+    LOGFONT lf{};
+    lf.lfHeight = -menu_font.pixelSize();
+    lf.lfWeight = FW_NORMAL;
+    std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", menu_font.family().toUtf8().constData());
+    ChooseChild c{live_children(d), d->active, CreateFontIndirect(&lf)};
     DialogTemplate tpl;
-    tpl.style = DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU;
+    tpl.style = DS_MODALFRAME | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU;
     tpl.cx = 180;
     tpl.cy = 126;
     tpl.caption = win32::own_text("Select Window", "Fenster auswählen");
@@ -507,10 +545,11 @@ void choose_child(HWND frame, HWND client) {
         {"BUTTON", win32::own_text("Cancel", "Abbrechen"), IDCANCEL, 124, 106, 50, 14, BS_PUSHBUTTON | WS_TABSTOP, 0},
     };
     const INT_PTR chosen = dialog_box_indirect(nullptr, tpl, frame, choose_child_proc, reinterpret_cast<LPARAM>(&c));
+    if (c.font) DeleteObject(c.font);
     Window* cl = live(client);
     if (chosen <= 0 || !cl || static_cast<std::size_t>(chosen) > c.kids.size()) return;
     if (Window* child = live(c.kids[static_cast<std::size_t>(chosen - 1)]); child && child->parent == cl)
-        activate(cl, child->hwnd);
+        bring_up(client, child->hwnd);
 }
 }  // namespace
 
@@ -530,7 +569,7 @@ LRESULT DefFrameProc(HWND frame, HWND client, UINT msg, WPARAM wp, LPARAM lp) {
                 return 0;
             }
             if (id >= d->first_id && id < d->first_id + kids.size()) {
-                activate(cl, kids[id - d->first_id]);
+                bring_up(client, kids[id - d->first_id]);
                 return 0;
             }
         }

@@ -27,6 +27,20 @@ PopupMenuHook* set_popup_menu_hook(PopupMenuHook* hook) {
 }  // namespace win32
 
 namespace win32::wm {
+
+QChar mnemonic(const std::string& text) {
+    QString t = qs(text);
+    for (int i = 0; i + 1 < t.size(); ++i) {
+        if (t[i] != '&') continue;
+        if (t[i + 1] == '&') {
+            ++i;
+            continue;
+        }
+        return t[i + 1].toLower();
+    }
+    return {};
+}
+
 namespace {
 
 struct Menu;
@@ -210,20 +224,6 @@ HWND owner_of(QMenu* m) {
 QMenu* open_menu() {
     auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     return m && owner_of(m) ? m : nullptr;
-}
-
-// The mnemonic of a menu text: the character after a single '&'.
-QChar mnemonic(const std::string& text) {
-    QString t = qs(text);
-    for (int i = 0; i + 1 < t.size(); ++i) {
-        if (t[i] != '&') continue;
-        if (t[i + 1] == '&') {
-            ++i;
-            continue;
-        }
-        return t[i + 1].toLower();
-    }
-    return {};
 }
 
 void leave_bar();

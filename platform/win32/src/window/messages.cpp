@@ -320,6 +320,7 @@ void ensure_application() {
     // instead of killing the program in the middle of a save.
     std::signal(SIGXFSZ, SIG_IGN);
     make_qt_application();
+    install_dialog_frames();
     if (!g_pump && qobject_cast<QApplication*>(QCoreApplication::instance())) {
         g_pump = new Pump;
         g_pump->moveToThread(QCoreApplication::instance()->thread());

@@ -263,6 +263,7 @@ void apply_geometry(Window* w, const RECT& r, bool send_size, bool send_move) {
         if (w->parent) g.translate(QPoint(client_margins(w->parent).left(), client_margins(w->parent).top()));
         g.setWidth(std::max(0, g.width()));
         g.setHeight(shown_host_height(w, std::max(0, g.height())));
+        if (w->dialog_frame && !(w->style & WS_THICKFRAME)) w->host->setFixedSize(g.size());
         if (w->host->geometry() != g) w->host->setGeometry(g);
         clip_to_parent(w);
     }

@@ -98,6 +98,7 @@ struct Window {
     bool destroying = false;
     bool created = false;       // WM_CREATE answered
     bool minimized = false, maximized = false;
+    bool dialog_frame = false;  // a dialog of its program (make_dialog_frame)
     bool accept_files = false;
     bool track_leave = false;  // TrackMouseEvent(TME_LEAVE) waits for the mouse to leave
     std::map<int, LONG_PTR> extra;
@@ -308,6 +309,9 @@ void menu_enter_idle();
 // that several titles share selects the next of them; 0 (F10, Alt alone)
 // selects the bar or leaves it. False when no title has that letter.
 bool open_menu_by_mnemonic(Window* w, WPARAM ch);
+// The mnemonic of a menu text (the character after a single '&', lower
+// case), or a null character.
+QChar mnemonic(const std::string& text);
 
 // ---- MDI ----------------------------------------------------------------------------------
 bool is_mdi_child(const Window* w);
@@ -339,6 +343,16 @@ void show_window_title(Window* w);
 // brings the frame's caption and the boxes of a maximised active child on
 // its menu bar up to date. Takes the child, its client or the frame.
 void mdi_decor_changed(Window* w);
+
+// Dialogs (dialog_frames.cpp): the application's watch over every dialog's
+// frame, installed once; a top-level window made a dialog of its owner,
+// without minimise and maximise, of a fixed size unless WS_THICKFRAME.
+void install_dialog_frames();
+void make_dialog_frame(Window* w);
+// The program's window a help command or a dialog comes from: the owner's
+// top-level window, else the active window, else the first one shown that
+// is no dialog; never `besides`.
+QWidget* program_window(HWND owner, const QWidget* besides);
 
 // ---- dialogs -----------------------------------------------------------------------------
 bool dialog_handles_key(Window* dlg, MSG* msg);

@@ -4,9 +4,12 @@
 // timers.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFontInfo>
 #include <QPixmap>
 #include <QWidget>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -1098,6 +1101,13 @@ TEST(Mdi, FrameShowsTheBoxesOnlyForAMaximisedActiveChild) {
     EXPECT_EQ(shown_title(mdi.frame), "Neu");
 }
 
+// A title of the "more windows" list without the mark before it.
+std::string without_mark(const std::string& entry) {
+    for (const char* mark : {"\u2713 ", "\u2003 "})
+        if (entry.rfind(mark, 0) == 0) return entry.substr(std::string(mark).size());
+    return entry;
+}
+
 // The window menu numbers the first nine children; past nine a last entry
 // opens a list of all of them, in the client's order with the active one
 // selected, and the one chosen there becomes active (Cancel keeps the
@@ -1140,7 +1150,7 @@ TEST(Mdi, PastNineChildrenTheWindowMenuEndsInAListOfAll) {
             for (LRESULT i = 0; i < SendMessage(list, LB_GETCOUNT, 0, 0); ++i) {
                 char t[64] = {};
                 SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(t));
-                shown.push_back(t);
+                shown.push_back(without_mark(t));
             }
             selected = static_cast<int>(SendMessage(list, LB_GETCURSEL, 0, 0));
             testkit::choose_item(dlg, 100, c.choose);
@@ -1167,6 +1177,85 @@ TEST(Mdi, PastNineChildrenTheWindowMenuEndsInAListOfAll) {
     SendMessage(mdi.frame, WM_COMMAND, 5000 + 8, 0);
     EXPECT_TRUE(none.record().empty());
     EXPECT_EQ(reinterpret_cast<HWND>(SendMessage(g_client, WM_MDIGETACTIVE, 0, 0)), kids[11]);
+}
+
+// The list of all: a dialog centred on the frame, over it, without minimise
+// or maximise; the active window's entry marked, in the menu's font. A
+// window chosen there or by its number comes up restored and active, and the
+// entry that opens the list takes a letter no other entry of the menu has.
+TEST(Mdi, TheListOfAllWindowsMarksTheActiveAndRestoresTheChosen) {
+    MdiFrameWithMenu mdi;
+    HMENU window_menu = GetSubMenu(GetMenu(mdi.frame), 0);
+    AppendMenu(window_menu, MF_STRING, 901, "alle &wiederherstellen");
+    AppendMenu(window_menu, MF_STRING, 902, "Symbole &anordnen");
+    AppendMenu(window_menu, MF_STRING, 903, "&More");  // the list's own letter taken too
+    SendMessage(g_client, WM_MDISETMENU, 0, reinterpret_cast<LPARAM>(window_menu));
+    std::vector<HWND> kids;
+    for (int i = 1; i <= 11; ++i) kids.push_back(mdi.child(("Bild " + std::to_string(i)).c_str()));
+    const std::vector<std::string> texts = win32::testing::menu_bar_popup_texts(mdi.frame, 0);
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back(), "M&ore Windows...");
+    std::vector<QChar> letters;
+    for (const std::string& t : texts)
+        if (const int i = static_cast<int>(t.find('&')); i >= 0 && i + 1 < static_cast<int>(t.size()))
+            letters.push_back(QChar(t[static_cast<std::size_t>(i) + 1]).toLower());
+    std::sort(letters.begin(), letters.end());
+    EXPECT_EQ(std::adjacent_find(letters.begin(), letters.end()), letters.end()) << "a letter is doubled";
+
+    auto active = [] { return reinterpret_cast<HWND>(SendMessage(g_client, WM_MDIGETACTIVE, 0, 0)); };
+    struct Case {
+        const char* road;
+        std::size_t child;
+        bool by_list;
+    };
+    const Case cases[] = {{"the list", 10, true}, {"the list, the first", 0, true}, {"its number", 4, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.road);
+        SendMessage(g_client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(kids[7]), 0);
+        ShowWindow(kids[c.child], SW_MINIMIZE);
+        ASSERT_TRUE(IsIconic(kids[c.child]));
+        const HWND was_active = active();
+        testkit::ScriptedDialogs dialogs;
+        if (c.by_list) {
+            dialogs.then([&](HWND dlg) {
+                HWND list = GetDlgItem(dlg, 100);
+                const auto sel = static_cast<std::size_t>(SendMessage(list, LB_GETCURSEL, 0, 0));
+                for (std::size_t i = 0; i < kids.size(); ++i) {
+                    char t[64] = {};
+                    SendMessage(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(t));
+                    EXPECT_EQ(std::string(t).rfind("\u2713 ", 0) == 0, kids[i] == was_active) << t;
+                    EXPECT_EQ(i == sel, kids[i] == was_active) << t;
+                }
+                // Centred on the frame.
+                RECT fr, dr;
+                GetWindowRect(mdi.frame, &fr);
+                GetWindowRect(dlg, &dr);
+                EXPECT_NEAR((dr.left + dr.right) / 2, (fr.left + fr.right) / 2, 1);
+                EXPECT_NEAR((dr.top + dr.bottom) / 2, (fr.top + fr.bottom) / 2, 1);
+                // A dialog of the frame without minimise or maximise.
+                QWidget* w = win32::testing::window_widget(dlg);
+                ASSERT_TRUE(w);
+                EXPECT_EQ(w->windowType(), Qt::Dialog);
+                EXPECT_FALSE(w->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+                EXPECT_EQ(w->parentWidget(), win32::testing::window_widget(mdi.frame));
+                EXPECT_EQ(w->minimumSize(), w->maximumSize());
+                // The list in the menu's font.
+                QWidget* lw = win32::testing::control_widget(list);
+                ASSERT_TRUE(lw);
+                EXPECT_EQ(QFontInfo(lw->font()).pixelSize(), QFontInfo(QApplication::font("QMenu")).pixelSize());
+                EXPECT_EQ(QFontInfo(lw->font()).family(), QFontInfo(QApplication::font("QMenu")).family());
+                testkit::choose_item(dlg, 100, static_cast<int>(c.child));
+                testkit::press_button(dlg, IDOK);
+            });
+            SendMessage(mdi.frame, WM_COMMAND, 5000 + 9, 0);
+            ASSERT_EQ(dialogs.record().size(), 1u);
+        } else {
+            SendMessage(mdi.frame, WM_COMMAND, 5000 + c.child, 0);
+        }
+        EXPECT_EQ(active(), kids[c.child]);
+        EXPECT_FALSE(IsIconic(kids[c.child]));
+        EXPECT_TRUE(IsWindowVisible(kids[c.child]));
+    }
 }
 
 }  // namespace

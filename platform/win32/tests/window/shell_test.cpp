@@ -433,6 +433,96 @@ TEST_F(Periphery, HelpViewerGoesBackForwardAndToTheIndex) {
     win32::set_program_language("");
 }
 
+// Every topic shown is a step of the way back and forward, a topic of the
+// page shown as much as another page.
+TEST_F(Periphery, HelpViewerWalksBackAndForwardOverEveryTopicShown) {
+    testkit::TempFolder tmp;
+    tmp.write("Limnery.html", help_page("Limnery Hilfe"));
+    tmp.write("Other.html", help_page("Other Help"));
+    win32::set_program_language("de");
+    const std::string hlp = tmp.path() + "Limnery.hlp";
+    ASSERT_TRUE(WinHelp(nullptr, hlp.c_str(), HELP_CONTEXT, 901));
+    struct Step {
+        const char *what, *press, *link;
+        const char *page, *topic, *top;
+        bool back, forward;
+    };
+    const Step steps[] = {
+        {"the index", "Inhalt", nullptr, "Limnery.html", "", "Inhalt", true, false},
+        {"a link", nullptr, "#hlp_index", "Limnery.html", "hlp_index", "Thema hlp_index", true, false},
+        {"back to the index", "Zurück", nullptr, "Limnery.html", "", "Inhalt", true, true},
+        {"forward to the link's topic", "Vorwärts", nullptr, "Limnery.html", "hlp_index", "Thema hlp_index", true,
+         false},
+        {"back again", "Zurück", nullptr, "Limnery.html", "", "Inhalt", true, true},
+        {"back to the first topic", "Zurück", nullptr, "Limnery.html", "901", "Thema 901", false, true},
+        {"forward twice: the index", "Vorwärts", nullptr, "Limnery.html", "", "Inhalt", true, true},
+        {"another page's topic", nullptr, "Other.html#Größe", "Other.html", "Größe", "Thema Größe", true, false},
+        {"back from the other page", "Zurück", nullptr, "Limnery.html", "", "Inhalt", true, true},
+        {"forward to it", "Vorwärts", nullptr, "Other.html", "Größe", "Thema Größe", true, false},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        if (s.press) ASSERT_TRUE(win32::testing::press_help_button(s.press));
+        else ASSERT_TRUE(win32::testing::follow_help_link(s.link));
+        const auto v = win32::testing::help_viewer();
+        EXPECT_EQ(v.file, tmp.path() + s.page);
+        EXPECT_EQ(v.topic, s.topic);
+        EXPECT_EQ(v.top_text, s.top);
+        EXPECT_EQ(v.back, s.back);
+        EXPECT_EQ(v.forward, s.forward);
+    }
+    win32::testing::close_help_viewers();
+    win32::set_program_language("");
+}
+
+// However the program's window lies, the viewer opens wholly on its screen,
+// over the program.
+TEST_F(Periphery, HelpViewerOpensWhollyOnTheProgramsScreen) {
+    testkit::TempFolder tmp;
+    tmp.write("Limnery.html", help_page("Limnery Hilfe"));
+    const std::string hlp = tmp.path() + "Limnery.hlp";
+    // The free part of the screen, as the viewer finds it.
+    ASSERT_TRUE(WinHelp(nullptr, hlp.c_str(), HELP_INDEX, 0));
+    const RECT screen = win32::testing::help_viewer().screen;
+    win32::testing::close_help_viewers();
+    const int sw = screen.right - screen.left, sh = screen.bottom - screen.top;
+    ASSERT_GT(sw, 400);
+    ASSERT_GT(sh, 300);
+    struct Case {
+        const char* what;
+        int x, y, w, h;
+    };
+    const Case cases[] = {
+        {"at the top left", 0, 0, 300, 200},
+        {"in the middle", sw / 4, sh / 4, sw / 2, sh / 2},
+        {"down at the right", sw - 320, sh - 220, 300, 200},
+        {"small in the corner", sw - 110, sh - 90, 100, 80},
+        {"the whole screen", 0, 0, sw, sh},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HWND program = CreateWindow("STATIC", "Limnery", WS_OVERLAPPEDWINDOW | WS_VISIBLE, screen.left + c.x,
+                                    screen.top + c.y, c.w, c.h, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_TRUE(WinHelp(program, hlp.c_str(), HELP_INDEX, 0));
+        const auto v = win32::testing::help_viewer();
+        ASSERT_TRUE(v.shown);
+        EXPECT_GE(v.frame.left, v.screen.left);
+        EXPECT_GE(v.frame.top, v.screen.top);
+        EXPECT_LE(v.frame.right, v.screen.right);
+        EXPECT_LE(v.frame.bottom, v.screen.bottom);
+        EXPECT_GT(v.frame.right - v.frame.left, 200);
+        EXPECT_GT(v.frame.bottom - v.frame.top, 200);
+        // Over the program: across its middle.
+        const int mx = screen.left + c.x + c.w / 2, my = screen.top + c.y + c.h / 2;
+        EXPECT_LE(v.frame.left, mx);
+        EXPECT_GE(v.frame.right, mx);
+        EXPECT_LE(v.frame.top, my);
+        EXPECT_GE(v.frame.bottom, my);
+        win32::testing::close_help_viewers();
+        DestroyWindow(program);
+    }
+}
+
 TEST_F(Periphery, HelpOnHelpExplainsTheViewerInTheProgramsLanguage) {
     testkit::TempFolder tmp;
     tmp.write("teskard.html", help_page("Tessary Help"));
