@@ -1,6 +1,12 @@
 #include "fresize.h"
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -577,6 +583,34 @@ bool TFResize::CreateShellLink(const String& target, const String&, const String
     }
 }
 
+namespace {
+// A folder's cache of the types its entries open ("mimeinfo.cache", made
+// by update-desktop-database) that still names `entry` is made again from
+// the entries, so that it no longer names the types the entry gave up.
+void RefreshTypeCache(const String& folder, const String& entry) {
+    std::ifstream in(folder + "/mimeinfo.cache", std::ios::binary);
+    if (!in) return;
+    std::stringstream text;
+    text << in.rdbuf();
+    if (text.str().find("=" + entry + ";") == std::string::npos && text.str().find(";" + entry + ";") == std::string::npos)
+        return;
+    // The tool's own output is not the user's business; a missing tool leaves the cache.
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+    std::string tool = "update-desktop-database", where = folder;
+    char* argv[] = {tool.data(), where.data(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], &quiet, nullptr, argv, environ) == 0) {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    posix_spawn_file_actions_destroy(&quiet);
+}
+}  // namespace
+
 void TFResize::UpdateSendTo() {
     // Only an absolute XDG_DATA_HOME counts: a relative one would make the
     // folder inside whichever folder the program was started in.
@@ -595,10 +629,14 @@ void TFResize::UpdateSendTo() {
         if (in) {
             std::stringstream text;
             text << in.rdbuf();
-            if (Trim(DesktopEntryProgram(text.str())) == Trim(program)) write = false;
+            // An entry of an earlier version registered picture types: it is
+            // rewritten without them.
+            if (Trim(DesktopEntryProgram(text.str())) == Trim(program) && !DesktopEntryNamesTypes(text.str()))
+                write = false;
         }
     }
-    if (write) CreateShellLink(program, "", "Direktaufruf von Quillet", program, link);
+    if (write && CreateShellLink(program, "", "Direktaufruf von Quillet", program, link))
+        RefreshTypeCache(folder, "quillet-sendto.desktop");
 }
 
 void TFResize::ReadSettings(TRegistry& reg) {
