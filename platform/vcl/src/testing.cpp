@@ -127,6 +127,17 @@ bool ClickTreeFolder(TRzDirectoryTree* tree, const String& folder) {
     return false;
 }
 
+bool OpenTreeFolder(TRzDirectoryTree* tree, const String& folder, bool open) {
+    auto* t = static_cast<QTreeWidget*>(tree->Widget());
+    const QString want = qs(ExcludeTrailingPathDelimiter(folder));
+    for (QTreeWidgetItem* item : t->findItems("*", Qt::MatchWildcard | Qt::MatchRecursive)) {
+        if (item->data(0, detail::kFolderPathRole).toString() != want) continue;
+        item->setExpanded(open);
+        return true;
+    }
+    return false;
+}
+
 TPixels GrabControl(TControl* control) {
     // Through the window, so that whatever lies over the control shows too.
     QWidget* w = control->Widget();
