@@ -3,6 +3,7 @@
 # "Limnery Hilfe" over it (the dialog stays), in the file dialog too.
 # Run by tools/display/run.sh: dialog_keys_display.sh LIMNERY
 source "$DISPLAY_TEST_LIB"
+source "$(dirname "$DISPLAY_TEST_LIB")/dialog_keys.sh"
 limnery=$1
 source "$(dirname "$0")/limnery_display_start.sh"
 
@@ -21,20 +22,7 @@ while read -r name menu item title key want; do
   limnery_start
   display_click "$main" 400 300
   menu_key "$menu" "$item"
-  dlg=$(display_window "$title" 20)
-  # Without a window manager to hand the new window the keyboard, a click
-  # on its bare background does.
-  display_geometry "$dlg"
-  display_click "$dlg" $((WIDTH - 4)) $((HEIGHT - 4))
-  xdotool key "$key"
-  case $want in
-    gone) display_gone "$dlg" 20 ;;
-    help)
-      display_window "^Limnery Hilfe$" 20 > /dev/null
-      xdotool search --onlyvisible --name "$title" > /dev/null || fail "$name: F1 closed the dialog"
-      ;;
-  esac
-  display_shot "$shots/dialog-keys-$name-$key.png"
+  dialog_key "$name" "$title" "$key" "$want" "^Limnery Hilfe$"
   display_stop
 done <<'ROWS'
 about h o ^Info.über.Limnery$ Escape gone

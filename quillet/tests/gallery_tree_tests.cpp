@@ -74,6 +74,10 @@ TEST_F(GalleryTree, FollowsFoldersChangedOutside) {
                 ASSERT_TRUE(vcl::OpenTreeFolder(tree, pics));
             }
             below = tree->SubFolders(pics);
+            // The listed folder, opened on the way there, stays open while it is there.
+            if (fs::exists(pics + "Zuhause")) {
+                EXPECT_TRUE(vcl::TreeFolderOpen(tree, pics + "Zuhause"));
+            }
             chosen = vcl::ClickTreeFolder(tree, pics + c.chosen);
             for (int i = 0; i < quillet::Webbuilder->ListBox1->Items()->Count(); ++i)
                 listed.push_back(quillet::Webbuilder->ListBox1->Items()->Strings(i));

@@ -3,6 +3,7 @@
 # "Tessary Help" over it (the dialog stays).
 # Run by tools/display/run.sh: dialog_keys_display.sh TSKRD32
 source "$DISPLAY_TEST_LIB"
+source "$(dirname "$DISPLAY_TEST_LIB")/dialog_keys.sh"
 tskrd=$1
 home=$DISPLAY_TEST_DIR
 mkdir -p "$home/pics"
@@ -15,20 +16,7 @@ while read -r name opens title key want; do
   tessary_start "$home/pics"
   display_click "$main" 50 40
   xdotool key "$opens"
-  dlg=$(display_window "$title" 20)
-  # Without a window manager to hand the new window the keyboard, a click
-  # on its bare background does.
-  display_geometry "$dlg"
-  display_click "$dlg" $((WIDTH - 4)) $((HEIGHT - 4))
-  xdotool key "$key"
-  case $want in
-    gone) display_gone "$dlg" 20 ;;
-    help)
-      display_window "^Tessary Help$" 20 > /dev/null
-      xdotool search --onlyvisible --name "$title" > /dev/null || fail "$name: F1 closed the dialog"
-      ;;
-  esac
-  display_shot "$shots/dialog-keys-$name-$key.png"
+  dialog_key "$name" "$title" "$key" "$want" "^Tessary Help$"
   display_stop
 done <<'ROWS'
 choose-path ctrl+p ^Choose.Path$ Escape gone

@@ -33,10 +33,13 @@ QString child_path(const QTreeWidgetItem* parent, const QString& name) {
     return base.endsWith('/') ? base + name : base + "/" + name;
 }
 
-QTreeWidgetItem* add_folder(QTreeWidgetItem* parent, const QString& name) {
-    auto* c = new QTreeWidgetItem(parent, QStringList(name));
+// A new entry for the sub-folder `name`, at `at` among the children (-1: last).
+QTreeWidgetItem* add_folder(QTreeWidgetItem* parent, const QString& name, int at = -1) {
+    auto* c = new QTreeWidgetItem(QStringList(name));
     c->setData(0, kFolderPathRole, child_path(parent, name));
     c->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+    if (at < 0) parent->addChild(c);
+    else parent->insertChild(at, c);
     return c;
 }
 
@@ -44,26 +47,29 @@ constexpr int kReadRole = Qt::UserRole + 2;  // the item's sub-folders have been
 
 // Reads the sub-folders of `item` again (hidden ones left out), in name
 // order: folders gone or renamed leave, new ones come; the entries of those
-// still there are kept with what is open below them, and so is one the
-// listing leaves out (a hidden one added on the way to the current folder)
-// while it exists.
+// still there stay as they are, open or closed, and so does one the listing
+// leaves out (a hidden one added on the way to the current folder) while it
+// exists.
 void read_children(QTreeWidgetItem* item) {
     item->setData(0, kReadRole, true);
     QDir dir(item->data(0, kFolderPathRole).toString());
     const QStringList names = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
-    QList<QTreeWidgetItem*> old = item->takeChildren();
-    for (const QString& n : names) {
-        auto same = std::find_if(old.begin(), old.end(), [&](QTreeWidgetItem* c) { return c->text(0) == n; });
-        if (same != old.end()) {
-            item->addChild(*same);
-            old.erase(same);
-        } else {
-            add_folder(item, n);
-        }
+    // In place: an entry taken out of the tree would forget that it was open.
+    for (int i = item->childCount() - 1; i >= 0; --i) {
+        QTreeWidgetItem* c = item->child(i);
+        if (!names.contains(c->text(0)) && !QDir(c->data(0, kFolderPathRole).toString()).exists())
+            delete item->takeChild(i);
     }
-    for (QTreeWidgetItem* c : old) {
-        if (QDir(c->data(0, kFolderPathRole).toString()).exists()) item->addChild(c);
-        else delete c;
+    int pos = 0;
+    for (const QString& n : names) {
+        int at = -1;
+        for (int i = 0; i < item->childCount() && at < 0; ++i)
+            if (item->child(i)->text(0) == n) at = i;
+        if (at >= 0) {
+            pos = std::max(pos, at + 1);
+            continue;
+        }
+        add_folder(item, n, pos++);
     }
 }
 
