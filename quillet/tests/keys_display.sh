@@ -61,12 +61,16 @@ same() {
 }
 # shows_page REF: polls until the page area looks like REF.
 shows_page() { page_shot "$home/now.png" && same "$home/now.png" "$1"; }
+not_page() { page_shot "$home/now.png" && ! same "$home/now.png" "$1"; }
+# settled: the page area shows the same twice running (it has been drawn).
+settled() { page_shot "$home/before.png" && page_shot "$home/now.png" && same "$home/before.png" "$home/now.png"; }
 # The pages as clicks on their tabs show them (tab centres along the bar).
 page_shot "$home/page-Dateiauswahl.png"
 previous=$home/page-Dateiauswahl.png
 while read -r tab x; do
   display_click "$builder" "$x" 12
-  display_until 20 "the page of the tab $tab" bash -c "import -window root -crop 457x217+$((bx + 8))+$((by + 24)) +repage $home/click.png && ! compare -metric AE -fuzz 10% $home/click.png $previous null: >/dev/null 2>&1"
+  display_until 20 "the page of the tab $tab" not_page "$previous"
+  display_until 20 "the page of the tab $tab drawn" settled
   page_shot "$home/page-$tab.png"
   previous=$home/page-$tab.png
 done <<'ROWS'
@@ -74,8 +78,10 @@ Tabelle 120
 HEAD 176
 BODY 295
 ROWS
+# Back to the first page (whose folder tree follows the busy temporary
+# folder, so it is told only by no longer showing the last page).
 display_click "$builder" 46 12
-display_until 20 "the first page again" shows_page "$home/page-Dateiauswahl.png"
+display_until 20 "the first page again" not_page "$home/page-BODY.png"
 while read -r keys tab; do
   step "$keys shows $tab"
   xdotool key "$keys"
