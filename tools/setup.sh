@@ -8,7 +8,7 @@ packages=(
   qt6-translations-l10n
   netpbm giflib-tools libtiff-tools imagemagick
   xvfb xauth xdotool openbox
-  desktop-file-utils
+  desktop-file-utils libglib2.0-bin xdg-utils
   dpkg-dev lintian
   file
   x11-utils

@@ -6,10 +6,13 @@
 #include <vector>
 
 #include "about.h"
+#include "dialoge/workbase.h"
 #include "editwindow.h"
 #include "limnery_resources.h"
 #include "mdiclient.h"
 #include "owl/buttonga.h"
+#include "range.h"
+#include "win32/dialog.h"
 
 namespace limnery {
 
@@ -102,6 +105,7 @@ TLimneryApp::TLimneryApp()
 }
 
 TLimneryApp::~TLimneryApp() {
+    win32::set_help_key_handler(nullptr);
     delete Printer;
     Printer = nullptr;
     if (HelpCursor) ::DestroyCursor(HelpCursor);
@@ -140,6 +144,9 @@ void TLimneryApp::InitMainWindow() {
     frame->SetMenuDescr(TMenuDescr(limnery::IDM_LIMNERY, this));
     EnableCtl3d(true);
     EnableMultiThreading(TSystem::SupportsThreads());
+    // F1 in a dialog or a file dialog: the help's index, as in the main window.
+    win32::set_help_key_handler(
+        [this](HWND) { ::WinHelp(MainWindow ? MainWindow->GetHandle() : nullptr, HelpFile().c_str(), HELP_INDEX, 0); });
 }
 
 void TLimneryApp::BuildToolBar(TDecoratedFrame& frame) {
@@ -182,7 +189,7 @@ bool TLimneryApp::ProcessAppMsg(MSG& msg) {
                     ContextHelp = true;
                     if (!HelpCursor) HelpCursor = ::LoadCursor(GetInstance(), MAKEINTRESOURCE(limnery::IDC_HELPCURSOR));
                     ::SetCursor(HelpCursor);
-                } else {
+                } else if (!HelpOfWindow(msg.hwnd)) {
                     // The index request leaves the help-open flag as it is.
                     ::WinHelp(main, HelpFile().c_str(), HELP_INDEX, 0);
                 }
@@ -217,6 +224,21 @@ bool TLimneryApp::ProcessAppMsg(MSG& msg) {
         default: break;
     }
     return TApplication::ProcessAppMsg(msg);
+}
+
+bool TLimneryApp::HelpOfWindow(HWND window) {
+    for (HWND h = window; h; h = ::GetParent(h)) {
+        TWindow* w = TWindow::GetWindowPtr(h);
+        if (auto* tool = dynamic_cast<TWorkBase*>(w)) {
+            tool->Hilfe();
+            return true;
+        }
+        if (auto* range = dynamic_cast<TRelate*>(w)) {
+            range->Help();
+            return true;
+        }
+    }
+    return false;
 }
 
 void TLimneryApp::CmHelpIndex() {

@@ -69,6 +69,9 @@ public:
     // The tool bar built in the main-window step.
     TDockableControlBar* ToolBar = nullptr;
     // The help file of every WinHelp call of the program.
+    // F1 in a window with a topic of its own (a tool window, the range
+    // window, or one inside them): its topic; false when it has none.
+    bool HelpOfWindow(HWND window);
     std::string HelpFile() const { return limnery::HelpFilePath(ProgramPath); }
 
     // Dropped files: each opened with OpenFile, in drop order, while the

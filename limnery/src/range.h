@@ -71,6 +71,8 @@ public:
     void BoundChanged();
     // Slider ranges for the component and system: 0 to 360 for hue.
     void ApplyRangeRule();
+    // Its topic in the help (its button "Hilfe", and F1 in it).
+    void Help();
 
 protected:
     void SetupWindow() override;
@@ -79,7 +81,6 @@ private:
     void MakeSystemDialog();
     // Replaces the scale by the strip of the current component.
     void MakeScale();
-    void Help();
     // Leaves the record and frees the bars, the scale and the colour-system dialog.
     void Release();
 };

@@ -208,6 +208,59 @@ TEST_F(HelpFile, ViewerOpensAtTheTopicOfEachKindOfRequest) {
     EXPECT_TRUE(Prompts.record().empty());
 }
 
+// F1 opens the topic of the window it is pressed in: a tool window's, the
+// range window's (also in one of their controls), the index elsewhere.
+TEST_F(HelpFile, F1OpensTheTopicOfTheWindowItIsPressedIn) {
+    struct Case {
+        const char* where;
+        std::function<HWND()> window;
+        const char *topic, *heading;
+    };
+    const Case cases[] = {
+        {"the main window", [&] { return Frame(); }, "", "Limnery – Inhalt"},
+        {"an editing window's picture", [&] { return EditWindow()->GetHandle(); }, "", "Limnery – Inhalt"},
+        {"the function window",
+         [&] {
+             TBildMdiChild* w = EditWindow();
+             w->Panel->EvCommand(901, nullptr, 0);
+             testkit::pump();
+             return w->Panel->Tool->GetHandle();
+         },
+         "901", "Funktionen"},
+        {"a control of the function window",
+         [&] {
+             TBildMdiChild* w = EditWindow();
+             w->Panel->EvCommand(901, nullptr, 0);
+             testkit::pump();
+             HWND child = ::GetWindow(w->Panel->Tool->GetHandle(), GW_CHILD);
+             return child ? child : w->Panel->Tool->GetHandle();
+         },
+         "901", "Funktionen"},
+        {"the range window",
+         [&] {
+             TBildMdiChild* w = EditWindow();
+             w->Panel->EvCommand(1004, nullptr, 0);
+             testkit::pump();
+             auto* frame = dynamic_cast<TFrameWindow*>(w->Panel->RangeWindow);
+             return frame ? frame->GetClientWindow()->GetHandle() : nullptr;
+         },
+         "440", "Begrenzungen"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        const HWND window = c.window();
+        ASSERT_NE(window, nullptr);
+        ::SetFocus(window);  // as a click into it leaves it
+        testkit::key(window, VK_F1);
+        const win32::testing::HelpViewer v = win32::testing::help_viewer();
+        EXPECT_TRUE(v.shown);
+        EXPECT_EQ(v.topic, c.topic);
+        EXPECT_EQ(v.top_text, c.heading);
+        win32::testing::close_help_viewers();
+    }
+    EXPECT_TRUE(Prompts.record().empty());
+}
+
 TEST_F(HelpFile, QuitAtCloseClosesTheViewer) {
     ::PostMessage(Frame(), WM_COMMAND, 2001, 0);
     testkit::pump();

@@ -1,6 +1,12 @@
 #include "fresize.h"
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,6 +42,15 @@ TMenuItem* menu_item(TPopupMenu* menu, TComponent* owner, const char* name, cons
 }
 
 int clamp_quality(int q) { return std::clamp(q, 1, 100); }
+
+// Whether the field holds a number: while it is being emptied to type a new
+// one it holds none.
+bool holds_number(const TSpinEdit* s) {
+    int v = 0;
+    return TryStrToInt(Trim(s->Text()), v);
+}
+
+const char* const kSizeMissing = "Die maximale Bildgröße muss mindestens 1 Pixel betragen.";
 }  // namespace
 
 TFResize::TFResize(TComponent* owner) : TForm(owner) {
@@ -204,7 +219,7 @@ void TFResize::LoadAndFit(String path) {
     }
 
     const int maxW = SpinEdit1->Value(), maxH = SpinEdit2->Value();
-    if (maxW < 1 || maxH < 1) throw EInvalidGraphic("Die maximale Bildgröße muss mindestens 1 Pixel betragen.");
+    if (maxW < 1 || maxH < 1) throw EInvalidGraphic(kSizeMissing);
     const bool program = EndsWithNoCase(path, ".EXE");
     const bool squareIcon = program || EndsWithNoCase(path, ".ICO");
     auto fit_input = [&](int W0, int H0) {
@@ -302,9 +317,16 @@ void TFResize::OpenPictureDialog1CanClose(TObject*, bool& CanClose) {
 
 void TFResize::SpinEdit1Change(TObject*) {
     try {
+        // A field without a number is no size: the window stays as it is
+        // until the field holds one again (or gets its last one back on
+        // leaving it).
+        if (!holds_number(SpinEdit1) || !holds_number(SpinEdit2)) return;
         const int wl = WidthLimit(Screen->Width()), hl = HeightLimit(Screen->Height());
         if (SpinEdit1->Value() > wl) SpinEdit1->SetValue(wl);
         if (SpinEdit2->Value() > hl) SpinEdit2->SetValue(hl);
+        // Below 1 pixel is the least size.
+        if (SpinEdit1->Value() < 1) SpinEdit1->SetValue(1);
+        if (SpinEdit2->Value() < 1) SpinEdit2->SetValue(1);
         const int maxW = SpinEdit1->Value(), maxH = SpinEdit2->Value();
         if (CheckBox2->Checked()) {
             Image->SetWidth(std::max(240, maxW + 20));
@@ -361,6 +383,11 @@ void TFResize::CentreStartPicture() {
 
 // ---- saving, drops and batches ----------------------------------------------------------------
 void TFResize::BitBtn2Click(TObject*) {
+    // The fitted size follows the fields: with one of them empty there is none.
+    if (!holds_number(SpinEdit1) || !holds_number(SpinEdit2)) {
+        ErrorBox(kSizeMissing);
+        return;
+    }
     SaveDialog1->SetFileName(ProposedName(OpenPictureDialog1->FileName(), Image1->Width(), Image1->Height(),
                                           Image2->Picture()->Width(), Image2->Picture()->Height()));
     SaveDialog1->Execute();
@@ -556,6 +583,34 @@ bool TFResize::CreateShellLink(const String& target, const String&, const String
     }
 }
 
+namespace {
+// A folder's cache of the types its entries open ("mimeinfo.cache", made
+// by update-desktop-database) that still names `entry` is made again from
+// the entries, so that it no longer names the types the entry gave up.
+void RefreshTypeCache(const String& folder, const String& entry) {
+    std::ifstream in(folder + "/mimeinfo.cache", std::ios::binary);
+    if (!in) return;
+    std::stringstream text;
+    text << in.rdbuf();
+    if (text.str().find("=" + entry + ";") == std::string::npos && text.str().find(";" + entry + ";") == std::string::npos)
+        return;
+    // The tool's own output is not the user's business; a missing tool leaves the cache.
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+    std::string tool = "update-desktop-database", where = folder;
+    char* argv[] = {tool.data(), where.data(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], &quiet, nullptr, argv, environ) == 0) {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    posix_spawn_file_actions_destroy(&quiet);
+}
+}  // namespace
+
 void TFResize::UpdateSendTo() {
     // Only an absolute XDG_DATA_HOME counts: a relative one would make the
     // folder inside whichever folder the program was started in.
@@ -574,10 +629,14 @@ void TFResize::UpdateSendTo() {
         if (in) {
             std::stringstream text;
             text << in.rdbuf();
-            if (Trim(DesktopEntryProgram(text.str())) == Trim(program)) write = false;
+            // An entry of an earlier version registered picture types: it is
+            // rewritten without them.
+            if (Trim(DesktopEntryProgram(text.str())) == Trim(program) && !DesktopEntryNamesTypes(text.str()))
+                write = false;
         }
     }
-    if (write) CreateShellLink(program, "", "Direktaufruf von Quillet", program, link);
+    if (write && CreateShellLink(program, "", "Direktaufruf von Quillet", program, link))
+        RefreshTypeCache(folder, "quillet-sendto.desktop");
 }
 
 void TFResize::ReadSettings(TRegistry& reg) {
@@ -676,7 +735,10 @@ void TFResize::Hilfe1Click(TObject*) { Application->HelpJump("hlp_index"); }
 void TFResize::BitBtn3Click(TObject*) { Close(); }
 
 void TFResize::JPGQualitt1Click(TObject*) {
-    if (JPGQ) JPGQ->ShowModal();
+    if (!JPGQ) return;
+    // Escape leaves the quality as it was.
+    const int before = JPGQ->SpinEdit1->Value();
+    if (JPGQ->ShowModal() != mrOk) JPGQ->SpinEdit1->SetValue(before);
 }
 
 void TFResize::Webseiteerstellen1Click(TObject*) {

@@ -21,6 +21,7 @@ TJPGQ::TJPGQ(TComponent* owner) : TForm(owner) {
     Font()->SetSize(8);
     SetClientWidth(147);
     SetClientHeight(23);
+    SetHelpKeyword("qualitaet");  // F1: its topic in the help
     SpinEdit1 = new TSpinEdit(this);
     SpinEdit1->SetName("SpinEdit1");
     SpinEdit1->SetParent(this);

@@ -325,17 +325,28 @@ std::string exec_quoted(const std::string& path) {
 }  // namespace
 
 std::string DesktopEntryText(const std::string& programPath) {
+    // No MimeType: the desktop makes a program that is registered for a
+    // type that type's opener whenever the user chose none (the first one
+    // found, and this folder is searched first). Without one the entry is
+    // offered among all programs under "open with", and opens nothing itself.
     return "[Desktop Entry]\n"
            "Type=Application\n"
            "Name=Quillet\n"
            "Comment=Direktaufruf von Quillet\n"
            "Icon=quillet\n"
-           "NoDisplay=true\n"
            "Exec=" +
            exec_quoted(programPath) +
-           " %F\n"
-           "MimeType=image/jpeg;image/gif;image/bmp;image/x-bmp;image/x-ms-bmp;image/vnd.microsoft.icon;"
-           "image/x-icon;image/emf;image/x-emf;image/wmf;image/x-wmf;\n";
+           " %F\n";
+}
+
+bool DesktopEntryNamesTypes(const std::string& text) {
+    for (std::size_t pos = 0; pos < text.size();) {
+        if (text.compare(pos, 9, "MimeType=") == 0) return true;
+        pos = text.find('\n', pos);
+        if (pos == std::string::npos) break;
+        ++pos;
+    }
+    return false;
 }
 
 std::string DesktopEntryProgram(const std::string& text) {

@@ -93,6 +93,9 @@ std::string ColorToField(std::uint32_t color);
 
 // ---- desktop entry -------------------------------------------------------------------------
 std::string DesktopEntryText(const std::string& programPath);
+// Whether an entry registers types (a line "MimeType="), as entries written
+// by earlier versions did.
+bool DesktopEntryNamesTypes(const std::string& text);
 // The program named by the entry's Exec line (unquoted), empty when none.
 std::string DesktopEntryProgram(const std::string& text);
 

@@ -63,6 +63,7 @@ TWebbuilder::TWebbuilder(TComponent* owner) : TForm(owner) {
     SetClientWidth(473);
     SetClientHeight(283);
     SetShowHint(true);
+    SetHelpKeyword("webseite");  // F1: its topic in the help
     mbhint1 = new Tmbhint(this);
     mbhint1->SetName("mbhint1");
     mbhint1->SetSeparator('#');

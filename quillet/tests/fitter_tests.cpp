@@ -64,14 +64,62 @@ TEST_F(Fitter, ScreenLimitBox) {
     EXPECT_EQ(prompts.last().caption, "Quillet");
 }
 
-TEST_F(Fitter, MaximumBelowOneFailsAndKeepsPreview) {
-    write_jpeg(pics + "a.jpg", 400, 300);
-    write_jpeg(pics + "b.jpg", 50, 50);
-    F()->OpenPicture(pics + "a.jpg");
-    F()->SpinEdit1->SetValue(0);  // the refit inside the handler fails silently
-    EXPECT_THROW(F()->OpenPicture(pics + "b.jpg"), vcl::Exception);
-    EXPECT_EQ(F()->Image->Caption(), "Bild (400x300) -> (220x165)");
-    EXPECT_EQ(F()->OpenPictureDialog1->FileName(), pics + "a.jpg");
+// A size field emptied, or given a number below one, after a picture is
+// shown: the picture is never fitted to 0. Without a number the preview
+// stays, Speichern says so and saves nothing, and leaving the field gives it
+// back its number; below one is one.
+TEST_F(Fitter, AnEmptiedOrTooSmallSizeFieldNeverFitsToZero) {
+    struct Case {
+        const char* name;
+        bool height_on;
+        bool height_field;  // the field typed into: Höhe, else Breite
+        const char* typed;
+        const char* caption;  // the group's caption afterwards
+    };
+    const Case cases[] = {
+        {"Höhe emptied", true, true, "", "Bild (400x300) -> (220x165)"},
+        {"Breite emptied", true, false, "", "Bild (400x300) -> (220x165)"},
+        {"Breite emptied, width only", false, false, "", "Bild (400x300) -> (220x165)"},
+        {"Höhe blank", true, true, "  ", "Bild (400x300) -> (220x165)"},
+        {"Höhe 0", true, true, "0", "Bild (400x300) -> (1x1)"},
+        {"Breite -5", false, false, "-5", "Bild (400x300) -> (1x1)"},
+    };
+    write_jpeg(pics + "photo.jpg", 400, 300);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        F()->SpinEdit1->SetValue(220);
+        F()->SpinEdit2->SetValue(220);
+        F()->CheckBox3->SetChecked(c.height_on);
+        F()->OpenPicture(pics + "photo.jpg");
+        ASSERT_EQ(F()->Image->Caption(), "Bild (400x300) -> (220x165)");
+        prompts.clear();
+        const std::size_t asked = dialogs.files().size();
+        vcl::TSpinEdit* field = c.height_field ? F()->SpinEdit2 : F()->SpinEdit1;
+        field->Type(c.typed);
+        EXPECT_EQ(F()->Image->Caption(), c.caption);
+        EXPECT_GE(F()->Image1->Width(), 1);
+        EXPECT_GE(F()->Image1->Height(), 1);
+        const bool number = *c.typed && c.typed[0] != ' ';
+        if (number) {
+            EXPECT_EQ(field->Text(), "1");
+            continue;
+        }
+        dialogs.file(pics + "out.jpg", 1);
+        F()->BitBtn2->Click();
+        EXPECT_EQ(dialogs.files().size(), asked) << "the save dialog opened";
+        EXPECT_EQ(boxes(), (std::vector<std::string>{"Die maximale Bildgröße muss mindestens 1 Pixel betragen."}));
+        EXPECT_EQ(prompts.last().caption, "Quillet");
+        EXPECT_FALSE(fs::exists(pics + "out.jpg"));
+        // Loading with the field empty says the same.
+        EXPECT_THROW(F()->OpenPicture(pics + "photo.jpg"), vcl::Exception);
+        field->DoExit();  // the focus leaves it: its number is back
+        EXPECT_EQ(field->Text(), "220");
+        EXPECT_EQ(F()->Image->Caption(), "Bild (400x300) -> (220x165)");
+        F()->BitBtn2->Click();
+        ASSERT_EQ(dialogs.files().size(), asked + 1);
+        EXPECT_EQ(dialogs.files().back().file, pics + "photo_(220x165)");
+        fs::remove(pics + "out.jpg");
+    }
 }
 
 TEST_F(Fitter, FailedLoadFromTheDialogKeepsEverything) {

@@ -241,12 +241,17 @@ TEST(DesktopEntry, WrittenAndReadBack) {
         EXPECT_NE(text.find("Type=Application\n"), std::string::npos);
         EXPECT_NE(text.find("Comment=Direktaufruf von Quillet\n"), std::string::npos);
         EXPECT_NE(text.find("Icon=quillet\n"), std::string::npos);  // the installed icon
-        EXPECT_NE(text.find("NoDisplay=true\n"), std::string::npos);  // offered for pictures, not in menus
+        // Offered among all programs, never a picture's opener by itself.
+        EXPECT_EQ(text.find("NoDisplay"), std::string::npos);
+        EXPECT_EQ(text.find("MimeType"), std::string::npos);
+        EXPECT_FALSE(DesktopEntryNamesTypes(text));
         EXPECT_NE(text.find(" %F\n"), std::string::npos);
         EXPECT_EQ(DesktopEntryProgram(text), prog);
     }
     EXPECT_EQ(DesktopEntryProgram("[Desktop Entry]\nExec=/usr/bin/other %F\n"), "/usr/bin/other");
     EXPECT_EQ(DesktopEntryProgram("garbage"), "");
+    EXPECT_TRUE(DesktopEntryNamesTypes("[Desktop Entry]\nMimeType=image/jpeg;\n"));
+    EXPECT_FALSE(DesktopEntryNamesTypes("[Desktop Entry]\nX-MimeType=image/jpeg;\nComment=MimeType=\n"));
 }
 
 TEST(Preview, SizesAndCentring) {

@@ -219,7 +219,7 @@ TEST_F(SendTo, WrittenWhenMissingRewrittenWhenStaleKeptWhenCurrent) {
     const std::string text = read_bytes(entry());
     EXPECT_EQ(quillet::DesktopEntryProgram(text), program);
     EXPECT_NE(text.find("Comment=Direktaufruf von Quillet\n"), std::string::npos);
-    EXPECT_NE(text.find("MimeType=image/jpeg;"), std::string::npos);
+    EXPECT_EQ(text.find("MimeType="), std::string::npos);
     EXPECT_FALSE(fs::exists(tmp.path() + "data/applications/quillet.desktop"));  // the menu entry's id
     // Matching: untouched, same bytes and time.
     write_bytes(entry(), text + "X-Mine=1\n");
@@ -233,6 +233,11 @@ TEST_F(SendTo, WrittenWhenMissingRewrittenWhenStaleKeptWhenCurrent) {
     vcl::Application->Reset();
     start();
     EXPECT_EQ(quillet::DesktopEntryProgram(read_bytes(entry())), program);
+    // This program, as an earlier version wrote it with picture types: rewritten without them.
+    write_bytes(entry(), text + "MimeType=image/jpeg;image/gif;\n");
+    vcl::Application->Reset();
+    start();
+    EXPECT_EQ(read_bytes(entry()), text);
 }
 
 TEST_F(SendTo, SkippedWithoutFolderOrOnOtherDrives) {

@@ -783,6 +783,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, char* commandLine, int) {
         EndMainWindow();
         return 1;
     }
+    // F1 in a dialog or a file dialog: the help, as in the main window.
+    win32::set_help_key_handler([main](HWND) { SendMessage(main, WM_COMMAND, CM_HELP, 0); });
     StartMainWindow(main, commandLine);
     MSG m{};
     while (GetMessage(&m, nullptr, 0, 0) > 0) {
@@ -790,6 +792,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, char* commandLine, int) {
         TranslateMessage(&m);
         DispatchMessage(&m);
     }
+    win32::set_help_key_handler(nullptr);
     EndMainWindow();
     return static_cast<int>(m.wParam);
 }

@@ -43,7 +43,9 @@ TTabControl::TTabControl(TComponent* owner) : TWinControl(owner, make<TabWidget>
     bar->setDrawBase(false);
     bar->setExpanding(false);
     tabs_->OnChange = [this](TObject*) { sync_tabs(); };
-    QObject::connect(bar, &QTabBar::tabBarClicked, bar, [this](int i) {
+    // A click, the tab's own letter (Alt+T for "&Tabelle") or the arrow keys
+    // on the focused bar: each moves the bar's current tab first.
+    QObject::connect(bar, &QTabBar::currentChanged, bar, [this](int i) {
         if (syncing_ || i < 0) return;
         TControl::guarded_call([this, i] { SelectTab(i); });
     });

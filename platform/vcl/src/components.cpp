@@ -1,6 +1,7 @@
 // The fitter's components: folder tree, multi-line hints, turned label.
 #include <QDir>
 #include <QEvent>
+#include <QFileSystemWatcher>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QPainter>
@@ -32,21 +33,57 @@ QString child_path(const QTreeWidgetItem* parent, const QString& name) {
     return base.endsWith('/') ? base + name : base + "/" + name;
 }
 
-QTreeWidgetItem* add_folder(QTreeWidgetItem* parent, const QString& name) {
-    auto* c = new QTreeWidgetItem(parent, QStringList(name));
+// A new entry for the sub-folder `name`, at `at` among the children (-1: last).
+QTreeWidgetItem* add_folder(QTreeWidgetItem* parent, const QString& name, int at = -1) {
+    auto* c = new QTreeWidgetItem(QStringList(name));
     c->setData(0, kFolderPathRole, child_path(parent, name));
     c->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+    if (at < 0) parent->addChild(c);
+    else parent->insertChild(at, c);
     return c;
 }
 
-// Adds the sub-folders of `item` once (hidden ones left out), in name order.
-void load_children(QTreeWidgetItem* item) {
-    if (item->data(0, Qt::UserRole + 2).toBool()) return;
-    item->setData(0, Qt::UserRole + 2, true);
-    while (item->childCount() > 0) delete item->takeChild(0);
+constexpr int kReadRole = Qt::UserRole + 2;  // the item's sub-folders have been read
+
+// Reads the sub-folders of `item` again (hidden ones left out), in name
+// order: folders gone or renamed leave, new ones come; the entries of those
+// still there stay as they are, open or closed, and so does one the listing
+// leaves out (a hidden one added on the way to the current folder) while it
+// exists.
+void read_children(QTreeWidgetItem* item) {
+    item->setData(0, kReadRole, true);
     QDir dir(item->data(0, kFolderPathRole).toString());
-    for (const QString& n : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase))
-        add_folder(item, n);
+    const QStringList names = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    // In place: an entry taken out of the tree would forget that it was open.
+    for (int i = item->childCount() - 1; i >= 0; --i) {
+        QTreeWidgetItem* c = item->child(i);
+        if (!names.contains(c->text(0)) && !QDir(c->data(0, kFolderPathRole).toString()).exists())
+            delete item->takeChild(i);
+    }
+    int pos = 0;
+    for (const QString& n : names) {
+        int at = -1;
+        for (int i = 0; i < item->childCount() && at < 0; ++i)
+            if (item->child(i)->text(0) == n) at = i;
+        if (at >= 0) {
+            pos = std::max(pos, at + 1);
+            continue;
+        }
+        add_folder(item, n, pos++);
+    }
+}
+
+// Reads the sub-folders of `item` unless they have been read.
+void load_children(QTreeWidgetItem* item) {
+    if (!item->data(0, kReadRole).toBool()) read_children(item);
+}
+
+// The entries of the folder `path`.
+std::vector<QTreeWidgetItem*> items_of(QTreeWidget* t, const QString& path) {
+    std::vector<QTreeWidgetItem*> out;
+    for (QTreeWidgetItem* item : t->findItems("*", Qt::MatchWildcard | Qt::MatchRecursive))
+        if (item->data(0, kFolderPathRole).toString() == path) out.push_back(item);
+    return out;
 }
 
 // Fills the tree the first time its widget is shown, however its form was
@@ -69,7 +106,23 @@ TRzDirectoryTree::TRzDirectoryTree(TComponent* owner) : TWinControl(owner, make<
     auto* t = tree(widget_);
     t->setHeaderHidden(true);
     t->setIndentation(indent_);
-    QObject::connect(t, &QTreeWidget::itemExpanded, t, [](QTreeWidgetItem* item) { load_children(item); });
+    // The tree follows the file system: an opened folder is read again and
+    // watched while it is open, so folders made, removed or renamed outside
+    // show as they are now.
+    auto* watcher = new QFileSystemWatcher(t);
+    QObject::connect(t, &QTreeWidget::itemExpanded, t, [this, watcher](QTreeWidgetItem* item) {
+        reread(item);
+        watcher->addPath(item->data(0, kFolderPathRole).toString());
+    });
+    QObject::connect(t, &QTreeWidget::itemCollapsed, t, [watcher](QTreeWidgetItem* item) {
+        watcher->removePath(item->data(0, kFolderPathRole).toString());
+    });
+    QObject::connect(watcher, &QFileSystemWatcher::directoryChanged, t, [this, t, watcher](const QString& path) {
+        const std::vector<QTreeWidgetItem*> items = items_of(t, path);
+        if (items.empty() || !QDir(path).exists()) watcher->removePath(path);
+        for (QTreeWidgetItem* item : items)
+            if (item->data(0, kReadRole).toBool()) reread(item);
+    });
     QObject::connect(t, &QTreeWidget::currentItemChanged, t, [this](QTreeWidgetItem* cur, QTreeWidgetItem*) {
         if (syncing_ || !cur) return;
         String folder = ss(cur->data(0, kFolderPathRole).toString());
@@ -84,6 +137,20 @@ TRzDirectoryTree::TRzDirectoryTree(TComponent* owner) : TWinControl(owner, make<
 }
 
 TRzDirectoryTree::~TRzDirectoryTree() = default;
+
+// Reading a folder again is no choice of the user's: the mark stays on the
+// current folder while it exists, and goes when it went.
+void TRzDirectoryTree::reread(QTreeWidgetItem* item) {
+    auto* t = tree(widget_);
+    const bool was = syncing_;
+    syncing_ = true;
+    read_children(item);
+    const QString current = qs(ExcludeTrailingPathDelimiter(directory_));
+    QTreeWidgetItem* mark = nullptr;
+    for (QTreeWidgetItem* i : items_of(t, current.isEmpty() ? QString("/") : current)) mark = i;
+    if (t->currentItem() != mark) t->setCurrentItem(mark);
+    syncing_ = was;
+}
 
 void TRzDirectoryTree::SetDirectory(const String& folder) {
     if (folder == directory_) return;

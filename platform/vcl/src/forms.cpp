@@ -6,6 +6,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QMimeData>
 #include <QScreen>
@@ -20,6 +21,7 @@
 
 #include "icon/icon_pictures.h"
 #include "qtutil.h"
+#include "vcl/buttons.h"
 #include "vcl/dialogs.h"
 #include "vcl/menus.h"
 #include "vcl/testing.h"
@@ -100,6 +102,23 @@ void FormWidget::changeEvent(QEvent* e) {
         TForm* f = form_;
         TControl::guarded_call([f] { f->OnActivate(f); });
     }
+}
+
+void FormWidget::keyPressEvent(QKeyEvent* e) {
+    // Only keys that no control of the form took come here.
+    int key = 0;
+    if ((e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) key = 0x0D;
+        else if (e->key() == Qt::Key_Escape) key = 0x1B;
+        else if (e->key() == Qt::Key_F1) key = 0x70;
+    }
+    bool taken = false;
+    if (key) {
+        TForm* f = form_;
+        TControl::guarded_call([f, key, &taken] { taken = f->DialogKey(key); });
+    }
+    if (taken) return e->accept();
+    QWidget::keyPressEvent(e);
 }
 
 }  // namespace detail
@@ -520,6 +539,52 @@ void TForm::install_shortcuts() {
         QObject::connect(sc, &QShortcut::activated, widget_,
                          [this, code] { post_to_loop(widget_, [this, code] { IsShortCut(code); }); });
     }
+}
+
+namespace {
+void collect_buttons(const TWinControl* parent, std::vector<TBitBtn*>& out) {
+    for (int i = 0; i < parent->ControlCount(); ++i) {
+        TControl* c = parent->Controls(i);
+        if (auto* b = dynamic_cast<TBitBtn*>(c)) out.push_back(b);
+        if (auto* w = dynamic_cast<TWinControl*>(c)) collect_buttons(w, out);
+    }
+}
+
+// Queued, as the button's own click is.
+void press(TBitBtn* b) {
+    post_to_loop(b->Widget(), [b] { b->Click(); });
+}
+}  // namespace
+
+bool TForm::DialogKey(int key) {
+    if (key == 0x70) {
+        if (Application->HelpFile().empty()) return false;
+        Application->HelpJump(help_keyword_);
+        return true;
+    }
+    if (key != 0x0D && key != 0x1B) return false;
+    std::vector<TBitBtn*> buttons;
+    collect_buttons(this, buttons);
+    if (key == 0x0D) {
+        // A focused button is pressed itself.
+        QWidget* focus = QApplication::focusWidget();
+        for (TBitBtn* b : buttons)
+            if (focus && b->Widget() == focus && b->Showing() && b->Enabled()) {
+                press(b);
+                return true;
+            }
+    }
+    for (TBitBtn* b : buttons) {
+        if (!(key == 0x0D ? b->Default : b->Cancel) || !b->Showing()) continue;
+        if (b->Enabled()) press(b);
+        return true;
+    }
+    // A modal form without a cancel button ends as cancelled.
+    if (key == 0x1B && modal_) {
+        modal_result_ = mrCancel;
+        return true;
+    }
+    return false;
 }
 
 bool TForm::IsShortCut(unsigned short shortcut) {

@@ -1,6 +1,8 @@
 // The spin edit.
 #include "vcl/spin.h"
 
+#include <functional>
+
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QToolButton>
@@ -31,16 +33,25 @@ public:
     }
     QLineEdit* edit;
     QToolButton *up, *down;
+    std::function<void(int)> page;  // Page Up (+1) and Page Down (-1)
 
-    // The Up and Down keys in the edit, as the arrow buttons.
+    // The Up and Down keys in the edit, as the arrow buttons; Page Up and
+    // Page Down as ten presses of them.
     bool eventFilter(QObject* o, QEvent* e) override {
         if (o != edit || e->type() != QEvent::KeyPress) return QWidget::eventFilter(o, e);
         auto* k = static_cast<QKeyEvent*>(e);
-        if ((k->key() != Qt::Key_Up && k->key() != Qt::Key_Down) ||
-            (k->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)))
-            return false;
-        (k->key() == Qt::Key_Up ? up : down)->click();
-        return true;
+        if (k->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) return false;
+        switch (k->key()) {
+        case Qt::Key_Up: up->click(); return true;
+        case Qt::Key_Down: down->click(); return true;
+        case Qt::Key_PageUp:
+            if (page) page(1);
+            return true;
+        case Qt::Key_PageDown:
+            if (page) page(-1);
+            return true;
+        default: return false;
+        }
     }
 
 protected:
@@ -71,6 +82,9 @@ TSpinEdit::TSpinEdit(TComponent* owner) : TWinControl(owner, make<SpinWidget>())
                      [this, s] { post_to_loop(s, [this] { TControl::guarded_call([this] { Up(); }); }); });
     QObject::connect(s->down, &QToolButton::clicked, s,
                      [this, s] { post_to_loop(s, [this] { TControl::guarded_call([this] { Down(); }); }); });
+    s->page = [this, s](int direction) {
+        post_to_loop(s, [this, direction] { TControl::guarded_call([this, direction] { Page(direction); }); });
+    };
 }
 
 int TSpinEdit::clamp(int v) const {
@@ -86,9 +100,15 @@ int TSpinEdit::Value() const {
     return clamp(v);
 }
 
+void TSpinEdit::note_number() {
+    int v = 0;
+    if (TryStrToInt(Trim(caption_), v)) last_number_ = clamp(v);
+}
+
 void TSpinEdit::SetValue(int v) {
     String t = IntToStr(clamp(v));
     caption_ = t;
+    note_number();
     syncing_ = true;
     spin(widget_)->edit->setText(qs(t));
     syncing_ = false;
@@ -98,6 +118,7 @@ void TSpinEdit::SetValue(int v) {
 void TSpinEdit::SetCaption(const String& text) {
     if (text == caption_) return;
     caption_ = text;
+    note_number();
     syncing_ = true;
     spin(widget_)->edit->setText(qs(text));
     syncing_ = false;
@@ -107,6 +128,7 @@ void TSpinEdit::SetCaption(const String& text) {
 void TSpinEdit::text_from_widget(const String& text) {
     if (syncing_ || text == caption_) return;
     caption_ = text;
+    note_number();
     change();
 }
 
@@ -124,11 +146,12 @@ void TSpinEdit::change() {
 
 void TSpinEdit::Up() { SetValue(Value() + increment_); }
 void TSpinEdit::Down() { SetValue(Value() - increment_); }
+void TSpinEdit::Page(int direction) { SetValue(Value() + direction * 10 * increment_); }
 
 void TSpinEdit::DoExit() {
     int v = 0;
     bool numeric = TryStrToInt(Trim(caption_), v);
-    if (!numeric || clamp(v) != v) SetValue(numeric ? v : min_);
+    if (!numeric || clamp(v) != v) SetValue(numeric ? v : last_number_);
     TWinControl::DoExit();
 }
 

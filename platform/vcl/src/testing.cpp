@@ -127,6 +127,27 @@ bool ClickTreeFolder(TRzDirectoryTree* tree, const String& folder) {
     return false;
 }
 
+namespace {
+QTreeWidgetItem* tree_entry(TRzDirectoryTree* tree, const String& folder) {
+    auto* t = static_cast<QTreeWidget*>(tree->Widget());
+    const QString want = qs(ExcludeTrailingPathDelimiter(folder));
+    for (QTreeWidgetItem* item : t->findItems("*", Qt::MatchWildcard | Qt::MatchRecursive))
+        if (item->data(0, detail::kFolderPathRole).toString() == want) return item;
+    return nullptr;
+}
+}  // namespace
+
+bool OpenTreeFolder(TRzDirectoryTree* tree, const String& folder, bool open) {
+    QTreeWidgetItem* item = tree_entry(tree, folder);
+    if (item) item->setExpanded(open);
+    return item != nullptr;
+}
+
+bool TreeFolderOpen(TRzDirectoryTree* tree, const String& folder) {
+    QTreeWidgetItem* item = tree_entry(tree, folder);
+    return item && item->isExpanded();
+}
+
 TPixels GrabControl(TControl* control) {
     // Through the window, so that whatever lies over the control shows too.
     QWidget* w = control->Widget();

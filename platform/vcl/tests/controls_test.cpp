@@ -99,6 +99,116 @@ TEST_F(VclForm, SpinEditStepsWithTheUpAndDownKeys) {
     EXPECT_EQ(seen.back(), "1");
 }
 
+// Page Up and Page Down step by ten increments, held at the limits; a field
+// left empty or without a number gets back the last number it held, one
+// out of range the nearest limit.
+TEST_F(VclForm, SpinEditPagesByTenAndLeftEmptyGetsItsNumberBack) {
+    TForm* f = new TForm(Application);
+    auto* s = new TSpinEdit(f);
+    s->SetParent(f);
+    s->SetMinValue(1);
+    s->SetMaxValue(100);
+    QLineEdit* edit = s->Widget()->findChild<QLineEdit*>();
+    ASSERT_NE(edit, nullptr);
+    struct Case {
+        int start;
+        Qt::Key key;
+        int want;
+    };
+    for (const Case& c : {Case{40, Qt::Key_PageUp, 50}, Case{40, Qt::Key_PageDown, 30}, Case{95, Qt::Key_PageUp, 100},
+                          Case{5, Qt::Key_PageDown, 1}}) {
+        SCOPED_TRACE(c.start);
+        s->SetValue(c.start);
+        QKeyEvent down(QEvent::KeyPress, c.key, Qt::NoModifier);
+        QCoreApplication::sendEvent(edit, &down);
+        Application->ProcessMessages();
+        EXPECT_EQ(s->Value(), c.want);
+        EXPECT_EQ(edit->text().toStdString(), std::to_string(c.want));
+    }
+    struct Left {
+        const char* typed;
+        const char* after;
+    };
+    for (const Left& c : {Left{"", "37"}, Left{"abc", "37"}, Left{"0", "1"}, Left{"250", "100"}, Left{"64", "64"}}) {
+        SCOPED_TRACE(c.typed);
+        s->SetValue(37);
+        s->Type(c.typed);
+        s->DoExit();
+        EXPECT_EQ(s->Text(), c.after);
+    }
+}
+
+// Enter, Escape and F1 that no control of the form takes: Enter presses the
+// default button, Escape the cancel button, and a modal form without one
+// ends as cancelled; F1 opens the application's help at the form's topic,
+// or its contents; a memo keeps its Enter, a disabled default button takes
+// Enter without a click.
+TEST_F(VclForm, EnterEscapeAndF1ThatNoControlTakes) {
+    HelpRecorder help;
+    Application->SetHelpFile("/opt/quillet/Quillet.htm");
+    struct Case {
+        const char* name;
+        bool cancel_button, default_enabled, into_memo;
+        const char* topic;
+        Qt::Key key;
+        const char* clicked;  // "ok", "cancel" or none
+        TModalResult result;
+        int helped;  // help requests
+    };
+    const Case cases[] = {
+        {"Enter in an edit", true, true, false, "", Qt::Key_Return, "ok", mrOk, 0},
+        {"Enter of the keypad", true, true, false, "", Qt::Key_Enter, "ok", mrOk, 0},
+        {"Escape in an edit", true, true, false, "", Qt::Key_Escape, "cancel", mrCancel, 0},
+        {"Escape without a cancel button", false, true, false, "", Qt::Key_Escape, "", mrCancel, 0},
+        {"Enter with the default disabled", true, false, false, "", Qt::Key_Return, "", mrNone, 0},
+        {"Enter in a memo", true, true, true, "", Qt::Key_Return, "", mrNone, 0},
+        {"Escape in a memo", true, true, true, "", Qt::Key_Escape, "cancel", mrCancel, 0},
+        {"F1 with a topic", true, true, false, "qualitaet", Qt::Key_F1, "", mrNone, 1},
+        {"F1 without one", true, true, true, "", Qt::Key_F1, "", mrNone, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        help.requests.clear();
+        TForm* f = new TForm(Application);
+        f->SetHelpKeyword(c.topic);
+        auto* edit = new TEdit(f);
+        edit->SetParent(f);
+        auto* memo = new TMemo(f);
+        memo->SetParent(f);
+        memo->SetTop(30);
+        std::string clicked;
+        auto* ok = new TBitBtn(f);
+        ok->SetParent(f);
+        ok->SetKind(bkOK);
+        ok->SetEnabled(c.default_enabled);
+        ok->OnClick = [&](TObject*) { clicked += "ok"; };
+        if (c.cancel_button) {
+            auto* cancel = new TBitBtn(f);
+            cancel->SetParent(f);
+            cancel->SetKind(bkCancel);
+            cancel->OnClick = [&](TObject*) { clicked += "cancel"; };
+        }
+        TModalResult result = mrNone;
+        ModalScript script([&](TForm* form) {
+            QWidget* target = c.into_memo ? memo->Widget() : edit->Widget();
+            QWidget* inner = target->focusProxy() ? target->focusProxy() : target;
+            QKeyEvent down(QEvent::KeyPress, c.key, c.key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+            QCoreApplication::sendEvent(inner, &down);
+            for (int i = 0; i < 3; ++i) Application->ProcessMessages();
+            result = form->ModalResult();
+        });
+        f->ShowModal();
+        EXPECT_EQ(clicked, c.clicked);
+        EXPECT_EQ(result, c.result);
+        ASSERT_EQ(help.requests.size(), static_cast<std::size_t>(c.helped));
+        if (c.helped) {
+            EXPECT_EQ(help.requests[0].topic, c.topic);
+            EXPECT_EQ(help.requests[0].file, "/opt/quillet/Quillet.htm");
+        }
+        delete f;
+    }
+}
+
 // A tool window asks for a small caption with a close button only, whatever
 // its border icons, and one that does not size keeps the size the program
 // gives it; a sizing frame keeps the icons it has and sizes freely.

@@ -135,6 +135,14 @@ public:
     // The form's popup menu also gives its shortcuts (Ctrl+W, F1 ...) while
     // the form is active. Returns whether an item took the shortcut.
     bool IsShortCut(unsigned short shortcut);
+    // A key that no control of the form took (VK_RETURN, VK_ESCAPE, VK_F1):
+    // Enter presses the focused button, else the default one; Escape the
+    // cancel button, and a modal form without one ends as cancelled; F1
+    // opens the application's help at HelpKeyword (the contents when it is
+    // empty). Returns whether the key was taken.
+    bool DialogKey(int key);
+    String HelpKeyword() const { return help_keyword_; }
+    void SetHelpKeyword(const String& topic) { help_keyword_ = topic; }
     // Accepting dropped local files (DragAcceptFiles stands for this).
     void SetAcceptFiles(bool accept);
     bool AcceptFiles() const { return accept_files_; }
@@ -180,6 +188,7 @@ private:
     bool closing_ = false;
     bool adjusting_ = false;
     TModalResult modal_result_ = mrNone;
+    String help_keyword_;
     TControlScrollBar hbar_, vbar_;
     QScrollBar* hbar_widget_ = nullptr;
     QScrollBar* vbar_widget_ = nullptr;

@@ -5,13 +5,16 @@
 
 #include "vcl/controls.h"
 
+class QTreeWidgetItem;
+
 namespace vcl {
 
 // A tree of folders only, filled from "/" when it is first shown. Directory
 // is a plain property: setting it selects that folder (expanding its parents
 // once the tree is filled) and fires OnChange when it differs; a user's
-// choice sets it the same way. A folder's sub-folders are read when it is
-// opened.
+// choice sets it the same way. A folder's sub-folders are read each time it
+// is opened, and again whenever they change while it is open (folders made,
+// removed or renamed outside the program).
 class TRzDirectoryTree : public TWinControl {
 public:
     explicit TRzDirectoryTree(TComponent* owner);
@@ -38,6 +41,7 @@ public:
 
 private:
     void fill();
+    void reread(QTreeWidgetItem* item);
     void select_directory();
     String directory_;
     bool hide_selection_ = true;

@@ -9,7 +9,9 @@ namespace vcl {
 // (empty or non-numeric text reads MinValue), clamped to the limits; a
 // Value set in code is clamped and written as text. OnChange fires on every
 // text change and on every Value set in code (not again from inside its own
-// handler). Leaving the field clamps the text.
+// handler). Leaving the field clamps the text; a field left empty or without
+// a number gets back the last number it held. The Up and Down keys step it
+// as its buttons do, Page Up and Page Down by ten steps.
 class TSpinEdit : public TWinControl {
 public:
     explicit TSpinEdit(TComponent* owner);
@@ -26,6 +28,7 @@ public:
     TNotifyEvent OnChange;
     void Up();    // the up button
     void Down();  // the down button
+    void Page(int direction);  // Page Up (1) or Page Down (-1): ten steps
     void DoExit() override;  // clamps, then OnExit
     void Type(const String& text) { SetCaption(text); }
     void text_from_widget(const String& text);
@@ -33,7 +36,9 @@ public:
 private:
     int clamp(int v) const;
     void change();
+    void note_number();  // keeps the text's number, when it is one
     int min_ = 0, max_ = 0, increment_ = 1;
+    int last_number_ = 0;
     bool in_change_ = false;
     bool syncing_ = false;
 };

@@ -62,6 +62,11 @@ bool SendShortcut(TForm* form, const String& keys);
 // when the tree does not show that folder.
 class TRzDirectoryTree;
 bool ClickTreeFolder(TRzDirectoryTree* tree, const String& folder);
+// Opens (or closes) the folder's entry as its arrow does; false when the
+// tree has no entry for it.
+bool OpenTreeFolder(TRzDirectoryTree* tree, const String& folder, bool open = true);
+// Whether the folder's entry is open (its sub-folders shown).
+bool TreeFolderOpen(TRzDirectoryTree* tree, const String& folder);
 // What the window shows now at the control's place (ARGB, the control's
 // size), siblings above it included.
 struct TPixels;

@@ -2,6 +2,8 @@
 // timers and paints) and modeless; dialog procedures and item helpers.
 #pragma once
 
+#include <functional>
+
 #include "win32/window.h"
 #include "win32/window_resources.h"
 
@@ -80,4 +82,13 @@ ModalDialogHook* set_modal_dialog_hook(ModalDialogHook* hook);
 ModalDialogHook* modal_dialog_hook();
 // Whether EndDialog was called for this dialog, and with what value.
 bool dialog_ended(HWND dlg, INT_PTR* result);
+
+// What F1 does in a dialog whose controls take no F1 (and in the file
+// dialogs): the program's help at the window's topic, or its contents.
+// `window` is the dialog, or null for a file dialog of the desktop's kind.
+// The program sets it at its start; without one F1 does nothing there.
+using HelpKeyHandler = std::function<void(HWND window)>;
+void set_help_key_handler(HelpKeyHandler handler);
+// Runs the handler for `window`; false when there is none.
+bool help_key(HWND window);
 }  // namespace win32

@@ -200,8 +200,9 @@ std::string user_program_folder(const std::string& name);
 // Makes `folder` (and its missing parents) with mode 0700, or checks that
 // an existing one is a folder of this user's; then copies every file and
 // folder beside `executable` that `folder` lacks (the installed defaults,
-// when `copy_defaults`) and keeps a link to `executable` in it under the
-// executable's file name. False, with the reason in `why`, when the folder
+// when `copy_defaults`), where the help pages (".htm", ".html") follow the
+// installed ones while the user has not changed the copies, and keeps a
+// link to `executable` in it under the executable's file name. False, with the reason in `why`, when the folder
 // cannot be used.
 bool prepare_user_folder(const std::string& folder, const std::string& executable, bool copy_defaults,
                          std::string* why);

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
+#include <cctype>
 #include <cerrno>
 #include <atomic>
 #include <climits>
@@ -14,10 +15,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <system_error>
 #include <vector>
 
+#include "win32/files.h"
 #include "win32/program_texts.h"
 #include "win32/services.h"
 
@@ -144,15 +147,82 @@ void keep_program_link(const std::string& folder, const std::string& exe) {
     if (::symlink(exe.c_str(), tmp.c_str()) == 0 && ::rename(tmp.c_str(), link.c_str()) != 0) ::unlink(tmp.c_str());
 }
 
+// The program's help pages: kept up to date in the user's folder.
+bool is_help_page(const fs::path& name) {
+    std::string ext = name.extension().string();
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext == ".htm" || ext == ".html";
+}
+
+// What the folder's record (kHelpRecord) says of a copy: its size and time
+// as it was made, in one line "name<TAB>size<TAB>nanoseconds".
+constexpr const char* kHelpRecord = ".help-copies";
+
+std::string copy_stamp(const struct stat& st) {
+    const long long ns = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    return std::to_string(static_cast<long long>(st.st_size)) + "\t" + std::to_string(ns);
+}
+
+// A help page copied into the user's folder follows the installed one: the
+// copy is replaced when the installed page differs from it and the copy is
+// still as it was made (its record matches) or was made before copies were
+// recorded (no record); a copy the user changed since, or anything that is
+// no regular file, stays. The record is brought up to date.
+void keep_help_pages(const std::string& folder, const std::vector<fs::path>& pages) {
+    std::map<std::string, std::string> record;
+    std::string text;
+    if (read_regular_file(folder + kHelpRecord, text)) {
+        std::size_t pos = 0;
+        while (pos < text.size()) {
+            std::size_t end = text.find('\n', pos);
+            if (end == std::string::npos) end = text.size();
+            const std::string line = text.substr(pos, end - pos);
+            pos = end + 1;
+            const std::size_t tab = line.find('\t');
+            if (tab != std::string::npos) record[line.substr(0, tab)] = line.substr(tab + 1);
+        }
+    }
+    const std::map<std::string, std::string> before = record;
+    for (const fs::path& page : pages) {
+        const std::string name = page.filename().string();
+        const std::string copy = folder + name;
+        std::string installed, present;
+        if (!read_regular_file(page.string(), installed)) continue;
+        struct stat st{};
+        const bool exists = ::lstat(copy.c_str(), &st) == 0;
+        if (exists && !S_ISREG(st.st_mode)) continue;
+        if (exists) {
+            const auto it = record.find(name);
+            if (it != record.end() && it->second != copy_stamp(st)) continue;  // the user's own now
+            if (!read_regular_file(copy, present)) continue;
+        }
+        if (!exists || present != installed) {
+            if (!replace_file(copy, installed) || ::lstat(copy.c_str(), &st) != 0) continue;
+        }
+        record[name] = copy_stamp(st);
+    }
+    if (record == before) return;
+    std::string out;
+    for (const auto& [name, stamp] : record) out += name + "\t" + stamp + "\n";
+    replace_file(folder + kHelpRecord, out);
+}
+
 void copy_defaults(const std::string& folder, const std::string& exe) {
     std::error_code ec;
+    std::vector<fs::path> pages;
     for (const fs::directory_entry& e : fs::directory_iterator(folder_of(exe), ec)) {
         const fs::path name = e.path().filename();
         if (name == file_of(exe)) continue;
+        std::error_code kind;
+        if (is_help_page(name) && e.is_regular_file(kind)) {
+            pages.push_back(e.path());
+            continue;
+        }
         std::error_code each;
         fs::copy(e.path(), fs::path(folder) / name, fs::copy_options::recursive | fs::copy_options::skip_existing,
                  each);
     }
+    keep_help_pages(folder, pages);
 }
 
 }  // namespace

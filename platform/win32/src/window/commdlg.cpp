@@ -2,6 +2,7 @@
 #include <QColorDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QShortcut>
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QPageSetupDialog>
@@ -657,6 +658,9 @@ BOOL file_dialog(OPENFILENAME* ofn, bool save) {
         if (index >= 1 && index <= static_cast<DWORD>(names.size())) dlg.selectNameFilter(names[static_cast<int>(index - 1)]);
     }
     if (ofn->lpstrFile && *ofn->lpstrFile) dlg.selectFile(QString::fromUtf8(ofn->lpstrFile));
+    // F1: the program's help, as in its own dialogs.
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), &dlg);
+    QObject::connect(help, &QShortcut::activated, &dlg, [] { help_key(nullptr); });
     for (;;) {
         if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return FALSE;
         std::string path = with_default_ext(*ofn, dlg.selectedFiles().front().toStdString());

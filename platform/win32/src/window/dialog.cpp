@@ -315,6 +315,24 @@ HWND GetNextDlgGroupItem(HWND dlg, HWND ctl, BOOL previous) {
     return ctl;
 }
 
+namespace win32 {
+namespace {
+HelpKeyHandler& help_key_handler() {
+    static HelpKeyHandler h;
+    return h;
+}
+}  // namespace
+
+void set_help_key_handler(HelpKeyHandler handler) { help_key_handler() = std::move(handler); }
+
+bool help_key(HWND window) {
+    const HelpKeyHandler h = help_key_handler();  // a copy: the handler may set another
+    if (!h) return false;
+    h(window);
+    return true;
+}
+}  // namespace win32
+
 BOOL IsDialogMessage(HWND dlg, LPMSG msg) {
     Window* d = live(dlg);
     if (!d || !msg) return FALSE;
@@ -353,6 +371,12 @@ BOOL IsDialogMessage(HWND dlg, LPMSG msg) {
                 SendMessage(dlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(btn));
                 return TRUE;
             }
+            break;
+        case VK_F1:
+            // The help of the program at the dialog's topic.
+            if (!(code & DLGC_WANTALLKEYS) && GetKeyState(VK_SHIFT) >= 0 && GetKeyState(VK_CONTROL) >= 0 &&
+                GetKeyState(VK_MENU) >= 0 && win32::help_key(dlg))
+                return TRUE;
             break;
         case VK_LEFT:
         case VK_UP:

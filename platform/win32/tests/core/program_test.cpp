@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -125,6 +127,66 @@ TEST(PrepareUserFolder, MakesAPrivateFolderWithTheDefaultsAndALinkToTheProgram) 
     ASSERT_EQ(chmod(folder.c_str(), 0750), 0);
     ASSERT_TRUE(win32::prepare_user_folder(folder, exe, true, &why)) << why;
     EXPECT_EQ(mode_of(folder), 0750u);
+}
+
+// The help page copied at the first start follows the installed one when
+// that changes (an upgrade), while the copy is as it was made or was made
+// before copies were recorded; a copy the user changed, and anything that
+// is no regular file, stays. Each case starts from a copy of version 1.
+TEST(PrepareUserFolder, HelpCopiesFollowTheInstalledHelp) {
+    struct Case {
+        const char* name;
+        std::function<void(testkit::TempFolder&, const std::string& copy)> meanwhile;  // after the first start
+        const char* installed;  // the help installed at the second start
+        const char* want;       // the copy then (null: a link still)
+    };
+    const Case cases[] = {
+        {"upgraded", [](testkit::TempFolder&, const std::string&) {}, "help 2", "help 2"},
+        {"not upgraded", [](testkit::TempFolder&, const std::string&) {}, "help 1", "help 1"},
+        {"changed by the user",
+         [](testkit::TempFolder&, const std::string& copy) { std::ofstream(copy) << "my notes"; }, "help 2",
+         "my notes"},
+        {"made before copies were recorded",
+         [](testkit::TempFolder& t, const std::string&) { std::remove((t.path() + "data/quillet/.help-copies").c_str()); },
+         "help 2", "help 2"},
+        {"removed by the user", [](testkit::TempFolder&, const std::string& copy) { std::remove(copy.c_str()); },
+         "help 2", "help 2"},
+        {"a link of the user's",
+         [](testkit::TempFolder& t, const std::string& copy) {
+             std::remove(copy.c_str());
+             ASSERT_EQ(symlink((t.path() + "mine.htm").c_str(), copy.c_str()), 0);
+         },
+         "help 2", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testkit::TempFolder tmp;
+        const std::string exe = tmp.write("install/quillet/quillet", "program");
+        tmp.write("install/quillet/Quillet.htm", "help 1");
+        tmp.write("install/quillet/settings.ini", "defaults 1");
+        tmp.write("mine.htm", "the user's page");
+        const std::string folder = tmp.path() + "data/quillet/";
+        const std::string copy = folder + "Quillet.htm";
+        std::string why;
+        ASSERT_TRUE(win32::prepare_user_folder(folder, exe, true, &why)) << why;
+        ASSERT_EQ(tmp.read("data/quillet/Quillet.htm"), "help 1");
+        c.meanwhile(tmp, copy);
+        tmp.write("install/quillet/Quillet.htm", c.installed);
+        tmp.write("install/quillet/settings.ini", "defaults 2");
+        ASSERT_TRUE(win32::prepare_user_folder(folder, exe, true, &why)) << why;
+        if (c.want) {
+            EXPECT_EQ(tmp.read("data/quillet/Quillet.htm"), c.want);
+        } else {
+            EXPECT_EQ(link_of(copy), tmp.path() + "mine.htm");
+            EXPECT_EQ(tmp.read("mine.htm"), "the user's page");
+        }
+        // Other defaults stay as first copied.
+        EXPECT_EQ(tmp.read("data/quillet/settings.ini"), "defaults 1");
+        // A third start changes nothing more.
+        const std::string now = tmp.read("data/quillet/Quillet.htm");
+        ASSERT_TRUE(win32::prepare_user_folder(folder, exe, true, &why)) << why;
+        EXPECT_EQ(tmp.read("data/quillet/Quillet.htm"), now);
+    }
 }
 
 TEST(PrepareUserFolder, WithoutDefaultsOnlyTheLink) {
