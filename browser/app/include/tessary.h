@@ -111,6 +111,7 @@ struct App {
     std::string diaSaved;  // the paths at the last New, Open or Save, one per line
     int seconds = 5;
     DWORD shownTick = 0;
+    bool closing = false;  // the main window's close asks about the slide show now
 };
 App& app();
 
