@@ -505,6 +505,15 @@ void ReloadFolder() {
     SendMessage(a.main, UM_FILL, 1, reinterpret_cast<LPARAM>(pattern.c_str()));
 }
 
+std::string StartArgumentPath(const std::string& argument) {
+    const std::size_t n = argument.size();
+    if (n < 4 || argument[n - 4] != '.') return argument;  // a folder, as FillStartMosaic takes it
+    const std::size_t slash = argument.rfind('/');
+    const std::size_t name = slash == std::string::npos ? 0 : slash + 1;
+    if (argument.find_first_of("*?", name) == std::string::npos) return argument;
+    return name == 0 ? std::string(".") : argument.substr(0, name);
+}
+
 void FillStartMosaic(HWND main, const char* argument) {
     App& a = app();
     MosaicWnd* b = a.browser;

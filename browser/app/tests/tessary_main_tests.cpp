@@ -452,4 +452,18 @@ TEST_F(MainTest, HelpShowsTheProgramsHelpFileAtItsIndex) {
     EXPECT_FALSE(win32::testing::help_viewer().shown);
 }
 
+// What the start argument needs on disk, as FillStartMosaic reads it: a
+// name whose fourth character from the end is no point is a folder.
+TEST_F(MainTest, StartArgumentNamesAFolderAPictureOrAPatternsFolder) {
+    struct Case {
+        const char* argument;
+        const char* path;
+    } cases[] = {
+        {"/x/pics", "/x/pics"},       {"/x/pics/", "/x/pics/"},   {"/x/*.jpg", "/x/"},
+        {"/x/a?.bmp", "/x/"},         {"/x/a.bmp", "/x/a.bmp"},   {"*.bmp", "."},
+        {"/x/foo.jpeg", "/x/foo.jpeg"}, {"/x*/a.bmp", "/x*/a.bmp"}, {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.path, StartArgumentPath(c.argument)) << c.argument;
+}
+
 }  // namespace
