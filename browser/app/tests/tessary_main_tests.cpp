@@ -466,4 +466,38 @@ TEST_F(MainTest, StartArgumentNamesAFolderAPictureOrAPatternsFolder) {
     for (const Case& c : cases) EXPECT_EQ(c.path, StartArgumentPath(c.argument)) << c.argument;
 }
 
+// The help's sentence on the start-up note names what the note is about:
+// each subject is in both or in neither.
+TEST_F(MainTest, HelpSaysWhatTheStartUpNoteExplains) {
+    std::string note;
+    dialogs.then([&](HWND dlg) {
+        for (HWND c = GetWindow(dlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+            char text[1024] = {};
+            GetWindowText(c, text, sizeof text);
+            note += std::string(text) + "\n";
+        }
+        testkit::press_button(dlg, IDOK);
+    });
+    dir.write("TESKARD.INI", tt::iniText({"PathDlgAfterStart=0", "ImportantMsg=1"}));
+    ASSERT_TRUE(start());
+    ASSERT_FALSE(note.empty());
+    std::ifstream in(TESKARD_HELP_FILE, std::ios::binary);
+    std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text;  // without tags, blanks for line breaks
+    for (bool tag = false; char c : page) {
+        if (c == '<') tag = true;
+        else if (c == '>') tag = false;
+        else if (!tag) text += c == '\n' ? ' ' : c;
+    }
+    const std::size_t from = text.find("At the first start a short note");
+    ASSERT_NE(std::string::npos, from);
+    const std::string sentence = text.substr(from, text.find(". ", from) - from);
+    auto has = [](std::string in, const std::string& word) {
+        for (char& c : in) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return in.find(word) != std::string::npos;
+    };
+    for (const char* subject : {"thumbnail", "disk", "4%", "drag", "drop", "slide", "sort"})
+        EXPECT_EQ(has(note, subject), has(sentence, subject)) << subject << "\nnote: " << note << "\nhelp: " << sentence;
+}
+
 }  // namespace
