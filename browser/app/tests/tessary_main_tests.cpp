@@ -500,4 +500,25 @@ TEST_F(MainTest, HelpSaysWhatTheStartUpNoteExplains) {
         EXPECT_EQ(has(note, subject), has(sentence, subject)) << subject << "\nnote: " << note << "\nhelp: " << sentence;
 }
 
+// Every item of every popup of the menu bar shows as its label is written,
+// the text after the tab included.
+TEST_F(MainTest, EveryMenuItemShowsItsLabelAsWritten) {
+    HWND main = start(pics.path());
+    HMENU bar = GetMenu(main);
+    int popups = 0;
+    for (int p = 0; p < GetMenuItemCount(bar); ++p) {
+        HMENU popup = GetSubMenu(bar, p);
+        if (!popup) continue;
+        ++popups;
+        std::vector<std::string> written;
+        for (int i = 0; i < GetMenuItemCount(popup); ++i) {
+            char t[256] = {};
+            GetMenuString(popup, static_cast<UINT>(i), t, sizeof t, MF_BYPOSITION);
+            written.push_back(GetMenuState(popup, static_cast<UINT>(i), MF_BYPOSITION) & MF_SEPARATOR ? "-" : t);
+        }
+        EXPECT_EQ(written, win32::testing::menu_bar_popup_texts(main, p)) << p;
+    }
+    EXPECT_EQ(5, popups);
+}
+
 }  // namespace
