@@ -50,8 +50,6 @@ const std::vector<Popup> kPopups = {
     {"&Datei", {{"&Beenden\tAlt+F4", 0}}},
 };
 
-LRESULT CALLBACK owner_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) { return DefWindowProc(h, msg, wp, lp); }
-
 // Pixels of the image in the rectangle that stand out from its first one
 // (the row's background; greyed text is light, but not that light).
 int ink(const QImage& img, const QRect& r) {
@@ -65,7 +63,7 @@ int ink(const QImage& img, const QRect& r) {
 
 TEST(MenuKeyTexts, EveryItemShowsTheTextAfterItsTab) {
     WNDCLASS wc{};
-    wc.lpfnWndProc = owner_proc;
+    wc.lpfnWndProc = DefWindowProc;
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     wc.lpszClassName = "MenuKeyTextsOwner";
     RegisterClass(&wc);
