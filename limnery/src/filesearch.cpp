@@ -34,14 +34,21 @@ std::string ExtensionOf(const std::string& path) {
     return ext;
 }
 
-FoundPath LookUpPath(const std::string& path) {
-    FoundPath found;
+std::string PatternFolder(const std::string& path) {
     const auto dot = path.rfind('.');
     const auto slash = path.rfind('/');
-    if (dot != std::string::npos && dot > 0 && path[dot - 1] == '*' && (slash == std::string::npos || dot > slash)) {
-        const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    if (dot == std::string::npos || dot == 0 || path[dot - 1] != '*' || (slash != std::string::npos && dot < slash))
+        return {};
+    return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+}
+
+FoundPath LookUpPath(const std::string& path) {
+    FoundPath found;
+    if (const std::string searched = PatternFolder(path); !searched.empty()) {
+        // A bare pattern's matches are bare names.
+        const std::string folder = path.find('/') == std::string::npos ? std::string() : searched;
         const std::string pattern = path.substr(folder.size());
-        for (const win32::FindEntry& e : win32::find_files(folder.empty() ? "./*" : folder + "*"))
+        for (const win32::FindEntry& e : win32::find_files(searched + "*"))
             if (Listable(e) && win32::wildcard_match(pattern, e.name)) found.Matches.push_back(folder + e.name);
         if (!found.Matches.empty()) found.Kind = FoundPath::Pattern;
         return found;

@@ -20,6 +20,10 @@ struct FoundPath {
 // Windows wildcard rules ignoring case; other names are taken literally.
 FoundPath LookUpPath(const std::string& path);
 
+// The folder a pattern's matches are looked for in ("./" for a bare
+// pattern); empty when `path` is no pattern.
+std::string PatternFolder(const std::string& path);
+
 // The text after the last "." with its first three characters in lower
 // case; empty when there is no "." or nothing follows it.
 std::string ExtensionOf(const std::string& path);

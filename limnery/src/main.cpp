@@ -3,6 +3,8 @@
 
 #include "about.h"
 #include "app.h"
+#include "filesearch.h"
+#include "win32/files.h"
 #include "win32/program_texts.h"
 #include "win32/services.h"
 
@@ -10,7 +12,7 @@ namespace {
 
 // What --help prints; the manual page limnery.1 says the same.
 const char kUsage[] =
-    "Usage: limnery [PATH]...\n"
+    "Usage: limnery [--] [PATH]...\n"
     "Limnery, a painting and picture-editing program: many pictures in windows\n"
     "of their own inside one main window, edited with tool windows for functions,\n"
     "filters, painting, text and job scripts.\n"
@@ -23,6 +25,8 @@ const char kUsage[] =
     "             opened last to first\n"
     "  --help     print this text and end\n"
     "  --version  print the program's name and version and end\n"
+    "  --         ends the options: what follows is taken as a PATH, also\n"
+    "             when it begins with -\n"
     "\n"
     "Files:\n"
     "  ~/.local/share/limnery/\n"
@@ -39,5 +43,10 @@ int main(int argc, char** argv) {
     const std::string version = std::string("Limnery ") + kLimneryVersion + "\n";
     if (int status = 0; win32::answer_command_line(argc, argv, kUsage, version.c_str(), &status)) return status;
     win32::start_program("limnery", argc, argv, "de");
+    for (int i = 1; i < argc; ++i) {
+        const std::string path = win32::native_path(argv[i]);
+        const std::string folder = limnery::PatternFolder(path);
+        win32::check_named_path(argv[i], folder.empty() ? path : folder);
+    }
     return LimneryMain(argc, argv);
 }

@@ -1,5 +1,6 @@
 // Quillet: fits pictures to a maximum width or height.
 #include <string>
+#include <vector>
 
 #include "app.h"
 #include "logic.h"
@@ -11,7 +12,7 @@ namespace {
 
 // What --help prints; the manual page quillet.1 says the same.
 const char kUsage[] =
-    "Usage: quillet [PICTURE]...\n"
+    "Usage: quillet [--] [PICTURE]...\n"
     "Quillet, a picture size fitter: it scales pictures to a maximum width or\n"
     "height and saves them as JPEG or BMP; a second window writes HTML gallery\n"
     "pages for a folder of pictures that have such scaled copies.\n"
@@ -23,6 +24,8 @@ const char kUsage[] =
     "             program ends after a summary; with it off, the first is shown\n"
     "  --help     print this text and end\n"
     "  --version  print the program's name and version and end\n"
+    "  --         ends the options: what follows is taken as a PICTURE, also\n"
+    "             when it begins with -\n"
     "\n"
     "Files:\n"
     "  ~/.config/Dovrel/Quillet.reg\n"
@@ -40,6 +43,10 @@ int main(int argc, char** argv) {
     const std::string version = quillet::VersionText(quillet::kProductName, quillet::kFileVersion) + "\n";
     if (int status = 0; win32::answer_command_line(argc, argv, kUsage, version.c_str(), &status)) return status;
     win32::start_program("quillet", argc, argv, "de");
+    // The names as the command-line batch joins them.
+    const std::vector<std::string> params(argv + 1, argv + argc);
+    for (const std::string& name : quillet::JoinArguments(params, [](const std::string& s) { return vcl::FileExists(s); }))
+        win32::check_named_path(name);
     vcl::Application->Initialize(argc, argv);
     return quillet::RunQuillet(quillet::InstanceChannel());
 }

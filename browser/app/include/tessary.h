@@ -111,6 +111,7 @@ struct App {
     std::string diaSaved;  // the paths at the last New, Open or Save, one per line
     int seconds = 5;
     DWORD shownTick = 0;
+    bool closing = false;  // the main window's close asks about the slide show now
 };
 App& app();
 
@@ -156,6 +157,9 @@ LRESULT CALLBACK TextWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 int ShowOriginal(HWND main, int i);
 void ReloadFolder();
 void FillStartMosaic(HWND main, const char* argument);
+// What the start argument needs on disk: the folder it names, the picture,
+// or the folder of a file pattern (wildcards in its last part).
+std::string StartArgumentPath(const std::string& argument);
 int CreateBrowserMosaic(HWND main);
 // A mosaic of the main window in the browser's (1) or the slide show's (0)
 // configuration, not yet shown; null when its window could not be made.

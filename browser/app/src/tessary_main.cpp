@@ -235,11 +235,23 @@ void paintPicture(HWND main, HDC dc) {
     a.picture->showAt(dc, cw / 2 - w / 2, ch / 2 - h / 2);
 }
 
+// Every way of closing the main window (Quit, its close box, Alt+F4) first
+// offers a changed slide show for saving; a failed or cancelled save keeps
+// the window. A close while that question is open is passed over.
+void closeMain(HWND main) {
+    App& a = app();
+    if (a.closing) return;
+    a.closing = true;
+    const int go = AskSaveDiaShow(main);
+    a.closing = false;
+    if (go && IsWindow(main)) DestroyWindow(main);
+}
+
 int command(HWND main, UINT id) {
     App& a = app();
     Settings& s = a.s;
     switch (id) {
-    case CM_QUIT: DestroyWindow(main); return 1;
+    case CM_QUIT: SendMessage(main, WM_CLOSE, 0, 0); return 1;
     case CM_COPY: CopyPictureToClipboard(main); return 1;
     case CM_SHOWORIGINAL:
         if (a.active) SendMessage(main, UM_LDBLCLKTHUMB, static_cast<WPARAM>(a.active->getFocusIdx()), 0);
@@ -493,6 +505,15 @@ void ReloadFolder() {
     SendMessage(a.main, UM_FILL, 1, reinterpret_cast<LPARAM>(pattern.c_str()));
 }
 
+std::string StartArgumentPath(const std::string& argument) {
+    const std::size_t n = argument.size();
+    if (n < 4 || argument[n - 4] != '.') return argument;  // a folder, as FillStartMosaic takes it
+    const std::size_t slash = argument.rfind('/');
+    const std::size_t name = slash == std::string::npos ? 0 : slash + 1;
+    if (argument.find_first_of("*?", name) == std::string::npos) return argument;
+    return name == 0 ? std::string(".") : argument.substr(0, name);
+}
+
 void FillStartMosaic(HWND main, const char* argument) {
     App& a = app();
     MosaicWnd* b = a.browser;
@@ -630,6 +651,10 @@ LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_COMMAND:
         if (command(a.main, LOWORD(wp))) return 0;
         break;
+    case WM_CLOSE:
+        if (hwnd != a.main) break;
+        closeMain(hwnd);
+        return 0;
     case WM_DESTROY:
         if (hwnd == a.main) destroy();
         return 0;

@@ -11,7 +11,7 @@ namespace {
 
 // What --help prints; the manual page tskrd32.1 says the same.
 const char kUsage[] =
-    "Usage: tskrd32 [FOLDER | PATTERN]\n"
+    "Usage: tskrd32 [--] [FOLDER | PATTERN]\n"
     "tskrd32 (Tessary32), a thumbnail browser: the pictures of a folder as a\n"
     "scrolling grid of thumbnails, full-size views, slide shows and exports.\n"
     "\n"
@@ -21,6 +21,8 @@ const char kUsage[] =
     "  PATTERN    a name pattern such as /home/me/Bilder/*.jpg, in place of a folder\n"
     "  --help     print this text and end\n"
     "  --version  print the program's name and version and end\n"
+    "  --         ends the options: what follows is taken as FOLDER or PATTERN,\n"
+    "             also when it begins with -\n"
     "\n"
     "Files:\n"
     "  TESKARD.INI\n"
@@ -44,5 +46,6 @@ int main(int argc, char** argv) {
         if (i > 1) line += ' ';
         line += argv[i];
     }
+    win32::check_named_path(line, tessary::StartArgumentPath(line));
     return WinMain(GetModuleHandle(nullptr), nullptr, line.data(), SW_SHOWNORMAL);
 }

@@ -283,4 +283,118 @@ TEST_F(DiaShowTest, PlayDialogReadsTwoCharacters) {
     EXPECT_FALSE(a().fullSize);
 }
 
+// Every way out of the program offers a changed slide show for saving as
+// Close does; a cancelled or failed save keeps the program open.
+TEST_F(DiaShowTest, EveryWayOutAsksAboutAChangedShow) {
+    struct Way {
+        const char* name;
+        void (*out)(HWND);
+    } ways[] = {
+        {"File > Quit", [](HWND m) {
+             testkit::key(m, 'F', testkit::kAlt);
+             testkit::key(m, 'Q');
+         }},
+        {"Ctrl+Q", [](HWND m) { testkit::key(m, 'Q', MK_CONTROL); }},
+        {"close box", [](HWND m) { testkit::close_from_outside(m); }},
+        {"Alt+F4", [](HWND m) { testkit::key(m, VK_F4, testkit::kAlt); }},
+    };
+    enum Show { none, unchanged, changed, changedUnnamed };
+    enum Save { noSave, saves, cancelled, fails };
+    struct Case {
+        const char* name;
+        Show show;
+        int answer;  // to the question; 0: none comes
+        Save save;
+        bool ends;
+    } cases[] = {
+        {"no slide show", none, 0, noSave, true},
+        {"unchanged", unchanged, 0, noSave, true},
+        {"changed, No", changed, IDNO, noSave, true},
+        {"changed, Yes: saved", changed, IDYES, saves, true},
+        {"changed, Yes: a new show's Save As cancelled", changedUnnamed, IDYES, cancelled, false},
+        {"changed, Yes: the save fails", changed, IDYES, fails, false},
+    };
+    const std::string p = pics.path();
+    const std::string list = "2\n" + p + "a.bmp\n" + p + "b.bmp\n";
+    for (const Way& w : ways) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(w.name) + ": " + c.name);
+            if (!main) main = start(pics.path());
+            ASSERT_TRUE(main);
+            dir.write("s.dia", list);
+            if (c.show == changedUnnamed) {
+                command(CM_DIANEW);
+                add("c.bmp");
+            } else if (c.show != none) {
+                files.file(dir.path() + "s.dia");
+                command(CM_DIAOPEN);
+                ASSERT_EQ(2, a().dia->retNSlides());
+                if (c.show == changed) add("c.bmp");
+            }
+            const std::string shown = DiaShowPaths();
+            prompts.clear();
+            if (c.answer) prompts.answer(c.answer);
+            if (c.save == cancelled) files.cancel_file();
+            if (c.save == fails) {
+                SetDiaShowWriteFault(1);
+                prompts.answer(IDOK);
+            }
+            SetFocus(a().browser->retHwnd());
+            w.out(main);
+            SetDiaShowWriteFault(0);
+            const std::vector<std::string> texts = prompts.texts();
+            ASSERT_EQ(c.answer ? 1u : 0u, texts.size() - (c.save == fails ? 1 : 0));
+            if (c.answer) {
+                EXPECT_EQ("Current Diashow has changed?\nDo you want to save?", texts[0]);
+                EXPECT_EQ(static_cast<UINT>(MB_YESNO | MB_ICONQUESTION), prompts.record()[0].flags);
+            }
+            if (c.save == fails) {
+                EXPECT_EQ("Can't save DiaShow\n<" + dir.path() + "s.dia>", texts[1]);
+            }
+            EXPECT_EQ(c.save == saves ? "3\r\n" + p + "a.bmp\r\n" + p + "b.bmp\r\n" + p + "c.bmp\r\n" : list,
+                      dir.read("s.dia"));
+            EXPECT_EQ(!c.ends, IsWindow(main) != FALSE);
+            if (c.ends) {
+                main = nullptr;
+                EndMainWindow();
+                continue;
+            }
+            // Kept open with the show as it was; the next way out asks again.
+            ASSERT_TRUE(a().dia);
+            EXPECT_EQ(shown, DiaShowPaths());
+            prompts.clear();
+            prompts.answer(IDNO);
+            w.out(main);
+            EXPECT_EQ(1u, prompts.count());
+            EXPECT_FALSE(IsWindow(main));
+            main = nullptr;
+            EndMainWindow();
+        }
+    }
+}
+
+// A close that comes while the question is open (a second click on the close
+// box) is passed over: one question, and the answer ends the program once.
+TEST_F(DiaShowTest, CloseDuringTheQuestionIsPassedOver) {
+    struct ClosingAgain final : win32::PromptService {
+        HWND main = nullptr;
+        std::vector<std::string> texts;
+        win32::PromptService* previous = win32::set_prompt_service(this);
+        ~ClosingAgain() override { win32::set_prompt_service(previous); }
+        int message_box(HWND, const char* text, const char*, UINT) override {
+            texts.push_back(text);
+            testkit::close_from_outside(main);
+            SendMessage(main, WM_CLOSE, 0, 0);
+            return IDNO;
+        }
+    } boxes;
+    boxes.main = main;
+    command(CM_DIANEW);
+    add("a.bmp");
+    testkit::close_from_outside(main);
+    EXPECT_EQ(std::vector<std::string>{"Current Diashow has changed?\nDo you want to save?"}, boxes.texts);
+    EXPECT_FALSE(IsWindow(main));
+    EXPECT_FALSE(a().dia);
+}
+
 }  // namespace

@@ -463,4 +463,73 @@ TEST_F(MainTest, HelpShowsTheProgramsHelpFileAtItsIndex) {
     EXPECT_FALSE(win32::testing::help_viewer().shown);
 }
 
+// What the start argument needs on disk, as FillStartMosaic reads it: a
+// name whose fourth character from the end is no point is a folder.
+TEST_F(MainTest, StartArgumentNamesAFolderAPictureOrAPatternsFolder) {
+    struct Case {
+        const char* argument;
+        const char* path;
+    } cases[] = {
+        {"/x/pics", "/x/pics"},       {"/x/pics/", "/x/pics/"},   {"/x/*.jpg", "/x/"},
+        {"/x/a?.bmp", "/x/"},         {"/x/a.bmp", "/x/a.bmp"},   {"*.bmp", "."},
+        {"/x/foo.jpeg", "/x/foo.jpeg"}, {"/x*/a.bmp", "/x*/a.bmp"}, {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.path, StartArgumentPath(c.argument)) << c.argument;
+}
+
+// The help's sentence on the start-up note names what the note is about:
+// each subject is in both or in neither.
+TEST_F(MainTest, HelpSaysWhatTheStartUpNoteExplains) {
+    std::string note;
+    dialogs.then([&](HWND dlg) {
+        for (HWND c = GetWindow(dlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+            char text[1024] = {};
+            GetWindowText(c, text, sizeof text);
+            note += std::string(text) + "\n";
+        }
+        testkit::press_button(dlg, IDOK);
+    });
+    dir.write("TESKARD.INI", tt::iniText({"PathDlgAfterStart=0", "ImportantMsg=1"}));
+    ASSERT_TRUE(start());
+    ASSERT_FALSE(note.empty());
+    std::ifstream in(TESKARD_HELP_FILE, std::ios::binary);
+    std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text;  // without tags, blanks for line breaks
+    for (bool tag = false; char c : page) {
+        if (c == '<') tag = true;
+        else if (c == '>') tag = false;
+        else if (!tag) text += c == '\n' ? ' ' : c;
+    }
+    const std::size_t from = text.find("At the first start a short note");
+    ASSERT_NE(std::string::npos, from);
+    const std::string sentence = text.substr(from, text.find(". ", from) - from);
+    auto has = [](std::string in, const std::string& word) {
+        for (char& c : in) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return in.find(word) != std::string::npos;
+    };
+    for (const char* subject : {"thumbnail", "disk", "4%", "drag", "drop", "slide", "sort"})
+        EXPECT_EQ(has(note, subject), has(sentence, subject)) << subject << "\nnote: " << note << "\nhelp: " << sentence;
+}
+
+// Every item of every popup of the menu bar shows as its label is written,
+// the text after the tab included.
+TEST_F(MainTest, EveryMenuItemShowsItsLabelAsWritten) {
+    HWND main = start(pics.path());
+    HMENU bar = GetMenu(main);
+    int popups = 0;
+    for (int p = 0; p < GetMenuItemCount(bar); ++p) {
+        HMENU popup = GetSubMenu(bar, p);
+        if (!popup) continue;
+        ++popups;
+        std::vector<std::string> written;
+        for (int i = 0; i < GetMenuItemCount(popup); ++i) {
+            char t[256] = {};
+            GetMenuString(popup, static_cast<UINT>(i), t, sizeof t, MF_BYPOSITION);
+            written.push_back(GetMenuState(popup, static_cast<UINT>(i), MF_BYPOSITION) & MF_SEPARATOR ? "-" : t);
+        }
+        EXPECT_EQ(written, win32::testing::menu_bar_popup_texts(main, p)) << p;
+    }
+    EXPECT_EQ(5, popups);
+}
+
 }  // namespace

@@ -231,6 +231,11 @@ COLORREF shown_pixel(HWND hwnd, int x, int y) {
     return RGB(qRed(c), qGreen(c), qBlue(c));
 }
 
+void close_from_outside(HWND hwnd) {
+    if (QWidget* host = win32::testing::window_widget(hwnd)) host->close();
+    pump();
+}
+
 void close_all_windows() { win32::testing::destroy_all_windows(); }
 
 ScriptedCursor::ScriptedCursor(std::vector<POINT> positions) : positions_(std::move(positions)) {

@@ -75,6 +75,10 @@ QImage capture(HWND hwnd);
 COLORREF backing_pixel(HWND hwnd, int x, int y);
 COLORREF shown_pixel(HWND hwnd, int x, int y);
 
+// A top-level window closed from outside the program, as its close box or
+// the window manager does it (a close event of the window system); pumps.
+void close_from_outside(HWND hwnd);
+
 // Destroys every top-level window and pumps: for test isolation.
 void close_all_windows();
 

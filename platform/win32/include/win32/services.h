@@ -183,7 +183,8 @@ std::string program_name();
 // - otherwise the start folder is the caller's.
 // When the per-user folder cannot be had, a line on stderr says why and the
 // program keeps its own folders. argc and argv are replaced by the
-// arguments the program goes on with.
+// arguments the program goes on with; the first "--" (the end of the
+// options, see answer_command_line) is not among them.
 // `language` is that of the program's own texts ("de"; empty: English): Qt's
 // dialogs (files, printing, message box buttons) then speak it too.
 constexpr const char* kDesktopStart = "--desktop-start";

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <atomic>
@@ -280,6 +281,9 @@ void start_program(const char* name, int& argc, char**& argv, const char* langua
     const bool desktop = args.size() > 1 && args[1] == kDesktopStart;
     if (desktop) args.erase(args.begin() + 1);
     g_desktop = desktop;
+    // The end of the options: the arguments after it are paths.
+    if (auto end = std::find(args.begin() + (args.empty() ? 0 : 1), args.end(), "--"); end != args.end())
+        args.erase(end);
 
     const std::string exe = executable();
     const bool installed = runs_installed(exe);
@@ -326,18 +330,47 @@ bool german_program() {
 
 const char* own_text(const char* english, const char* german) { return german_program() ? german : english; }
 
-bool answer_command_line(int argc, char** argv, const char* usage, const char* version, int* status) {
-    if (argc < 2 || !argv || !argv[1]) return false;
-    const std::string arg = argv[1];
-    const char* text = arg == "--help" ? usage : arg == "--version" ? version : nullptr;
-    if (!text) return false;
+namespace {
+
+// Writes `text` to standard output: 0 when all of it was written, else 1
+// with a line on standard error.
+int write_answer(const std::string& option, const char* text) {
     errno = 0;
     const bool written = std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0 && !std::ferror(stdout);
-    *status = written ? 0 : 1;
     if (!written)
-        std::fprintf(stderr, "%s: %s: %s\n", program_name().c_str(), arg.c_str(),
+        std::fprintf(stderr, "%s: %s: %s\n", program_name().c_str(), option.c_str(),
                      errno ? std::strerror(errno) : "the text could not be written");
-    return true;
+    return written ? 0 : 1;
+}
+
+}  // namespace
+
+bool answer_command_line(int argc, char** argv, const char* usage, const char* version, int* status) {
+    if (!argv) return false;
+    for (int i = 1; i < argc && argv[i]; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--") return false;
+        if (arg.size() < 2 || arg[0] != '-') continue;
+        if (i == 1 && arg == kDesktopStart) continue;
+        if (arg == "--help" || arg == "--version") {
+            *status = write_answer(arg, arg == "--help" ? usage : version);
+            return true;
+        }
+        std::fprintf(stderr, "%s: unknown option %s\n", program_name().c_str(), arg.c_str());
+        std::fputs(usage, stderr);
+        *status = 2;
+        return true;
+    }
+    return false;
+}
+
+bool check_named_path(const std::string& named, const std::string& must_exist) {
+    if (named.empty()) return true;
+    struct stat st{};
+    if (::stat((must_exist.empty() ? named : must_exist).c_str(), &st) == 0) return true;
+    const int error = errno;
+    std::fprintf(stderr, "%s: %s: %s\n", program_name().c_str(), named.c_str(), std::strerror(error));
+    return false;
 }
 
 namespace wm {

@@ -4,6 +4,10 @@
 # text (--version the line VERSION, or any one line for "-") to standard output alone and ends with
 # status 0, and no file or folder is made anywhere; a text that cannot be
 # written ends with status 1. Every line of --help is in the manual page PAGE.
+# An unknown option ends the program with status 2, one line naming it and
+# the usage on standard error, and nothing made. Started offscreen, a path
+# that does not exist (also one after "--", which ends the options) gives one
+# line naming it on standard error, and the program goes on.
 set -euo pipefail
 program=$1
 [[ $program == /* ]] || program=$PWD/$program
@@ -46,6 +50,57 @@ for target in /dev/full closed; do
   else run --help > "$target" 2> "$work/err" || status=$?; fi
   [ "$status" -eq 1 ] || fail "$name --help into $target ended with $status"
   [ -s "$work/err" ] || fail "$name --help into $target said nothing"
+done
+
+# Unknown options, one row each: the arguments and the option named.
+unknown_cases=(
+  "--bogus|--bogus"
+  "-x|-x"
+  "$work/start --bogus|--bogus"
+  "--bogus --help|--bogus"
+  "--desktop-start --version=1|--version=1"
+)
+for row in "${unknown_cases[@]}"; do
+  IFS='|' read -r args option <<< "$row"
+  status=0
+  # shellcheck disable=SC2086  # the arguments are split at blanks on purpose
+  run $args > "$work/out" 2> "$work/err" || status=$?
+  [ "$status" -eq 2 ] || fail "$name $args ended with $status"
+  [ ! -s "$work/out" ] || fail "$name $args wrote to standard output: $(cat "$work/out")"
+  [ "$(head -1 "$work/err")" = "$name: unknown option $option" ] || fail "$name $args said: $(head -1 "$work/err")"
+  tail -n +2 "$work/err" | cmp -s - "$work/--help" || fail "$name $args: no usage after the first line: $(cat "$work/err")"
+  made=$(cd "$work" && find home data config run start tmp -mindepth 1)
+  [ -z "$made" ] || fail "$name $args made: $made"
+done
+
+# Paths that do not exist, one row each: the arguments and the name said.
+# Offscreen the program starts; it goes on after the line and is ended here.
+missing_cases=(
+  "nowhere.bmp|nowhere.bmp"
+  "-- --bogus|--bogus"
+  "nowhere/*.bmp|nowhere/*.bmp"
+)
+started() {
+  (cd "$work/start" && exec env -i PATH=/usr/bin:/bin HOME="$work/home" XDG_DATA_HOME="$work/data" \
+    XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run" TMPDIR="$work/tmp" QT_QPA_PLATFORM=offscreen \
+    "$program" "$@") > "$work/out" 2> "$work/err" &
+  pid=$!
+}
+for row in "${missing_cases[@]}"; do
+  IFS='|' read -r args path <<< "$row"
+  line="$name: $path: No such file or directory"
+  # shellcheck disable=SC2086
+  started $args
+  for ((i = 0; i < 200; i++)); do
+    grep -qxF -e "$line" "$work/err" && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  grep -qxF -e "$line" "$work/err" || { kill "$pid" 2>/dev/null; fail "$name $args did not say \"$line\": $(cat "$work/err")"; }
+  kill -0 "$pid" 2>/dev/null || fail "$name $args ended after the line: $(cat "$work/err")"
+  kill "$pid"
+  wait "$pid" 2>/dev/null || true
+  [ "$(grep -cF -e "$path" "$work/err")" -eq 1 ] || fail "$name $args named it more than once: $(cat "$work/err")"
 done
 
 # The manual page says what --help says: each part of each line (the parts

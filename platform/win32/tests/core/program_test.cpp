@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "testkit/testkit.h"
+#include "win32/program_texts.h"
 #include "win32/services.h"
 
 namespace {
@@ -316,5 +317,134 @@ TEST(StartProgram, QtSpeaksTheProgramsLanguage) {
             f += check(yes == (*c.language ? "&Ja" : "&Yes"), yes);
             return f;
         });
+    }
+}
+
+namespace {
+
+// What a call wrote to standard output and standard error.
+struct Written {
+    std::string out, err;
+};
+
+std::string read_all(const std::string& path) {
+    std::string s;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buf[256];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) s.append(buf, n);
+        std::fclose(f);
+    }
+    return s;
+}
+
+// Runs `call` with standard output and error going to files of `folder`.
+Written capture(const std::string& folder, const std::function<void()>& call) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const int out = dup(1), err = dup(2);
+    FILE* o = std::freopen((folder + "out").c_str(), "w", stdout);
+    FILE* e = std::freopen((folder + "err").c_str(), "w", stderr);
+    if (o && e) call();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    dup2(out, 1);
+    dup2(err, 2);
+    close(out);
+    close(err);
+    return {read_all(folder + "out"), read_all(folder + "err")};
+}
+
+}  // namespace
+
+// Options end at the first "--": before it every argument that begins with
+// "-" is one, read in order, and one the program does not know ends it with
+// status 2, a line naming it and the usage on stderr; after it, or when no
+// option ends the program, start_program gives the paths without that "--".
+TEST(CommandLine, OptionsEndAtTheFirstDoubleDash) {
+    const std::string desktop = win32::kDesktopStart;
+    struct Case {
+        std::vector<std::string> args;
+        int status;                     // -1: the program goes on
+        std::string said;               // the option named on stderr, or the text on stdout
+        std::vector<std::string> left;  // the arguments the program goes on with
+    } cases[] = {
+        {{"p.bmp", "q r.bmp"}, -1, "", {"p.bmp", "q r.bmp"}},
+        {{"--"}, -1, "", {}},
+        {{"--", "--bogus"}, -1, "", {"--bogus"}},
+        {{"a", "--", "--", "-x"}, -1, "", {"a", "--", "-x"}},
+        {{"-", "b"}, -1, "", {"-", "b"}},
+        {{"--", desktop}, -1, "", {desktop}},
+        {{"--bogus"}, 2, "--bogus", {}},
+        {{"-x"}, 2, "-x", {}},
+        {{"a", "-x", "--"}, 2, "-x", {}},
+        {{"--bogus", "--help"}, 2, "--bogus", {}},
+        {{"a", desktop}, 2, desktop, {}},
+        {{"--help=x"}, 2, "--help=x", {}},
+        {{"a", "--help", "--bogus"}, 0, "usage\n", {}},
+        {{desktop, "--version"}, 0, "version\n", {}},
+    };
+    for (const Case& c : cases) {
+        std::string name;
+        for (const std::string& a : c.args) name += " " + a;
+        SCOPED_TRACE(name);
+        testkit::TempFolder tmp;
+        in_child([&] {
+            EnvScope data("XDG_DATA_HOME", tmp.path() + "data");
+            std::vector<std::string> given = {"prog"};
+            given.insert(given.end(), c.args.begin(), c.args.end());
+            std::vector<char*> ptrs;
+            for (auto& s : given) ptrs.push_back(s.data());
+            ptrs.push_back(nullptr);
+            int argc = static_cast<int>(given.size());
+            char** argv = ptrs.data();
+            int status = -1;
+            bool answered = false;
+            const Written w = capture(tmp.path(), [&] {
+                answered = win32::answer_command_line(argc, argv, "usage\n", "version\n", &status);
+            });
+            std::string f = check(answered == (c.status >= 0), "answered");
+            if (c.status == 2) {
+                f += check(status == 2, "status " + std::to_string(status));
+                f += check(w.out.empty(), "stdout: " + w.out);
+                f += check(w.err == win32::program_name() + ": unknown option " + c.said + "\nusage\n", "stderr: " + w.err);
+            } else if (c.status == 0) {
+                f += check(status == 0, "status " + std::to_string(status));
+                f += check(w.out == c.said && w.err.empty(), "stdout: " + w.out + " stderr: " + w.err);
+            } else {
+                f += check(w.out.empty() && w.err.empty(), "wrote: " + w.out + w.err);
+                win32::start_program("prog", argc, argv);
+                f += check(std::vector<std::string>(argv + 1, argv + argc) == c.left, "the arguments left");
+                f += check(argv[argc] == nullptr, "argv ends");
+                f += check(!win32::started_from_desktop(), "taken for a desktop start");
+            }
+            return f;
+        });
+    }
+}
+
+// A named path that is not there: one line naming it and the reason.
+TEST(CommandLine, ANamedPathThatIsNotThereIsSaidOnce) {
+    testkit::TempFolder tmp;
+    tmp.write("a.bmp", "x");
+    struct Case {
+        std::string named, must_exist;
+        bool exists;
+        std::string reason;
+    } cases[] = {
+        {tmp.path() + "a.bmp", "", true, ""},
+        {tmp.path(), "", true, ""},
+        {"", "", true, ""},
+        {tmp.path() + "b.bmp", "", false, "No such file or directory"},
+        {tmp.path() + "a.bmp/c.bmp", "", false, "Not a directory"},
+        {tmp.path() + "*.bmp", tmp.path(), true, ""},
+        {tmp.path() + "no/*.bmp", tmp.path() + "no/", false, "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.named);
+        bool exists = false;
+        const Written w = capture(tmp.path(), [&] { exists = win32::check_named_path(c.named, c.must_exist); });
+        EXPECT_EQ(c.exists, exists);
+        EXPECT_EQ("", w.out);
+        EXPECT_EQ(c.exists ? std::string() : win32::program_name() + ": " + c.named + ": " + c.reason + "\n", w.err);
     }
 }
