@@ -290,15 +290,18 @@ TEST(Traversal, SixteenBitDivisionsAreExact) {
     EXPECT_EQ(wrong, 0);
 }
 
-// The array conversion against the per-record one: on the records of all
-// 2^24 colours, and on random records anywhere in the range means can reach.
-TEST(Traversal, ArrayConversionMatchesTheRecordConversion) {
+// The array conversion in each way against the per-record one: on the
+// records of all 2^24 colours, and on random records anywhere in the range
+// means can reach.
+class ArrayConversion : public ::testing::TestWithParam<ostrel_detail::Lanes> {};
+
+TEST_P(ArrayConversion, MatchesTheRecordConversion) {
     constexpr int kChunk = 4096;
     std::vector<int16_t> grey(kChunk), bd(kChunk), rd(kChunk);
     std::vector<BYTE> ob(kChunk), og(kChunk), orr(kChunk);
     long wrong = 0;
     auto convert = [&](int n) {
-        ostrel_detail::smooth_to_bytes(grey.data(), bd.data(), rd.data(), ob.data(), og.data(), orr.data(), n);
+        ostrel_detail::smooth_to_bytes(grey.data(), bd.data(), rd.data(), ob.data(), og.data(), orr.data(), n, GetParam());
     };
     // A colour's record converts back to the colour itself.
     for (int c0 = 0; c0 < (1 << 24); c0 += kChunk) {
@@ -340,6 +343,9 @@ TEST(Traversal, ArrayConversionMatchesTheRecordConversion) {
     }
     EXPECT_EQ(wrong, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Traversal, ArrayConversion,
+                         ::testing::Values(ostrel_detail::Lanes::Plain, ostrel_detail::Lanes::Avx2));
 
 TEST(Traversal, EnlargeMatchesThePlainReading) {
     unsigned seed = 1;
