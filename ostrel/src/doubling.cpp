@@ -5,7 +5,6 @@
 // picture rows. Each of these row routines has a plain reading and one in
 // 256-bit lanes, chosen where the processor has them.
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstring>
 

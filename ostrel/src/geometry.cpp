@@ -1,5 +1,5 @@
-// Picture geometry: halving, borders, mirroring, shears and
-// rotation, bytewise combination, test pictures and fitting to the screen.
+// Picture geometry: halving, borders, mirroring, shears and rotation,
+// bytewise combination, test pictures and fitting to the screen.
 #include <algorithm>
 #include <bit>
 #include <cmath>
