@@ -146,7 +146,7 @@ void PreviewAgainstVips(benchmark::State& state, const std::string& folder, cons
     bool failed = false;
     auto preview = [&] {
         TInhaltsKind* kind = nullptr;
-        const limnery_bench::Spent spent = testkit::spent([&] { kind = program.Open(""); });
+        const testkit::Spent spent = testkit::spent([&] { kind = program.Open(""); });
         shown = Program::Window(kind)->Thumbnails().size();
         Program::Close(kind);
         return spent;
@@ -290,7 +290,7 @@ void ConvertAllToBmp(benchmark::State& state) {
     testkit::ScriptedCommonDialogs dialogs;
 
     auto yardstick = [&] {
-        limnery_bench::Spent spent;
+        testkit::Spent spent;
         for (const std::string& p : photos) {
             HBITMAP b = nullptr;
             spent += testkit::spent([&] { b = NViewLibLoad(p.c_str(), 0); });
