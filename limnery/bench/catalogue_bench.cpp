@@ -29,12 +29,12 @@
 #include "app.h"
 #include "catalogue_strip.h"
 #include "catalogue_window.h"
-#include "in_turns.h"
 #include "mdiclient.h"
 #include "nviewlib.h"
 #include "ostrel/ostrel.h"
 #include "photo.h"
 #include "testkit/environment.h"
+#include "testkit/in_turns.h"
 #include "testkit/pictures.h"
 #include "testkit/processor_time.h"
 #include "testkit/prompts.h"
@@ -146,7 +146,7 @@ void PreviewAgainstVips(benchmark::State& state, const std::string& folder, cons
     bool failed = false;
     auto preview = [&] {
         TInhaltsKind* kind = nullptr;
-        const limnery_bench::Spent spent = testkit::spent([&] { kind = program.Open(""); });
+        const testkit::Spent spent = testkit::spent([&] { kind = program.Open(""); });
         shown = Program::Window(kind)->Thumbnails().size();
         Program::Close(kind);
         return spent;
@@ -156,7 +156,7 @@ void PreviewAgainstVips(benchmark::State& state, const std::string& folder, cons
         failed |= run.status != 0;
         return run.spent;
     };
-    limnery_bench::InTurns(state, preview, vips);
+    testkit::InTurns(state, preview, vips);
     std::filesystem::current_path(Folder().path());
     if (shown != photos.size()) state.SkipWithError("not every photograph got its thumbnail");
     if (failed) state.SkipWithError("vipsthumbnail failed or is not installed");
@@ -290,7 +290,7 @@ void ConvertAllToBmp(benchmark::State& state) {
     testkit::ScriptedCommonDialogs dialogs;
 
     auto yardstick = [&] {
-        limnery_bench::Spent spent;
+        testkit::Spent spent;
         for (const std::string& p : photos) {
             HBITMAP b = nullptr;
             spent += testkit::spent([&] { b = NViewLibLoad(p.c_str(), 0); });
@@ -317,7 +317,7 @@ void ConvertAllToBmp(benchmark::State& state) {
             return round();
         };
     };
-    const double yardstickTotal = limnery_bench::InTurns(state, settled(conversion), settled(yardstick)).wall;
+    const double yardstickTotal = testkit::InTurns(state, settled(conversion), settled(yardstick)).wall;
     std::size_t written = 0;
     for (const auto& e : std::filesystem::directory_iterator(Folder().file("ziel")))
         written += e.path().extension() == ".bmp";

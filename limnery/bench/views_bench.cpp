@@ -17,7 +17,6 @@
 #include "app.h"
 #include "dialoge/cmids.h"
 #include "editwindow.h"
-#include "in_turns.h"
 #include "mdiclient.h"
 #include "nviewlib.h"
 #include "ostrel/ostrel.h"
@@ -25,6 +24,7 @@
 #include "photo.h"
 #include "save.h"
 #include "testkit/environment.h"
+#include "testkit/in_turns.h"
 #include "testkit/prompts.h"
 #include "testkit/window_input.h"
 #include "views.h"
@@ -133,7 +133,7 @@ BENCHMARK(BM_Vergroessern)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 template <class Save, class Yardstick>
 void SaveAgainst(benchmark::State& state, Save save, Yardstick yardstick) {
     const double yardstickTotal =
-        limnery_bench::InTurns(state, [&] { return testkit::spent(save); }, [&] { return testkit::spent(yardstick); })
+        testkit::InTurns(state, [&] { return testkit::spent(save); }, [&] { return testkit::spent(yardstick); })
             .wall;
     const double n = static_cast<double>(state.iterations());
     state.counters["yardstick_ms"] = n > 0 ? 1000 * yardstickTotal / n : 0;

@@ -1,5 +1,5 @@
-// Picture geometry: doubling, halving, borders, mirroring, shears and
-// rotation, bytewise combination, test pictures and fitting to the screen.
+// Picture geometry: halving, borders, mirroring, shears and rotation,
+// bytewise combination, test pictures and fitting to the screen.
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -20,175 +20,21 @@
 #include "win32/memory.h"
 #include "win32/services.h"
 
+bool ostrel_detail::true_colour(const TDib* d) {
+    return d && d->IsOK() && d->BitsPixel() == 24 && d->NumColors() == 0;
+}
+
 namespace {
 
-bool true_colour(const TDib* d) { return d && d->IsOK() && d->BitsPixel() == 24 && d->NumColors() == 0; }
+using ostrel_detail::true_colour;
+
 bool has_table(const TDib* d) {
     if (!d || !d->IsOK()) return false;
     const int bpp = d->BitsPixel();
     return (bpp >= 1 && bpp <= 8) || (bpp == 24 && d->NumColors() > 0);
 }
 
-using ostrel_detail::Smooth;
-
-// The row loops also get a version for AVX2 machines, chosen at load time.
-#if defined(__GNUC__) && defined(__x86_64__)
-#define OSTREL_WIDE __attribute__((target_clones("avx2", "default")))
-#else
-#define OSTREL_WIDE
-#endif
-
-// ---- smoothing of enlarge -------------------------------------------------------------
-
-inline Smooth smooth_of(const BYTE* p) {
-    const int32_t b = p[0], g = p[1], r = p[2];
-    const int32_t grey = 2 * (5 * r + 9 * g + 2 * b) + 16 * std::max({r, g, b});
-    return {grey, 48 * b - grey, 48 * r - grey};
-}
-
-// A record back as bytes B, G, R.
-inline void put_smooth(int32_t grey, int32_t bd, int32_t rd, BYTE* p) {
-    if (grey >= 12240) {
-        p[0] = p[1] = p[2] = 255;
-        return;
-    }
-    const int32_t b = std::clamp(((bd + grey) / 3) >> 4, 0, 255);
-    const int32_t r = std::clamp(((rd + grey) / 3) >> 4, 0, 255);
-    const int32_t m = std::max(b, r);
-    int32_t g = ((grey - 16 * m) / 2 - (2 * b + 5 * r)) / 9;
-    if (g > m) g = (grey - 2 * (2 * b + 5 * r)) / 34;
-    p[0] = static_cast<BYTE>(b);
-    p[1] = static_cast<BYTE>(std::clamp(g, 0, 255));
-    p[2] = static_cast<BYTE>(r);
-}
-
 inline void copy_pixel(BYTE* to, const BYTE* from) { std::memcpy(to, from, 3); }
-
-// Each source pixel filling its 2 x 2 block.
-void double_up(TDib* big, const TDib* src) {
-    const int w = src->Width(), h = src->Height();
-    for (int y = 0; y < h; ++y) {
-        const BYTE* s = src->GetRow(y);
-        BYTE* d0 = big->GetRow(2 * y);
-        BYTE* d1 = big->GetRow(2 * y + 1);
-        for (int x = 0; x < w; ++x, s += 3) {
-            copy_pixel(d0 + 6 * x, s);
-            copy_pixel(d0 + 6 * x + 3, s);
-        }
-        std::memcpy(d1, d0, 6 * static_cast<std::size_t>(w));
-    }
-}
-
-// A row of the smoothing ring: grey, blue difference and red difference,
-// one array of the source width each.
-struct SmoothRow {
-    int32_t* c[3];
-};
-
-OSTREL_WIDE void load_row(const BYTE* __restrict p, int32_t* __restrict grey, int32_t* __restrict bd,
-                          int32_t* __restrict rd, int w) {
-    // smooth_of, spelt out for the vectoriser.
-    for (int x = 0; x < w; ++x) {
-        const int32_t b = p[3 * x], g = p[3 * x + 1], r = p[3 * x + 2];
-        const int32_t m = std::max(std::max(r, g), b);
-        const int32_t v = 2 * (5 * r + 9 * g + 2 * b) + 16 * m;
-        grey[x] = v;
-        bd[x] = 48 * b - v;
-        rd[x] = 48 * r - v;
-    }
-}
-
-// One component of the two picture rows 2y and 2y + 1 between source row y
-// (c) and the row above it (u), every column but the last: the source value,
-// the means of two neighbours and of four. Records and their means fit 16
-// bits.
-OSTREL_WIDE void inner_rows(int16_t* __restrict o0, int16_t* __restrict o1, const int32_t* __restrict c,
-                            const int32_t* __restrict u, int n) {
-    for (int i = 0; i < n; ++i) {
-        o0[2 * i] = static_cast<int16_t>(c[i]);
-        o0[2 * i + 1] = static_cast<int16_t>((c[i] + c[i + 1]) >> 1);
-        o1[2 * i] = static_cast<int16_t>((c[i] + u[i]) >> 1);
-        o1[2 * i + 1] = static_cast<int16_t>((c[i] + c[i + 1] + u[i] + u[i + 1]) >> 2);
-    }
-}
-
-// The same for the last source row (c), leaning on the row below it (d).
-OSTREL_WIDE void top_rows(int16_t* __restrict o0, int16_t* __restrict o1, const int32_t* __restrict c,
-                          const int32_t* __restrict d, int n) {
-    for (int i = 0; i < n; ++i) {
-        o0[2 * i] = static_cast<int16_t>((3 * c[i] + d[i]) >> 2);
-        o0[2 * i + 1] = static_cast<int16_t>((3 * c[i] + d[i] + 3 * c[i + 1] + d[i + 1]) >> 3);
-        o1[2 * i] = static_cast<int16_t>(c[i]);
-        o1[2 * i + 1] = static_cast<int16_t>((c[i] + c[i + 1]) >> 1);
-    }
-}
-
-// Planar bytes to pixels.
-OSTREL_WIDE void interleave(BYTE* __restrict out, const BYTE* __restrict b, const BYTE* __restrict g,
-                            const BYTE* __restrict r, int n) {
-    for (int j = 0; j < n; ++j) {
-        out[3 * j] = b[j];
-        out[3 * j + 1] = g[j];
-        out[3 * j + 2] = r[j];
-    }
-}
-
-// Work rows of the smoothed doubling: the ring, two rows of records of
-// twice the source width per component, and one row of planar bytes.
-struct SmoothBuffers {
-    int32_t* ring;     // 2 x 3 x w
-    int16_t* records;  // 2 x 3 x 2w
-    BYTE* bytes;       // 3 x 2w
-};
-
-// Writes the smoothed doubling of src (at least 2 x 2) into big, every
-// pixel of it: the source pixels that stay (through the smoothing space,
-// which gives every colour back exactly) and the interpolations between
-// them.
-void smooth_doubled(TDib* big, const TDib* src, const SmoothBuffers& buf) {
-    const int w = src->Width(), h = src->Height(), n = w - 1, x = w - 1, wide = 2 * w;
-    const std::size_t sw = static_cast<std::size_t>(w), sw2 = static_cast<std::size_t>(wide);
-    SmoothRow lo{{buf.ring, buf.ring + sw, buf.ring + 2 * sw}};
-    SmoothRow hi{{buf.ring + 3 * sw, buf.ring + 4 * sw, buf.ring + 5 * sw}};
-    int16_t* out0[3] = {buf.records, buf.records + sw2, buf.records + 2 * sw2};
-    int16_t* out1[3] = {buf.records + 3 * sw2, buf.records + 4 * sw2, buf.records + 5 * sw2};
-    BYTE* const ob = buf.bytes;
-    BYTE* const og = ob + sw2;
-    BYTE* const orr = og + sw2;
-    auto emit = [&](int16_t* const rec[3], int row) {
-        ostrel_detail::smooth_to_bytes(rec[0], rec[1], rec[2], ob, og, orr, wide);
-        interleave(big->GetRow(row), ob, og, orr, wide);
-    };
-    load_row(src->GetRow(0), lo.c[0], lo.c[1], lo.c[2], w);
-    for (int y = 0; y < h; ++y) {
-        const bool top = y + 1 == h;
-        if (!top) load_row(src->GetRow(y + 1), hi.c[0], hi.c[1], hi.c[2], w);
-        // Not the last row: hi is row y + 1. The last: hi holds row y - 1
-        // after the swap, lo row y.
-        for (int k = 0; k < 3; ++k) {
-            const int32_t* c = lo.c[k];
-            const int32_t* u = hi.c[k];
-            int16_t* o0 = out0[k];
-            int16_t* o1 = out1[k];
-            if (!top) {
-                inner_rows(o0, o1, c, u, n);
-                o0[2 * x] = static_cast<int16_t>((3 * c[x] + c[x - 1]) >> 2);
-                o0[2 * x + 1] = static_cast<int16_t>(c[x]);
-                o1[2 * x] = static_cast<int16_t>((3 * c[x] + c[x - 1] + 3 * u[x] + u[x - 1]) >> 3);
-                o1[2 * x + 1] = static_cast<int16_t>((c[x] + u[x]) >> 1);
-            } else {
-                top_rows(o0, o1, c, u, n);
-                o0[2 * x] = static_cast<int16_t>((3 * c[x] + c[x - 1] + 3 * u[x] + u[x - 1]) >> 3);
-                o0[2 * x + 1] = static_cast<int16_t>((c[x] + u[x]) >> 1);
-                o1[2 * x] = static_cast<int16_t>((3 * c[x] + c[x - 1]) >> 2);
-                o1[2 * x + 1] = static_cast<int16_t>(c[x]);
-            }
-        }
-        emit(out0, 2 * y);
-        emit(out1, 2 * y + 1);
-        if (!top) std::swap(lo, hi);
-    }
-}
 
 // ---- random picks -------------------------------------------------------------------
 
@@ -322,60 +168,7 @@ TDib* quarter_turns(const TDib* src, int q) {
 
 }  // namespace
 
-// ---- smoothing space ---------------------------------------------------------------------
-
-ostrel_detail::Smooth ostrel_detail::to_smooth(const BYTE* p) { return smooth_of(p); }
-
-void ostrel_detail::from_smooth(const Smooth& s, BYTE* p) { put_smooth(s.grey, s.bd, s.rd, p); }
-
-OSTREL_WIDE void ostrel_detail::smooth_to_bytes(const int16_t* __restrict grey, const int16_t* __restrict bd,
-                                    const int16_t* __restrict rd, BYTE* __restrict ob, BYTE* __restrict og,
-                                    BYTE* __restrict orr, int n) {
-    // The back conversion in 16-bit lanes: every intermediate value of a
-    // record in range fits, and the divisions are exact multiplications.
-    for (int i = 0; i < n; ++i) {
-        const int16_t v = grey[i];
-        const int16_t b = std::clamp<int16_t>(static_cast<int16_t>(div3(static_cast<int16_t>(bd[i] + v)) >> 4), 0, 255);
-        const int16_t r = std::clamp<int16_t>(static_cast<int16_t>(div3(static_cast<int16_t>(rd[i] + v)) >> 4), 0, 255);
-        const int16_t m = std::max(b, r);
-        const int16_t t = static_cast<int16_t>(2 * b + 5 * r);
-        const int16_t half = div2(static_cast<int16_t>(v - 16 * m));
-        const int16_t g1 = div9(static_cast<int16_t>(half - t));
-        const int16_t g2 = div34(static_cast<int16_t>(v - 2 * t));
-        const int16_t g = std::clamp<int16_t>(g1 > m ? g2 : g1, 0, 255);
-        const bool white = v >= 12240;
-        ob[i] = static_cast<BYTE>(white ? 255 : b);
-        og[i] = static_cast<BYTE>(white ? 255 : g);
-        orr[i] = static_cast<BYTE>(white ? 255 : r);
-    }
-}
-
-// ---- doubling and halving ---------------------------------------------------------------
-
-TDib* enlarge(TDib* picture, int smooth) {
-    if (!true_colour(picture)) return nullptr;
-    const int w = picture->Width(), h = picture->Height();
-    if (w > INT32_MAX / 2 || h > INT32_MAX / 2) return nullptr;
-    // Both doublings write every row whole.
-    TDib* big = true_color_dib(2 * w, 2 * h, TDib::UnsetPixels);
-    if (!big) return nullptr;
-    bool smoothed = false;
-    if (smooth && w >= 2 && h >= 2) {
-        const std::size_t n = static_cast<std::size_t>(w);
-        SmoothBuffers buf{win32::try_new_array<int32_t>(6 * n, 10), nullptr, nullptr};
-        if (buf.ring) buf.records = win32::try_new_array<int16_t>(12 * n, 10);
-        if (buf.records) buf.bytes = win32::try_new_array<BYTE>(6 * n, 10);
-        if (buf.bytes) {
-            smooth_doubled(big, picture, buf);
-            smoothed = true;
-        }
-        delete[] buf.ring;
-        delete[] buf.records;
-        delete[] buf.bytes;
-    }
-    if (!smoothed) double_up(big, picture);
-    return big;
-}
+// ---- halving ---------------------------------------------------------------------------
 
 TDib* small_dib_mix(TDib* picture) {
     if (!picture || !picture->IsOK() || picture->Width() < 2 || picture->Height() < 2) return nullptr;
@@ -925,7 +718,7 @@ TDib* testbild(int kind) {
             const int c = 239 - x;
             const int dr = r - 120, dc = c - 120;
             if (kind <= 4) {
-                Smooth s{};
+                ostrel_detail::Smooth s{};
                 switch (kind) {
                     case 0: s = {std::abs(dr * dc) / 2 % 12240, 48 * (r + c) / 2 - 6000, 48 * std::abs(dr) * 2 - 6000}; break;
                     case 1: s = {(dr * dr + dc * dc) / 3 % 12240, 48 * c - 6000, 48 * r - 6000}; break;

@@ -290,15 +290,18 @@ TEST(Traversal, SixteenBitDivisionsAreExact) {
     EXPECT_EQ(wrong, 0);
 }
 
-// The array conversion against the per-record one: on the records of all
-// 2^24 colours, and on random records anywhere in the range means can reach.
-TEST(Traversal, ArrayConversionMatchesTheRecordConversion) {
+// The array conversion in each way against the per-record one: on the
+// records of all 2^24 colours, and on random records anywhere in the range
+// means can reach.
+class ArrayConversion : public ::testing::TestWithParam<ostrel_detail::Lanes> {};
+
+TEST_P(ArrayConversion, MatchesTheRecordConversion) {
     constexpr int kChunk = 4096;
     std::vector<int16_t> grey(kChunk), bd(kChunk), rd(kChunk);
     std::vector<BYTE> ob(kChunk), og(kChunk), orr(kChunk);
     long wrong = 0;
     auto convert = [&](int n) {
-        ostrel_detail::smooth_to_bytes(grey.data(), bd.data(), rd.data(), ob.data(), og.data(), orr.data(), n);
+        ostrel_detail::smooth_to_bytes(grey.data(), bd.data(), rd.data(), ob.data(), og.data(), orr.data(), n, GetParam());
     };
     // A colour's record converts back to the colour itself.
     for (int c0 = 0; c0 < (1 << 24); c0 += kChunk) {
@@ -340,6 +343,9 @@ TEST(Traversal, ArrayConversionMatchesTheRecordConversion) {
     }
     EXPECT_EQ(wrong, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Traversal, ArrayConversion,
+                         ::testing::Values(ostrel_detail::Lanes::Plain, ostrel_detail::Lanes::Avx2));
 
 TEST(Traversal, EnlargeMatchesThePlainReading) {
     unsigned seed = 1;
@@ -448,6 +454,121 @@ TEST(Traversal, HalvingInEachLaneMatchesThePlainReading) {
 // lane: sizes whose odd rows and columns go at different levels, rows packed
 // exactly (a read past the last row shows under the sanitizers) and rows
 // spaced apart; the result's row padding stays zero.
+// The smoothed doubling in each way against the plain reading, over every
+// width up to beyond a few vector steps and some wide ones, so that each
+// tail length of the row routines meets each step.
+TEST(Traversal, DoublingInEachLaneMatchesThePlainReading) {
+    using ostrel_detail::Lanes;
+    std::vector<int> widths;
+    for (int w = 1; w <= 70; ++w) widths.push_back(w);
+    for (int w : {255, 256, 257, 258, 1001}) widths.push_back(w);
+    unsigned seed = 900;
+    for (int w : widths)
+        for (int h : {1, 2, 3}) {
+            Dib pic = random_picture(w, h, seed++);
+            Dib want = plain_enlarge(pic.get(), 1);
+            for (Lanes lanes : {Lanes::Plain, Lanes::Avx2}) {
+                Dib got(ostrel_detail::enlarge_lanes(pic.get(), 1, lanes));
+                ASSERT_TRUE(same_pixels(want.get(), got.get())) << w << "x" << h << " lanes " << int(lanes);
+            }
+        }
+}
+
+// The doubling's row routines in 256-bit lanes against their plain
+// readings, on rows of every length from 1 to past several vector steps,
+// starting at odd addresses: the same values, and nothing written past the
+// row.
+TEST(Traversal, DoublingRowRoutinesInEachLaneAgree) {
+    using ostrel_detail::Lanes;
+    constexpr int kMax = 100, kGuard = 40;
+    static constexpr int16_t kUnset16 = 0x5A5A;
+    static constexpr BYTE kUnset8 = 0xA5;
+    Dib pic = random_picture(kMax + 1, 2, 4242);
+    // Each lane's outputs, filled with a guard value first.
+    struct Out {
+        std::vector<int16_t> words;
+        std::vector<BYTE> bytes;
+        void reset(std::size_t n16, std::size_t n8) {
+            words.assign(n16, kUnset16);
+            bytes.assign(n8, kUnset8);
+        }
+    };
+    auto agree = [](const Out& a, const Out& b) { return a.words == b.words && a.bytes == b.bytes; };
+    const std::size_t plane = kMax + 1 + kGuard;
+    for (int n = 1; n <= kMax; ++n) {
+        const int off = n % 4;  // source and outputs at odd offsets
+        Out out[2];
+        // Records and bytes of the two rows, length n + 1, from each lane.
+        std::vector<int16_t> rec[2][3];
+        for (int lane = 0; lane < 2; ++lane) {
+            const Lanes lanes = lane ? Lanes::Avx2 : Lanes::Plain;
+            out[lane].reset(6 * plane, 6 * plane);
+            for (int r = 0; r < 2; ++r) {
+                int16_t* w16 = out[lane].words.data() + 3 * plane * std::size_t(r) + off;
+                BYTE* w8 = out[lane].bytes.data() + 3 * plane * std::size_t(r) + off;
+                ostrel_detail::load_row(pic->GetRow(r), w16, w16 + plane, w16 + 2 * plane, w8, w8 + plane,
+                                        w8 + 2 * plane, n + 1, lanes);
+            }
+        }
+        ASSERT_TRUE(agree(out[0], out[1])) << "load_row " << n + 1;
+        for (int r = 0; r < 2; ++r)
+            for (int k = 0; k < 3; ++k) {
+                const int16_t* p = out[0].words.data() + 3 * plane * std::size_t(r) + std::size_t(k) * plane + off;
+                rec[r][k].assign(p, p + n + 1);
+                for (int x = 0; x <= n; ++x) {
+                    const ostrel_detail::Smooth want = ostrel_detail::to_smooth(pic->GetRow(r) + 3 * x);
+                    ASSERT_EQ(p[x], int16_t(k == 0 ? want.grey : k == 1 ? want.bd : want.rd)) << x;
+                }
+            }
+        // The means of the two rows, per component.
+        Out means[2];
+        for (int lane = 0; lane < 2; ++lane) {
+            means[lane].reset(9 * plane, 0);
+            for (int k = 0; k < 3; ++k) {
+                int16_t* m = means[lane].words.data() + 3 * plane * std::size_t(k) + off;
+                ostrel_detail::inner_rows(m, m + plane, m + 2 * plane, rec[0][k].data(), rec[1][k].data(), n,
+                                          lane ? Lanes::Avx2 : Lanes::Plain);
+            }
+        }
+        ASSERT_TRUE(agree(means[0], means[1])) << "inner_rows " << n;
+        for (int k = 0; k < 3; ++k)
+            for (int i = 0; i < n; ++i) {
+                const int16_t* m = means[0].words.data() + 3 * plane * std::size_t(k) + off;
+                const int c0 = rec[0][k][i], c1 = rec[0][k][i + 1], u0 = rec[1][k][i], u1 = rec[1][k][i + 1];
+                ASSERT_EQ(m[i], (c0 + c1) >> 1);
+                ASSERT_EQ(m[plane + i], (c0 + u0) >> 1);
+                ASSERT_EQ(m[2 * plane + i], (c0 + c1 + u0 + u1) >> 2);
+            }
+        // Each kind of mean back to bytes.
+        for (int kind = 0; kind < 3; ++kind) {
+            Out bytes[2];
+            for (int lane = 0; lane < 2; ++lane) {
+                bytes[lane].reset(0, 3 * plane);
+                const int16_t* m = means[0].words.data() + std::size_t(kind) * plane + off;
+                BYTE* b = bytes[lane].bytes.data() + off;
+                ostrel_detail::smooth_to_bytes(m, m + 3 * plane, m + 6 * plane, b, b + plane, b + 2 * plane, n,
+                                               lane ? Lanes::Avx2 : Lanes::Plain);
+            }
+            ASSERT_TRUE(agree(bytes[0], bytes[1])) << "smooth_to_bytes " << n << " kind " << kind;
+        }
+        // Two rows' bytes interleaved.
+        Out pixels[2];
+        for (int lane = 0; lane < 2; ++lane) {
+            pixels[lane].reset(0, 6 * std::size_t(n) + kGuard);
+            const BYTE* b = out[0].bytes.data() + off;
+            const BYTE* const even[3] = {b, b + plane, b + 2 * plane};
+            const BYTE* const odd[3] = {b + 3 * plane, b + 4 * plane, b + 5 * plane};
+            ostrel_detail::interleave(pixels[lane].bytes.data() + off, even, odd, n, lane ? Lanes::Avx2 : Lanes::Plain);
+        }
+        ASSERT_TRUE(agree(pixels[0], pixels[1])) << "interleave " << n;
+        for (int i = 0; i < n; ++i)
+            for (int k = 0; k < 3; ++k) {
+                ASSERT_EQ(pixels[0].bytes[std::size_t(off + 6 * i + k)], pic->GetRow(0)[3 * i + k]);
+                ASSERT_EQ(pixels[0].bytes[std::size_t(off + 6 * i + 3 + k)], pic->GetRow(1)[3 * i + k]);
+            }
+    }
+}
+
 TEST(Traversal, RepeatedHalvingInOnePassMatchesThePlainReading) {
     using ostrel_detail::Lanes;
     const std::pair<int, int> sizes[] = {{4, 4}, {5, 7}, {8, 8}, {13, 9}, {37, 301}, {130, 77}, {1001, 43}};

@@ -2,12 +2,19 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "farben/farben.h"
+#include "farben_internal.h"
 #include "ostrel/ostrel.h"
 #include "owl/dib.h"
+#include "testkit/environment.h"
+#include "testkit/in_turns.h"
 #include "testkit/processor_time.h"
 
 namespace {
@@ -114,6 +121,102 @@ void FillMost(benchmark::State& state) {
 }
 BENCHMARK(FillMost)->Unit(benchmark::kMillisecond);
 
+// ---- each vector road against its plain one ---------------------------------------------
+// In turns on the same data (testkit::InTurns): the iteration's time is the
+// vector road's; "cpu_ratio" and "median_cpu_ratio" its processor time over
+// the plain road's, which stays near 1 where the vector road is lost.
+
+template <class Road>
+void VectorOverPlain(benchmark::State& state, Road road) {
+    testkit::InTurns(
+        state, [&] { return testkit::spent([&] { road(true); }); }, [&] { return testkit::spent([&] { road(false); }); });
+}
+
+// The RGB filter's 16-bit lanes: 0 the 3 x 3 box, 1 the sharpening after
+// doubling (5 x 5), all three components.
+void VectorRoadRgbFilter(benchmark::State& state) {
+    static int box[12] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 9, 0};
+    static int sharpen[28] = {-1, -1, -1, -1, -1, -1, 2, 2, 2, -1, -1, 2, 21, 2, -1, -1, 2, 2, 2, -1, -1, -1, -1, -1, -1, 0, 21, 0};
+    const int k = state.range(0) ? 5 : 3;
+    const int* kernel = state.range(0) ? sharpen : box;
+    std::unique_ptr<TDib> out(new TDib(*photo()));
+    VectorOverPlain(state, [&](bool vectors) {
+        farben_detail::rgb_filter_narrow(k, kernel, photo(), out.get(), 7, vectors);
+    });
+}
+BENCHMARK(VectorRoadRgbFilter)->ArgName("k5")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// The HSV rows of the picture: 0 from its bytes into planes, 1 back.
+void VectorRoadHsvRows(benchmark::State& state) {
+    TDib* pic = photo();
+    const std::size_t w = static_cast<std::size_t>(pic->Width());
+    std::vector<int32_t> planes(4 * w);
+    int32_t *h = planes.data(), *s = h + w, *v = s + w, *z = v + w;
+    std::vector<unsigned char> out(3 * w);
+    farben_detail::hsv_row_from_bgr(pic->GetRow(0), pic->Width(), h, s, v, z);
+    const bool back = state.range(0) != 0;
+    VectorOverPlain(state, [&](bool vectors) {
+        for (int y = 0; y < pic->Height(); ++y) {
+            if (back)
+                farben_detail::hsv_row_to_bgr(out.data(), pic->Width(), h, s, v, vectors);
+            else
+                farben_detail::hsv_row_from_bgr(pic->GetRow(y), pic->Width(), h, s, v, z, vectors);
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::DoNotOptimize(h);
+    });
+}
+BENCHMARK(VectorRoadHsvRows)->ArgName("back")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// ---- a filter's first call in a fresh process -------------------------------------------
+
+int box_kernel[12] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 9, 0};
+
+// The first 3 x 3 box of a fresh process in the colour system `system`
+// (0 RGB, 1 HSV): this program started anew with --first-filter SYSTEM FILE
+// writes the call's wall and processor seconds into FILE; a repeated call
+// in this process is the yardstick. "ratio" and "cpu_ratio" are the first
+// call's times over the repeated call's.
+void FirstFilterCall(benchmark::State& state) {
+    const int system = static_cast<int>(state.range(0));
+    static testkit::TempFolder folder;
+    const std::string file = folder.file("first-call");
+    std::unique_ptr<TFarbSystem> s(make_farb_system(system));
+    photo();
+    bool failed = false;
+    auto first = [&] {
+        const testkit::ChildRun run =
+            testkit::run_child({"/proc/self/exe", "--first-filter", std::to_string(system), file});
+        testkit::Spent call;
+        std::ifstream in(file);
+        if (run.status != 0 || !(in >> call.wall >> call.cpu)) failed = true;
+        return call;
+    };
+    auto repeated = [&] { return testkit::spent([&] { delete s->filter(3, box_kernel, photo(), 7); }); };
+    testkit::InTurns(state, first, repeated);
+    if (failed) state.SkipWithError("the fresh process gave no time");
+}
+BENCHMARK(FirstFilterCall)->ArgName("hsv")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
+
+int first_filter(int system, const char* file) {
+    std::unique_ptr<TFarbSystem> s(make_farb_system(system));
+    TDib* pic = photo();
+    TDib* out = nullptr;
+    const testkit::Spent call = testkit::spent([&] { out = s->filter(3, box_kernel, pic, 7); });
+    delete out;
+    std::FILE* f = std::fopen(file, "w");
+    if (!f) return 1;
+    std::fprintf(f, "%.9f %.9f\n", call.wall, call.cpu);
+    return std::fclose(f) == 0 && out ? 0 : 1;
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--first-filter") return first_filter(std::atoi(argv[2]), argv[3]);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

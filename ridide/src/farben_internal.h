@@ -71,8 +71,10 @@ bool rgb_filter_narrow(int k, const int* kernel, const TDib* source, TDib* targe
 // HSV conversions of a row of n pixels (bytes blue, green, red) from and
 // into planes of hue, saturation, value and the fourth component (always
 // 0), exactly as hsv_to_struct and hsv_to_bgr convert each pixel; with
-// 256-bit vectors where the processor has them.
-void hsv_row_from_bgr(const unsigned char* pixels, int n, int32_t* h, int32_t* s, int32_t* v, int32_t* z);
-void hsv_row_to_bgr(unsigned char* out, int n, const int32_t* h, const int32_t* s, const int32_t* v);
+// 256-bit vectors where `vectors` allows them and the processor has them.
+void hsv_row_from_bgr(const unsigned char* pixels, int n, int32_t* h, int32_t* s, int32_t* v, int32_t* z,
+                      bool vectors = true);
+void hsv_row_to_bgr(unsigned char* out, int n, const int32_t* h, const int32_t* s, const int32_t* v,
+                    bool vectors = true);
 
 }  // namespace farben_detail

@@ -168,18 +168,23 @@ __attribute__((target("avx2"))) int to_bgr_avx2(unsigned char* out, int n, const
 
 }  // namespace
 
-void hsv_row_from_bgr(const unsigned char* pixels, int n, int32_t* h, int32_t* s, int32_t* v, int32_t* z) {
+void hsv_row_from_bgr(const unsigned char* pixels, int n, int32_t* h, int32_t* s, int32_t* v, int32_t* z,
+                      bool vectors) {
     int x = 0;
 #ifdef FARBEN_AVX2
-    if (has_avx2()) x = from_bgr_avx2(pixels, n, h, s, v, z);
+    if (vectors && has_avx2()) x = from_bgr_avx2(pixels, n, h, s, v, z);
+#else
+    (void)vectors;
 #endif
     from_bgr_pixels(pixels, x, n, h, s, v, z);
 }
 
-void hsv_row_to_bgr(unsigned char* out, int n, const int32_t* h, const int32_t* s, const int32_t* v) {
+void hsv_row_to_bgr(unsigned char* out, int n, const int32_t* h, const int32_t* s, const int32_t* v, bool vectors) {
     int x = 0;
 #ifdef FARBEN_AVX2
-    if (has_avx2()) x = to_bgr_avx2(out, n, h, s, v);
+    if (vectors && has_avx2()) x = to_bgr_avx2(out, n, h, s, v);
+#else
+    (void)vectors;
 #endif
     to_bgr_pixels(out, x, n, h, s, v);
 }

@@ -110,6 +110,11 @@ void sum_words(int16_t* __restrict s, const int16_t* const* at, const Tap* taps,
     }
 }
 
+// d[j] = p[j] for j < n, from j on.
+void widen_plain(int16_t* __restrict d, const BYTE* __restrict p, std::size_t j, std::size_t n) {
+    for (; j < n; ++j) d[j] = p[j];
+}
+
 // Selected bytes from the table, the others kept from the centre pixel.
 void finish_by_table(BYTE* __restrict out, const BYTE* __restrict mid, const int16_t* __restrict s,
                      const BYTE* __restrict keep, const BYTE* __restrict table, int qmin, int len) {
@@ -194,6 +199,18 @@ __attribute__((target("avx2"))) int filter_bytes_avx2(BYTE* out, const BYTE* mid
     return j;
 }
 
+// widen_plain 32 bytes a step; returns the bytes done.
+__attribute__((target("avx2"))) std::size_t widen_avx2(int16_t* d, const BYTE* p, std::size_t n) {
+    std::size_t j = 0;
+    for (; j + 32 <= n; j += 32) {
+        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j));
+        const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j + 16));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + j), _mm256_cvtepu8_epi16(lo));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + j + 16), _mm256_cvtepu8_epi16(hi));
+    }
+    return j;
+}
+
 // The sums alone into s, 16 words at a time; returns the words done.
 __attribute__((target("avx2"))) int sum_words_avx2(int16_t* s, const int16_t* const* at, const Group* groups,
                                                    int group_count, int16_t before, int len) {
@@ -252,7 +269,11 @@ bool rgb_filter_narrow(int k, const int* kernel, const TDib* source, TDib* targe
     auto widen = [&](int y) {
         const BYTE* p = source->GetRow(y);
         int16_t* d = words.data() + static_cast<std::size_t>(y % k) * row_words;
-        for (std::size_t j = 0; j < row_words; ++j) d[j] = p[j];
+        std::size_t j = 0;
+#ifdef FARBEN_AVX2
+        if (avx2) j = widen_avx2(d, p, row_words);
+#endif
+        widen_plain(d, p, j, row_words);
     };
     for (int y = 0; y + 1 < k; ++y) widen(y);
     // Byte b of a pixel is component 2 - b; all bits set where the centre's byte stays.

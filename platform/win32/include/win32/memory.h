@@ -67,7 +67,9 @@ constexpr bool kBigBlocksHeapOnly = false;
 #endif
 constexpr std::size_t kBigBlockMapFrom = std::size_t{8} << 20;
 constexpr std::size_t kBigBlocksKept = 4;
-constexpr std::size_t kBigBytesKept = std::size_t{256} << 20;
+// Room for two doubled 12-megapixel pictures (138 MiB each): a doubling and
+// the filtered copy made of it.
+constexpr std::size_t kBigBytesKept = std::size_t{320} << 20;
 
 // `bytes` bytes (0 is valid), all 0 when `zero`, otherwise as the last user
 // of the memory left them; null when memory is short. Never throws and does

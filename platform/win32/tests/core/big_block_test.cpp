@@ -105,8 +105,10 @@ TEST(BigBlocks, KeptBlocksServeOnlyNearFits) {
 // a block over the byte bound is never kept.
 TEST(BigBlocks, KeptBlocksStayWithinTheBounds) {
     if (!keeps_blocks()) GTEST_SKIP() << "sanitizer builds keep no blocks";
-    const std::size_t sizes[] = {10 * kMB, 12 * kMB, 14 * kMB, 16 * kMB, 18 * kMB, 100 * kMB,
-                                 100 * kMB, 100 * kMB, win32::kBigBytesKept + kMB};
+    // Two fifths of the byte bound, whole huge pages: two fit, three do not.
+    const std::size_t big = (win32::kBigBytesKept * 2 / 5) & ~(2 * kMB - 1);
+    const std::size_t sizes[] = {10 * kMB, 12 * kMB, 14 * kMB, 16 * kMB, 18 * kMB, big,
+                                 big,      big,      win32::kBigBytesKept + kMB};
     std::vector<void*> blocks;
     for (std::size_t s : sizes) blocks.push_back(win32::big_block_alloc(s, false));
     for (std::size_t i = 0; i < blocks.size(); ++i) {
@@ -116,13 +118,30 @@ TEST(BigBlocks, KeptBlocksStayWithinTheBounds) {
         EXPECT_LE(kept.blocks, win32::kBigBlocksKept) << i;
         EXPECT_LE(kept.bytes, win32::kBigBytesKept) << i;
     }
-    // After five small ones the first (10 MB) went; then two of the 100 MB
-    // blocks pushed the small ones out.
+    // After five small ones the first (10 MB) went; the big blocks pushed
+    // the small ones out, and the third the first of them.
     EXPECT_EQ(win32::big_blocks_kept().blocks, 2u);
-    EXPECT_EQ(win32::big_blocks_kept().bytes, 200 * kMB);
+    EXPECT_EQ(win32::big_blocks_kept().bytes, 2 * big);
     win32::drop_kept_big_blocks();
     EXPECT_EQ(win32::big_blocks_kept().blocks, 0u);
     EXPECT_EQ(win32::big_blocks_kept().bytes, 0u);
+}
+
+// "vergrößern" of a 12-megapixel picture holds its doubling and the filtered
+// copy of it at once: both are kept, and the next time both come back.
+TEST(BigBlocks, KeepsADoubledPictureAndItsFilteredCopy) {
+    if (!keeps_blocks()) GTEST_SKIP() << "sanitizer builds keep no blocks";
+    const std::size_t bytes = 40 + std::size_t{8000} * 6000 * 3;  // header and pixels
+    void* doubled = win32::big_block_alloc(bytes, false);
+    void* filtered = win32::big_block_alloc(bytes, false);
+    ASSERT_TRUE(doubled && filtered);
+    win32::big_block_free(doubled, bytes);
+    win32::big_block_free(filtered, bytes);
+    EXPECT_EQ(win32::big_blocks_kept().blocks, 2u);
+    void* again[2] = {win32::big_block_alloc(bytes, false), win32::big_block_alloc(bytes, false)};
+    EXPECT_TRUE((again[0] == filtered && again[1] == doubled) || (again[0] == doubled && again[1] == filtered));
+    for (void* p : again) win32::big_block_free(p, bytes);
+    win32::drop_kept_big_blocks();
 }
 
 // Threads taking and giving back blocks of a few sizes at once: no block is

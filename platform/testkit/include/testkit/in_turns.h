@@ -9,9 +9,7 @@
 
 #include "testkit/processor_time.h"
 
-namespace limnery_bench {
-
-using testkit::Spent;
+namespace testkit {
 
 // `measured` and `yardstick` each run once untimed, then once an iteration;
 // each gives the wall and processor time it took. The iteration's time is
@@ -51,4 +49,4 @@ Spent InTurns(benchmark::State& state, Measured measured, Yardstick yardstick) {
     return yardstickTotal;
 }
 
-}  // namespace limnery_bench
+}  // namespace testkit
