@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "common.h"
 #include "jpgq.h"
@@ -569,14 +567,9 @@ void TFResize::UpdateSendTo() {
     // Its own id, so the installed menu entry "quillet.desktop" is not shadowed.
     const String link = folder + "/quillet-sendto.desktop";
     bool write = true;
-    if (FileExists(link)) {
-        std::ifstream in(link, std::ios::binary);
-        if (in) {
-            std::stringstream text;
-            text << in.rdbuf();
-            if (Trim(DesktopEntryProgram(text.str())) == Trim(program)) write = false;
-        }
-    }
+    std::string text;
+    if (FileExists(link) && win32::read_regular_file(link, text) && Trim(DesktopEntryProgram(text)) == Trim(program))
+        write = false;
     if (write) CreateShellLink(program, "", "Direktaufruf von Quillet", program, link);
 }
 
