@@ -13,13 +13,15 @@
 #include "testkit/hostile_files.h"
 #include "testkit/source_race.h"
 #include "win32/files.h"
+#include "win32/profile.h"
 
 namespace {
 
 using testkit::kOtherUser;
 
-const char kShared[] = "gemeinsames Bild";
-const char kSecret[] = "privates Bild, rot";
+// Settings-shaped, so that the profile road reads them too.
+const char kShared[] = "[Bild]\nFarbe=grau\n";
+const char kSecret[] = "[Bild]\nFarbe=rot\n";
 
 std::optional<std::string> read_hfile(HFILE f) {
     if (f == HFILE_ERROR) return std::nullopt;
@@ -76,6 +78,12 @@ const Road kRoads[] = {
          if (!ok) return std::nullopt;
          bytes.resize(got);
          return bytes;
+     }},
+    {"profile",
+     [](const std::string& path) -> std::optional<std::string> {
+         char value[64] = {};
+         if (!GetPrivateProfileString("Bild", "Farbe", "", value, sizeof value, path.c_str())) return std::nullopt;
+         return std::string("[Bild]\nFarbe=") + value + "\n";
      }},
 };
 
