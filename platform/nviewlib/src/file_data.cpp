@@ -1,14 +1,12 @@
 #include "file_data.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <new>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "win32/files.h"
-
 
 namespace nview {
 
