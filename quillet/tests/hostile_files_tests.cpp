@@ -212,4 +212,33 @@ TEST_F(Hostile, ASwappedInLinkNeverLeadsAPrivatePictureIntoAnOutput) {
     RecordProperty("batches", std::to_string(written) + " written, " + std::to_string(refused) + " failed");
 }
 
+// The gallery builder's preview of a picture reached through a link: only
+// the user's own link shows the private picture; another user's is passed
+// over as a picture that cannot be read.
+TEST_F(Hostile, TheGalleryPreviewReadsOnlyThroughTheUsersOwnLinks) {
+    NEED_OTHER_USER();
+    write_setting("AutoSaveOn", "False");
+    start();
+    testkit::TempFolder base;
+    testkit::SharedFolders dirs(base.path());
+    dirs.write_secret("x.jpg", jpeg_bytes(kPrivateRed));
+    write_jpeg(dirs.secrets() + "x_(220x165).jpg", 22, 16);
+    write_jpeg(dirs.shared() + "x_(220x165).jpg", 22, 16);
+    for (const testkit::LinkCase& c : testkit::kLinkCases) {
+        SCOPED_TRACE(c.describe());
+        const std::string source = dirs.plant("x.jpg", c);
+        quillet::Webbuilder->RzDirectoryTree1->SetDirectory(source.substr(0, source.rfind('/') + 1));
+        quillet::Webbuilder->FillPictureList();
+        ASSERT_EQ(quillet::Webbuilder->ListBox1->Items()->Count(), 1);
+        quillet::Webbuilder->Image1->Picture()->Assign(nullptr);
+        prompts.clear();
+        quillet::Webbuilder->ListBox1->ClickItem(0);
+        EXPECT_EQ(quillet::Webbuilder->Image1->Picture()->Width(), c.theirs ? 0 : 400);
+        const auto b = boxes();
+        EXPECT_EQ(b.size(), c.theirs ? 1u : 0u);
+        for (const std::string& text : b) EXPECT_EQ(text.rfind("Datei kann nicht gelesen werden", 0), 0u) << text;
+    }
+    dirs.unplant();
+}
+
 }  // namespace
