@@ -439,8 +439,9 @@ TWindow* TLimneryMDIClient::OpenFile(const char* given) {
     const std::string ext = ExtensionOf(path);
     if (ext.empty()) return nullptr;
     if (ext == "cts") {
-        const std::string head = ReadFileBytes(path, 2);
-        if (head.empty() && ::access(path.c_str(), R_OK) != 0) return nullptr;
+        // One that cannot be opened for reading is passed over as a missing file.
+        std::string head;
+        if (!win32::read_whole(win32::open_for_reading(path), head, 2)) return nullptr;
         if (head.size() < 2 || static_cast<unsigned char>(head[0]) != 0xFB || static_cast<unsigned char>(head[1]) != 0x02) {
             MessageBox("ungültige Kennung", "Fehler", MB_OK);
             return nullptr;

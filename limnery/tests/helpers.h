@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app.h"
+#include "catalogue_window.h"
 #include "editwindow.h"
 #include "mdiclient.h"
 #include "panel.h"
@@ -31,6 +32,16 @@ inline TDib* Picture(int w, int h) {
             p[0] = static_cast<BYTE>(x * 7), p[1] = static_cast<BYTE>(y * 5), p[2] = 99;
         }
     return dib;
+}
+
+// The catalogue window below a catalogue MDI child, whatever lies between.
+inline TInhaltsFenster* CatalogueIn(TWindow* window) {
+    if (auto* found = dynamic_cast<TInhaltsFenster*>(window)) return found;
+    TInhaltsFenster* found = nullptr;
+    window->ForEach([&](TWindow* child) {
+        if (!found) found = CatalogueIn(child);
+    });
+    return found;
 }
 
 // The pixel bytes of a 24-bit picture, row after row without padding.

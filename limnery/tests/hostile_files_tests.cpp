@@ -20,6 +20,7 @@
 #include "printing.h"
 #include "save.h"
 #include "testkit/hostile_files.h"
+#include "testkit/source_race.h"
 
 namespace {
 
@@ -310,6 +311,134 @@ TEST_F(Hostile, ACatalogueOnAFullDiskLeavesNoStaleThumbnail) {
     EXPECT_GT(written, 0);
     EXPECT_LT(written, 10);
     for (const std::string& name : testkit::names_in(disk + "/k")) EXPECT_EQ(name.size(), 8u) << name;
+}
+
+// The private sources of the link tests: a red picture in every kind the
+// readers take, and a catalogue whose volume name and folder are marked.
+const char kPrivateVolume[] = "GEHEIMNIS";
+
+TDib* RedPicture() {
+    auto* dib = new TDib(40, 30, 24);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) {
+            BYTE* p = dib->GetRow(y) + 3 * x;
+            p[0] = 16, p[1] = 16, p[2] = 224;
+        }
+    return dib;
+}
+
+std::string PrivateCatalogue() {
+    return limnery::EncodeCatalogue({"/geheim/ordner", kPrivateVolume, {{0, 0, "a.jpg"}, {128, 0, "b.bmp"}}});
+}
+
+bool ShowsPrivateData(const testkit::PromptRecord& r) {
+    for (const std::string& s : {r.text, r.caption})
+        if (s.find(kPrivateVolume) != std::string::npos || s.find("/geheim") != std::string::npos) return true;
+    return false;
+}
+
+// Every road that reads a picture or catalogue for something it shows or
+// writes, where the file is a link in a folder shared with another user:
+// another user's link (at the file or at its folder) is passed over as a
+// file that cannot be read, and nothing of the private file appears; the
+// user's own link is followed.
+TEST_F(Hostile, SourcesAreReadOnlyThroughTheUsersOwnLinks) {
+    NEED_OTHER_USER();
+    Start();
+    Prompts.allow_unscripted(true);
+    testkit::TempFolder base;
+    testkit::SharedFolders dirs(base.path());
+    const std::string out = base.file("aus/");
+    ASSERT_EQ(::mkdir(out.c_str(), 0700), 0);
+    {
+        std::unique_ptr<TDib> red(RedPicture());
+        ASSERT_TRUE(limnery::SaveBmp(*red, dirs.secrets() + "x.bmp"));
+        ASSERT_TRUE(limnery::SaveBz2(*red, dirs.secrets() + "x.bz2"));
+        ASSERT_TRUE(jpg_speichern(nullptr, red.get(), (dirs.secrets() + "x.jpg").c_str(), 85));
+        dirs.write_secret("x.cts", PrivateCatalogue());
+    }
+    // A catalogue window to convert from.
+    std::filesystem::current_path(out);
+    auto* preview = new TInhaltsKind(Client(), out.c_str());
+    ASSERT_TRUE(preview->Create());
+    testkit::pump();
+    TInhaltsFenster* catalogue = limnery_test::CatalogueIn(preview);
+    ASSERT_NE(catalogue, nullptr);
+    struct Road {
+        const char* what;
+        std::vector<const char*> names;
+        // Reads the file `source`; the window it made, if any.
+        std::function<TWindow*(const std::string& source)> read;
+        const char* message;  // what a file that cannot be read gives, if anything
+    };
+    const Road roads[] = {
+        {"opening (slide show, recent files, double click)", {"x.bmp", "x.bz2", "x.jpg", "x.cts"},
+         [&](const std::string& source) { return Client().OpenFile(source.c_str()); }, nullptr},
+        {"batch conversion", {"x.bmp", "x.bz2", "x.jpg"},
+         [&](const std::string& source) {
+             Client().BatchOpen = true;
+             TWindow* shown = catalogue->ConvertPicture(source.c_str(), (out + "x.bmp").c_str(), 2);
+             Client().BatchOpen = false;
+             return shown;
+         },
+         "Bild kann nicht gelesen werden!"},
+    };
+    for (const Road& road : roads) {
+        for (const char* name : road.names) {
+            for (const testkit::LinkCase& c : testkit::kLinkCases) {
+                SCOPED_TRACE(std::string(road.what) + ", " + name + ", " + c.describe());
+                const std::string source = dirs.plant(name, c);
+                Prompts.clear();
+                TWindow* made = road.read(source);
+                EXPECT_EQ(made != nullptr, !c.theirs);
+                if (c.theirs) {
+                    EXPECT_EQ(testkit::names_in(out), std::vector<std::string>{});
+                    for (const testkit::PromptRecord& r : Prompts.record()) {
+                        EXPECT_FALSE(ShowsPrivateData(r)) << r.text << " / " << r.caption;
+                        EXPECT_EQ(r.text, road.message ? road.message : "(no message)");
+                    }
+                }
+                if (made) {
+                    made->CloseWindow();
+                    testkit::pump();
+                }
+                ::unlink((out + "x.bmp").c_str());
+            }
+        }
+    }
+    dirs.unplant();
+    Prompts.clear();
+    std::filesystem::current_path("/");
+}
+
+// The other user exchanges a catalogue in the shared folder with a link of
+// theirs to a private catalogue of ours while Limnery opens it again and
+// again: the private catalogue's volume name and folder never show.
+TEST_F(Hostile, ASwappedInCatalogueLinkIsNeverRead) {
+    Start();
+    Prompts.allow_unscripted(true);
+    testkit::TempFolder base;
+    testkit::SourceSwapRace race(base.path(), "k.cts",
+                                 limnery::EncodeCatalogue({"/gemeinsam/ordner", "GEMEINSAM", {{0, 0, "a.jpg"}}}),
+                                 PrivateCatalogue());
+    int opened = 0, passed = 0;
+    const testkit::RaceRun run = race.run([&](int) {
+        Prompts.clear();
+        TWindow* made = Client().OpenFile(race.source().c_str());
+        for (const testkit::PromptRecord& r : Prompts.record())
+            EXPECT_FALSE(ShowsPrivateData(r)) << r.text << " / " << r.caption;
+        if (made) {
+            ++opened;
+            made->CloseWindow();
+            testkit::pump();
+        } else {
+            ++passed;
+        }
+    });
+    Prompts.clear();
+    testkit::expect_raced("catalogue opens", run);
+    EXPECT_GT(opened, 0);
+    RecordProperty("catalogue opens", std::to_string(opened) + " opened, " + std::to_string(passed) + " passed over");
 }
 
 }  // namespace

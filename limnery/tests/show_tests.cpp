@@ -22,6 +22,7 @@
 
 namespace {
 
+using limnery_test::CatalogueIn;
 using limnery_test::Program;
 
 // A clock whose Sleep moves time at once and then lets the test act, as if
@@ -54,16 +55,6 @@ private:
     DWORD tick_ = 1000;
     win32::ClockService* previous_ = nullptr;
 };
-
-// The catalogue window below a catalogue MDI child, whatever lies between.
-TInhaltsFenster* CatalogueIn(TWindow* window) {
-    if (auto* found = dynamic_cast<TInhaltsFenster*>(window)) return found;
-    TInhaltsFenster* found = nullptr;
-    window->ForEach([&](TWindow* child) {
-        if (!found) found = CatalogueIn(child);
-    });
-    return found;
-}
 
 int CursorCount() {
     const int count = ::ShowCursor(TRUE) - 1;

@@ -10,8 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "common.h"
 #include "jpgq.h"
@@ -588,11 +586,9 @@ namespace {
 // by update-desktop-database) that still names `entry` is made again from
 // the entries, so that it no longer names the types the entry gave up.
 void RefreshTypeCache(const String& folder, const String& entry) {
-    std::ifstream in(folder + "/mimeinfo.cache", std::ios::binary);
-    if (!in) return;
-    std::stringstream text;
-    text << in.rdbuf();
-    if (text.str().find("=" + entry + ";") == std::string::npos && text.str().find(";" + entry + ";") == std::string::npos)
+    std::string text;
+    if (!win32::read_regular_file(folder + "/mimeinfo.cache", text)) return;
+    if (text.find("=" + entry + ";") == std::string::npos && text.find(";" + entry + ";") == std::string::npos)
         return;
     // The tool's own output is not the user's business; a missing tool leaves the cache.
     posix_spawn_file_actions_t quiet;
@@ -624,17 +620,12 @@ void TFResize::UpdateSendTo() {
     // Its own id, so the installed menu entry "quillet.desktop" is not shadowed.
     const String link = folder + "/quillet-sendto.desktop";
     bool write = true;
-    if (FileExists(link)) {
-        std::ifstream in(link, std::ios::binary);
-        if (in) {
-            std::stringstream text;
-            text << in.rdbuf();
-            // An entry of an earlier version registered picture types: it is
-            // rewritten without them.
-            if (Trim(DesktopEntryProgram(text.str())) == Trim(program) && !DesktopEntryNamesTypes(text.str()))
-                write = false;
-        }
-    }
+    std::string text;
+    // An entry of an earlier version registered picture types: it is
+    // rewritten without them.
+    if (FileExists(link) && win32::read_regular_file(link, text) && Trim(DesktopEntryProgram(text)) == Trim(program) &&
+        !DesktopEntryNamesTypes(text))
+        write = false;
     if (write && CreateShellLink(program, "", "Direktaufruf von Quillet", program, link))
         RefreshTypeCache(folder, "quillet-sendto.desktop");
 }

@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "helpers.h"
 #include "logic.h"
 #include "testkit/hostile_files.h"
+#include "testkit/source_race.h"
 #include "vcl/sysutils.h"
 
 using namespace qtest;
@@ -124,6 +126,119 @@ TEST_F(Hostile, ASwappedFolderNeverLeadsAnOutputElsewhere) {
     for (const std::string& page : pages) EXPECT_TRUE(std::filesystem::exists(way + page)) << page;
     RecordProperty("batches", std::to_string(written) + " written, " + std::to_string(refused) + " failed");
     RecordProperty("pages", std::to_string(pages.size()) + " written");
+}
+
+// The private picture of the source tests is red; the shared one green.
+constexpr std::uint32_t kPrivateRed = 0xFFE01010;
+constexpr std::uint32_t kSharedGreen = 0xFF20A040;
+
+std::string jpeg_bytes(std::uint32_t argb) {
+    const auto data = vcl::EncodeJpeg(solid(400, 300, argb), 90);
+    return std::string(data.begin(), data.end());
+}
+
+// Whether the JPEG at `path` is mostly the red of the private picture.
+bool shows_private_red(const std::string& path) {
+    vcl::TJPEGImage jpeg;
+    jpeg.LoadFromFile(path);
+    const vcl::TPixels p = jpeg.Pixels();
+    if (p.Argb.empty()) return false;
+    const std::uint32_t c = p.Argb[p.Argb.size() / 2];
+    return ((c >> 16) & 0xFF) > 160 && ((c >> 8) & 0xFF) < 90;
+}
+
+// A picture reached through another user's link (at the file, or at its
+// folder) is passed over as unreadable by the batch, whatever its kind; the
+// user's own link is followed.
+TEST_F(Hostile, BatchesReadPicturesOnlyThroughTheUsersOwnLinks) {
+    NEED_OTHER_USER();
+    struct Kind {
+        const char* name;    // the link's name in the shared folder
+        const char* output;  // the scaled copy the batch writes beside it
+        std::function<void(const std::string& path)> write;
+    };
+    const Kind kinds[] = {
+        {"x.jpg", "x_(220x165).jpg", [](const std::string& path) { write_bytes(path, jpeg_bytes(kPrivateRed)); }},
+        {"x.bmp", "x_(220x165).jpg", [](const std::string& path) { write_bmp(path, 400, 300); }},
+        {"x.gif", "x_(220x165).jpg", [](const std::string& path) { write_gif(path, 400, 300); }},
+    };
+    testkit::TempFolder base;
+    testkit::SharedFolders dirs(base.path());
+    for (const Kind& k : kinds) {
+        k.write(dirs.secrets() + k.name);
+        ::chmod((dirs.secrets() + k.name).c_str(), 0600);
+        for (const testkit::LinkCase& c : testkit::kLinkCases) {
+            SCOPED_TRACE(std::string(k.name) + ", " + c.describe());
+            const std::string source = dirs.plant(k.name, c);
+            const std::string output = source.substr(0, source.rfind('/') + 1) + k.output;
+            prompts.clear();
+            vcl::Application->Reset();
+            start({source});
+            const auto b = boxes();
+            ASSERT_FALSE(b.empty());
+            EXPECT_EQ(b.back(), c.theirs ? quillet::SummaryText(0, 1, 1) : quillet::SummaryText(1, 1, 0));
+            EXPECT_EQ(std::filesystem::exists(output), !c.theirs);
+            ::unlink(output.c_str());
+        }
+    }
+    dirs.unplant();
+    EXPECT_EQ(testkit::names_in(dirs.shared()), std::vector<std::string>{});
+}
+
+// The other user exchanges the picture with a link of theirs to a private
+// picture of ours while batches run: every scaled copy shows the shared
+// picture or none is made, never the private one.
+TEST_F(Hostile, ASwappedInLinkNeverLeadsAPrivatePictureIntoAnOutput) {
+    testkit::TempFolder base;
+    testkit::SourceSwapRace race(base.path(), "a.jpg", jpeg_bytes(kSharedGreen), jpeg_bytes(kPrivateRed));
+    const std::string output = race.shared_folder() + "a_(220x165).jpg";
+    int written = 0, refused = 0;
+    const testkit::RaceRun run = race.run([&](int) {
+        prompts.clear();
+        vcl::Application->Reset();
+        start({race.source()});
+        const auto b = boxes();
+        if (b.empty()) ADD_FAILURE() << "no summary";
+        else if (b.back() == quillet::SummaryText(1, 1, 0)) ++written;
+        else if (b.back() == quillet::SummaryText(0, 1, 1)) ++refused;
+        else ADD_FAILURE() << b.back();
+        if (std::filesystem::exists(output)) {
+            EXPECT_FALSE(shows_private_red(output)) << "the private picture was copied";
+            ::unlink(output.c_str());
+        }
+    });
+    testkit::expect_raced("batches", run);
+    EXPECT_GT(written, 0);
+    RecordProperty("batches", std::to_string(written) + " written, " + std::to_string(refused) + " failed");
+}
+
+// The gallery builder's preview of a picture reached through a link: only
+// the user's own link shows the private picture; another user's is passed
+// over as a picture that cannot be read.
+TEST_F(Hostile, TheGalleryPreviewReadsOnlyThroughTheUsersOwnLinks) {
+    NEED_OTHER_USER();
+    write_setting("AutoSaveOn", "False");
+    start();
+    testkit::TempFolder base;
+    testkit::SharedFolders dirs(base.path());
+    dirs.write_secret("x.jpg", jpeg_bytes(kPrivateRed));
+    write_jpeg(dirs.secrets() + "x_(220x165).jpg", 22, 16);
+    write_jpeg(dirs.shared() + "x_(220x165).jpg", 22, 16);
+    for (const testkit::LinkCase& c : testkit::kLinkCases) {
+        SCOPED_TRACE(c.describe());
+        const std::string source = dirs.plant("x.jpg", c);
+        quillet::Webbuilder->RzDirectoryTree1->SetDirectory(source.substr(0, source.rfind('/') + 1));
+        quillet::Webbuilder->FillPictureList();
+        ASSERT_EQ(quillet::Webbuilder->ListBox1->Items()->Count(), 1);
+        quillet::Webbuilder->Image1->Picture()->Assign(nullptr);
+        prompts.clear();
+        quillet::Webbuilder->ListBox1->ClickItem(0);
+        EXPECT_EQ(quillet::Webbuilder->Image1->Picture()->Width(), c.theirs ? 0 : 400);
+        const auto b = boxes();
+        EXPECT_EQ(b.size(), c.theirs ? 1u : 0u);
+        for (const std::string& text : b) EXPECT_EQ(text.rfind("Datei kann nicht gelesen werden", 0), 0u) << text;
+    }
+    dirs.unplant();
 }
 
 }  // namespace

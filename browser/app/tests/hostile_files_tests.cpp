@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
+#include <iterator>
 #include <climits>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +17,8 @@
 #include "mosaicfile.h"
 #include "tessary_fixture.h"
 #include "testkit/hostile_files.h"
+#include "testkit/picture_files.h"
+#include "testkit/source_race.h"
 #include "testkit/window_input.h"
 #include "win32/files.h"
 
@@ -310,6 +314,151 @@ TEST_F(HostileTest, ReadersPassOverOddFilesAtOnce) {
                                 prompts.allow_unscripted(false);
                                 prompts.clear();
                             });
+}
+
+// The private pictures of the source tests are red, the shared ones grey.
+std::string redBmp() {
+    return mt::bmpBytes(160, 120, [](int, int) { return 0xE01010u; });
+}
+std::string redJpeg() {
+    return testkit::jpeg_bytes(160, 120, 90, [](int, unsigned char* rgb) {
+        for (int x = 0; x < 160; ++x) rgb[x * 3] = 224, rgb[x * 3 + 1] = 16, rgb[x * 3 + 2] = 16;
+    });
+}
+std::string greyBmp() {
+    return mt::bmpBytes(160, 120, [](int, int) { return 0x808080u; });
+}
+
+// Whether 24- or 32-bit pixels below `h` hold the private red.
+bool redIn(const BITMAPINFOHEADER* h, const BYTE* pixels, const BYTE* end) {
+    if (!h || !pixels || (h->biBitCount != 24 && h->biBitCount != 32)) return false;
+    const int w = h->biWidth, rows = h->biHeight < 0 ? -h->biHeight : h->biHeight, step = h->biBitCount / 8;
+    const std::size_t stride = (static_cast<std::size_t>(w) * h->biBitCount + 31) / 32 * 4;
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < w; ++x) {
+            const BYTE* p = pixels + y * stride + static_cast<std::size_t>(x) * step;
+            if (end && p + 3 > end) return false;
+            if (p[2] > 160 && p[1] < 90 && p[0] < 90) return true;
+        }
+    return false;
+}
+
+// Whether the BMP file at `path` shows the private red.
+bool redInFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() < 54 || bytes.compare(0, 2, "BM") != 0) return false;
+    BITMAPFILEHEADER f;
+    BITMAPINFOHEADER h;
+    std::memcpy(&f, bytes.data(), sizeof f);
+    std::memcpy(&h, bytes.data() + sizeof f, sizeof h);
+    if (f.bfOffBits >= bytes.size()) return false;
+    const auto* data = reinterpret_cast<const BYTE*>(bytes.data());
+    return redIn(&h, data + f.bfOffBits, data + bytes.size());
+}
+
+// Every road that reads a picture for a thumbnail, the cache or a copy,
+// where the picture is a link in a folder shared with another user: another
+// user's link (at the file or at its folder) is passed over as a picture
+// that cannot be read, and nothing of the private picture lands anywhere;
+// the user's own link is followed.
+TEST_F(HostileTest, PicturesAreReadOnlyThroughTheUsersOwnLinks) {
+    NEED_OTHER_USER();
+    testkit::TempFolder base, out;
+    testkit::SharedFolders dirs(base.path());
+    dirs.write_secret("x.bmp", redBmp());
+    dirs.write_secret("x.jpg", redJpeg());
+    const std::string cacheFolder = dir.file("cache");
+    HWND main = nullptr;
+    // Starts the browser on the folder of `source` with it in focus.
+    auto browse = [&](const std::string& source) {
+        if (main) tessary::EndMainWindow();
+        testkit::pump();
+        const std::string folder = source.substr(0, source.rfind('/'));
+        main = start(folder + "/", {"CurrPath=" + folder});
+        ASSERT_TRUE(main);
+        loadAll(a().browser);
+        a().browser->setFocusIdx(0);
+    };
+    // The browser on the folder of `source` writes its thumbnail copy into
+    // "THUMBS" beside it, or exports it into `out`; whether it did.
+    auto copied = [&](const std::string& source, bool thumbnails, bool& red) {
+        browse(source);
+        prompts.clear();
+        prompts.answer(IDNO);
+        a().browser->saveSelectedPicsAs(thumbnails ? nullptr : out.path().c_str(), thumbnails ? ".BMP" : ".bmp",
+                                        thumbnails ? 1 : 0);
+        const std::string folder = thumbnails ? source.substr(0, source.rfind('/') + 1) + "THUMBS/" : out.path();
+        const std::string copy = folder + (thumbnails ? "x.BMP" : "x.bmp");
+        red = redInFile(copy);
+        const bool made = std::filesystem::exists(copy);
+        ::unlink(copy.c_str());
+        if (thumbnails) ::rmdir(folder.c_str());
+        return made;
+    };
+    struct Road {
+        const char* what;
+        // Reads `source`; true when it made a picture of it.
+        std::function<bool(const std::string& source, bool& red)> read;
+    };
+    const Road roads[] = {
+        {"thumbnail and cache",
+         [&](const std::string& source, bool& red) {
+             int fromCache = 0;
+             MosaicFile t(main, source.c_str(), cacheFolder.c_str(), 80, 60, 80, 60, SRCCOPY, 1, 1, 0, 0, &fromCache);
+             const std::string cache = MosaicFile::cachePath(source.c_str(), cacheFolder.c_str());
+             red = redIn(t.retInfoHeader(), t.retPixels(), nullptr) || redInFile(cache);
+             ::unlink(cache.c_str());
+             return red;
+         }},
+        {"thumbnail copy", [&](const std::string& source, bool& red) { return copied(source, true, red); }},
+        {"export", [&](const std::string& source, bool& red) { return copied(source, false, red); }},
+    };
+    main = start(pics.path(), {"CurrPath=" + pics.path().substr(0, pics.path().size() - 1)});
+    ASSERT_TRUE(main);
+    for (const Road& road : roads) {
+        for (const char* name : {"x.bmp", "x.jpg"}) {
+            for (const testkit::LinkCase& c : testkit::kLinkCases) {
+                SCOPED_TRACE(std::string(road.what) + ", " + name + ", " + c.describe());
+                bool red = false;
+                const bool made = road.read(dirs.plant(name, c), red);
+                EXPECT_EQ(red, !c.theirs);
+                EXPECT_TRUE(made || c.theirs);
+                for (const testkit::PromptRecord& r : prompts.record())
+                    EXPECT_EQ(0u, r.text.rfind("An Error has occured. Can't export\n<", 0)) << r.text;
+                prompts.clear();
+            }
+        }
+    }
+    dirs.unplant();
+    EXPECT_EQ(testkit::names_in(dirs.secrets()), (std::vector<std::string>{"x.bmp", "x.jpg"}));
+}
+
+// The other user exchanges a picture in the shared folder with a link of
+// theirs to a private picture of ours while thumbnails are made of it: no
+// thumbnail and no cache file ever shows the private picture.
+TEST_F(HostileTest, ASwappedInLinkNeverLeadsAPrivatePictureIntoAThumbnail) {
+    HWND main = start(pics.path(), {"CurrPath=" + pics.path().substr(0, pics.path().size() - 1)});
+    ASSERT_TRUE(main);
+    testkit::TempFolder base;
+    testkit::SourceSwapRace race(base.path(), "a.bmp", greyBmp(), redBmp());
+    const std::string cacheFolder = dir.file("cache");
+    const std::string cache = MosaicFile::cachePath(race.source().c_str(), cacheFolder.c_str());
+    int made = 0, passed = 0;
+    const testkit::RaceRun run = race.run([&](int) {
+        int fromCache = 0;
+        {
+            MosaicFile t(main, race.source().c_str(), cacheFolder.c_str(), 80, 60, 80, 60, SRCCOPY, 1, 1, 0, 0,
+                         &fromCache);
+            EXPECT_FALSE(redIn(t.retInfoHeader(), t.retPixels(), nullptr)) << "the private picture in a thumbnail";
+            ++(t.hasPicture() ? made : passed);
+        }
+        EXPECT_FALSE(redInFile(cache)) << "the private picture in the cache";
+        ::unlink(cache.c_str());
+    });
+    testkit::expect_raced("thumbnails", run);
+    EXPECT_GT(made, 0);
+    RecordProperty("thumbnails", std::to_string(made) + " made, " + std::to_string(passed) + " passed over");
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
 #include "file_data.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <new>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "win32/files.h"
 
 namespace nview {
 
@@ -18,12 +18,11 @@ constexpr std::uint64_t kMaxFileBytes = std::uint64_t{3} << 30;
 
 // An open descriptor of the regular file at `path` and its size, or -1.
 int open_regular_file(const char* path, std::size_t& size) {
-    struct stat st {};
-    if (!path || !*path || ::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-    // O_NONBLOCK keeps a FIFO swapped in after the check from blocking the open.
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (!path || !*path) return -1;
+    const int fd = win32::open_for_reading(path);
     if (fd < 0) return -1;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > kMaxFileBytes) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || static_cast<std::uint64_t>(st.st_size) > kMaxFileBytes) {
         ::close(fd);
         return -1;
     }

@@ -12,9 +12,6 @@
 #include <memory>
 #include <mutex>
 #include <new>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 extern "C" {
 #include <jerror.h>
@@ -302,14 +299,8 @@ std::vector<std::uint8_t> EncodeJpeg(const TPixels& pixels, int quality) {
 }
 
 bool ReadJpegSize(const String& path, int& width, int& height) {
-    int fd = ::open(win32::native_path(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return false;
-    struct stat st {};
-    std::FILE* file = nullptr;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !(file = ::fdopen(fd, "rb"))) {
-        ::close(fd);
-        return false;
-    }
+    std::FILE* file = win32::fopen_for_reading(path);
+    if (!file) return false;
     int w = 0, h = 0;
     bool ok = read_header_size(file, nullptr, 0, &w, &h);
     std::fclose(file);

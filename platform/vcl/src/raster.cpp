@@ -374,10 +374,10 @@ void stretch_into(TPixels& target, const TRect& r, const TPixels& src) {
 
 bool read_file(const std::string& path, std::vector<std::uint8_t>& out) {
     out.clear();
-    int fd = ::open(win32::native_path(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = win32::open_for_reading(path);
     if (fd < 0) return false;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
         ::close(fd);
         return false;
     }

@@ -161,9 +161,13 @@ private:
 // while it is a private folder of the user. Empty when neither can be had.
 std::string runtime_folder();
 
-// The regular file at `path` opened for reading, without ever waiting on it:
-// a FIFO, device, socket, folder or dangling link is refused as a missing
-// file (-1, errno ENOENT or EISDIR). The descriptor blocks again for reads.
+// The regular file at `path` opened for reading, reached by a HeldFolder
+// walk: a link on the way, the file's own included, is followed only when it
+// belongs to the user or to root, and one swapped in at the file's name
+// after the walk is not followed (-1, errno EACCES or ELOOP). Never waits on
+// the file: a FIFO, device, socket, folder or dangling link is refused as a
+// missing file (-1, errno ENOENT or EISDIR). The descriptor blocks again for
+// reads. Every reader of the layer opens its files this way.
 int open_for_reading(const std::string& path);
 
 // The same as a stdio stream ("rb"); null when refused.
@@ -176,11 +180,6 @@ bool read_regular_file(const std::string& path, std::string& out, std::uint64_t 
                        std::uint64_t* size = nullptr);
 // The same from the descriptor `fd` (closed afterwards; -1 fails).
 bool read_whole(int fd, std::string& out, std::uint64_t max = UINT64_MAX, std::uint64_t* size = nullptr);
-// The whole regular file at `path` reached through a HeldFolder walk (no
-// other user's link followed, a link at the file itself not followed after
-// the walk): for the program's own files whose content decides what is
-// written next, such as settings. errno ENOENT when missing.
-bool read_own_file(const std::string& path, std::string& out);
 
 // A file that replaces `target` once it is complete: a fresh temporary file
 // (mode 0600, hidden: "." + name + ".XXXXXX" + suffix) in the target's

@@ -184,6 +184,6 @@ bool replace_file(const std::string& path, std::string_view data) {
 
 namespace win32::detail {
 
-bool read_file(const std::string& path, std::string& out) { return read_own_file(path, out); }
+bool read_file(const std::string& path, std::string& out) { return read_regular_file(path, out); }
 
 }  // namespace win32::detail

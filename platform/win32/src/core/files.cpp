@@ -103,6 +103,8 @@ void set_error_from_errno(int err) {
 }
 
 int open_regular(const std::string& path, int flags) {
+    // A file only read is opened by the layer's one road for readers.
+    if ((flags & O_ACCMODE) == O_RDONLY && !(flags & (O_CREAT | O_TRUNC))) return open_for_reading(path);
     // O_NONBLOCK so that a FIFO never blocks the open; cleared below.
     int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd < 0) return -1;

@@ -346,10 +346,13 @@ std::string runtime_folder() {
     return own_folder(folder, true, true) ? folder : std::string();
 }
 
-int open_for_reading(const std::string& given) {
-    const std::string path = native_path(given);
-    // O_NONBLOCK: opening a FIFO never waits for a writer.
-    return regular_only(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+int open_for_reading(const std::string& path) {
+    // The walk follows only trusted links; the file is then opened in the
+    // folder it reached without following one, so a link swapped in at its
+    // name meanwhile is refused, not followed.
+    const HeldFolder held = HeldFolder::parent_of(path);
+    if (!held.ok()) return -1;
+    return held.open_file(held.name());
 }
 
 std::FILE* fopen_for_reading(const std::string& path) {
@@ -362,15 +365,6 @@ std::FILE* fopen_for_reading(const std::string& path) {
 
 bool read_regular_file(const std::string& path, std::string& out, std::uint64_t max, std::uint64_t* size) {
     return read_whole(open_for_reading(path), out, max, size);
-}
-
-bool read_own_file(const std::string& path, std::string& out) {
-    const HeldFolder held = HeldFolder::parent_of(path);
-    if (!held.ok()) {
-        out.clear();
-        return false;
-    }
-    return read_whole(held.open_file(held.name()), out, UINT64_MAX, nullptr);
 }
 
 bool read_whole(int fd, std::string& out, std::uint64_t max, std::uint64_t* size) {

@@ -256,7 +256,7 @@ TEST(SwapRaces, NoSaveRoadFollowsAFolderSwappedAfterItsCheck) {
              // "geheim" lies only in the private folder: it is never read.
              written.clear();
              std::string bytes;
-             EXPECT_FALSE(win32::read_own_file(way + "geheim", bytes)) << "read the private file through the swap";
+             EXPECT_FALSE(win32::read_regular_file(way + "geheim", bytes)) << "read the private file through the swap";
              return false;
          }},
     };
