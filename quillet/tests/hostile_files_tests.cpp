@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "helpers.h"
 #include "logic.h"
@@ -124,6 +126,112 @@ TEST_F(Hostile, ASwappedFolderNeverLeadsAnOutputElsewhere) {
     for (const std::string& page : pages) EXPECT_TRUE(std::filesystem::exists(way + page)) << page;
     RecordProperty("batches", std::to_string(written) + " written, " + std::to_string(refused) + " failed");
     RecordProperty("pages", std::to_string(pages.size()) + " written");
+}
+
+// Writes a gallery page at `path`; false when the write failed.
+bool WritePage(const std::string& path) {
+    try {
+        vcl::TextFile f;
+        vcl::AssignFile(f, path);
+        vcl::Rewrite(f);
+        vcl::Write(f, "<HTML>");
+        vcl::CloseFile(f);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// Another user renames links of theirs to a private file of ours over the
+// temporary files of 500 scaled copies and 500 gallery pages written into a
+// folder of theirs that we may write: the private file keeps its content and
+// mode, nothing lands beside it, and a batch that fails says so.
+TEST_F(Hostile, ALinkRenamedOverATemporaryFileLeadsNoOutputElsewhere) {
+    NEED_OTHER_USER();
+    testkit::TempFolder base;
+    testkit::LinkSwapRace race(base.path());
+    const std::string shared = race.shared();
+    write_jpeg(shared + "a.jpg", 400, 300);
+    ::chmod((shared + "a.jpg").c_str(), 0644);
+    struct Road {
+        const char* what;
+        std::function<bool()> save;  // true when written
+    };
+    const Road roads[] = {
+        {"scaled copy",
+         [&] {
+             prompts.clear();
+             vcl::Application->Reset();
+             start({shared + "a.jpg"});
+             const auto b = boxes();
+             if (!b.empty() && b.back() == quillet::SummaryText(1, 1, 0)) return true;
+             EXPECT_FALSE(b.empty());
+             if (!b.empty()) {
+                 EXPECT_EQ(b.back(), quillet::SummaryText(0, 1, 1));
+             }
+             return false;
+         }},
+        {"gallery page", [&] { return WritePage(shared + "galerie.htm"); }},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.what);
+        int saved = 0, lost = 0;
+        const testkit::RaceRun run = race.run(
+            [&](int) {
+                saved += road.save() ? 1 : 0;
+                lost += race.remove_links();
+            },
+            {500, 50});
+        testkit::expect_raced(road.what, run);
+        EXPECT_TRUE(race.secret_whole());
+        EXPECT_EQ(race.intruders(), std::vector<std::string>{});
+        RecordProperty(road.what, std::to_string(saved) + " of " + std::to_string(run.calls) + " written, " +
+                                      std::to_string(lost) + " renamed over at the last moment");
+    }
+}
+
+// Files the user made read-only (mode 444) stay as they were, though the
+// tests' root could write them: the scaled copy (the batch says it failed),
+// a gallery page (its write fails) and the settings on quitting (their
+// write fails with the registry's message).
+TEST_F(Hostile, ReadOnlyOutputsAndSettingsStayAsTheyWere) {
+    write_jpeg(pics + "a.jpg", 400, 300);
+    auto frozen = [](const std::string& path) {
+        std::ofstream(path, std::ios::binary) << "eingefroren";
+        ::chmod(path.c_str(), 0444);
+        return path;
+    };
+    auto unchanged = [](const std::string& path) {
+        return read_bytes(path) == "eingefroren" && testkit::file_mode(path) == 0444u;
+    };
+    const std::string copy = frozen(pics + "a_(220x165).jpg");
+    start({pics + "a.jpg"});
+    const auto b = boxes();
+    ASSERT_FALSE(b.empty());
+    EXPECT_EQ(b.back(), quillet::SummaryText(0, 1, 1));
+    EXPECT_TRUE(unchanged(copy));
+
+    const std::string page = frozen(pics + "galerie.htm");
+    EXPECT_FALSE(WritePage(page));
+    EXPECT_TRUE(unchanged(page));
+    EXPECT_EQ(testkit::names_in(pics, "."), std::vector<std::string>{});
+
+    vcl::Application->Reset();
+    const std::string settings = tmp.path() + "config/Dovrel/Quillet.reg";
+    const std::string before = read_bytes(settings);
+    ASSERT_EQ(::chmod(settings.c_str(), 0444), 0);
+    start();
+    F()->SpinEdit1->SetValue(300);
+    vcl::TCloseAction action = vcl::caHide;
+    // The registry's usual failure, which the application shows.
+    try {
+        F()->FormClose(F(), action);
+        ADD_FAILURE() << "the settings were written";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "Fehler beim Schreiben von 'MaxWidth'");
+    }
+    EXPECT_EQ(read_bytes(settings), before);
+    EXPECT_EQ(testkit::file_mode(settings), 0444u);
 }
 
 }  // namespace
