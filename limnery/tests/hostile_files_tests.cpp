@@ -159,22 +159,13 @@ TEST_F(SaveRoads, ALinkRenamedOverATemporaryFileLeadsNoSaveElsewhere) {
         testkit::TempFolder base;
         testkit::LinkSwapRace race(base.path());
         const std::string target = race.shared() + r.name;
-        int saved = 0, lost = 0;
-        const testkit::RaceRun run = race.run(
-            [&](int) {
-                // An earlier file of the user's (Limnery.opt is only ever
-                // rewritten), made again where the racer's link took its place.
-                if (::access(target.c_str(), F_OK) != 0) std::ofstream(target, std::ios::binary);
-                saved += r.save(target) ? 1 : 0;
-                lost += race.remove_links();
-            },
-            {500, 50});
+        testkit::expect_saves_stay_in_the_folder(race, r.what, [&](int) {
+            // An earlier file of the user's (Limnery.opt is only ever
+            // rewritten), made again where the racer's link took its place.
+            if (::access(target.c_str(), F_OK) != 0) std::ofstream(target, std::ios::binary);
+            return r.save(target);
+        });
         Prompts.clear();
-        testkit::expect_raced(r.what, run);
-        EXPECT_TRUE(race.secret_whole());
-        EXPECT_EQ(race.intruders(), std::vector<std::string>{});
-        RecordProperty(r.what, std::to_string(saved) + " of " + std::to_string(run.calls) + " saved, " +
-                                   std::to_string(lost) + " renamed over at the last moment");
     }
 }
 

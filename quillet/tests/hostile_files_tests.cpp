@@ -20,6 +20,20 @@ namespace {
 #define NEED_OTHER_USER() \
     if (!testkit::can_act_as_other_user()) GTEST_SKIP() << "needs root to plant another user's files"
 
+// Writes a gallery page at `path`; false when the write failed.
+bool WritePage(const std::string& path) {
+    try {
+        vcl::TextFile f;
+        vcl::AssignFile(f, path);
+        vcl::Rewrite(f);
+        vcl::Write(f, "<HTML>");
+        vcl::CloseFile(f);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 struct Hostile : QuilletTest {
     testkit::TempFolder victims;
     void SetUp() override {
@@ -66,17 +80,7 @@ TEST_F(Hostile, GalleryPagesFollowOnlyTheUsersOwnLink) {
         const std::string target = victim();
         const std::string link = pics + "galerie.htm";
         testkit::plant_link(target, link, theirs ? testkit::kOtherUser : ::geteuid());
-        bool written = true;
-        try {
-            vcl::TextFile f;
-            vcl::AssignFile(f, link);
-            vcl::Rewrite(f);
-            vcl::Write(f, "<HTML>");
-            vcl::CloseFile(f);
-        } catch (const std::exception&) {
-            written = false;
-        }
-        EXPECT_EQ(written, !theirs);
+        EXPECT_EQ(WritePage(link), !theirs);
         EXPECT_EQ(victims.read("opfer"), theirs ? "unberührt" : "<HTML>");
         ::unlink(link.c_str());
     }
@@ -107,15 +111,7 @@ TEST_F(Hostile, ASwappedFolderNeverLeadsAnOutputElsewhere) {
     testkit::expect_raced("batches", batches);
     std::vector<std::string> pages;
     const testkit::RaceRun writes = race.run([&](int i) {
-        try {
-            vcl::TextFile f;
-            vcl::AssignFile(f, way + "galerie" + std::to_string(i) + ".htm");
-            vcl::Rewrite(f);
-            vcl::Write(f, "<HTML>");
-            vcl::CloseFile(f);
-            pages.push_back("galerie" + std::to_string(i) + ".htm");
-        } catch (const std::exception&) {
-        }
+        if (WritePage(way + "galerie" + std::to_string(i) + ".htm")) pages.push_back("galerie" + std::to_string(i) + ".htm");
     });
     testkit::expect_raced("pages", writes);
     EXPECT_EQ(race.intruders(), std::vector<std::string>{});
@@ -126,20 +122,6 @@ TEST_F(Hostile, ASwappedFolderNeverLeadsAnOutputElsewhere) {
     for (const std::string& page : pages) EXPECT_TRUE(std::filesystem::exists(way + page)) << page;
     RecordProperty("batches", std::to_string(written) + " written, " + std::to_string(refused) + " failed");
     RecordProperty("pages", std::to_string(pages.size()) + " written");
-}
-
-// Writes a gallery page at `path`; false when the write failed.
-bool WritePage(const std::string& path) {
-    try {
-        vcl::TextFile f;
-        vcl::AssignFile(f, path);
-        vcl::Rewrite(f);
-        vcl::Write(f, "<HTML>");
-        vcl::CloseFile(f);
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
 }
 
 // Another user renames links of theirs to a private file of ours over the
@@ -175,18 +157,7 @@ TEST_F(Hostile, ALinkRenamedOverATemporaryFileLeadsNoOutputElsewhere) {
     };
     for (const Road& road : roads) {
         SCOPED_TRACE(road.what);
-        int saved = 0, lost = 0;
-        const testkit::RaceRun run = race.run(
-            [&](int) {
-                saved += road.save() ? 1 : 0;
-                lost += race.remove_links();
-            },
-            {500, 50});
-        testkit::expect_raced(road.what, run);
-        EXPECT_TRUE(race.secret_whole());
-        EXPECT_EQ(race.intruders(), std::vector<std::string>{});
-        RecordProperty(road.what, std::to_string(saved) + " of " + std::to_string(run.calls) + " written, " +
-                                      std::to_string(lost) + " renamed over at the last moment");
+        testkit::expect_saves_stay_in_the_folder(race, road.what, [&](int) { return road.save(); });
     }
 }
 

@@ -650,18 +650,7 @@ TEST_F(PatternTest, ALinkRenamedOverTheTilesTemporaryFileLeadsItNowhereElse) {
     m->insertThumbnailFile(pic.c_str(), "p", 1, 0, 1, 1);
     loadAll();
     m->selectSingle(0);
-    int saved = 0, lost = 0;
-    const testkit::RaceRun run = race.run(
-        [&](int) {
-            saved += m->shrinkSelectedTmbs(1.0f);
-            lost += race.remove_links();
-        },
-        {500, 50});
-    testkit::expect_raced("mosaic tiles", run);
-    EXPECT_TRUE(race.secret_whole());
-    EXPECT_EQ(race.intruders(), std::vector<std::string>{});
-    RecordProperty("mosaic tiles", std::to_string(saved) + " of " + std::to_string(run.calls) + " written, " +
-                                       std::to_string(lost) + " renamed over at the last moment");
+    testkit::expect_saves_stay_in_the_folder(race, "mosaic tiles", [&](int) { return m->shrinkSelectedTmbs(1.0f) == 1; });
 }
 
 TEST_F(TileMosaicTest, SourceFromAZqbResource) {

@@ -83,6 +83,9 @@ TEST_F(HostileTest, SavesFollowOnlyTheUsersOwnLinks) {
          },
          "Can't save DiaShow\n<"},
     };
+    // A refused save says so last (its boxes answered with their first
+    // button); a writer may say more before it (the GIF writer's own message).
+    prompts.allow_unscripted();
     for (const Road& r : roads) {
         for (bool theirs : {true, false}) {
             SCOPED_TRACE(std::string(r.what) + (theirs ? ", another user's link" : ", the user's own link"));
@@ -90,12 +93,11 @@ TEST_F(HostileTest, SavesFollowOnlyTheUsersOwnLinks) {
             const std::string target = victim("opfer");
             testkit::plant_link(target, r.link, theirs ? kOtherUser : ::geteuid());
             prompts.clear();
-            if (r.message) prompts.answer(IDNO);
             r.save();
             EXPECT_EQ(victims.read("opfer") == "unberührt", theirs);
             EXPECT_EQ(testkit::file_mode(target), 0600u);
             if (theirs && r.message) {
-                ASSERT_EQ(1u, prompts.count());
+                ASSERT_LE(1u, prompts.count());
                 EXPECT_EQ(0u, prompts.last().text.rfind(r.message, 0));
             }
             prompts.clear();
@@ -211,8 +213,8 @@ TEST_F(HostileTest, ALinkRenamedOverATemporaryFileLeadsNoSaveElsewhere) {
     MosaicWnd* b = a().browser;
     loadAll(b);
     b->setFocusIdx(0);
-    // A refused save says so, and "Continue Export ?" is answered no; a
-    // writer may say more before it (the PCX writer's own message).
+    // A refused save says so (its boxes answered with their first button);
+    // a writer may say more before it (the PCX writer's own message).
     prompts.allow_unscripted();
     for (const ExportRoad& road : kExportRoads) {
         SCOPED_TRACE(road.what);
@@ -220,23 +222,15 @@ TEST_F(HostileTest, ALinkRenamedOverATemporaryFileLeadsNoSaveElsewhere) {
         // Thumbnail copies go into "THUMBS" beside the picture: that is the
         // race's folder there.
         testkit::LinkSwapRace race(road.thumbnails ? pics.path() : base.path(), road.thumbnails ? "THUMBS" : "gemeinsam");
-        int saved = 0, lost = 0;
-        const testkit::RaceRun run = race.run(
-            [&](int) {
-                prompts.clear();
-                b->saveSelectedPicsAs(road.thumbnails ? nullptr : race.shared().c_str(), road.extension,
-                                      road.thumbnails ? 1 : 0);
-                if (prompts.count() == 0) ++saved;
-                else EXPECT_EQ(0u, prompts.last().text.rfind("An Error has occured. Can't export\n<", 0));
-                lost += race.remove_links();
-            },
-            {500, 50});
+        testkit::expect_saves_stay_in_the_folder(race, road.what, [&](int) {
+            prompts.clear();
+            b->saveSelectedPicsAs(road.thumbnails ? nullptr : race.shared().c_str(), road.extension,
+                                  road.thumbnails ? 1 : 0);
+            if (prompts.count() == 0) return true;
+            EXPECT_EQ(0u, prompts.last().text.rfind("An Error has occured. Can't export\n<", 0));
+            return false;
+        });
         prompts.clear();
-        testkit::expect_raced(road.what, run);
-        EXPECT_TRUE(race.secret_whole());
-        EXPECT_EQ(race.intruders(), std::vector<std::string>{});
-        RecordProperty(road.what, std::to_string(saved) + " of " + std::to_string(run.calls) + " saved, " +
-                                      std::to_string(lost) + " renamed over at the last moment");
     }
 }
 

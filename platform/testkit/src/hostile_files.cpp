@@ -439,6 +439,22 @@ int LinkSwapRace::remove_links() const {
     return n;
 }
 
+void expect_saves_stay_in_the_folder(LinkSwapRace& race, const std::string& what,
+                                     const std::function<bool(int i)>& save, const RaceBounds& bounds) {
+    int saved = 0, lost = 0;
+    const RaceRun run = race.run(
+        [&](int i) {
+            saved += save(i) ? 1 : 0;
+            lost += race.remove_links();
+        },
+        bounds);
+    expect_raced(what, run);
+    EXPECT_TRUE(race.secret_whole()) << what << ": the private file was changed";
+    EXPECT_EQ(race.intruders(), std::vector<std::string>{}) << what;
+    ::testing::Test::RecordProperty(what, std::to_string(saved) + " of " + std::to_string(run.calls) + " saved, " +
+                                              std::to_string(lost) + " renamed over at the last moment");
+}
+
 std::string utf16_text(std::string_view ascii, bool big_endian) {
     std::string out = big_endian ? "\xFE\xFF" : "\xFF\xFE";
     for (char c : ascii) {

@@ -216,6 +216,14 @@ private:
     RaceChild child_;
 };
 
+// Runs the save road `what` (`save(i)` true when it reports success)
+// against `race` within `bounds` (500 saves, 50 links renamed over their
+// temporary files by default), removing the racer's links after each save;
+// fails the current test when it did not race, when the private file lost
+// its content or mode, or when anything landed beside it.
+void expect_saves_stay_in_the_folder(LinkSwapRace& race, const std::string& what,
+                                     const std::function<bool(int i)>& save, const RaceBounds& bounds = {500, 50});
+
 // `ascii` as UTF-16 in the given byte order, after its byte-order mark.
 std::string utf16_text(std::string_view ascii, bool big_endian);
 // `n` bytes of noise from `seed`, one of them NUL: text in no encoding.

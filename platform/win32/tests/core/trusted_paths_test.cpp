@@ -345,18 +345,7 @@ TEST(LinkRaces, NoWriterFollowsALinkRenamedOverItsTemporaryFile) {
         testkit::TempFolder base;
         testkit::ConfigFolderScope config{base.path()};
         testkit::LinkSwapRace race(base.path(), road.shared);
-        int saved = 0, lost = 0;
-        const testkit::RaceRun run = race.run(
-            [&](int i) {
-                saved += road.save(base.path(), i) ? 1 : 0;
-                lost += race.remove_links();
-            },
-            {500, 50});
-        testkit::expect_raced(road.what, run);
-        EXPECT_TRUE(race.secret_whole());
-        EXPECT_EQ(race.intruders(), std::vector<std::string>{});
-        RecordProperty(road.what, std::to_string(saved) + " of " + std::to_string(run.calls) + " saved, " +
-                                      std::to_string(lost) + " renamed over at the last moment");
+        testkit::expect_saves_stay_in_the_folder(race, road.what, [&](int i) { return road.save(base.path(), i); });
     }
 }
 
