@@ -48,6 +48,12 @@ std::string FileNameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+std::string FolderOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 // The picture as a BMP into `fd`, an empty file just made. Neither truncated
 // on opening nor replaced by a renamed file: for both the file system would
 // write the whole file out to disk when it is closed.
@@ -63,6 +69,10 @@ bool WriteBmpInto(const TDib& picture, const std::string& temp) {
     if (fd < 0) return false;
     const bool ok = WriteBmpTo(picture, fd);
     return ::close(fd) == 0 && ok;
+}
+
+std::string TempBeside(const std::string& target) {
+    return win32::make_temp_file("." + FileNameOf(target), "", FolderOf(target));
 }
 
 // Writes through `write` (given a stream on the file) into a temporary file
@@ -144,9 +154,8 @@ SaveResult SaveByFilter(TWindow* owner, const TDib& picture, const std::string& 
 
 bool jpg_speichern(TWindow* owner, TDib* picture, const char* path, int quality) {
     if (!picture || !path) return false;
-    // The BMP that NViewLib loads lies in the user's temporary folder, out
-    // of reach of whoever else may write the target's folder.
-    const std::string temp = win32::make_temp_file("limnery-jpg", ".bmp");
+    const std::string target = path;
+    const std::string temp = limnery::TempBeside(target);
     HBITMAP h = nullptr;
     if (!temp.empty()) {
         if (limnery::WriteBmpInto(*picture, temp)) h = NViewLibLoad(temp.c_str(), 0);
