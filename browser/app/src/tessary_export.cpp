@@ -57,8 +57,9 @@ int MosaicWndBase::saveSelectedPicsAs(const char* folder, const char* extension,
         }
         std::string target = targetFolder + f->retBaseName() + extension;
         CBrennFmt2Bmp picture(hwndMosaic, hInst, source.c_str(), SRCCOPY, 0, 1);
-        // Each writer replaces the target only once it is complete.
-        if (picture.storeToDisk(target.c_str()) != FS_OK) {
+        // Each writer replaces the target only once it is complete; one that
+        // cannot be replaced is refused before any writer begins.
+        if (!win32::can_replace(target) || picture.storeToDisk(target.c_str()) != FS_OK) {
             SetCursor(old);
             std::string text = "An Error has occured. Can't export\n<" + path + ">\nContinue Export ?";
             if (MessageBox(hwndMosaic, text.c_str(), "Export Message", MB_YESNO | MB_ICONERROR | MB_TASKMODAL) !=

@@ -83,9 +83,6 @@ TEST_F(HostileTest, SavesFollowOnlyTheUsersOwnLinks) {
          },
          "Can't save DiaShow\n<"},
     };
-    // A refused save says so last (its boxes answered with their first
-    // button); a writer may say more before it (the GIF writer's own message).
-    prompts.allow_unscripted();
     for (const Road& r : roads) {
         for (bool theirs : {true, false}) {
             SCOPED_TRACE(std::string(r.what) + (theirs ? ", another user's link" : ", the user's own link"));
@@ -93,11 +90,12 @@ TEST_F(HostileTest, SavesFollowOnlyTheUsersOwnLinks) {
             const std::string target = victim("opfer");
             testkit::plant_link(target, r.link, theirs ? kOtherUser : ::geteuid());
             prompts.clear();
+            if (r.message) prompts.answer(IDNO);
             r.save();
             EXPECT_EQ(victims.read("opfer") == "unberührt", theirs);
             EXPECT_EQ(testkit::file_mode(target), 0600u);
             if (theirs && r.message) {
-                ASSERT_LE(1u, prompts.count());
+                ASSERT_EQ(1u, prompts.count());
                 EXPECT_EQ(0u, prompts.last().text.rfind(r.message, 0));
             }
             prompts.clear();
@@ -214,7 +212,8 @@ TEST_F(HostileTest, ALinkRenamedOverATemporaryFileLeadsNoSaveElsewhere) {
     loadAll(b);
     b->setFocusIdx(0);
     // A refused save says so (its boxes answered with their first button);
-    // a writer may say more before it (the PCX writer's own message).
+    // a writer refused in the midst of the race may say more before it (the
+    // PCX writer's own message).
     prompts.allow_unscripted();
     for (const ExportRoad& road : kExportRoads) {
         SCOPED_TRACE(road.what);
@@ -246,7 +245,6 @@ TEST_F(HostileTest, AReadOnlyFileIsNotReplaced) {
     loadAll(b);
     b->setFocusIdx(0);
     ASSERT_TRUE(win32::make_folders(pics.path() + "THUMBS"));
-    prompts.allow_unscripted();  // the PCX writer says more before the export's message
     auto frozen = [](const std::string& path) {
         std::ofstream(path, std::ios::binary) << "eingefroren";
         ::chmod(path.c_str(), 0444);
@@ -262,8 +260,10 @@ TEST_F(HostileTest, AReadOnlyFileIsNotReplaced) {
         const std::string folder = road.thumbnails ? pics.path() + "THUMBS/" : out.path();
         const std::string path = frozen(folder + "a" + road.extension);
         prompts.clear();
-        b->saveSelectedPicsAs(road.thumbnails ? nullptr : out.path().c_str(), road.extension, road.thumbnails ? 1 : 0);
-        ASSERT_LE(1u, prompts.count());
+        prompts.answer(IDNO);
+        EXPECT_EQ(0, b->saveSelectedPicsAs(road.thumbnails ? nullptr : out.path().c_str(), road.extension,
+                                           road.thumbnails ? 1 : 0));
+        ASSERT_EQ(1u, prompts.count());
         EXPECT_EQ(0u, prompts.last().text.rfind("An Error has occured. Can't export\n<", 0));
         prompts.clear();
         EXPECT_TRUE(unchanged(path));

@@ -236,6 +236,10 @@ private:
 // file is respected by every save.
 bool may_replace(const struct stat& st);
 
+// Whether a ReplacementFile for `target` would be made now (nothing is
+// made): for writers that check before they begin.
+bool can_replace(const std::string& target);
+
 // Writes `data` to a unique temporary file beside `path` and renames it over
 // `path` once complete and on the disk, so a failed write never destroys the
 // old file. Keeps an existing file's permissions; refuses as ReplacementFile

@@ -106,20 +106,34 @@ bool may_replace(const struct stat& st) {
     return (st.st_mode & S_IWOTH) != 0;
 }
 
-ReplacementFile::ReplacementFile(const std::string& target, std::string_view suffix) : target_(target) {
-    // The target's folder is reached by descriptors, following only the
-    // user's own links and root's; everything after is done in that folder
-    // and through the temporary file's descriptor.
+namespace {
+
+// The folder of `target`, reached by descriptors following only the user's
+// own links and root's, when a file may replace the target there; not ok()
+// otherwise.
+HeldFolder replaceable_target(const std::string& target) {
     HeldFolder held = HeldFolder::parent_of(target);
-    if (!held.ok()) return;
+    if (!held.ok()) return held;
     struct stat st {};
     if (::fstatat(held.fd(), held.name().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (!S_ISREG(st.st_mode)) return;
+        if (!S_ISREG(st.st_mode)) return HeldFolder();
         if (!may_replace(st)) {
             errno = EACCES;
-            return;
+            return HeldFolder();
         }
     }
+    return held;
+}
+
+}  // namespace
+
+bool can_replace(const std::string& target) { return replaceable_target(target).ok(); }
+
+ReplacementFile::ReplacementFile(const std::string& target, std::string_view suffix) : target_(target) {
+    // Everything after the walk is done in the folder it reached and through
+    // the temporary file's descriptor.
+    HeldFolder held = replaceable_target(target);
+    if (!held.ok()) return;
     fd_ = detail::create_unique(held.fd(), "." + held.name() + ".", suffix, temp_name_);
     if (fd_ < 0) return;
     name_ = held.name();
