@@ -145,6 +145,8 @@ bool FileToNewFile(const std::string& input, const std::string& output, Work wor
 
 }  // namespace
 
+bool PackStream(FILE* in, FILE* out) { return in && out && Pack(in, out); }
+
 bool PackInto(const char* input, const char* output) {
     if (!input || !output || !RegularFile(input) || Exists(output)) return false;
     return FileToNewFile(input, output, Pack);

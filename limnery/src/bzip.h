@@ -2,6 +2,8 @@
 // the packing of one file into another.
 #pragma once
 
+#include <cstdio>
+
 // Unpacks the bzip2 file `packed` (its name ending exactly in ".bz2") into
 // `output`, keeping the packed file; false on any failure, with no message.
 bool bz_uncompress_file(const char* packed, const char* output);
@@ -15,6 +17,9 @@ namespace limnery {
 // work factor 30); refuses an output that exists; a failed packing leaves
 // no output.
 bool PackInto(const char* input, const char* output);
+// Packs what is left of the stream `in` into the open stream `out`, by the
+// same rules.
+bool PackStream(std::FILE* in, std::FILE* out);
 
 // Unpacks `packed` into `output` by the rules of bz_uncompress_file, as a BMP
 // picture: no further than the BMP headers at the stream's start declare

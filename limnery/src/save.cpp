@@ -54,44 +54,58 @@ std::string FolderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The picture as a BMP into `temp`, an empty file make_temp_file made. Neither
-// truncated on opening nor replaced by a renamed file: for both the file
-// system would write the whole file out to disk when it is closed.
+// The picture as a BMP into `fd`, an empty file just made. Neither truncated
+// on opening nor replaced by a renamed file: for both the file system would
+// write the whole file out to disk when it is closed.
+bool WriteBmpTo(const TDib& picture, int fd) {
+    bool ok = picture.WriteTo(fd);
+    const off_t end = ok ? ::lseek(fd, 0, SEEK_CUR) : -1;
+    return end > 0 && ::ftruncate(fd, end) == 0;  // nothing after the picture
+}
+
+// The picture as a BMP into `temp`, an empty file make_temp_file made.
 bool WriteBmpInto(const TDib& picture, const std::string& temp) {
     const int fd = ::open(temp.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return false;
-    bool ok = picture.WriteTo(fd);
-    const off_t end = ok ? ::lseek(fd, 0, SEEK_CUR) : -1;
-    ok = end > 0 && ::ftruncate(fd, end) == 0;  // nothing after the picture
-    ok = ::close(fd) == 0 && ok;
-    return ok;
+    const bool ok = WriteBmpTo(picture, fd);
+    return ::close(fd) == 0 && ok;
 }
 
 std::string TempBeside(const std::string& target) {
     return win32::make_temp_file("." + FileNameOf(target), "", FolderOf(target));
 }
 
-// Writes through `write` into a temporary file beside `target` and renames
-// it over the target; on failure the temporary file goes and the target
-// stays as it was.
+// Writes through `write` (given a stream on the file) into a temporary file
+// beside `target` and renames it over the target; on failure the temporary
+// file goes and the target stays as it was.
 template <typename Write>
 bool WriteBeside(const std::string& target, Write write) {
     win32::ReplacementFile file(target);
-    if (!file.ok()) return false;
-    file.close_fd();
+    const int fd = file.ok() ? file.dup_fd() : -1;
+    std::FILE* out = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+    if (!out) {
+        if (fd >= 0) ::close(fd);
+        return false;
+    }
+    bool ok = write(out);
+    ok = std::fclose(out) == 0 && ok;
     struct stat st {};
-    return write(file.path()) && ::stat(file.path().c_str(), &st) == 0 && st.st_size > 0 && file.commit();
+    return ok && ::fstat(file.fd(), &st) == 0 && st.st_size > 0 && file.commit();
 }
 
 bool PackBmp(const TDib& picture, const std::string& target) {
+    // The BMP is packed from the descriptor it was written through.
     const std::string bmp = win32::make_temp_file("limnery-save", "");
     if (bmp.empty()) return false;
-    const bool ok = WriteBmpInto(picture, bmp) && WriteBeside(target, [&](const std::string& temp) {
-                        // The temporary file exists: packing goes into a fresh one.
-                        ::unlink(temp.c_str());
-                        return PackInto(bmp.c_str(), temp.c_str());
-                    });
+    const int fd = ::open(bmp.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
     ::unlink(bmp.c_str());
+    std::FILE* in = fd >= 0 && WriteBmpTo(picture, fd) && ::lseek(fd, 0, SEEK_SET) == 0 ? ::fdopen(fd, "rb") : nullptr;
+    if (!in) {
+        if (fd >= 0) ::close(fd);
+        return false;
+    }
+    const bool ok = WriteBeside(target, [&](std::FILE* out) { return PackStream(in, out); });
+    std::fclose(in);
     return ok;
 }
 

@@ -67,66 +67,127 @@ protected:
     }
 };
 
+class SaveRoads : public Hostile {
+protected:
+    struct Road {
+        const char* what;
+        const char* name;                               // the file it writes, in the folder given
+        std::function<bool(const std::string&)> save;  // true when written
+        bool reports = true;                           // whether its result says so
+    };
+    std::unique_ptr<TDib> picture;
+    TLimneryEditFile* editor = nullptr;
+    int choices = 0;
+
+    // Every save road of Limnery.
+    std::vector<Road> Roads() {
+        if (!picture) {
+            Start();
+            picture.reset(limnery_test::Picture(30, 20));
+            editor = new TLimneryEditFile(nullptr, 0, nullptr, 0, 0, 0, 0, nullptr);
+            auto* window = new TLimneryMDIChild(Client(), "", editor);
+            window->Create();
+            editor->SetText("Text");
+        }
+        return {
+            {"BMP", "a.bmp", [&](const std::string& p) { return limnery::SaveBmp(*picture, p); }},
+            {"packed BMP", "a.bz2", [&](const std::string& p) { return limnery::SaveBz2(*picture, p); }},
+            {"JPEG", "a.jpg", [&](const std::string& p) { return jpg_speichern(nullptr, picture.get(), p.c_str(), 85); }},
+            {"catalogue", "k.cts",
+             [&](const std::string& p) {
+                 std::string path = p;
+                 Prompts.answer(IDOK);
+                 return limnery::WriteCatalogue(nullptr, path, {"/bilder", "", {{0, 0, "a.jpg"}}}, {picture.get()});
+             }},
+            {"Limnery.opt", "Limnery.opt",
+             [&](const std::string& p) {
+                 bool atEnd = false;
+                 return limnery::WriteLimneryOpt(p, Client(), atEnd);
+             }},
+            {"recent files", "Limnery.ini",
+             [&](const std::string& p) {
+                 TRecentFiles recent(p.c_str(), 4);
+                 recent.SaveMenuChoice(("/bilder/a" + std::to_string(++choices) + ".jpg").c_str());  // a change each time
+                 return false;
+             },
+             false},
+            {"text", "t.txt",
+             [&](const std::string& p) {
+                 Prompts.answer(IDOK);
+                 return editor->Write(p.c_str());
+             }},
+        };
+    }
+};
+
 // Every save road of Limnery where its target is a link: another user's
 // link leaves its target whole and the save fails; the user's own link is
 // followed.
-TEST_F(Hostile, SavesFollowOnlyTheUsersOwnLinks) {
+TEST_F(SaveRoads, FollowOnlyTheUsersOwnLinks) {
     NEED_OTHER_USER();
-    Start();
     testkit::TempFolder shared;
     ASSERT_EQ(::chmod(shared.path().c_str(), 01777), 0);
-    std::unique_ptr<TDib> picture(limnery_test::Picture(30, 20));
-    auto* editor = new TLimneryEditFile(nullptr, 0, nullptr, 0, 0, 0, 0, nullptr);
-    auto* window = new TLimneryMDIChild(Client(), "", editor);
-    window->Create();
-    editor->SetText("Text");
-    struct Road {
-        const char* what;
-        std::string link;
-        std::function<bool(const std::string&)> save;  // true when written
-    };
-    const Road roads[] = {
-        {"BMP", shared.file("a.bmp"), [&](const std::string& p) { return limnery::SaveBmp(*picture, p); }},
-        {"packed BMP", shared.file("a.bz2"), [&](const std::string& p) { return limnery::SaveBz2(*picture, p); }},
-        {"JPEG", shared.file("a.jpg"), [&](const std::string& p) { return jpg_speichern(nullptr, picture.get(), p.c_str(), 85); }},
-        {"catalogue", shared.file("k.cts"),
-         [&](const std::string& p) {
-             std::string path = p;
-             Prompts.answer(IDOK);
-             return limnery::WriteCatalogue(nullptr, path, {"/bilder", "", {{0, 0, "a.jpg"}}}, {picture.get()});
-         }},
-        {"Limnery.opt", shared.file("Limnery.opt"),
-         [&](const std::string& p) {
-             bool atEnd = false;
-             return limnery::WriteLimneryOpt(p, Client(), atEnd);
-         }},
-        {"recent files", shared.file("Limnery.ini"),
-         [&](const std::string& p) {
-             TRecentFiles recent(p.c_str(), 4);
-             recent.SaveMenuChoice("/bilder/a.jpg");
-             return Victims.read("opfer") != "unberührt";
-         }},
-        {"text", shared.file("t.txt"),
-         [&](const std::string& p) {
-             Prompts.answer(IDOK);
-             return editor->Write(p.c_str());
-         }},
-    };
-    for (const Road& r : roads) {
+    for (const Road& r : Roads()) {
+        const std::string link = shared.file(r.name);
         for (bool theirs : {true, false}) {
             SCOPED_TRACE(std::string(r.what) + (theirs ? ", another user's link" : ", the user's own link"));
             Prompts.clear();
             const std::string victim = Victim();
-            testkit::plant_link(victim, r.link, theirs ? kOtherUser : ::geteuid());
-            EXPECT_EQ(r.save(r.link), !theirs);
+            testkit::plant_link(victim, link, theirs ? kOtherUser : ::geteuid());
+            const bool saved = r.save(link);
+            if (r.reports) {
+                EXPECT_EQ(saved, !theirs);
+            }
             EXPECT_EQ(Victims.read("opfer") == "unberührt", theirs);
             EXPECT_EQ(testkit::file_mode(victim), 0600u);
-            ::unlink(r.link.c_str());
+            ::unlink(link.c_str());
         }
     }
     Prompts.clear();
     EXPECT_EQ(testkit::names_in(Victims.path()), std::vector<std::string>{"opfer"});
     EXPECT_EQ(testkit::names_in(shared.path(), "."), std::vector<std::string>{});
+}
+
+// Another user renames links of theirs to a private file of ours over the
+// temporary files of 500 saves per road in a folder of theirs that we may
+// write: the private file keeps its content and mode, and nothing lands
+// beside it.
+TEST_F(SaveRoads, ALinkRenamedOverATemporaryFileLeadsNoSaveElsewhere) {
+    if (!testkit::can_act_as_other_user()) GTEST_SKIP() << "needs root for the other user's racer";
+    Prompts.allow_unscripted();  // a refused JPEG save says so
+    for (const Road& r : Roads()) {
+        SCOPED_TRACE(r.what);
+        testkit::TempFolder base;
+        testkit::LinkSwapRace race(base.path());
+        const std::string target = race.shared() + r.name;
+        testkit::expect_saves_stay_in_the_folder(race, r.what, [&](int) {
+            // An earlier file of the user's (Limnery.opt is only ever
+            // rewritten), made again where the racer's link took its place.
+            if (::access(target.c_str(), F_OK) != 0) std::ofstream(target, std::ios::binary);
+            return r.save(target);
+        });
+        Prompts.clear();
+    }
+}
+
+// A file the user made read-only (mode 444) is not replaced by any save
+// road, though the tests' root could write it.
+TEST_F(SaveRoads, LeaveAReadOnlyFileAsItWas) {
+    for (const Road& r : Roads()) {
+        SCOPED_TRACE(r.what);
+        testkit::TempFolder folder;
+        const std::string path = folder.write(r.name, "eingefroren");
+        ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+        Prompts.clear();
+        const bool saved = r.save(path);
+        Prompts.clear();
+        if (r.reports) {
+            EXPECT_FALSE(saved);
+        }
+        EXPECT_EQ(folder.read(r.name), "eingefroren");
+        EXPECT_EQ(testkit::file_mode(path), 0444u);
+        EXPECT_EQ(testkit::names_in(folder.path(), "."), std::vector<std::string>{});
+    }
 }
 
 // Limnery's readers against what is no regular file: each comes back at

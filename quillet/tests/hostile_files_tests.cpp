@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "helpers.h"
@@ -19,6 +20,20 @@ namespace {
 
 #define NEED_OTHER_USER() \
     if (!testkit::can_act_as_other_user()) GTEST_SKIP() << "needs root to plant another user's files"
+
+// Writes a gallery page at `path`; false when the write failed.
+bool WritePage(const std::string& path) {
+    try {
+        vcl::TextFile f;
+        vcl::AssignFile(f, path);
+        vcl::Rewrite(f);
+        vcl::Write(f, "<HTML>");
+        vcl::CloseFile(f);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
 
 struct Hostile : QuilletTest {
     testkit::TempFolder victims;
@@ -66,17 +81,7 @@ TEST_F(Hostile, GalleryPagesFollowOnlyTheUsersOwnLink) {
         const std::string target = victim();
         const std::string link = pics + "galerie.htm";
         testkit::plant_link(target, link, theirs ? testkit::kOtherUser : ::geteuid());
-        bool written = true;
-        try {
-            vcl::TextFile f;
-            vcl::AssignFile(f, link);
-            vcl::Rewrite(f);
-            vcl::Write(f, "<HTML>");
-            vcl::CloseFile(f);
-        } catch (const std::exception&) {
-            written = false;
-        }
-        EXPECT_EQ(written, !theirs);
+        EXPECT_EQ(WritePage(link), !theirs);
         EXPECT_EQ(victims.read("opfer"), theirs ? "unberührt" : "<HTML>");
         ::unlink(link.c_str());
     }
@@ -107,15 +112,7 @@ TEST_F(Hostile, ASwappedFolderNeverLeadsAnOutputElsewhere) {
     testkit::expect_raced("batches", batches);
     std::vector<std::string> pages;
     const testkit::RaceRun writes = race.run([&](int i) {
-        try {
-            vcl::TextFile f;
-            vcl::AssignFile(f, way + "galerie" + std::to_string(i) + ".htm");
-            vcl::Rewrite(f);
-            vcl::Write(f, "<HTML>");
-            vcl::CloseFile(f);
-            pages.push_back("galerie" + std::to_string(i) + ".htm");
-        } catch (const std::exception&) {
-        }
+        if (WritePage(way + "galerie" + std::to_string(i) + ".htm")) pages.push_back("galerie" + std::to_string(i) + ".htm");
     });
     testkit::expect_raced("pages", writes);
     EXPECT_EQ(race.intruders(), std::vector<std::string>{});
@@ -239,6 +236,87 @@ TEST_F(Hostile, TheGalleryPreviewReadsOnlyThroughTheUsersOwnLinks) {
         for (const std::string& text : b) EXPECT_EQ(text.rfind("Datei kann nicht gelesen werden", 0), 0u) << text;
     }
     dirs.unplant();
+}
+
+// Another user renames links of theirs to a private file of ours over the
+// temporary files of 500 scaled copies and 500 gallery pages written into a
+// folder of theirs that we may write: the private file keeps its content and
+// mode, nothing lands beside it, and a batch that fails says so.
+TEST_F(Hostile, ALinkRenamedOverATemporaryFileLeadsNoOutputElsewhere) {
+    NEED_OTHER_USER();
+    testkit::TempFolder base;
+    testkit::LinkSwapRace race(base.path());
+    const std::string shared = race.shared();
+    write_jpeg(shared + "a.jpg", 400, 300);
+    ::chmod((shared + "a.jpg").c_str(), 0644);
+    struct Road {
+        const char* what;
+        std::function<bool()> save;  // true when written
+    };
+    const Road roads[] = {
+        {"scaled copy",
+         [&] {
+             prompts.clear();
+             vcl::Application->Reset();
+             start({shared + "a.jpg"});
+             const auto b = boxes();
+             if (!b.empty() && b.back() == quillet::SummaryText(1, 1, 0)) return true;
+             EXPECT_FALSE(b.empty());
+             if (!b.empty()) {
+                 EXPECT_EQ(b.back(), quillet::SummaryText(0, 1, 1));
+             }
+             return false;
+         }},
+        {"gallery page", [&] { return WritePage(shared + "galerie.htm"); }},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.what);
+        testkit::expect_saves_stay_in_the_folder(race, road.what, [&](int) { return road.save(); });
+    }
+}
+
+// Files the user made read-only (mode 444) stay as they were, though the
+// tests' root could write them: the scaled copy (the batch says it failed),
+// a gallery page (its write fails) and the settings on quitting (their
+// write fails with the registry's message).
+TEST_F(Hostile, ReadOnlyOutputsAndSettingsStayAsTheyWere) {
+    write_jpeg(pics + "a.jpg", 400, 300);
+    auto frozen = [](const std::string& path) {
+        std::ofstream(path, std::ios::binary) << "eingefroren";
+        ::chmod(path.c_str(), 0444);
+        return path;
+    };
+    auto unchanged = [](const std::string& path) {
+        return read_bytes(path) == "eingefroren" && testkit::file_mode(path) == 0444u;
+    };
+    const std::string copy = frozen(pics + "a_(220x165).jpg");
+    start({pics + "a.jpg"});
+    const auto b = boxes();
+    ASSERT_FALSE(b.empty());
+    EXPECT_EQ(b.back(), quillet::SummaryText(0, 1, 1));
+    EXPECT_TRUE(unchanged(copy));
+
+    const std::string page = frozen(pics + "galerie.htm");
+    EXPECT_FALSE(WritePage(page));
+    EXPECT_TRUE(unchanged(page));
+    EXPECT_EQ(testkit::names_in(pics, "."), std::vector<std::string>{});
+
+    vcl::Application->Reset();
+    const std::string settings = tmp.path() + "config/Dovrel/Quillet.reg";
+    const std::string before = read_bytes(settings);
+    ASSERT_EQ(::chmod(settings.c_str(), 0444), 0);
+    start();
+    F()->SpinEdit1->SetValue(300);
+    vcl::TCloseAction action = vcl::caHide;
+    // The registry's usual failure, which the application shows.
+    try {
+        F()->FormClose(F(), action);
+        ADD_FAILURE() << "the settings were written";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "Fehler beim Schreiben von 'MaxWidth'");
+    }
+    EXPECT_EQ(read_bytes(settings), before);
+    EXPECT_EQ(testkit::file_mode(settings), 0444u);
 }
 
 }  // namespace

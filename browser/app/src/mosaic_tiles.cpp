@@ -359,10 +359,8 @@ int MosaicWndBase::shrinkThumbnail(int i, float) {
     std::string folder = tmbPath && *tmbPath->getS() ? std::string(tmbPath->getS()) : win32::temp_folder();
     if (folder.back() != '/') folder += "/";
     std::string target = folder + f->retBaseName() + ".BMP";
-    win32::ReplacementFile file(target, ".BMP");
-    if (!file.ok()) return 0;
-    file.close_fd();
-    return canvas.storeToDisk(file.path().c_str()) == FS_OK && file.commit() ? 1 : 0;
+    // The BMP writer itself replaces the target only once it is complete.
+    return canvas.storeToDisk(target.c_str()) == FS_OK ? 1 : 0;
 }
 
 int MosaicWndBase::shrinkSelectedTmbs(float f) {

@@ -26,15 +26,6 @@ std::string folderOf(const std::string& path) {
     return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
-// Writes the converter to `target` through a temporary file in the target's
-// folder with the same extension; the target is replaced only on success.
-FileStatus storeReplacing(CBrennFmt2Bmp& picture, const std::string& target, const char* extension) {
-    win32::ReplacementFile file(target, extension);
-    if (!file.ok()) return FS_WRITEFAILED;
-    file.close_fd();
-    return picture.storeToDisk(file.path().c_str()) == FS_OK && file.commit() ? FS_OK : FS_WRITEFAILED;
-}
-
 }  // namespace
 
 int MosaicWndBase::saveSelectedPicsAs(const char* folder, const char* extension, int thumbnailCopy) {
@@ -66,7 +57,9 @@ int MosaicWndBase::saveSelectedPicsAs(const char* folder, const char* extension,
         }
         std::string target = targetFolder + f->retBaseName() + extension;
         CBrennFmt2Bmp picture(hwndMosaic, hInst, source.c_str(), SRCCOPY, 0, 1);
-        if (storeReplacing(picture, target, extension) != FS_OK) {
+        // Each writer replaces the target only once it is complete; one that
+        // cannot be replaced is refused before any writer begins.
+        if (!win32::can_replace(target) || picture.storeToDisk(target.c_str()) != FS_OK) {
             SetCursor(old);
             std::string text = "An Error has occured. Can't export\n<" + path + ">\nContinue Export ?";
             if (MessageBox(hwndMosaic, text.c_str(), "Export Message", MB_YESNO | MB_ICONERROR | MB_TASKMODAL) !=

@@ -6,6 +6,7 @@
 #include "mosaic_fixture.h"
 #include "mints.h"
 #include "testkit/environment.h"
+#include "testkit/hostile_files.h"
 #include "testkit/screen_capture.h"
 #include "testkit/window_input.h"
 
@@ -633,6 +634,23 @@ TEST_F(PatternTest, NeighbouringTilesMeetAsMirrorImages) {
     int samples = (pattern.retHeight() + 6) / 7;
     EXPECT_EQ(samples, seamsX);
     EXPECT_EQ(samples, seamsY);
+}
+
+// Another user renames links of theirs to a private file of ours over the
+// temporary files of 500 tile pictures written into a folder of theirs that
+// we may write: the private file keeps its content and mode, and nothing
+// lands beside it.
+TEST_F(PatternTest, ALinkRenamedOverTheTilesTemporaryFileLeadsItNowhereElse) {
+    if (!testkit::can_act_as_other_user()) GTEST_SKIP() << "needs root for the other user's racer";
+    testkit::TempFolder base;
+    cache = base.path() + "gemeinsam";  // where the tiles go
+    testkit::LinkSwapRace race(base.path());
+    make(400, 300);
+    std::string pic = dir.write("p.bmp", mt::bmpBytes(80, 60, [](int x, int y) { return static_cast<unsigned>(x * y); }));
+    m->insertThumbnailFile(pic.c_str(), "p", 1, 0, 1, 1);
+    loadAll();
+    m->selectSingle(0);
+    testkit::expect_saves_stay_in_the_folder(race, "mosaic tiles", [&](int) { return m->shrinkSelectedTmbs(1.0f) == 1; });
 }
 
 TEST_F(TileMosaicTest, SourceFromAZqbResource) {

@@ -191,6 +191,97 @@ TEST_F(HostileTest, ASwappedFolderNeverLeadsASaveElsewhere) {
     RecordProperty("thumbnail copies", std::to_string(copies) + " of " + std::to_string(run.calls) + " written");
 }
 
+// The export to every type, and the thumbnail copies, each against the
+// racer in their folder; `folder` is where the race's folder is made.
+struct ExportRoad {
+    const char* what;
+    const char* extension;
+    bool thumbnails;  // thumbnail copies (into "THUMBS" beside the picture)
+};
+constexpr ExportRoad kExportRoads[] = {
+    {"export to BMP", ".bmp", false}, {"export to GIF", ".gif", false}, {"export to PCX", ".pcx", false},
+    {"export to TIFF", ".tif", false}, {"export to JPEG", ".jpg", false}, {"thumbnail copies", ".BMP", true},
+};
+
+// Another user renames links of theirs to a private file of ours over the
+// temporary files of 500 saves per road in a folder of theirs that we may
+// write: the private file keeps its content and mode, nothing lands beside
+// it, and a save that fails says so.
+TEST_F(HostileTest, ALinkRenamedOverATemporaryFileLeadsNoSaveElsewhere) {
+    NEED_OTHER_USER();
+    pictures(1, 160, 120);
+    HWND main = start(pics.path(), {"CurrPath=" + pics.path().substr(0, pics.path().size() - 1)});
+    ASSERT_TRUE(main);
+    MosaicWnd* b = a().browser;
+    loadAll(b);
+    b->setFocusIdx(0);
+    // A refused save says so (its boxes answered with their first button);
+    // a writer refused in the midst of the race may say more before it (the
+    // PCX writer's own message).
+    prompts.allow_unscripted();
+    for (const ExportRoad& road : kExportRoads) {
+        SCOPED_TRACE(road.what);
+        testkit::TempFolder base;
+        // Thumbnail copies go into "THUMBS" beside the picture: that is the
+        // race's folder there.
+        testkit::LinkSwapRace race(road.thumbnails ? pics.path() : base.path(), road.thumbnails ? "THUMBS" : "gemeinsam");
+        testkit::expect_saves_stay_in_the_folder(race, road.what, [&](int) {
+            prompts.clear();
+            b->saveSelectedPicsAs(road.thumbnails ? nullptr : race.shared().c_str(), road.extension,
+                                  road.thumbnails ? 1 : 0);
+            if (prompts.count() == 0) return true;
+            EXPECT_EQ(0u, prompts.last().text.rfind("An Error has occured. Can't export\n<", 0));
+            return false;
+        });
+        prompts.clear();
+    }
+}
+
+// A file the user made read-only (mode 444) is not replaced by the export
+// to any type, the thumbnail copies or the settings on quitting, though the
+// tests' root could write it: the export says it failed.
+TEST_F(HostileTest, AReadOnlyFileIsNotReplaced) {
+    pictures(1, 40, 30);
+    testkit::TempFolder out;
+    HWND main = start(pics.path(), {"CurrPath=" + pics.path().substr(0, pics.path().size() - 1)});
+    ASSERT_TRUE(main);
+    MosaicWnd* b = a().browser;
+    loadAll(b);
+    b->setFocusIdx(0);
+    ASSERT_TRUE(win32::make_folders(pics.path() + "THUMBS"));
+    auto frozen = [](const std::string& path) {
+        std::ofstream(path, std::ios::binary) << "eingefroren";
+        ::chmod(path.c_str(), 0444);
+        return path;
+    };
+    auto unchanged = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return got == "eingefroren" && testkit::file_mode(path) == 0444u;
+    };
+    for (const ExportRoad& road : kExportRoads) {
+        SCOPED_TRACE(road.what);
+        const std::string folder = road.thumbnails ? pics.path() + "THUMBS/" : out.path();
+        const std::string path = frozen(folder + "a" + road.extension);
+        prompts.clear();
+        prompts.answer(IDNO);
+        EXPECT_EQ(0, b->saveSelectedPicsAs(road.thumbnails ? nullptr : out.path().c_str(), road.extension,
+                                           road.thumbnails ? 1 : 0));
+        ASSERT_EQ(1u, prompts.count());
+        EXPECT_EQ(0u, prompts.last().text.rfind("An Error has occured. Can't export\n<", 0));
+        prompts.clear();
+        EXPECT_TRUE(unchanged(path));
+        EXPECT_EQ(testkit::names_in(folder, "."), std::vector<std::string>{});
+        ::unlink(path.c_str());
+    }
+    const std::string ini = frozen(dir.file("TESKARD.INI"));
+    tessary::SaveSettings(main);
+    tessary::EndMainWindow();
+    testkit::pump();
+    EXPECT_TRUE(unchanged(ini));
+    EXPECT_EQ(testkit::names_in(dir.path(), "."), std::vector<std::string>{});
+}
+
 // A cache folder that another user made (or links to) is never used: the
 // program ends as when the folder cannot be made. One it makes is private.
 TEST_F(HostileTest, AnotherUsersCacheFolderIsNeverUsed) {

@@ -332,8 +332,7 @@ int StoreDibFile(const char* path, HGLOBAL dib) {
     win32::ReplacementFile file(path);
     bool ok = file.ok();
     if (ok) {
-        file.close_fd();
-        HFILE f = _lopen(file.path().c_str(), OF_WRITE);
+        HFILE f = win32::hfile_from_fd(file.dup_fd());
         ok = f != HFILE_ERROR;
         if (ok) {
             ok = _lwrite(f, reinterpret_cast<const char*>(&fh), sizeof fh) == sizeof fh;

@@ -72,11 +72,8 @@ FileStatus File::create() {
         auto file = std::make_unique<win32::ReplacementFile>(target);
         handle = INVALID_HANDLE_VALUE;
         if (file->ok()) {
-            file->close_fd();
-            // The fresh file is opened as it is: truncating it would make the
-            // file system write it out on closing.
-            handle = CreateFile(file->path().c_str(), desiredAccess, shareMode, security, OPEN_EXISTING,
-                                flagsAndAttributes, templateFile);
+            // Written through the fresh file's own descriptor, never by its name.
+            handle = win32::handle_from_fd(file->dup_fd());
             if (handle != INVALID_HANDLE_VALUE) replacement = std::move(file);
         }
     } else {
@@ -191,8 +188,7 @@ int File::setFileTimeDOS(WORD dosDate, WORD dosTime) {
     if (!openFlag) return 0;
     FILETIME ft{};
     if (!DosDateTimeToFileTime(dosDate, dosTime, &ft)) return 0;
-    const char* path = replacement ? replacement->path().c_str() : retName();
-    return win32::set_file_time_path(path, &ft, &ft, &ft);
+    return SetFileTime(handle, &ft, &ft, &ft);
 }
 
 int FileExist(const char* fileName) {

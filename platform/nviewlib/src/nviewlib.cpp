@@ -37,9 +37,12 @@ HBITMAP make_dib_section(const Picture& p) {
 bool save_current(const Picture& p, int quality, const char* path) {
     // Renamed over the target only when complete and on the disk.
     win32::ReplacementFile file(path);
-    std::FILE* f = file.ok() ? ::fdopen(file.fd(), "wb") : nullptr;
-    if (!f) return false;
-    file.release_fd();
+    const int fd = file.ok() ? file.dup_fd() : -1;
+    std::FILE* f = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+    if (!f) {
+        if (fd >= 0) ::close(fd);
+        return false;
+    }
     bool ok = write_jpeg(p, quality, f);
     ok = std::fflush(f) == 0 && ok;
     ok = ok && ::fsync(::fileno(f)) == 0;

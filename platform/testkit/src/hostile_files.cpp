@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <grp.h>
+#include <sys/inotify.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -11,8 +12,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 #include <atomic>
 #include <mutex>
@@ -160,6 +163,34 @@ int run_with_file_size_limit(std::uint64_t bytes, const std::function<int()>& wo
 
 namespace {
 constexpr const char kSecret[] = "nur für mich";
+
+// The private folder `folder` (mode 0700) holding the mode-0600 file
+// "geheim" with kSecret.
+bool make_private_secret(const std::string& folder) {
+    if (::mkdir(folder.c_str(), 0700) != 0) return false;
+    const int fd = ::open((folder + "geheim").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    const bool made = fd >= 0 && ::write(fd, kSecret, sizeof kSecret - 1) == static_cast<ssize_t>(sizeof kSecret - 1);
+    if (fd >= 0) ::close(fd);
+    return made;
+}
+
+std::vector<std::string> intruders_in(const std::string& folder) {
+    std::vector<std::string> names = names_in(folder);
+    names.erase(std::remove(names.begin(), names.end(), std::string("geheim")), names.end());
+    return names;
+}
+
+bool secret_whole_in(const std::string& folder) {
+    std::string got;
+    if (FILE* f = std::fopen((folder + "geheim").c_str(), "rb")) {
+        char buf[64];
+        const std::size_t n = std::fread(buf, 1, sizeof buf, f);
+        got.assign(buf, n);
+        std::fclose(f);
+    }
+    struct stat st {};
+    return got == kSecret && ::stat((folder + "geheim").c_str(), &st) == 0 && (st.st_mode & 07777) == 0600;
+}
 }  // namespace
 
 RaceChild::RaceChild() {
@@ -255,15 +286,9 @@ FolderSwapRace::FolderSwapRace(const std::string& base) {
     const uid_t other = other_user_ ? kOtherUser : ::geteuid();
     bool made = ::chmod(b.c_str(), 0755) == 0 && ::mkdir(shared_.c_str(), 0777) == 0 &&
                 ::chmod(shared_.c_str(), 0777) == 0 && ::mkdir((shared_ + "weg").c_str(), 0777) == 0 &&
-                ::chmod((shared_ + "weg").c_str(), 0777) == 0 && ::mkdir(private_.c_str(), 0700) == 0;
+                ::chmod((shared_ + "weg").c_str(), 0777) == 0 && make_private_secret(private_);
     if (made && other_user_)
         made = ::chown(shared_.c_str(), other, other) == 0 && ::chown((shared_ + "weg").c_str(), other, other) == 0;
-    if (made) {
-        const std::string secret = private_ + "geheim";
-        const int fd = ::open(secret.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-        made = fd >= 0 && ::write(fd, kSecret, sizeof kSecret - 1) == static_cast<ssize_t>(sizeof kSecret - 1);
-        if (fd >= 0) ::close(fd);
-    }
     // The same uid's link would be the user's own, rightly followed: without
     // another user the loop exchanges the folder with the user's own link
     // "falle" -> "falle", which leads back to the real folder either way.
@@ -297,22 +322,137 @@ RaceRun FolderSwapRace::run(const std::function<void(int i)>& road, const RaceBo
     return r;
 }
 
-std::vector<std::string> FolderSwapRace::intruders() const {
-    std::vector<std::string> names = names_in(private_);
-    names.erase(std::remove(names.begin(), names.end(), std::string("geheim")), names.end());
-    return names;
+std::vector<std::string> FolderSwapRace::intruders() const { return intruders_in(private_); }
+
+bool FolderSwapRace::secret_whole() const { return secret_whole_in(private_); }
+
+namespace {
+
+// The racer's own link, made afresh before each rename.
+constexpr const char kTrapName[] = ".falle";
+
+// The racer's link to `secret` renamed over the entry `name` of the folder
+// `dir` when it is hidden and not the racer's own; whether it was.
+bool rename_link_over(int dir, const char* name, const char* secret) {
+    if (name[0] != '.' || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0 || std::strcmp(name, kTrapName) == 0)
+        return false;
+    struct stat st {};
+    if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_uid == ::geteuid()) return false;
+    if (::symlinkat(secret, dir, kTrapName) != 0 && errno != EEXIST) return false;
+    return ::renameat(dir, kTrapName, dir, name) == 0;
 }
 
-bool FolderSwapRace::secret_whole() const {
-    std::string got;
-    if (FILE* f = std::fopen((private_ + "geheim").c_str(), "rb")) {
-        char buf[64];
-        const std::size_t n = std::fread(buf, 1, sizeof buf, f);
-        got.assign(buf, n);
-        std::fclose(f);
+// One exchange of the link racer in the folder `dir` (a descriptor it
+// inherited, `folder` by name): the first call renames its link over every hidden entry found
+// there, each later one over the next hidden entry made there, which the
+// kernel reports the moment it is made. Only system calls: the racer is a
+// child forked from a process that may have threads.
+bool rename_link_over_new_entry(int dir, const char* folder, const char* secret) {
+    static int watch = -1;
+    alignas(inotify_event) static char buffer[1 << 16];
+    if (watch < 0) {
+        watch = ::inotify_init1(IN_CLOEXEC);
+        if (watch < 0 || ::inotify_add_watch(watch, folder, IN_CREATE) < 0)
+            return false;
+        if (::lseek(dir, 0, SEEK_SET) != 0) return false;
+        bool renamed = false;
+        for (ssize_t n; (n = ::getdents64(dir, buffer, sizeof buffer)) != 0;) {
+            if (n < 0) return false;
+            for (ssize_t off = 0; off < n;) {
+                const auto* e = reinterpret_cast<const dirent64*>(buffer + off);
+                off += e->d_reclen;
+                renamed = rename_link_over(dir, e->d_name, secret) || renamed;
+            }
+        }
+        if (renamed) return true;
     }
-    struct stat st {};
-    return got == kSecret && ::stat((private_ + "geheim").c_str(), &st) == 0 && (st.st_mode & 07777) == 0600;
+    for (;;) {
+        const ssize_t n = ::read(watch, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bool renamed = false;
+        for (ssize_t off = 0; off < n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(buffer + off);
+            off += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+            if (e->len > 0) renamed = rename_link_over(dir, e->name, secret) || renamed;
+        }
+        if (renamed) return true;
+    }
+}
+
+}  // namespace
+
+LinkSwapRace::LinkSwapRace(const std::string& base, const std::string& shared) {
+    std::string b = base;
+    if (b.empty() || b.back() != '/') b += '/';
+    shared_ = b + shared + "/";
+    private_ = b + "privat/";
+    if (!can_act_as_other_user()) throw std::runtime_error("the link race needs another user");
+    bool made = ::chmod(b.c_str(), 0755) == 0 && (::mkdir(shared_.c_str(), 0777) == 0 || errno == EEXIST) &&
+                ::chmod(shared_.c_str(), 0777) == 0 && ::chown(shared_.c_str(), kOtherUser, kOtherUser) == 0 &&
+                make_private_secret(private_);
+    if (made) {
+        dir_ = ::open(shared_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        made = dir_ >= 0;
+    }
+    if (!made) throw std::runtime_error("cannot set up the link race in " + b);
+}
+
+LinkSwapRace::~LinkSwapRace() {
+    stop();
+    if (dir_ >= 0) ::close(dir_);
+}
+
+void LinkSwapRace::start() {
+    if (child_.running()) return;
+    // A hidden file of the user's for the racer's first exchange, so that
+    // the race is known to run before the first save.
+    const int fd = ::openat(dir_, ".anfang", O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) throw std::runtime_error("cannot start the link race in " + shared_);
+    ::close(fd);
+    const int dir = dir_;
+    const std::string folder = shared_, secret = private_ + "geheim";
+    child_.start(true, [dir, folder, secret] { return rename_link_over_new_entry(dir, folder.c_str(), secret.c_str()); });
+}
+
+void LinkSwapRace::stop() { child_.stop(); }
+
+RaceRun LinkSwapRace::run(const std::function<void(int i)>& road, const RaceBounds& bounds) {
+    start();
+    RaceRun r = run_race(child_, road, bounds);
+    stop();
+    return r;
+}
+
+std::vector<std::string> LinkSwapRace::intruders() const { return intruders_in(private_); }
+
+bool LinkSwapRace::secret_whole() const { return secret_whole_in(private_); }
+
+int LinkSwapRace::remove_links() const {
+    int n = 0;
+    for (const std::string& name : names_in(shared_)) {
+        struct stat st {};
+        if (::fstatat(dir_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode) &&
+            st.st_uid == kOtherUser && ::unlinkat(dir_, name.c_str(), 0) == 0)
+            ++n;
+    }
+    return n;
+}
+
+void expect_saves_stay_in_the_folder(LinkSwapRace& race, const std::string& what,
+                                     const std::function<bool(int i)>& save, const RaceBounds& bounds) {
+    int saved = 0, lost = 0;
+    const RaceRun run = race.run(
+        [&](int i) {
+            saved += save(i) ? 1 : 0;
+            lost += race.remove_links();
+        },
+        bounds);
+    expect_raced(what, run);
+    EXPECT_TRUE(race.secret_whole()) << what << ": the private file was changed";
+    EXPECT_EQ(race.intruders(), std::vector<std::string>{}) << what;
+    ::testing::Test::RecordProperty(what, std::to_string(saved) + " of " + std::to_string(run.calls) + " saved, " +
+                                              std::to_string(lost) + " renamed over at the last moment");
 }
 
 std::string utf16_text(std::string_view ascii, bool big_endian) {

@@ -67,9 +67,12 @@ bool read_whole_file(const std::string& path, std::vector<BYTE>* out) {
 }
 
 SafeFileWriter::SafeFileWriter(const std::string& target) : file_(target) {
-    if (file_.ok()) stream_ = ::fdopen(file_.fd(), "w+b");
-    if (stream_) file_.release_fd();
-    else file_.discard();
+    const int fd = file_.ok() ? file_.dup_fd() : -1;
+    if (fd >= 0) stream_ = ::fdopen(fd, "w+b");
+    if (!stream_) {
+        if (fd >= 0) ::close(fd);
+        file_.discard();
+    }
 }
 
 SafeFileWriter::~SafeFileWriter() { discard(); }

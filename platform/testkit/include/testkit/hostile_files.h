@@ -178,6 +178,52 @@ private:
     RaceChild child_;
 };
 
+// A race on a save's temporary files: in `base` (which it opens to
+// everyone) the folder `shared` (made if missing), which kOtherUser owns
+// and everyone may write, where the saves go, and the private folder
+// "privat" of the test's user (mode 0700, holding the mode-0600 file
+// "geheim"). While running, a child process under kOtherUser lists `shared`
+// again and again and renames a fresh link of its own to "privat/geheim"
+// over every hidden entry there that is not its own (every temporary name of
+// a save starts with "."); each such rename is one exchange. Needs another
+// user (can_act_as_other_user); throws otherwise.
+class LinkSwapRace {
+public:
+    explicit LinkSwapRace(const std::string& base, const std::string& shared = "gemeinsam");
+    ~LinkSwapRace();
+    LinkSwapRace(const LinkSwapRace&) = delete;
+    LinkSwapRace& operator=(const LinkSwapRace&) = delete;
+
+    const std::string& shared() const { return shared_; }  // ends with '/'
+    const std::string& private_folder() const { return private_; }
+    // What stands in the private folder besides "geheim", and whether
+    // "geheim" still has its content and mode.
+    std::vector<std::string> intruders() const;
+    bool secret_whole() const;
+    // Removes the racer's links that stand in the shared folder (renamed
+    // over a file by a save at the last moment, which then failed), so that
+    // the next save of the same name goes on; how many there were.
+    int remove_links() const;
+    // Starts the racer, runs `road` against it within `bounds`, stops it.
+    RaceRun run(const std::function<void(int i)>& road, const RaceBounds& bounds = {});
+    void start();  // returns once the first exchange has been made
+    void stop();
+    long swaps() const { return child_.count(); }
+
+private:
+    std::string shared_, private_;
+    int dir_ = -1;
+    RaceChild child_;
+};
+
+// Runs the save road `what` (`save(i)` true when it reports success)
+// against `race` within `bounds` (500 saves, 50 links renamed over their
+// temporary files by default), removing the racer's links after each save;
+// fails the current test when it did not race, when the private file lost
+// its content or mode, or when anything landed beside it.
+void expect_saves_stay_in_the_folder(LinkSwapRace& race, const std::string& what,
+                                     const std::function<bool(int i)>& save, const RaceBounds& bounds = {500, 50});
+
 // `ascii` as UTF-16 in the given byte order, after its byte-order mark.
 std::string utf16_text(std::string_view ascii, bool big_endian);
 // `n` bytes of noise from `seed`, one of them NUL: text in no encoding.

@@ -2,6 +2,7 @@
 // Paths accept '\' and '/' and are used with '/'; there are no drive letters.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -84,6 +85,13 @@ std::string native_path(std::string_view path);
 
 // Files open through HFILE or HANDLE (for leak checks in tests).
 std::size_t open_file_count();
+
+// The open descriptor `fd` as an HFILE or a file HANDLE, for writers that
+// write through these calls into a file opened elsewhere; the handle takes
+// `fd` (closed with _lclose / CloseHandle). HFILE_ERROR or
+// INVALID_HANDLE_VALUE for -1.
+HFILE hfile_from_fd(int fd);
+HANDLE handle_from_fd(int fd);
 
 // A new, empty file with a unique name (mode 0600) in `folder` (default:
 // the temporary folder): make_temp_file("zwischen", ".bmp") gives e.g.
@@ -184,13 +192,16 @@ bool read_whole(int fd, std::string& out, std::uint64_t max = UINT64_MAX, std::u
 // A file that replaces `target` once it is complete: a fresh temporary file
 // (mode 0600, hidden: "." + name + ".XXXXXX" + suffix) in the target's
 // folder, through a symbolic link in the folder of the file it names, as far
-// as resolve_trusted_path follows it. `commit` gives it the target's
-// permission bits (those of any new file, 0666 less the umask, where there
-// is none) and renames it over the target within the folder
-// it was made in; a file never committed, or one whose commit fails, is
+// as resolve_trusted_path follows it. Everything is written through the
+// descriptor it opened, never by the file's name. `commit` gives it the
+// target's permission bits (those of any new file, 0666 less the umask,
+// where there is none) through that descriptor and renames it over the
+// target within the folder it was made in, provided the temporary name still
+// is that file; a file never committed, or one whose commit fails, is
 // removed, so the old file stays as it was. Refused (ok() false, nothing
-// made) when something other than a regular file stands at the target or a
-// link of another user stands on its way.
+// made) when something other than a regular file stands at the target, a
+// link of another user stands on its way, or the target is a file the user
+// may not write (may_replace, errno EACCES).
 class ReplacementFile {
 public:
     explicit ReplacementFile(const std::string& target, std::string_view suffix = {});
@@ -198,25 +209,35 @@ public:
     ReplacementFile& operator=(const ReplacementFile&) = delete;
     ~ReplacementFile();
 
-    bool ok() const { return !temp_.empty(); }
-    const std::string& path() const { return temp_; }      // the temporary file
+    bool ok() const { return !temp_name_.empty(); }
     const std::string& target() const { return target_; }  // links resolved
-    int fd() const { return fd_; }                         // open for writing, or -1
+    int fd() const { return fd_; }                         // open for writing until commit, or -1
     // Writes all of `data` through the descriptor; false once anything failed.
     bool write(const void* data, std::size_t size);
-    // Hands the descriptor over (to fdopen, say); the caller closes it.
-    int release_fd();
-    // Closes the descriptor, for writers that open the file by its path.
-    void close_fd();
+    // A descriptor of its own on the temporary file, for a writer that closes
+    // what it is given (fdopen, say, or an HFILE/HANDLE); -1 on failure.
+    // The caller closes it; commit goes on through fd().
+    int dup_fd();
     // `durable`: written out to the disk before the rename.
     bool commit(bool durable = false);
     void discard();
 
 private:
-    std::string target_, temp_, name_, temp_name_;
+    std::string target_, name_, temp_name_;
     int fd_ = -1, dir_fd_ = -1;
     bool failed_ = false;
 };
+
+// Whether a save may replace the existing file `st`: the user may write the
+// file itself, by its permission bits for the user's class (owner, group,
+// others). Root, whom the kernel lets write anything, is held by the owner's
+// bit of its own files and by a file without any write bit, as a read-only
+// file is respected by every save.
+bool may_replace(const struct stat& st);
+
+// Whether a ReplacementFile for `target` would be made now (nothing is
+// made): for writers that check before they begin.
+bool can_replace(const std::string& target);
 
 // Writes `data` to a unique temporary file beside `path` and renames it over
 // `path` once complete and on the disk, so a failed write never destroys the

@@ -16,6 +16,10 @@ FILETIME UnixSecondsToFileTime(std::int64_t seconds);
 // Creation, last-access and last-write times of a file opened by CreateFile,
 // from the file-time service; any output may be null.
 BOOL GetFileTime(HANDLE file, FILETIME* creation, FILETIME* access, FILETIME* write);
+// Sets last-access and last-write times of a file opened by CreateFile
+// through its descriptor (the creation time cannot be set and is ignored);
+// null times are left as they are.
+BOOL SetFileTime(HANDLE file, const FILETIME* creation, const FILETIME* access, const FILETIME* write);
 
 namespace win32 {
 // Sets last-access and last-write times of the file at `path` (the creation

@@ -85,18 +85,57 @@ mode_t replacement_mode(int dir_fd, const std::string& name) {
     return detail::new_file_mode();
 }
 
+bool in_group(gid_t gid) {
+    if (gid == ::getegid()) return true;
+    const int n = ::getgroups(0, nullptr);
+    if (n <= 0) return false;
+    std::vector<gid_t> groups(static_cast<std::size_t>(n));
+    const int got = ::getgroups(n, groups.data());
+    for (int i = 0; i < got; ++i)
+        if (groups[static_cast<std::size_t>(i)] == gid) return true;
+    return false;
+}
+
 }  // namespace
 
-ReplacementFile::ReplacementFile(const std::string& target, std::string_view suffix) : target_(target) {
-    // The target's folder is reached by descriptors, following only the
-    // user's own links and root's; everything after is done in that folder.
+bool may_replace(const struct stat& st) {
+    const uid_t uid = ::geteuid();
+    if (st.st_uid == uid) return (st.st_mode & S_IWUSR) != 0;
+    if (uid == 0) return (st.st_mode & 0222) != 0;
+    if (in_group(st.st_gid)) return (st.st_mode & S_IWGRP) != 0;
+    return (st.st_mode & S_IWOTH) != 0;
+}
+
+namespace {
+
+// The folder of `target`, reached by descriptors following only the user's
+// own links and root's, when a file may replace the target there; not ok()
+// otherwise.
+HeldFolder replaceable_target(const std::string& target) {
     HeldFolder held = HeldFolder::parent_of(target);
-    if (!held.ok()) return;
+    if (!held.ok()) return held;
     struct stat st {};
-    if (::fstatat(held.fd(), held.name().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode)) return;
+    if (::fstatat(held.fd(), held.name().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (!S_ISREG(st.st_mode)) return HeldFolder();
+        if (!may_replace(st)) {
+            errno = EACCES;
+            return HeldFolder();
+        }
+    }
+    return held;
+}
+
+}  // namespace
+
+bool can_replace(const std::string& target) { return replaceable_target(target).ok(); }
+
+ReplacementFile::ReplacementFile(const std::string& target, std::string_view suffix) : target_(target) {
+    // Everything after the walk is done in the folder it reached and through
+    // the temporary file's descriptor.
+    HeldFolder held = replaceable_target(target);
+    if (!held.ok()) return;
     fd_ = detail::create_unique(held.fd(), "." + held.name() + ".", suffix, temp_name_);
     if (fd_ < 0) return;
-    temp_ = held.path_of(temp_name_);
     name_ = held.name();
     target_ = held.resolved();
     dir_fd_ = held.release();
@@ -117,35 +156,33 @@ bool ReplacementFile::write(const void* data, std::size_t size) {
     return !failed_;
 }
 
-int ReplacementFile::release_fd() {
-    const int fd = fd_;
-    fd_ = -1;
+int ReplacementFile::dup_fd() {
+    const int fd = fd_ >= 0 ? ::fcntl(fd_, F_DUPFD_CLOEXEC, 0) : -1;
+    if (fd < 0) failed_ = true;
     return fd;
 }
 
-void ReplacementFile::close_fd() {
-    if (fd_ >= 0 && ::close(fd_) != 0) failed_ = true;
-    fd_ = -1;
-}
-
 bool ReplacementFile::commit(bool durable) {
-    if (temp_.empty()) return false;
+    if (temp_name_.empty() || fd_ < 0) return false;
     bool good = !failed_;
-    const mode_t mode = replacement_mode(dir_fd_, name_);
-    if (fd_ >= 0) {
-        good = good && ::fchmod(fd_, mode) == 0;
-        good = good && (!durable || ::fsync(fd_) == 0);
-        good = ::close(fd_) == 0 && good;
-        fd_ = -1;
-    } else {
-        good = good && ::fchmodat(dir_fd_, temp_name_.c_str(), mode, 0) == 0;
-        if (good && durable) {
-            const int fd = ::openat(dir_fd_, temp_name_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-            good = fd >= 0 && ::fsync(fd) == 0;
-            if (fd >= 0) ::close(fd);
-        }
-    }
+    // Still the file this descriptor wrote: another name renamed over the
+    // temporary one is not renamed over the target.
+    struct stat mine {}, there {};
+    good = good && ::fstat(fd_, &mine) == 0 &&
+           ::fstatat(dir_fd_, temp_name_.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && mine.st_dev == there.st_dev &&
+           mine.st_ino == there.st_ino;
+    good = good && ::fchmod(fd_, replacement_mode(dir_fd_, name_)) == 0;
+    good = good && (!durable || ::fsync(fd_) == 0);
+    good = ::close(fd_) == 0 && good;
+    fd_ = -1;
     good = good && ::renameat(dir_fd_, temp_name_.c_str(), dir_fd_, name_.c_str()) == 0;
+    // What another user renamed over the temporary name at the last moment
+    // now stands at the target: the file written is lost, the save failed.
+    if (good && (::fstatat(dir_fd_, name_.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 || mine.st_dev != there.st_dev ||
+                 mine.st_ino != there.st_ino)) {
+        temp_name_.clear();  // the name is no longer this file's
+        good = false;
+    }
     if (good && durable) {
         // The rename itself on the disk.
         const int dir = ::openat(dir_fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -155,7 +192,6 @@ bool ReplacementFile::commit(bool durable) {
         }
     }
     if (good) {
-        temp_.clear();
         temp_name_.clear();
         ::close(dir_fd_);
         dir_fd_ = -1;
@@ -169,7 +205,6 @@ void ReplacementFile::discard() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     if (!temp_name_.empty()) ::unlinkat(dir_fd_, temp_name_.c_str(), 0);
-    temp_.clear();
     temp_name_.clear();
     if (dir_fd_ >= 0) ::close(dir_fd_);
     dir_fd_ = -1;

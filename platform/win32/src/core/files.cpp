@@ -49,6 +49,10 @@ std::size_t open_file_count() {
     return table().fds.size();
 }
 
+HFILE hfile_from_fd(int fd) { return fd < 0 ? HFILE_ERROR : detail::add_fd(fd); }
+
+HANDLE handle_from_fd(int fd) { return fd < 0 ? INVALID_HANDLE_VALUE : detail::handle_of(detail::add_fd(fd)); }
+
 void add_handle_closer(HandleCloser closer) {
     std::lock_guard lock(table().mutex);
     table().closers.push_back(closer);

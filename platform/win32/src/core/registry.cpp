@@ -182,9 +182,16 @@ bool store(std::string_view key, std::string_view name, const std::string& value
     std::string file = key_file(key);
     if (file.empty() || !make_parents(file)) return false;
     IniFile ini;
-    ini.load(file);
+    const bool had = ini.load(file);
+    // A key file as create_key made it, holding no value yet.
+    const std::vector<std::string> sections = ini.sections();
+    const bool bare = had && ini.keys(kSection).empty() &&
+                      (sections.empty() || (sections.size() == 1 && sections[0] == kSection));
     ini.set(kSection, encode_name(name), value);
-    return ini.save(file);
+    if (ini.save(file)) return true;
+    // A key whose first value cannot be written (a full disk) leaves no file.
+    if (bare) ::unlink(file.c_str());
+    return false;
 }
 
 std::optional<std::int32_t> parse_int(std::string_view s) {
@@ -247,8 +254,9 @@ bool create_key(std::string_view key) {
     if (key_exists(key)) return true;
     std::string file = key_file(key);
     if (file.empty() || !make_parents(file)) return false;
-    IniFile ini;
-    return ini.save(file);
+    // Made with its section, so that a key file that cannot be written
+    // whole (a full disk) is not left behind empty.
+    return IniFile::parse("[" + std::string(kSection) + "]").save(file);
 }
 
 bool delete_key(std::string_view key) {

@@ -6,6 +6,9 @@
 
 #include <ctime>
 
+#include "../core/file_table.h"
+#include "win32/files.h"
+
 namespace {
 // 100 ns units between 1601-01-01 and 1970-01-01.
 constexpr std::int64_t kEpochDelta = 116444736000000000LL;
@@ -40,23 +43,36 @@ FILETIME UnixSecondsToFileTime(std::int64_t seconds) {
     return FILETIME{static_cast<DWORD>(v & 0xFFFFFFFF), static_cast<DWORD>(v >> 32)};
 }
 
+namespace {
+
+// utimensat's pair (access, write) for the given times; null ones left alone.
+void time_pair(const FILETIME* access, const FILETIME* write, struct timespec ts[2]) {
+    ts[0] = {0, UTIME_OMIT};
+    ts[1] = {0, UTIME_OMIT};
+    if (access) ts[0] = {static_cast<time_t>(FileTimeToUnixSeconds(*access)), 0};
+    if (write) ts[1] = {static_cast<time_t>(FileTimeToUnixSeconds(*write)), 0};
+}
+
+}  // namespace
+
+BOOL SetFileTime(HANDLE file, const FILETIME* /*creation*/, const FILETIME* access, const FILETIME* write) {
+    const int fd = win32::detail::fd_of(win32::detail::id_of(file));
+    if (fd < 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    struct timespec ts[2];
+    time_pair(access, write, ts);
+    return ::futimens(fd, ts) == 0 ? TRUE : FALSE;
+}
+
 namespace win32 {
 
 BOOL set_file_time_path(const char* path, const FILETIME* /*creation*/, const FILETIME* access,
                         const FILETIME* write) {
     if (!path) return FALSE;
     struct timespec ts[2];
-    ts[0].tv_nsec = UTIME_OMIT;
-    ts[1].tv_nsec = UTIME_OMIT;
-    ts[0].tv_sec = ts[1].tv_sec = 0;
-    if (access) {
-        ts[0].tv_sec = static_cast<time_t>(FileTimeToUnixSeconds(*access));
-        ts[0].tv_nsec = 0;
-    }
-    if (write) {
-        ts[1].tv_sec = static_cast<time_t>(FileTimeToUnixSeconds(*write));
-        ts[1].tv_nsec = 0;
-    }
+    time_pair(access, write, ts);
     return utimensat(AT_FDCWD, path, ts, 0) == 0 ? TRUE : FALSE;
 }
 

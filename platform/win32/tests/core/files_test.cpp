@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "testkit/environment.h"
+#include "testkit/hostile_files.h"
 #include "win32/files.h"
 
 namespace {
@@ -288,8 +291,8 @@ TEST(TempFiles, ReplaceFileKeepsTheOldFileOnFailure) {
     EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
-// The replacement file as streaming writers use it: by descriptor, or by its
-// path after the descriptor is closed; dropped uncommitted, nothing is left.
+// The replacement file as streaming writers use it: by its descriptor, or
+// by one of their own that they close; dropped uncommitted, nothing is left.
 TEST(TempFiles, ReplacementFilesReplaceOnlyWhenCommitted) {
     testkit::TempFolder tmp;
     const std::string target = tmp.write("bild.bmp", "alt");
@@ -297,8 +300,10 @@ TEST(TempFiles, ReplacementFilesReplaceOnlyWhenCommitted) {
     {
         win32::ReplacementFile f(target, ".bmp");
         ASSERT_TRUE(f.ok());
-        EXPECT_EQ(f.path().rfind("/.bild.bmp."), f.path().size() - 21);
-        EXPECT_EQ(f.path().substr(f.path().size() - 4), ".bmp");
+        const std::vector<std::string> temps = testkit::names_in(tmp.path(), ".bild.bmp.");
+        ASSERT_EQ(temps.size(), 1u);
+        EXPECT_EQ(temps[0].size(), 20u);
+        EXPECT_EQ(temps[0].substr(16), ".bmp");
         EXPECT_TRUE(f.write("neu", 3));
     }  // never committed
     EXPECT_EQ(tmp.read("bild.bmp"), "alt");
@@ -306,11 +311,13 @@ TEST(TempFiles, ReplacementFilesReplaceOnlyWhenCommitted) {
 
     {
         win32::ReplacementFile f(target);
-        f.close_fd();  // written by path, as a converter does
-        std::ofstream(f.path(), std::ios::binary) << "über den Pfad";
+        std::FILE* out = ::fdopen(f.dup_fd(), "wb");  // closed by its writer, as a stream is
+        ASSERT_NE(out, nullptr);
+        std::fputs("über den Strom", out);
+        ASSERT_EQ(std::fclose(out), 0);
         EXPECT_TRUE(f.commit());
     }
-    EXPECT_EQ(tmp.read("bild.bmp"), "über den Pfad");
+    EXPECT_EQ(tmp.read("bild.bmp"), "über den Strom");
     EXPECT_EQ(testkit::file_mode(target), 0640u);
 
     const std::string fresh = tmp.file("neu.bmp");

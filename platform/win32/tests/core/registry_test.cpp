@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "testkit/environment.h"
+#include "testkit/hostile_files.h"
 #include "win32/registry.h"
 
 namespace reg = win32::registry;
@@ -26,6 +30,27 @@ TEST_F(Registry, KeysAreFilesUnderTheRoot) {
     for (const char* bad : {"", "\\", "A\\..\\B", "A\\\\B", "A/./B"}) EXPECT_FALSE(reg::create_key(bad)) << bad;
     EXPECT_TRUE(reg::delete_key(kKey));
     EXPECT_FALSE(reg::key_exists(kKey));
+}
+
+// A full disk at the first start (a real file-size limit): a key file that
+// cannot be written whole is not left behind, empty or cut short.
+TEST_F(Registry, AKeyFileThatCannotBeWrittenWholeIsNotLeftBehind) {
+    for (std::uint64_t limit : {0u, 4u, 16u}) {
+        SCOPED_TRACE("limit " + std::to_string(limit));
+        const int status = testkit::run_with_file_size_limit(limit, [] {
+            std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails, as on a full disk
+            reg::create_key(kKey);
+            reg::write_integer(kKey, "MaxWidth", 300);
+            reg::write_string(kKey, "Version", "Quillet V1.3.1");
+            return 0;
+        });
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(testkit::names_in(tmp.path() + "Dovrel"), std::vector<std::string>{});
+    }
+    // Without the limit the same writes make the file.
+    EXPECT_TRUE(reg::create_key(kKey));
+    EXPECT_TRUE(reg::write_integer(kKey, "MaxWidth", 300));
+    EXPECT_EQ(reg::read_integer(kKey, "MaxWidth"), 300);
 }
 
 TEST_F(Registry, StringsRoundTrip) {

@@ -2,10 +2,13 @@
 // wait on a FIFO or read what is no regular file.
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -14,6 +17,7 @@
 #include "testkit/hostile_files.h"
 #include "win32/files.h"
 #include "win32/profile.h"
+#include "win32/registry.h"
 #include "win32/services.h"
 
 namespace {
@@ -225,14 +229,14 @@ TEST(SwapRaces, NoSaveRoadFollowsAFolderSwappedAfterItsCheck) {
              written = "liste" + std::to_string(i) + ".ini";
              return WritePrivateProfileString("Liste", "Datei1", "a.jpg", (way + written).c_str()) != FALSE;
          }},
-        {"replacement written by its path",
+        {"replacement written through a stream of its own",
          [](const std::string& way, int i, std::string& written) {
              written = "foto" + std::to_string(i) + ".jpg";
              win32::ReplacementFile f(way + written, ".jpg");
-             if (!f.ok()) return false;
-             f.close_fd();
-             std::ofstream(f.path(), std::ios::binary) << "JFIF";
-             return f.commit();
+             std::FILE* out = f.ok() ? ::fdopen(f.dup_fd(), "wb") : nullptr;
+             if (!out) return false;
+             std::fputs("JFIF", out);
+             return std::fclose(out) == 0 && f.commit();
          }},
         {"folders made on the way, then a file in them",
          [](const std::string& way, int i, std::string& written) {
@@ -279,6 +283,136 @@ TEST(SwapRaces, NoSaveRoadFollowsAFolderSwappedAfterItsCheck) {
             EXPECT_EQ(::lstat((race.way() + name).c_str(), &st), 0) << name << " reported written but missing";
         }
         RecordProperty(road.what, std::to_string(landed.size()) + " written, " + std::to_string(failed) + " refused");
+    }
+}
+
+// Another user renames links of theirs to a private file of ours over the
+// temporary files in a folder of theirs that we may write: 500 saves through
+// each writer of the layer, and the private file keeps its content and mode
+// and nothing lands beside it.
+TEST(LinkRaces, NoWriterFollowsALinkRenamedOverItsTemporaryFile) {
+    if (!testkit::can_act_as_other_user()) GTEST_SKIP() << "needs root for the other user's racer";
+    struct Road {
+        const char* what;
+        const char* shared;  // the folder the racer watches, below the base
+        // Saves once, below `base`; true when it reports success.
+        std::function<bool(const std::string& base, int i)> save;
+    };
+    auto through = [](const std::string& target, const std::function<bool(win32::ReplacementFile&)>& write) {
+        win32::ReplacementFile f(target, ".jpg");
+        return f.ok() && write(f) && f.commit();
+    };
+    const std::string text = "Inhalt der Sicherung";
+    const Road roads[] = {
+        {"whole-file replacement", "gemeinsam",
+         [&](const std::string& base, int) { return win32::replace_file(base + "gemeinsam/bild.bmp", text); }},
+        {"settings file", "gemeinsam",
+         [](const std::string& base, int i) {
+             return WritePrivateProfileString("Liste", "Datei1", ("a" + std::to_string(i) + ".jpg").c_str(),
+                                              (base + "gemeinsam/TESKARD.INI").c_str()) != FALSE;
+         }},
+        {"registry store", "Dovrel",
+         [](const std::string&, int i) { return win32::registry::write_integer("\\Software\\Dovrel\\Quillet", "MaxWidth", i); }},
+        {"stream on a descriptor of its own", "gemeinsam",
+         [&](const std::string& base, int) {
+             return through(base + "gemeinsam/foto.jpg", [&](win32::ReplacementFile& f) {
+                 std::FILE* out = ::fdopen(f.dup_fd(), "wb");
+                 if (!out) return false;
+                 const bool put = std::fputs(text.c_str(), out) >= 0;
+                 return std::fclose(out) == 0 && put;
+             });
+         }},
+        {"file handle", "gemeinsam",
+         [&](const std::string& base, int) {
+             return through(base + "gemeinsam/foto.jpg", [&](win32::ReplacementFile& f) {
+                 HANDLE h = win32::handle_from_fd(f.dup_fd());
+                 DWORD got = 0;
+                 const bool put = WriteFile(h, text.data(), DWORD(text.size()), &got, nullptr) && got == text.size();
+                 return CloseHandle(h) && put;
+             });
+         }},
+        {"16-bit file handle", "gemeinsam",
+         [&](const std::string& base, int) {
+             return through(base + "gemeinsam/foto.jpg", [&](win32::ReplacementFile& f) {
+                 HFILE h = win32::hfile_from_fd(f.dup_fd());
+                 const bool put = _lwrite(h, text.data(), UINT(text.size())) == text.size();
+                 return _lclose(h) == 0 && put;
+             });
+         }},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.what);
+        testkit::TempFolder base;
+        testkit::ConfigFolderScope config{base.path()};
+        testkit::LinkSwapRace race(base.path(), road.shared);
+        testkit::expect_saves_stay_in_the_folder(race, road.what, [&](int i) { return road.save(base.path(), i); });
+    }
+}
+
+// Runs `work` in a child under kOtherUser; its result, false when it could
+// not become that user.
+bool as_other_user(const std::function<bool()>& work) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const gid_t g = kOtherUser;
+        if (::setgroups(1, &g) != 0 || ::setresgid(g, g, g) != 0 || ::setresuid(kOtherUser, kOtherUser, kOtherUser) != 0)
+            ::_exit(2);
+        ::_exit(work() ? 0 : 1);
+    }
+    int status = 0;
+    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A file the user may not write is not replaced, by the permission bits of
+// the user's class, as root and as another user: the save fails and the
+// file stays as it was.
+TEST(ReadOnlyFiles, AreNotReplaced) {
+    NEED_OTHER_USER();
+    const uid_t root = 0;
+    struct Case {
+        const char* what;
+        bool as_other;  // the save runs as kOtherUser, else as root
+        uid_t owner;
+        mode_t mode;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"root, its own read-only file", false, root, 0444, false},
+        {"root, its own file", false, root, 0644, true},
+        {"root, another user's read-only file", false, kOtherUser, 0444, false},
+        {"root, another user's file", false, kOtherUser, 0644, true},
+        {"root, a file only its group may write", false, root, 0464, false},
+        {"user, its own read-only file", true, kOtherUser, 0444, false},
+        {"user, its own file", true, kOtherUser, 0644, true},
+        {"user, its own file only its group may write", true, kOtherUser, 0464, false},
+        {"user, root's file", true, root, 0644, false},
+        {"user, root's file that everyone may write", true, root, 0666, true},
+    };
+    struct Road {
+        const char* what;
+        std::function<bool(const std::string& path)> save;
+        std::string after;  // the file's content once saved
+    };
+    const Road roads[] = {
+        {"whole-file replacement", [](const std::string& p) { return win32::replace_file(p, "neu"); }, "neu"},
+        {"settings file",
+         [](const std::string& p) { return WritePrivateProfileString("Liste", "Datei1", "a.jpg", p.c_str()) != FALSE; },
+         "[Liste]\r\nDatei1=a.jpg\r\n"},
+    };
+    for (const Road& road : roads) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(road.what) + ", " + c.what);
+            testkit::TempFolder tmp;
+            ASSERT_EQ(::chmod(tmp.path().c_str(), 0777), 0);
+            const std::string path = tmp.write("alt.ini", "");
+            ASSERT_EQ(::chown(path.c_str(), c.owner, c.owner), 0);
+            ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+            const bool saved = c.as_other ? as_other_user([&] { return road.save(path); }) : road.save(path);
+            EXPECT_EQ(saved, c.replaced);
+            EXPECT_EQ(tmp.read("alt.ini"), c.replaced ? road.after : "");
+            EXPECT_EQ(testkit::file_mode(path), c.mode);
+            EXPECT_EQ(testkit::names_in(tmp.path()), std::vector<std::string>{"alt.ini"});
+        }
     }
 }
 
