@@ -138,3 +138,20 @@ limnery_quit() {
 # bar_strip SHOT: the menu bar's strip of the main window (at $X, $Y) in a
 # screenshot, as one checksum.
 bar_strip() { convert "$1" -crop "400x19+$X+$Y" +repage -format %# info:; }
+
+# bar_changes SHOT SUM WHY / bar_shows SHOT SUM WHY: takes the screen as SHOT
+# until the menu bar's strip differs from (shows) SUM; fails with WHY when it
+# does not within 30 s.
+bar_differs() { [ "$(bar_strip "$1")" != "$2" ]; }
+bar_is() { [ "$(bar_strip "$1")" = "$2" ]; }
+bar_changes() { display_poll 30 display_shot_and "$1" bar_differs "$1" "$2" || fail "$3"; }
+bar_shows() { display_poll 30 display_shot_and "$1" bar_is "$1" "$2" || fail "$3"; }
+
+# limnery_child SHOT: waits until a picture window shows with its caption
+# active and the main window ($X, $Y, $WIDTH, $HEIGHT) is still; the screen
+# is left in SHOT.
+caption_shown() { [[ "$(caption_extent "$1")" != 0x0* ]]; }
+limnery_child() {
+  display_shot_until 30 "an active picture window" "$1" caption_shown "$1"
+  display_settles 30 "the picture window" "$1" "${WIDTH}x${HEIGHT}+$X+$Y"
+}

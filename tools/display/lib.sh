@@ -151,6 +151,41 @@ display_click() {
   xdotool mousemove --window "$1" "$2" "$3" click "${4:-1}"
 }
 
+# display_hover SECONDS WHAT ID X Y COMMAND [ARGS...]: the pointer to X, Y in
+# the window, nudged by a pixel now and then, until COMMAND succeeds (a hover
+# shown, a submenu that opens on hover); fails naming WHAT when SECONDS pass
+# first. Moves that come at once may reach the program as one: the nudges
+# give it more until it has seen the pointer there.
+display_hover() {
+  local limit=$1 what=$2 id=$3 x=$4 y=$5 i
+  shift 5
+  for ((i = 0; i < limit * 2; i++)); do
+    xdotool mousemove --window "$id" "$((x + i % 2))" "$y"
+    display_poll_ticks 5 "$@" && return 0
+  done
+  fail "$what did not come within $limit s"
+}
+
+# display_poll_ticks TICKS COMMAND [ARGS...]: display_poll in tenths of a second.
+display_poll_ticks() {
+  local ticks=$1 i
+  shift
+  for ((i = 0; i < ticks; i++)); do
+    "$@" >/dev/null 2>&1 && return 0
+    [ -n "${DISPLAY_TEST_PID:-}" ] && ! kill -0 "$DISPLAY_TEST_PID" 2>/dev/null && display_alive
+    sleep 0.1 # between two looks
+  done
+  "$@" >/dev/null 2>&1
+}
+
+# display_new_window_is BEFORE: a visible window not in BEFORE shows (no tooltip).
+display_new_window_is() {
+  local ids id
+  ids=$(display_windows) || return 1
+  for id in $(comm -13 <(echo "$1") <(echo "$ids")); do display_tooltip "$id" || return 0; done
+  return 1
+}
+
 # display_focused ID: the window has the keyboard.
 display_focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
 
