@@ -14,6 +14,10 @@ trap display_cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 step() { echo "-- $*"; }
 
+# display_ms: the time in milliseconds; the limits of the waits below are
+# times, however long each look takes.
+display_ms() { echo $((${EPOCHREALTIME/./} / 1000)); }
+
 # display_start PROGRAM [ARGS...]: in the background, with glibc's heap checks.
 display_start() {
   env ${DISPLAY_TEST_PRELOAD:+LD_PRELOAD=$DISPLAY_TEST_PRELOAD} "$@" &
@@ -34,8 +38,8 @@ display_stop() {
 
 # display_wait_exit SECONDS: waits for the program's end; its status is the return value.
 display_wait_exit() {
-  local i
-  for ((i = 0; i < $1 * 10; i++)); do
+  local end=$(($(display_ms) + $1 * 1000))
+  while (($(display_ms) < end)); do
     kill -0 "$DISPLAY_TEST_PID" 2>/dev/null || break
     sleep 0.1 # between two looks
   done
@@ -50,9 +54,9 @@ display_wait_exit() {
 # second until it succeeds; returns 1 when SECONDS pass first, fails when the
 # program dies meanwhile.
 display_poll() {
-  local limit=$1 i
+  local end=$(($(display_ms) + $1 * 1000))
   shift
-  for ((i = 0; i < limit * 10; i++)); do
+  while (($(display_ms) < end)); do
     "$@" >/dev/null 2>&1 && return 0
     if [ -n "${DISPLAY_TEST_PID:-}" ] && ! kill -0 "$DISPLAY_TEST_PID" 2>/dev/null; then
       "$@" >/dev/null 2>&1 && return 0
@@ -76,8 +80,8 @@ display_until() {
 display_window() {
   # A search ends with an X error when a window goes away while it looks
   # (a dialog closing), so it is asked again until the time is up.
-  local id i
-  for ((i = 0; i < ${2:-30} * 10; i++)); do
+  local id end=$(($(display_ms) + ${2:-30} * 1000))
+  while (($(display_ms) < end)); do
     id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1) || true
     [ -n "$id" ] && { echo "$id"; return 0; }
     [ -n "${DISPLAY_TEST_PID:-}" ] && ! kill -0 "$DISPLAY_TEST_PID" 2>/dev/null && break
@@ -117,8 +121,8 @@ display_tooltip() { xprop -id "$1" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NE
 # display_new_window BEFORE [SECONDS]: the id of a visible window not in BEFORE
 # (a list from display_windows); a tooltip does not count.
 display_new_window() {
-  local i id ids
-  for ((i = 0; i < ${2:-30} * 10; i++)); do
+  local id ids end=$(($(display_ms) + ${2:-30} * 1000))
+  while (($(display_ms) < end)); do
     ids=$(display_windows) || ids=""
     for id in $(comm -13 <(echo "$1") <(echo "$ids")); do
       display_tooltip "$id" || { echo "$id"; return 0; }
@@ -134,8 +138,8 @@ display_new_window() {
 # (a regular expression) shows within SECONDS. What does not come cannot be
 # seen: the caller gives the time it would take.
 display_no_window() {
-  local i
-  for ((i = 0; i < $2 * 10; i++)); do
+  local end=$(($(display_ms) + $2 * 1000))
+  while (($(display_ms) < end)); do
     xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 && fail "$3"
     sleep 0.1 # between two looks
   done
@@ -168,9 +172,9 @@ display_hover() {
 
 # display_poll_ticks TICKS COMMAND [ARGS...]: display_poll in tenths of a second.
 display_poll_ticks() {
-  local ticks=$1 i
+  local end=$(($(display_ms) + $1 * 100))
   shift
-  for ((i = 0; i < ticks; i++)); do
+  while (($(display_ms) < end)); do
     "$@" >/dev/null 2>&1 && return 0
     [ -n "${DISPLAY_TEST_PID:-}" ] && ! kill -0 "$DISPLAY_TEST_PID" 2>/dev/null && display_alive
     sleep 0.1 # between two looks
@@ -232,8 +236,8 @@ display_returns() { display_shot_until "$1" "$2" "$3" display_sum_is "$3" "$4" "
 # a row show the part (or all of the screen) alike: what was drawing has
 # drawn. The screen is left in FILE.
 display_settles() {
-  local limit=$1 what=$2 file=$3 geometry=${4:-} last="" now i
-  for ((i = 0; i < limit * 4; i++)); do
+  local limit=$1 what=$2 file=$3 geometry=${4:-} last="" now end=$(($(display_ms) + $1 * 1000))
+  while (($(display_ms) < end)); do
     display_shot "$file"
     now=$(display_sum "$file" "$geometry")
     [ "$now" = "$last" ] && return 0
