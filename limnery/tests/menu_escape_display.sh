@@ -65,7 +65,7 @@ xdotool windowfocus --sync "$main"
 xdotool key Down
 # Nothing is to come of Down: there is nothing to wait for, so it is given a
 # second to open a popup or mark the bar before the screen is looked at.
-sleep 1
+sleep 1 # nothing to observe: see above
 display_shot "$shots/escape-return.png"
 [ "$(popups)" = 0 ] || fail "Down opened a popup of a bar let go"
 [ "$(bar_strip "$shots/escape-return.png")" = "$plain" ] || fail "the bar is marked again"

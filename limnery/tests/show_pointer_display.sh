@@ -48,7 +48,7 @@ xdotool mousemove_relative 100 100
 limnery_answer_yes Meldung 30 "$shots/limnery-show-question.png"
 # Nothing shows that the show has stopped: it is given more than its four
 # seconds a picture to bring the next one before the screen is looked at.
-sleep 5
+sleep 5 # nothing to observe: see above
 display_alive
 display_shot "$shots/limnery-show-ended.png"
 colour=$(shown_colour "$shots/limnery-show-ended.png")
