@@ -67,6 +67,18 @@ display_poll 30 second || true
 [ -z "$asked" ] || fail "the show asked though the mouse stood still"
 colour=$(shown_colour "$shots/limnery-show-second.png")
 [ "$colour" = green ] || fail "$colour is on view, not the show's second picture"
-limnery_no_window Meldung 7 "the show asked though the mouse stood still"
+# Then the third, and the show ends after its four seconds; still no question.
+question_or() {
+  xdotool search --onlyvisible --name "^Meldung$" >/dev/null 2>&1 && { asked=1; return 0; }
+  "$@"
+}
+display_poll 30 question_or shows red "$shots/limnery-show-third.png" || true
+[ -z "$asked" ] || fail "the show asked though the mouse stood still"
+[ "$(shown_colour "$shots/limnery-show-third.png")" = red ] || fail "the show's third picture did not come"
+not_red() { ! shows red "$1"; }
+display_poll 30 question_or not_red "$shots/limnery-show-end.png" || true
+[ -z "$asked" ] || fail "the show asked though the mouse stood still"
+echo "   after the show: $(shown_colour "$shots/limnery-show-end.png")"
+limnery_no_window Meldung 1 "the show asked though the mouse stood still"
 
 limnery_quit

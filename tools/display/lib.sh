@@ -54,7 +54,14 @@ display_wait_exit() {
 # second until it succeeds; returns 1 when SECONDS pass first, fails when the
 # program dies meanwhile.
 display_poll() {
-  local end=$(($(display_ms) + $1 * 1000))
+  local seconds=$1
+  shift
+  display_poll_ticks $((seconds * 10)) "$@"
+}
+
+# display_poll_ticks TICKS COMMAND [ARGS...]: display_poll in tenths of a second.
+display_poll_ticks() {
+  local end=$(($(display_ms) + $1 * 100))
   shift
   while (($(display_ms) < end)); do
     "$@" >/dev/null 2>&1 && return 0
@@ -168,18 +175,6 @@ display_hover() {
     display_poll_ticks 5 "$@" && return 0
   done
   fail "$what did not come within $limit s"
-}
-
-# display_poll_ticks TICKS COMMAND [ARGS...]: display_poll in tenths of a second.
-display_poll_ticks() {
-  local end=$(($(display_ms) + $1 * 100))
-  shift
-  while (($(display_ms) < end)); do
-    "$@" >/dev/null 2>&1 && return 0
-    [ -n "${DISPLAY_TEST_PID:-}" ] && ! kill -0 "$DISPLAY_TEST_PID" 2>/dev/null && display_alive
-    sleep 0.1 # between two looks
-  done
-  "$@" >/dev/null 2>&1
 }
 
 # display_new_window_is BEFORE: a visible window not in BEFORE shows (no tooltip).
