@@ -192,10 +192,6 @@ display_focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
 # click into it, or as a program gives it to its new window).
 display_focus() { display_until "${2:-30}" "the keyboard in window $1" display_focused "$1"; }
 
-# display_file_has FILE PATTERN [SECONDS]: waits until FILE holds a line
-# matching PATTERN (grep's regular expression).
-display_file_has() { display_until "${3:-30}" "\"$2\" in $1" grep -q -- "$2" "$1"; }
-
 # display_shot FILE: a screenshot of the whole screen.
 display_shot() { import -window root "$1"; }
 
@@ -222,10 +218,6 @@ display_sum_not() { [ "$(display_sum "$1" "$2")" != "$3" ]; }
 # display_changes SECONDS WHAT FILE GEOMETRY SUM: waits until the screen's
 # part (GEOMETRY, "" for all) differs from SUM; the screen is left in FILE.
 display_changes() { display_shot_until "$1" "$2" "$3" display_sum_not "$3" "$4" "$5"; }
-
-# display_returns SECONDS WHAT FILE GEOMETRY SUM: waits until the screen's
-# part shows SUM (again); the screen is left in FILE.
-display_returns() { display_shot_until "$1" "$2" "$3" display_sum_is "$3" "$4" "$5"; }
 
 # display_settles SECONDS WHAT FILE [GEOMETRY]: waits until two screenshots in
 # a row show the part (or all of the screen) alike: what was drawing has
