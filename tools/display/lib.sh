@@ -98,8 +98,8 @@ display_window() {
   fail "no window \"$1\""
 }
 
-# The visible windows, one id a line; fails when the search met an X error (a
-# window going away while it looked).
+# The visible windows, one id a line. A search that meets an X error (a
+# window going away while it looks) is made again; fails when none succeeds.
 display_windows() {
   local ids i
   for ((i = 0; i < 50; i++)); do
@@ -128,17 +128,19 @@ display_tooltip() { xprop -id "$1" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NE
 # display_new_window BEFORE [SECONDS]: the id of a visible window not in BEFORE
 # (a list from display_windows); a tooltip does not count.
 display_new_window() {
-  local id ids end=$(($(display_ms) + ${2:-30} * 1000))
-  while (($(display_ms) < end)); do
-    ids=$(display_windows) || ids=""
-    for id in $(comm -13 <(echo "$1") <(echo "$ids")); do
-      display_tooltip "$id" || { echo "$id"; return 0; }
-    done
-    [ -n "${DISPLAY_TEST_PID:-}" ] && ! kill -0 "$DISPLAY_TEST_PID" 2>/dev/null && break
-    sleep 0.1 # between two looks
+  display_poll "${2:-30}" display_new_window_is "$1" || { display_alive; fail "no new window appeared"; }
+  echo "$display_new_id"
+}
+
+# display_new_window_is BEFORE: a visible window not in BEFORE shows (no
+# tooltip); its id is left in display_new_id.
+display_new_window_is() {
+  local ids id
+  ids=$(display_windows) || return 1
+  for id in $(comm -13 <(echo "$1") <(echo "$ids")); do
+    display_tooltip "$id" || { display_new_id=$id; return 0; }
   done
-  display_alive
-  fail "no new window appeared"
+  return 1
 }
 
 # display_no_window NAME SECONDS WHY: fails with WHY when a window called NAME
@@ -175,14 +177,6 @@ display_hover() {
     display_poll_ticks 5 "$@" && return 0
   done
   fail "$what did not come within $limit s"
-}
-
-# display_new_window_is BEFORE: a visible window not in BEFORE shows (no tooltip).
-display_new_window_is() {
-  local ids id
-  ids=$(display_windows) || return 1
-  for id in $(comm -13 <(echo "$1") <(echo "$ids")); do display_tooltip "$id" || return 0; done
-  return 1
 }
 
 # display_focused ID: the window has the keyboard.
