@@ -31,8 +31,8 @@ before=$(pixel "$shots/limnery-before.png")
 # The chooser in the function window's strip opens its menu; a hover on its
 # entry opens the submenu, whose first function is clicked.
 windows=$(display_windows)
-xdotool mousemove --window "$main" 136 86 mousemove --window "$main" 138 86 click 1
-menu=$(display_new_window "$windows")
+display_click_until 30 "the function chooser's menu" "$main" 138 86 display_new_window_is "$windows"
+menu=$display_new_id
 windows=$(printf '%s\n%s\n' "$windows" "$menu" | sort)
 display_hover 30 "the function menu's submenu" "$main" 136 108 display_new_window_is "$windows"
 xdotool mousemove --window "$main" 221 108 click 1

@@ -37,8 +37,7 @@ original=$(pixel "$shots/limnery-jobs.png")
 run_job() {
   local before dialog
   before=$(display_windows)
-  xdotool mousemove --window "$main" 134 84 mousemove --window "$main" 136 84 click 1
-  display_new_window "$before" >/dev/null
+  display_click_until 30 "the menu of \"Job wählen\"" "$main" 136 84 display_new_window_is "$before"
   display_click "$main" 96 130
   dialog=$(display_window "^(Open|Öffnen)$" 30)
   limnery_type "$dialog" "$job"
@@ -63,7 +62,7 @@ limnery_answer_yes Job-Meldung 10 "$shots/limnery-job-question.png"
 display_changes 30 "the end of the job" "$shots/limnery-job-ended.png" "$box_area" \
   "$(display_sum "$shots/limnery-job-question.png" "$box_area")"
 display_geometry "$main"
-display_settles 30 "the end of the job" "$shots/limnery-job-ended.png" "${WIDTH}x${HEIGHT}+$X+$Y"
+display_settles 30 "the end of the job" "$shots/limnery-job-ended.png" "$(limnery_area)"
 display_alive
 stopped=$(pixel "$shots/limnery-job-ended.png")
 [ "$stopped" = "$original" ] || fail "the job went on after \"Ja\": the picture turned $stopped from $original"

@@ -147,11 +147,17 @@ bar_is() { [ "$(bar_strip "$1")" = "$2" ]; }
 bar_changes() { display_poll 30 display_shot_and "$1" bar_differs "$1" "$2" || fail "$3"; }
 bar_shows() { display_poll 30 display_shot_and "$1" bar_is "$1" "$2" || fail "$3"; }
 
+# limnery_area: the main window's part of the screen above its status bar,
+# whose clock goes on by the second.
+limnery_area() {
+  eval "$(xdotool getwindowgeometry --shell "$main" | sed 's/^/A/')"
+  echo "${AWIDTH}x$((AHEIGHT - 30))+$AX+$AY"
+}
+
 # limnery_child SHOT: waits until a picture window shows with its caption
-# active and the main window ($X, $Y, $WIDTH, $HEIGHT) is still; the screen
-# is left in SHOT.
+# active and the main window is still; the screen is left in SHOT.
 caption_shown() { [[ "$(caption_extent "$1")" != 0x0* ]]; }
 limnery_child() {
   display_shot_until 30 "an active picture window" "$1" caption_shown "$1"
-  display_settles 30 "the picture window" "$1" "${WIDTH}x${HEIGHT}+$X+$Y"
+  display_settles 30 "the picture window" "$1" "$(limnery_area)"
 }

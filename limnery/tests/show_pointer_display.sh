@@ -32,15 +32,17 @@ shown_colour() {
 }
 
 # start_show: "Show" in the catalogue's strip; four seconds a picture.
-start_show() {
-  xdotool mousemove --window "$main" 42 84 mousemove --window "$main" 44 84 click 1
+start_show() { start_show_for 30 "$@"; }
+start_show_for() {
+  local limit=$1
+  shift
+  display_click_until "$limit" "the show" "$main" 44 84 "$@"
 }
 # shows COLOUR SHOT: the screen, taken as SHOT, shows COLOUR where the show puts its pictures.
 shows() { display_shot "$2"; [ "$(shown_colour "$2")" = "$1" ]; }
 
 step "one jump of the mouse during the first picture"
-start_show
-display_poll 30 shows blue "$shots/limnery-show-first.png" || true
+start_show shows blue "$shots/limnery-show-first.png"
 colour=$(shown_colour "$shots/limnery-show-first.png")
 [ "$colour" = blue ] || fail "the show's first picture is $colour, not blue"
 xdotool mousemove_relative 100 100
@@ -55,15 +57,14 @@ colour=$(shown_colour "$shots/limnery-show-ended.png")
 [ "$colour" = blue ] || fail "the show went on after \"Ja\": $colour is on view"
 
 step "the mouse left alone: the show goes on without a question"
-start_show
-display_poll 30 shows blue "$shots/limnery-show-again.png" || true
-# The second picture comes after four seconds, with no question before it.
+# The first picture is still on view, so the show's start shows nowhere: its
+# second picture, four seconds on, is the sign. No question may come before.
 asked=""
 second() {
   xdotool search --onlyvisible --name "^Meldung$" >/dev/null 2>&1 && { asked=1; return 0; }
   shows green "$shots/limnery-show-second.png"
 }
-display_poll 30 second || true
+start_show_for 60 second
 [ -z "$asked" ] || fail "the show asked though the mouse stood still"
 colour=$(shown_colour "$shots/limnery-show-second.png")
 [ "$colour" = green ] || fail "$colour is on view, not the show's second picture"

@@ -74,12 +74,12 @@ xdotool windowfocus --sync "$main"
 display_geometry "$main"
 # All twelve opened: the twelfth window's number in the Fenster menu.
 display_poll 60 display_shot_and "$shots/windowlist-start.png" caption_shown "$shots/windowlist-start.png" || true
-display_settles 60 "twelve picture windows" "$shots/windowlist-start.png" "${WIDTH}x${HEIGHT}+$X+$Y"
+display_settles 60 "twelve picture windows" "$shots/windowlist-start.png" "$(limnery_area)"
 last=$(shown)
 
 step "the Fenster menu"
 limnery_menu f
-display_settles 30 "the Fenster menu" "$shots/windowlist-menu.png"
+display_settles 30 "the Fenster menu" "$shots/windowlist-menu.png" "$(limnery_area)"
 xdotool key Escape Escape
 display_gone "$popup"
 
@@ -109,7 +109,7 @@ xdotool key Escape
 display_gone "$dlg"
 # Escape changes nothing, which nothing shows: the screen is looked at once
 # the program has drawn what the dialog left.
-display_settles 30 "the windows below the list" "$home/after.png"
+display_settles 30 "the windows below the list" "$home/after.png" "$(limnery_area)"
 [ "$(shown)" = "$before" ] || fail "Escape changed the active window"
 display_alive
 limnery_quit

@@ -132,6 +132,21 @@ display_new_window() {
   echo "$display_new_id"
 }
 
+# display_click_until SECONDS WHAT ID X Y COMMAND [ARGS...]: the pointer moved
+# onto X, Y in the window and clicked there until COMMAND succeeds (a menu
+# that the click opens); each click is given a fifth of SECONDS to show its
+# effect. For a button that a program shows only as the pointer moves over
+# its place, which nothing on the screen tells; fails naming WHAT.
+display_click_until() {
+  local limit=$1 what=$2 id=$3 x=$4 y=$5 i
+  shift 5
+  for ((i = 0; i < 5; i++)); do
+    xdotool mousemove --window "$id" "$((x - 2 + i % 2))" "$y" mousemove --window "$id" "$x" "$y" click 1
+    display_poll_ticks $((limit * 2)) "$@" && return 0
+  done
+  fail "$what did not come within $limit s"
+}
+
 # display_new_window_is BEFORE: a visible window not in BEFORE shows (no
 # tooltip); its id is left in display_new_id.
 display_new_window_is() {
