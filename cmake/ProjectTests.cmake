@@ -74,7 +74,9 @@ endfunction()
 # labelled "display", with glibc's heap checks on. A script drives its program
 # through tools/display/lib.sh. Plain builds only: the sanitizers do not see
 # into Qt and the X server, and the heap checks need glibc's own allocator.
-# Skipped when Xvfb or xdotool is missing.
+# Skipped when Xvfb or xdotool is missing. Each wait in a test has its own
+# limit; the test's time limit only ends one that hangs, on however busy a
+# machine.
 option(DISPLAY_TESTS "Register the tests on a real X display (Xvfb)" ON)
 function(project_display_test name)
   cmake_parse_arguments(PD "" "" "COMMAND" ${ARGN})
@@ -84,7 +86,7 @@ function(project_display_test name)
   add_test(NAME ${name} COMMAND ${test_env_launcher} ${PROJECT_SOURCE_DIR}/tools/display/run.sh ${PD_COMMAND})
   set_tests_properties(${name} PROPERTIES
     LABELS display
-    TIMEOUT 180
+    TIMEOUT 600
     SKIP_RETURN_CODE 77
     RUN_SERIAL ON
     ENVIRONMENT "QT_QPA_PLATFORM=xcb;GLIBC_TUNABLES=glibc.malloc.check=3")

@@ -17,45 +17,47 @@ done
 
 step "&Vorschau of the folder, then speichern &unter... a catalogue"
 limnery_start
-sleep 0.5
 limnery_preview "$home/fotos/p100.bmp"
-sleep 3
+display_geometry "$main"
+limnery_child "$shots/limnery-catalogue-preview.png"
 display_alive
-display_shot "$shots/limnery-catalogue-preview.png"
 before=$(display_windows)
-xdotool key alt+d
-sleep 0.5
+limnery_menu d
 # "speichern &unter..." has its letter alone: the letter chooses it.
 xdotool key u
-save=$(display_new_window "$before" 10)
-sleep 0.5
+display_gone "$popup"
+save=$(display_new_window "$before")
+display_focus "$save"
 xdotool type --delay 10 "$home/katalog.cts"
 display_shot "$shots/limnery-catalogue-save.png"
-xdotool key Return
-for ((i = 0; i < 50; i++)); do [ -s "$home/katalog/0039.jpg" ] && break; sleep 0.2; done
-sleep 0.5
-[ -s "$home/katalog.cts" ] || fail "no catalogue was written"
-[ -f "$home/katalog/0039.jpg" ] || fail "the thumbnails were not written"
+limnery_accept "$save"
+display_poll 60 test -s "$home/katalog.cts" || fail "no catalogue was written"
+display_poll 60 test -s "$home/katalog/0039.jpg" || fail "the thumbnails were not written"
 limnery_quit
 
 step "the catalogue opened again from the command line"
 display_start "$limnery" "$home/katalog.cts"
 main=$(display_window "^Limnery$")
-sleep 3
+display_geometry "$main"
+limnery_child "$shots/limnery-catalogue-reopened.png"
 display_alive
-display_shot "$shots/limnery-catalogue-reopened.png"
 limnery_caption "$shots/limnery-catalogue-reopened.png"
 # The vertical scroll bar at the right edge, below the 26-pixel strip: its
 # thumb just under the up arrow, dragged far down.
 bar_x=$((cx + cw - 9))
 thumb_y=$((cy + ch + 26 + 16 + 6))
-xdotool mousemove "$bar_x" "$thumb_y" sleep 0.3 mousedown 1 sleep 0.3 \
-  mousemove "$bar_x" $((thumb_y + 300)) sleep 0.3 mousemove "$bar_x" $((thumb_y + 900)) sleep 0.3 mouseup 1
-sleep 1
-display_shot "$shots/limnery-catalogue-end.png"
+xdotool mousemove "$bar_x" "$thumb_y" mousedown 1 \
+  mousemove "$bar_x" $((thumb_y + 300)) mousemove "$bar_x" $((thumb_y + 900)) mouseup 1
 # The last row's blue bands (a fifth of 96 pixels: 19) show whole.
-band=$(convert "$shots/limnery-catalogue-end.png" -crop "$((cw - 30))x2000+$cx+$cy" +repage \
-  -fuzz 25% -fill black +opaque blue -fill white -opaque blue -format "%@" info: 2>/dev/null)
+band() {
+  convert "$1" -crop "$((cw - 30))x2000+$cx+$cy" +repage \
+    -fuzz 25% -fill black +opaque blue -fill white -opaque blue -format "%@" info: 2>/dev/null
+}
+band_whole() {
+  [[ "$(band "$1")" =~ ^([0-9]+)x([0-9]+)\+ ]] && [ "${BASH_REMATCH[2]}" -ge 18 ] && [ "${BASH_REMATCH[1]}" -ge 100 ]
+}
+display_poll 30 display_shot_and "$shots/limnery-catalogue-end.png" band_whole "$shots/limnery-catalogue-end.png" || true
+band=$(band "$shots/limnery-catalogue-end.png")
 echo "blue band $band"
 [[ "$band" =~ ^([0-9]+)x([0-9]+)\+ ]] || fail "the last row is not in view ($band)"
 [ "${BASH_REMATCH[2]}" -ge 18 ] || fail "the last row is cut: its band is ${BASH_REMATCH[2]} pixels high"

@@ -7,7 +7,6 @@ source "$(dirname "$0")/limnery_display_start.sh"
 
 step "start"
 limnery_start
-sleep 0.5
 display_shot "$shots/limnery-main.png"
 # Menu, tool bar and status bar with the clock.
 display_geometry "$main"
@@ -17,39 +16,54 @@ step "ö&ffnen... a BMP"
 xdotool windowactivate --sync "$main" >/dev/null 2>&1 || true
 limnery_open "$picture"
 display_window "^Limnery$" >/dev/null
-sleep 1
-display_shot "$shots/limnery-picture.png"
-[ -f "$home/Limnery.ini" ] || fail "the recent-files list was not written"
-grep -q "$picture" "$home/Limnery.ini" || fail "the picture is not on the recent-files list"
+ini=$home/Limnery.ini
+display_poll 30 test -f "$ini" || fail "the recent-files list was not written"
+display_poll 30 grep -qF "$picture" "$ini" || fail "the picture is not on the recent-files list"
 
 step "a function from the function window's menu, then &rückgängig"
 # A pixel of the picture, from a screenshot.
 pixel() { convert "$1" -format "%[pixel:p{$((X + 110)),$((Y + 110))}]" info:; }
-display_shot "$shots/limnery-before.png"
+# The picture's window drawn: its caption and, in it, the picture.
+picture_drawn() { caption_extent "$1" | grep -qv '^0x0' && [ "$(pixel "$1")" != "$(pixel "$home/drawn.png")" ]; }
+display_shot_until 30 "the picture's window" "$shots/limnery-picture.png" picture_drawn "$shots/limnery-picture.png"
+display_settles 30 "the picture's window" "$shots/limnery-before.png" "300x250+$X+$((Y + 50))"
 before=$(pixel "$shots/limnery-before.png")
-xdotool mousemove --window "$main" 136 86 sleep 0.3 mousemove --window "$main" 138 86 sleep 0.3 click 1
-sleep 0.8
-xdotool mousemove --window "$main" 136 108 sleep 0.6 mousemove --window "$main" 196 108 sleep 0.3 \
-  mousemove --window "$main" 221 108 sleep 0.4 click 1
-sleep 1
-display_shot "$shots/limnery-function.png"
+# The chooser in the function window's strip opens its menu; a hover on its
+# entry opens the submenu, whose first function is clicked.
+windows=$(display_windows)
+display_click_until 30 "the function chooser's menu" "$main" 138 86 display_new_window_is "$windows"
+menu=$display_new_id
+windows=$(printf '%s\n%s\n' "$windows" "$menu" | sort)
+display_hover 30 "the function menu's submenu" "$main" 136 108 display_new_window_is "$windows"
+xdotool mousemove --window "$main" 221 108 click 1
+display_gone "$menu"
+# The function changes the picture.
+pixel_not() { [ "$(pixel "$1")" != "$2" ]; }
+display_shot_until 30 "a changed picture" "$shots/limnery-function.png" pixel_not "$shots/limnery-function.png" "$before"
+display_settles 30 "the changed picture" "$shots/limnery-function.png" "300x250+$X+$((Y + 50))"
 changed=$(pixel "$shots/limnery-function.png")
 [ "$changed" != "$before" ] || fail "the function did not change the picture ($before)"
+windows=$(display_windows)
 display_click "$main" 100 10
+menu=$(display_new_window "$windows")
 xdotool key r
-sleep 1
-display_shot "$shots/limnery-undone.png"
+display_gone "$menu"
+pixel_is() { [ "$(pixel "$1")" = "$2" ]; }
+display_poll 30 display_shot_and "$shots/limnery-undone.png" pixel_is "$shots/limnery-undone.png" "$before" || true
 undone=$(pixel "$shots/limnery-undone.png")
 [ "$undone" = "$before" ] || fail "undo gave $undone after $changed, not the original $before"
 
 step "&bearbeiten > &Bearbeitungsart > &malen"
 xdotool mousemove 600 500
-sleep 0.3
+windows=$(display_windows)
 display_click "$main" 100 10
+menu=$(display_new_window "$windows")
 xdotool key b
-sleep 0.3
+windows=$(printf '%s\n%s\n' "$windows" "$menu" | sort)
+sub=$(display_new_window "$windows")
 xdotool key m
-sleep 1
+display_gone "$sub"
+display_gone "$menu"
 display_alive
 display_shot "$shots/limnery-malen.png"
 

@@ -9,7 +9,6 @@ source "$(dirname "$0")/limnery_display_start.sh"
 
 step "start"
 limnery_start
-sleep 0.5
 
 # The part of the screen a window shows, as a picture's hash.
 window_hash() {
@@ -22,39 +21,42 @@ step "F1"
 display_click "$main" 400 300
 xdotool key F1
 help=$(display_window "^Limnery Hilfe$" 10)
-sleep 0.5
-display_shot "$shots/limnery-help-f1.png"
 display_geometry "$help"
-display_expect_content "$shots/limnery-help-f1.png" 4 "${WIDTH}x${HEIGHT}+$X+$Y"
+display_wait_content 30 "$shots/limnery-help-f1.png" 4 "${WIDTH}x${HEIGHT}+$X+$Y"
 # Out of the main window's way (there is no window manager).
 xdotool windowmove --sync "$help" 660 0
-sleep 0.3
+display_geometry "$help"
+display_settles 30 "the help window" "$shots/limnery-help-moved.png" "${WIDTH}x${HEIGHT}+$X+$Y"
 index=$(window_hash "$help" "$shots/limnery-help-index.png")
+
+# topic_or_box: the help left its index, or the command's box came.
+topic_or_box() {
+  xdotool search --onlyvisible --name "^Info über Limnery$" >/dev/null 2>&1 ||
+    [ "$(window_hash "$help" "$shots/limnery-help-topic.png")" != "$index" ]
+}
 
 step "Shift+F1, then &Hilfe > Inf&o über...: its topic, not the box"
 display_click "$main" 400 300
 xdotool key shift+F1
-sleep 0.3
-xdotool key alt+h
-sleep 0.5
+limnery_menu h
 xdotool key o
-sleep 1
+display_gone "$popup"
+display_poll 30 topic_or_box || true
 display_shot "$shots/limnery-help-context.png"
 limnery_no_window "Info über Limnery" 2 "the command ran instead of opening its help"
+display_settles 30 "the help window" "$shots/limnery-help-context.png" "${WIDTH}x${HEIGHT}+$X+$Y"
 [ "$(window_hash "$help" "$shots/limnery-help-topic.png")" != "$index" ] || fail "the help still shows its index"
 
 step "Escape ends context help: the same command runs"
 display_click "$main" 400 300
 xdotool key shift+F1
-sleep 0.3
 xdotool key Escape
-sleep 0.3
-xdotool key alt+h
-sleep 0.5
+limnery_menu h
 xdotool key o
 about=$(display_window "^Info über Limnery$" 10)
 display_shot "$shots/limnery-help-about.png"
 display_click "$about" 20 20
+display_focus "$about"
 xdotool key Return
 display_gone "$about"
 

@@ -13,37 +13,69 @@ picture=$home/pics/bild.bmp
 mkdir -p "$home/pics"
 convert -size 160x120 gradient:red-blue -type TrueColor "BMP3:$picture"
 
-# limnery_start: starts Limnery and sets main to its window.
+# limnery_start: starts Limnery and sets main to its window, once its menu,
+# tool and status bars are drawn.
 limnery_start() {
   display_start "$limnery"
   main=$(display_window "^Limnery$")
+  limnery_drawn
+}
+
+# limnery_drawn: waits until the main window ($main) shows its bars.
+limnery_drawn() {
+  display_geometry "$main"
+  display_wait_content 30 "$home/drawn.png" 4 "300x50+$X+$Y"
+}
+
+# limnery_menu LETTER: the Datei, bearbeiten, Fenster or Hilfe popup by
+# Alt+LETTER; sets popup to it.
+limnery_menu() {
+  local before
+  before=$(display_windows)
+  xdotool key "alt+$1"
+  popup=$(display_new_window "$before")
+}
+
+# limnery_accept DIALOG: Return until the dialog closes (the first may go to
+# the name completion that pops up while a name is typed).
+limnery_accept() {
+  local i
+  for ((i = 0; i < 3; i++)); do
+    xdotool key Return
+    display_poll 10 display_hidden "$1" && return 0
+  done
+  fail "the dialog $(xdotool getwindowname "$1" 2>/dev/null) did not close on Return"
+}
+
+# limnery_type DIALOG TEXT: TEXT typed into the dialog once it has the keys,
+# then Return until it closes.
+limnery_type() {
+  display_focus "$1"
+  xdotool type --delay 10 "$2"
+  limnery_accept "$1"
 }
 
 # limnery_open FILE: &Datei > ö&ffnen... FILE, typed into the open dialog.
 limnery_open() {
-  xdotool key alt+d
-  sleep 0.5
+  local before dialog
+  before=$(display_windows)
+  limnery_menu d
   xdotool key f
-  sleep 1
-  xdotool type --delay 10 "$1"
-  xdotool key Return
+  display_gone "$popup"
+  dialog=$(display_new_window "$before")
+  limnery_type "$dialog" "$1"
 }
 
 # limnery_preview FILE: &Datei > &Vorschau, FILE typed into its dialog: the
 # catalogue window previews FILE's folder.
 limnery_preview() {
-  local dialog i
+  local before dialog
+  before=$(display_windows)
   display_click "$main" 25 10
+  popup=$(display_new_window "$before")
   display_click "$main" 61 73
-  dialog=$(display_window "^Verzeichnis wählen$" 10)
-  sleep 0.5
-  xdotool type --delay 10 "$1"
-  for ((i = 0; i < 3; i++)); do
-    xdotool key Return  # the first may go to the name completion
-    sleep 1
-    xdotool search --onlyvisible --name "^Verzeichnis wählen$" | grep -qx "$dialog" || break
-  done
-  display_gone "$dialog"
+  dialog=$(display_window "^Verzeichnis wählen$")
+  limnery_type "$dialog" "$1"
 }
 
 # limnery_caption SHOT: sets cw, ch, cx and cy to the size and place of the
@@ -70,19 +102,14 @@ limnery_caption_gone() {
 limnery_answer_yes() {
   local box
   box=$(display_window "^$1\$" "$2")
+  display_focus "$box"
   display_shot "$3"
   xdotool key Return
   display_gone "$box"
 }
 
 # limnery_no_window NAME SECONDS WHY: fails with WHY when a window called NAME shows within SECONDS.
-limnery_no_window() {
-  local i
-  for ((i = 0; i < $2 * 10; i++)); do
-    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 && fail "$3"
-    sleep 0.1
-  done
-}
+limnery_no_window() { display_no_window "^$1\$" "$2" "$3"; }
 
 # limnery_quit [KEY SHOT]: &Datei > &Beenden; fails unless Limnery ends with
 # status 0. With KEY, a question about a changed picture must come first: it
@@ -91,18 +118,19 @@ limnery_quit() {
   step "&Beenden"
   local before
   before=$(display_windows)
-  xdotool key alt+d
-  sleep 0.5
+  limnery_menu d
   xdotool key Up Return
   if [ -n "${1:-}" ]; then
     local box
-    box=$(display_new_window "$before" 10)
+    display_gone "$popup"
+    box=$(display_new_window "$before")
+    display_focus "$box"
     display_shot "$2"
     xdotool key "$1"
     display_gone "$box"
   fi
   local status=0
-  display_wait_exit 20 || status=$?
+  display_wait_exit 30 || status=$?
   [ "$status" -eq 0 ] || fail "Limnery ended with status $status"
   echo "passed"
 }
@@ -119,3 +147,26 @@ limnery_caption_shown() {
   [[ ! "$(caption_extent "$home/caption.png")" =~ ^0x0 ]]
 }
 limnery_caption_hidden() { ! limnery_caption_shown; }
+
+# bar_changes SHOT SUM WHY / bar_shows SHOT SUM WHY: takes the screen as SHOT
+# until the menu bar's strip differs from (shows) SUM; fails with WHY when it
+# does not within 30 s.
+bar_differs() { [ "$(bar_strip "$1")" != "$2" ]; }
+bar_is() { [ "$(bar_strip "$1")" = "$2" ]; }
+bar_changes() { display_poll 30 display_shot_and "$1" bar_differs "$1" "$2" || fail "$3"; }
+bar_shows() { display_poll 30 display_shot_and "$1" bar_is "$1" "$2" || fail "$3"; }
+
+# limnery_area: the main window's part of the screen above its status bar,
+# whose clock goes on by the second.
+limnery_area() {
+  eval "$(xdotool getwindowgeometry --shell "$main" | sed 's/^/A/')"
+  echo "${AWIDTH}x$((AHEIGHT - 30))+$AX+$AY"
+}
+
+# limnery_child SHOT: waits until a picture window shows with its caption
+# active and the main window is still; the screen is left in SHOT.
+caption_shown() { [[ "$(caption_extent "$1")" != 0x0* ]]; }
+limnery_child() {
+  display_shot_until 30 "an active picture window" "$1" caption_shown "$1"
+  display_settles 30 "the picture window" "$1" "$(limnery_area)"
+}

@@ -8,18 +8,21 @@ source "$DISPLAY_TEST_LIB"
 limnery=$1
 source "$(dirname "$0")/limnery_display_start.sh"
 
-# keys SHOT KEYS...: presses the keys, takes the screen; echoes the number of popups open.
+# popups: the number of popups open.
+popups() { comm -13 <(echo "$base") <(display_windows) | grep -c . || true; }
+popups_are() { [ "$(popups)" = "$1" ]; }
+# keys SHOT WANT KEYS...: presses the keys, waits until WANT popups are open
+# (30 s at most) and takes the screen; echoes the number of popups open.
 keys() {
-  local shot=$1
-  shift
+  local shot=$1 want=$2
+  shift 2
   xdotool key "$@"
-  sleep 0.7
+  display_poll 30 popups_are "$want" || true
   display_shot "$shot"
-  comm -13 <(echo "$base") <(display_windows) | grep -c . || true
+  popups
 }
 
 limnery_start
-sleep 0.8
 xdotool windowfocus --sync "$main"
 display_geometry "$main"
 base=$(display_windows)
@@ -27,39 +30,44 @@ display_shot "$shots/escape-start.png"
 plain=$(bar_strip "$shots/escape-start.png")
 
 step "Alt+D opens Datei, Escape steps back to its title"
-[ "$(keys "$shots/escape-open.png" alt+d)" = 1 ] || fail "alt+d opened no popup"
-[ "$(keys "$shots/escape-back.png" Escape)" = 0 ] || fail "Escape left the popup open"
+[ "$(keys "$shots/escape-open.png" 1 alt+d)" = 1 ] || fail "alt+d opened no popup"
+[ "$(keys "$shots/escape-back.png" 0 Escape)" = 0 ] || fail "Escape left the popup open"
+bar_changes "$shots/escape-back.png" "$plain" "Escape left no title marked"
 marked=$(bar_strip "$shots/escape-back.png")
-[ "$marked" != "$plain" ] || fail "Escape left no title marked"
 
 step "Right and Down open another title from there (bearbeiten, greyed, is passed by)"
-[ "$(keys "$shots/escape-right.png" Right Right)" = 0 ] || fail "Right opened a popup"
-[ "$(bar_strip "$shots/escape-right.png")" != "$marked" ] || fail "Right did not move the mark"
-[ "$(keys "$shots/escape-next.png" Down)" = 1 ] || fail "Down opened no popup"
+xdotool key Right Right
+bar_changes "$shots/escape-right.png" "$marked" "Right did not move the mark"
+[ "$(popups)" = 0 ] || fail "Right opened a popup"
+[ "$(keys "$shots/escape-next.png" 1 Down)" = 1 ] || fail "Down opened no popup"
 
 step "Escape twice leaves the bar"
-[ "$(keys "$shots/escape-once.png" Escape)" = 0 ] || fail "Escape left the popup open"
+[ "$(keys "$shots/escape-once.png" 0 Escape)" = 0 ] || fail "Escape left the popup open"
 [ "$(bar_strip "$shots/escape-once.png")" != "$plain" ] || fail "the first Escape left the bar"
-[ "$(keys "$shots/escape-twice.png" Escape)" = 0 ] || fail "a popup opened"
-[ "$(bar_strip "$shots/escape-twice.png")" = "$plain" ] || fail "the second Escape left the bar marked"
+xdotool key Escape
+bar_shows "$shots/escape-twice.png" "$plain" "the second Escape left the bar marked"
+[ "$(popups)" = 0 ] || fail "a popup opened"
 
 step "F10 marks the bar; another program's window takes the keys"
-[ "$(keys "$shots/escape-f10.png" F10)" = 0 ] || fail "F10 opened a popup"
-[ "$(bar_strip "$shots/escape-f10.png")" != "$plain" ] || fail "F10 marked no title"
+xdotool key F10
+bar_changes "$shots/escape-f10.png" "$plain" "F10 marked no title"
+[ "$(popups)" = 0 ] || fail "F10 opened a popup"
 xmessage -geometry +700+600 "ein anderes Programm" &
 other_pid=$!
 trap 'kill $other_pid 2>/dev/null || true; display_cleanup' EXIT
 other=$(display_window "^xmessage$")
 base=$(display_windows)
 xdotool windowfocus --sync "$other"
-sleep 0.8
-display_shot "$shots/escape-away.png"
-[ "$(bar_strip "$shots/escape-away.png")" = "$plain" ] || fail "the bar stayed marked while another window had the keys"
+bar_shows "$shots/escape-away.png" "$plain" "the bar stayed marked while another window had the keys"
 
 step "back in Limnery the bar is not marked and Down opens nothing"
 xdotool windowfocus --sync "$main"
-sleep 0.5
-[ "$(keys "$shots/escape-return.png" Down)" = 0 ] || fail "Down opened a popup of a bar let go"
+xdotool key Down
+# Nothing is to come of Down: there is nothing to wait for, so it is given a
+# second to open a popup or mark the bar before the screen is looked at.
+sleep 1 # nothing to observe: see above
+display_shot "$shots/escape-return.png"
+[ "$(popups)" = 0 ] || fail "Down opened a popup of a bar let go"
 [ "$(bar_strip "$shots/escape-return.png")" = "$plain" ] || fail "the bar is marked again"
 kill "$other_pid" 2>/dev/null || true
 display_alive

@@ -14,31 +14,43 @@ source "$(dirname "$0")/limnery_display_start.sh"
 start() {
   if [ "$1" = view ]; then display_start "$limnery" "$picture"; else display_start "$limnery"; fi
   MAIN=$(display_window "^Limnery")
-  sleep 0.8
+  main=$MAIN
+  limnery_drawn
+  [ "$1" = view ] && limnery_child "$home/child.png"
   xdotool windowactivate --sync "$MAIN" >/dev/null 2>&1 || xdotool windowfocus --sync "$MAIN"
   if [ "$1" = edit ]; then
     limnery_open "$picture"
-    sleep 1.5
     display_window "^Limnery" >/dev/null
+    limnery_child "$home/child.png"
     xdotool windowactivate --sync "$MAIN" >/dev/null 2>&1 || xdotool windowfocus --sync "$MAIN"
   fi
   display_geometry "$MAIN"
 }
 
 # popup KEYS SHOT: presses KEYS; echoes the left edge of the one window that
-# opened (the popup), "none" when none did. The screen goes to SHOT.
+# opened (the popup), "none" when none did. The screen goes to SHOT once the
+# keys have changed the menu bar (a popup opens as its title is marked).
 popup() {
-  local before new
+  local before new strip
   before=$(display_windows)
-  xdotool key $1
-  sleep 0.7
   display_shot "$2"
+  strip=$(bar_strip "$2")
+  xdotool key $1
+  bar_changes "$2" "$strip" "$1 changed nothing in the menu bar"
+  # The bar changes with the first of several keys: the last opens a popup.
+  if [ "$(wc -w <<<"$1")" -gt 1 ]; then
+    display_poll 30 display_new_window_is "$before" || true
+    display_shot "$2"
+  fi
   new=$(comm -13 <(echo "$before") <(display_windows))
   if [ -z "$new" ]; then echo none; return; fi
   [ "$(echo "$new" | wc -l)" -eq 1 ] || fail "$1 opened $(echo "$new" | wc -l) windows"
   eval "$(xdotool getwindowgeometry --shell "$new" | sed 's/^/P/')"
   echo "$PX"
 }
+
+# windows_are LIST: the visible windows are those of LIST (a popup has closed).
+windows_are() { [ "$(display_windows)" = "$1" ]; }
 
 declare -A left
 for case in none view edit; do
@@ -53,9 +65,7 @@ for case in none view edit; do
       [ "$at" = none ] || fail "$case: alt+b opened a popup at $at though bearbeiten is greyed"
       [ "$(bar_strip "$shots/menukeys-$case-$letter.png")" != "$strip" ] || fail "$case: alt+b selected no title"
       xdotool key Escape
-      sleep 0.4
-      display_shot "$shots/menukeys-$case-left.png"
-      [ "$(bar_strip "$shots/menukeys-$case-left.png")" = "$strip" ] || fail "$case: Escape left the bar selected"
+      bar_shows "$shots/menukeys-$case-left.png" "$strip" "$case: Escape left the bar selected"
     else
       [ "$at" != none ] || fail "$case: alt+$letter opened nothing"
       left[$case$letter]=$((at - X))
@@ -91,20 +101,20 @@ for key in F10 alt; do
   [ "$at" != none ] && [ $((at - X)) = "${left[nonef]}" ] || fail "after $key, Right Right Down did not open Fenster ($at)"
   # The first Escape steps back to the title, the second leaves the bar.
   xdotool key Escape Escape
-  sleep 0.4
-  display_shot "$shots/menukeys-bar-$key-closed.png"
-  [ "$(bar_strip "$shots/menukeys-bar-$key-closed.png")" = "$strip" ] || fail "the bar stayed selected after $key"
+  bar_shows "$shots/menukeys-bar-$key-closed.png" "$strip" "the bar stayed selected after $key"
 done
 
 step "once menus have been opened, by keys or by a click, the letters stay the same"
+windows=$(display_windows)
 display_click "$MAIN" 20 8
+clicked=$(display_new_window "$windows")
 xdotool key Escape
-sleep 0.4
+display_gone "$clicked"
 for letter in h d f h d; do
   at=$(popup "alt+$letter" "$shots/menukeys-again-$letter.png")
   [ "$at" != none ] && [ $((at - X)) = "${left[none$letter]}" ] || fail "alt+$letter opened another title ($at)"
   xdotool key Escape
-  sleep 0.4
+  display_until 30 "the end of the alt+$letter popup" windows_are "$windows"
 done
 display_stop
 echo "passed"

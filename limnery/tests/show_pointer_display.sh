@@ -13,12 +13,10 @@ done
 
 step "start, &Datei > &Vorschau of the folder"
 limnery_start
-sleep 0.5
 limnery_preview "$home/show/red.bmp"
-sleep 1
-display_alive
-display_shot "$shots/limnery-catalogue.png"
 display_geometry "$main"
+limnery_child "$shots/limnery-catalogue.png"
+display_alive
 
 # The colour in the lower half of the middle of the MDI client, where the
 # show puts each picture: blue, green, red or other.
@@ -34,31 +32,54 @@ shown_colour() {
 }
 
 # start_show: "Show" in the catalogue's strip; four seconds a picture.
-start_show() {
-  xdotool mousemove --window "$main" 42 84 sleep 0.3 mousemove --window "$main" 44 84 sleep 0.3 click 1
+start_show() { start_show_for 30 "$@"; }
+start_show_for() {
+  local limit=$1
+  shift
+  display_click_until "$limit" "the show" "$main" 44 84 "$@"
 }
+# shows COLOUR SHOT: the screen, taken as SHOT, shows COLOUR where the show puts its pictures.
+shows() { display_shot "$2"; [ "$(shown_colour "$2")" = "$1" ]; }
 
 step "one jump of the mouse during the first picture"
-start_show
-sleep 1
-display_shot "$shots/limnery-show-first.png"
+start_show shows blue "$shots/limnery-show-first.png"
 colour=$(shown_colour "$shots/limnery-show-first.png")
 [ "$colour" = blue ] || fail "the show's first picture is $colour, not blue"
 xdotool mousemove_relative 100 100
 # The first picture stays four seconds: the question comes then.
-limnery_answer_yes Meldung 6 "$shots/limnery-show-question.png"
-sleep 5
+limnery_answer_yes Meldung 30 "$shots/limnery-show-question.png"
+# Nothing shows that the show has stopped: it is given more than its four
+# seconds a picture to bring the next one before the screen is looked at.
+sleep 5 # nothing to observe: see above
 display_alive
 display_shot "$shots/limnery-show-ended.png"
 colour=$(shown_colour "$shots/limnery-show-ended.png")
 [ "$colour" = blue ] || fail "the show went on after \"Ja\": $colour is on view"
 
 step "the mouse left alone: the show goes on without a question"
-start_show
-limnery_no_window Meldung 6 "the show asked though the mouse stood still"
-display_shot "$shots/limnery-show-second.png"
+# The first picture is still on view, so the show's start shows nowhere: its
+# second picture, four seconds on, is the sign. No question may come before.
+asked=""
+second() {
+  xdotool search --onlyvisible --name "^Meldung$" >/dev/null 2>&1 && { asked=1; return 0; }
+  shows green "$shots/limnery-show-second.png"
+}
+start_show_for 60 second
+[ -z "$asked" ] || fail "the show asked though the mouse stood still"
 colour=$(shown_colour "$shots/limnery-show-second.png")
-[ "$colour" = green ] || fail "six seconds into the show $colour is on view, not the second picture"
-limnery_no_window Meldung 7 "the show asked though the mouse stood still"
+[ "$colour" = green ] || fail "$colour is on view, not the show's second picture"
+# Then the third, and the show ends after its four seconds; still no question.
+question_or() {
+  xdotool search --onlyvisible --name "^Meldung$" >/dev/null 2>&1 && { asked=1; return 0; }
+  "$@"
+}
+display_poll 30 question_or shows red "$shots/limnery-show-third.png" || true
+[ -z "$asked" ] || fail "the show asked though the mouse stood still"
+[ "$(shown_colour "$shots/limnery-show-third.png")" = red ] || fail "the show's third picture did not come"
+not_red() { ! shows red "$1"; }
+display_poll 30 question_or not_red "$shots/limnery-show-end.png" || true
+[ -z "$asked" ] || fail "the show asked though the mouse stood still"
+echo "   after the show: $(shown_colour "$shots/limnery-show-end.png")"
+limnery_no_window Meldung 1 "the show asked though the mouse stood still"
 
 limnery_quit

@@ -21,10 +21,15 @@ at() {
   display_shot "$home/at.png"
   convert "$home/at.png" -crop "1x1+$1+$2" -format '%[fx:int(255*g+.5)] %[fx:int(255*b+.5)]' info:
 }
-# notch BUTTON [MODIFIER]: one wheel click (4 up, 5 down, 6 left, 7 right).
+# notch BUTTON [MODIFIER]: one wheel click (4 up, 5 down, 6 left, 7 right);
+# waits until the part of the screen in $region has moved and is still.
 notch() {
+  local sum
+  display_shot "$home/notch.png"
+  sum=$(display_sum "$home/notch.png" "$region")
   if [ -n "${2:-}" ]; then xdotool keydown "$2" click "$1" keyup "$2"; else xdotool click "$1"; fi
-  sleep 0.8
+  display_changes 30 "a move of the view by the notch $1${2:+ with $2}" "$home/notch.png" "$region" "$sum"
+  display_settles 30 "the view" "$home/notch.png" "$region"
 }
 # moved BEFORE AFTER INDEX: how far the row (1) or column (2) moved, -128 to 127.
 moved() {
@@ -37,12 +42,14 @@ moved() {
 step "the picture from the command line"
 display_start "$limnery" "$big"
 main=$(display_window "^Limnery")
-sleep 3
 display_geometry "$main"
 px=$((X + WIDTH / 2)) py=$((Y + HEIGHT / 2))
+region="200x200+$((px - 100))+$((py - 100))"
 xdotool mousemove "$px" "$py"
-sleep 0.3
-display_shot "$shots/wheel-picture.png"
+# The picture drawn under the pointer (no red in it).
+red_at() { [ "$(convert "$1" -crop "1x1+$px+$py" -format '%[fx:int(255*r+.5)]' info:)" = 0 ]; }
+display_poll 30 display_shot_and "$shots/wheel-picture.png" red_at "$shots/wheel-picture.png" || true
+display_settles 30 "the picture" "$shots/wheel-picture.png" "$region"
 start=$(at "$px" "$py")
 [ "$(convert "$shots/wheel-picture.png" -crop "1x1+$px+$py" -format '%[fx:int(255*r+.5)]' info:)" = 0 ] ||
   fail "no picture under the pointer at $px, $py"
@@ -84,20 +91,19 @@ text=$home/pics/zeilen.txt
 for i in $(seq 1 400); do echo "Zeile $i: der Text des Editors geht weiter und weiter"; done > "$text"
 display_start "$limnery" "$text"
 main=$(display_window "^Limnery")
-sleep 2
 display_geometry "$main"
 xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
-sleep 0.3
 region="400x300+$((X + WIDTH / 2 - 200))+$((Y + HEIGHT / 2 - 150))"
-display_shot "$shots/wheel-editor.png"
-display_expect_content "$shots/wheel-editor.png" 2 "$region"
+display_wait_content 30 "$shots/wheel-editor.png" 2 "$region"
+display_settles 30 "the text" "$shots/wheel-editor.png" "$region"
 sum() { convert "$1" -crop "$region" +repage -format %# info:; }
 before=$(sum "$shots/wheel-editor.png")
-notch 5
-display_shot "$shots/wheel-editor-down.png"
+xdotool click 5
+display_poll 30 display_shot_and "$shots/wheel-editor-down.png" display_sum_not "$shots/wheel-editor-down.png" "$region" "$before" || true
 [ "$(sum "$shots/wheel-editor-down.png")" != "$before" ] || fail "a notch down did not scroll the editor"
-notch 4
-display_shot "$shots/wheel-editor-up.png"
+display_settles 30 "the text" "$shots/wheel-editor-down.png" "$region"
+xdotool click 4
+display_poll 30 display_shot_and "$shots/wheel-editor-up.png" display_sum_is "$shots/wheel-editor-up.png" "$region" "$before" || true
 [ "$(sum "$shots/wheel-editor-up.png")" = "$before" ] || fail "a notch up did not bring the text back"
 display_alive
 echo "passed"

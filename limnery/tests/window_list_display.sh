@@ -20,39 +20,48 @@ shown() {
   display_shot "$home/shown.png"
   convert "$home/shown.png" -crop "1x1+$((X + 300))+$((Y + 330))" -format '%[pixel:p{0,0}]' info:
 }
-# menu KEYS...: the Fenster menu by its letter, then the keys.
+shown_not() { [ "$(shown)" != "$1" ]; }
+# menu KEYS...: the Fenster menu by its letter, then the keys; the menu gone.
 menu() {
-  xdotool key alt+f
-  sleep 0.6
+  limnery_menu f
   xdotool key "$@"
-  sleep 0.8
+  display_gone "$popup"
 }
 # open_list: "Weitere Fenster..." (the last entry); echoes its dialog.
 open_list() {
   menu Up Return
   local dlg
-  dlg=$(display_window "^Fenster auswählen$" 10)
+  dlg=$(display_window "^Fenster auswählen$" 30)
   # The keys to the dialog, as a window manager gives them to a new window.
   xdotool windowfocus --sync "$dlg"
-  sleep 0.3
+  display_focus "$dlg"
   echo "$dlg"
 }
+# list_area DIALOG: the dialog's part of the screen; sets listed to its checksum now.
+list_area() { eval "$(xdotool getwindowgeometry --shell "$1" | sed 's/^/L/')"; echo "${LWIDTH}x${LHEIGHT}+$LX+$LY"; }
 # more KEYS...: the list, the keys in it and Enter; it closes and does not come again.
 more() {
   local dlg
   dlg=$(open_list)
+  display_settles 30 "the list" "$home/list.png" "$(list_area "$dlg")"
+  listed=$(display_sum "$home/list.png" "$(list_area "$dlg")")
   xdotool key "$@"
-  sleep 0.3
-  display_shot "$shots/windowlist-dialog.png"
+  # The list shows the entry the keys chose.
+  display_changes 30 "the keys' choice in the list" "$shots/windowlist-dialog.png" "$(list_area "$dlg")" "$listed"
+  display_settles 30 "the list" "$shots/windowlist-dialog.png" "$(list_area "$dlg")"
   xdotool key Return
   display_gone "$dlg"
   limnery_no_window "Fenster auswählen" 1 "the list opened a second time"
 }
 # record WHAT: the window shown now is one not seen before; it is WHAT's.
+# The window chosen comes to the top: the colour changes from LAST.
 declare -A seen
+last=""
 record() {
   local c
+  display_poll 30 shown_not "$last" || true
   c=$(shown)
+  last=$c
   echo "   $1: $c"
   [ -z "${seen[$c]:-}" ] || fail "$1 shows the window of ${seen[$c]}"
   seen[$c]=$1
@@ -61,17 +70,18 @@ record() {
 step "twelve pictures from the command line"
 display_start "$limnery" "${pics[@]}"
 main=$(display_window "^Limnery")
-sleep 4
 xdotool windowfocus --sync "$main"
 display_geometry "$main"
-display_shot "$shots/windowlist-start.png"
+# All twelve opened: the twelfth window's number in the Fenster menu.
+display_poll 60 display_shot_and "$shots/windowlist-start.png" caption_shown "$shots/windowlist-start.png" || true
+display_settles 60 "twelve picture windows" "$shots/windowlist-start.png" "$(limnery_area)"
+last=$(shown)
 
 step "the Fenster menu"
-xdotool key alt+f
-sleep 0.8
-display_shot "$shots/windowlist-menu.png"
+limnery_menu f
+display_settles 30 "the Fenster menu" "$shots/windowlist-menu.png" "$(limnery_area)"
 xdotool key Escape Escape
-sleep 0.4
+display_gone "$popup"
 
 step "the first nine by their numbers"
 for k in 1 2 3 4 5 6 7 8 9; do
@@ -91,9 +101,15 @@ display_shot "$shots/windowlist-twelfth.png"
 step "Escape in the dialog keeps the active window"
 before=$(shown)
 dlg=$(open_list)
-xdotool key Home Escape
+display_settles 30 "the list" "$home/list-open.png" "$(list_area "$dlg")"
+xdotool key Home
+display_changes 30 "Home's choice in the list" "$home/list.png" "$(list_area "$dlg")" \
+  "$(display_sum "$home/list-open.png" "$(list_area "$dlg")")"
+xdotool key Escape
 display_gone "$dlg"
-sleep 0.5
+# Escape changes nothing, which nothing shows: the screen is looked at once
+# the program has drawn what the dialog left.
+display_settles 30 "the windows below the list" "$home/after.png" "$(limnery_area)"
 [ "$(shown)" = "$before" ] || fail "Escape changed the active window"
 display_alive
 limnery_quit

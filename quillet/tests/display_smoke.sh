@@ -9,11 +9,8 @@ convert -seed 7 -size 1600x1200 plasma:fractal -blur 0x1 -quality 90 "$photo"
 step "start with a photograph"
 display_start "$quillet" "$photo"
 main=$(display_window "^photo.jpg - Quillet$")
-sleep 0.5
-display_geometry "$main"
-mx=$X my=$Y mw=$WIDTH
-display_shot "$shots/quillet-main.png"
-display_expect_content "$shots/quillet-main.png" 1000 "400x300+$((mx + 10))+$((my + 20))"
+quillet_drawn
+display_wait_content 30 "$shots/quillet-main.png" 1000 "400x300+$((mx + 10))+$((my + 20))"
 # The version label, in the settings column right of the buttons.
 display_expect_content "$shots/quillet-main.png" 3 "16x110+$((mx + mw - 141 + 118))+$((my + 127))"
 
@@ -34,11 +31,9 @@ display_alive
 
 step "Webseite erstellen, then Schliessen"
 win=$(open_from_menu 12 "Webseite erstellen")
-sleep 0.5
 display_geometry "$win"
-display_shot "$shots/quillet-webbuilder.png"
 # The folder tree holds folders: more than a blank list.
-display_expect_content "$shots/quillet-webbuilder.png" 10 "240x170+$((X + 18))+$((Y + 50))"
+display_wait_content 30 "$shots/quillet-webbuilder.png" 10 "240x170+$((X + 18))+$((Y + 50))"
 display_click "$win" 421 266
 display_gone "$win"
 display_alive

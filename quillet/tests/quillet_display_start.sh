@@ -25,10 +25,18 @@ quillet_menu() {
   display_gone "$menu"
 }
 
+# quillet_drawn: waits until the main window ($main) is drawn: buttons,
+# settings and their labels; sets mx, my and mw to its place and width.
+quillet_drawn() {
+  display_geometry "$main"
+  mx=$X my=$Y mw=$WIDTH
+  display_wait_content 30 "$home/drawn.png" 3 "16x110+$((mx + mw - 141 + 118))+$((my + 127))"
+}
+
 # quillet_quit: "Beenden"; fails unless Quillet ends with status 0.
 quillet_quit() {
   display_click "$main" $((mw - 141 + 24 + 44)) $((208 + 12))
   local status=0
-  display_wait_exit 20 || status=$?
+  display_wait_exit 30 || status=$?
   [ "$status" -eq 0 ] || fail "Quillet ended with status $status"
 }

@@ -19,9 +19,7 @@ value() { sed -n "s/^$1=i:\([0-9-]*\).*/\1/p" "$reg" | tr -d '\r'; }
 start() {
   display_start "$quillet"
   main=$(display_window "Quillet$")
-  sleep 0.8
-  display_geometry "$main"
-  mw=$WIDTH
+  quillet_drawn
 }
 
 # The JPG-Qualität window from the popup menu of the main window.
@@ -36,17 +34,14 @@ close_quality() {
   display_gone "$1"
 }
 
-# keys WINDOW X Y KEYS...: a click into the edit at X, Y, then the keys one by one.
+# keys WINDOW X Y KEYS...: a click into the edit at X, Y, then the keys one
+# by one. The program takes them in their order, the quit after them.
 keys() {
   local win=$1 x=$2 y=$3
   shift 3
   display_click "$win" "$x" "$y"
   local k
-  for k in "$@"; do
-    xdotool key "$k"
-    sleep 0.15
-  done
-  sleep 0.3
+  for k in "$@"; do xdotool key "$k"; done
 }
 
 # Each case: the start values, the spin edit ("width" or "quality"), the
@@ -79,7 +74,6 @@ step "the JPG-Qualität window's frame"
 settings 400 40
 start
 win=$(open_quality)
-sleep 0.3
 props=$(xprop -id "$win" _NET_WM_WINDOW_TYPE _MOTIF_WM_HINTS)
 echo "$props"
 grep -q '_NET_WM_WINDOW_TYPE_UTILITY' <<<"$props" || fail "not a utility window: $props"

@@ -37,15 +37,18 @@ export XAUTHORITY=$work/client.auth
 Xvfb -displayfd 9 -noreset -nolisten tcp -auth "$work/server.auth" -screen 0 1280x1024x24 \
   9>"$work/displayfd" >"$work/xvfb.log" 2>&1 &
 server=$!
+# The server writes its number once it takes connections: up to 60 s on a
+# busy machine.
 number=""
-for ((i = 0; i < 300; i++)); do
+end=$((SECONDS + 60))
+while ((SECONDS < end)); do
   number=$(head -n 1 "$work/displayfd" 2>/dev/null | tr -dc 0-9) || true
   [ -n "$number" ] && break
   kill -0 "$server" 2>/dev/null || break
-  sleep 0.05
+  sleep 0.05 # between two looks
 done
 if [ -z "$number" ]; then
-  echo "FAIL: Xvfb did not start"
+  echo "FAIL: Xvfb did not start within 60 s"
   cat "$work/xvfb.log"
   exit 1
 fi

@@ -15,12 +15,15 @@ before=$(git -C "$top" status --porcelain --ignored=no)
 step "./run limnery p.bmp"
 display_start "$top/run" limnery p.bmp
 main=$(display_window "^Limnery$" 120)
-sleep 1
-display_shot "$shots/run-limnery.png"
-shown=$(convert "$shots/run-limnery.png" -alpha off -fill black +opaque '#FF00FF' -fill white -opaque '#FF00FF' \
-  -format '%[fx:int(mean*w*h+0.5)]' info:)
+magenta() {
+  convert "$1" -alpha off -fill black +opaque '#FF00FF' -fill white -opaque '#FF00FF' \
+    -format '%[fx:int(mean*w*h+0.5)]' info:
+}
+magenta_shown() { [ "$(magenta "$1")" -ge 10000 ]; }
+display_poll 30 display_shot_and "$shots/run-limnery.png" magenta_shown "$shots/run-limnery.png" || true
+shown=$(magenta "$shots/run-limnery.png")
 [ "$shown" -ge 10000 ] || fail "p.bmp is not shown ($shown magenta pixels)"
-grep -q 'p.bmp' Limnery.ini || fail "the recent-files list is not in the caller's folder"
+display_poll 30 grep -q 'p.bmp' Limnery.ini || fail "the recent-files list is not in the caller's folder"
 display_stop
 after=$(git -C "$top" status --porcelain --ignored=no)
 [ "$after" = "$before" ] || fail "the checkout changed: $(diff <(echo "$before") <(echo "$after"))"

@@ -25,16 +25,16 @@ fresh() {
 }
 
 # class_window CLASS TITLE: the visible window of that X class and title.
-class_window() {
-  local i id
-  for ((i = 0; i < 300; i++)); do
-    for id in $(xdotool search --onlyvisible --class "^$1\$" 2>/dev/null); do
-      xdotool getwindowname "$id" 2>/dev/null | grep -q -- "$2" && { echo "$id"; return 0; }
-    done
-    sleep 0.1
+class_window_is() {
+  local id
+  for id in $(xdotool search --onlyvisible --class "^$1\$" 2>/dev/null); do
+    xdotool getwindowname "$id" 2>/dev/null | grep -q -- "$2" && { echo "$id"; return 0; }
   done
-  display_alive
-  fail "no window \"$2\" of class $1"
+  return 1
+}
+class_window() {
+  display_poll 30 class_window_is "$1" "$2" || fail "no window \"$2\" of class $1"
+  class_window_is "$1" "$2"
 }
 
 # identity ID PROGRAM: the window's X class is the program's and it carries an icon.
@@ -51,6 +51,7 @@ magenta() {
   convert "$1" -alpha off -fill black +opaque '#FF00FF' -fill white -opaque '#FF00FF' \
     -format '%[fx:int(mean*w*h+0.5)]' info:
 }
+magenta_shown() { [ "$(magenta "$1")" -ge 10000 ]; }
 
 step "limnery p.bmp, from a fresh folder"
 fresh shell-limnery
@@ -58,10 +59,9 @@ convert -size 200x150 xc:'#FF00FF' -type TrueColor BMP3:p.bmp
 display_start "$tree/bin/limnery" p.bmp
 main=$(class_window limnery "^Limnery$")
 identity "$main" limnery
-sleep 1
-display_shot "$shots/staged-limnery.png"
+display_poll 30 display_shot_and "$shots/staged-limnery.png" magenta_shown "$shots/staged-limnery.png" || true
 [ "$(magenta "$shots/staged-limnery.png")" -ge 10000 ] || fail "the picture p.bmp is not shown"
-grep -q 'p.bmp' Limnery.ini || fail "p.bmp is not on the recent-files list in the start folder"
+display_poll 30 grep -q 'p.bmp' Limnery.ini || fail "p.bmp is not on the recent-files list in the start folder"
 [ -L "$XDG_DATA_HOME/limnery/limnery" ] || fail "no per-user program folder"
 display_stop
 
@@ -71,7 +71,7 @@ display_start "$tree/bin/tskrd32"
 main=$(class_window tskrd32 "^Tessary32")
 identity "$main" tskrd32
 display_shot "$shots/staged-tskrd32.png"
-[ -d TEMP ] || fail "no thumbnail folder in the start folder"
+display_poll 30 test -d TEMP || fail "no thumbnail folder in the start folder"
 display_stop
 
 step "quillet photo.jpg, from a fresh folder"
@@ -94,13 +94,14 @@ convert -size 200x150 xc:'#FF00FF' -type TrueColor BMP3:"$dir/desktop/q.bmp"
 read -r -a line <<< "$(exec_line "$tree" /usr limnery)"
 display_start "${line[@]}" "$dir/desktop/q.bmp"
 class_window limnery "^Limnery$" > /dev/null
-sleep 1
-display_shot "$shots/desktop-limnery.png"
+display_poll 30 display_shot_and "$shots/desktop-limnery.png" magenta_shown "$shots/desktop-limnery.png" || true
 [ "$(magenta "$shots/desktop-limnery.png")" -ge 10000 ] || fail "the picture q.bmp is not shown"
+display_poll 30 grep -q "q.bmp" "$data/limnery/Limnery.ini" || fail "Limnery.ini is not in the per-user folder"
 display_stop
 read -r -a line <<< "$(exec_line "$tree" /usr tskrd32)"
 display_start "${line[@]}"
 class_window tskrd32 "^Tessary32" > /dev/null
+display_poll 30 test -d "$data/tskrd32/TEMP" || fail "the thumbnail folder is not in the per-user folder"
 display_stop
 for prog in limnery tskrd32; do
   [ "$(stat -c %a "$data/$prog")" = 700 ] || fail "$data/$prog has mode $(stat -c %a "$data/$prog")"

@@ -4,6 +4,7 @@
 # PathDlgAfterStart=0 the browser shows what was handed over instead.
 # Run by tools/display/run.sh: desktop_start_display.sh TSKRD32 DESKTOP_ENTRY_IN
 source "$DISPLAY_TEST_LIB"
+command -v gio >/dev/null || { echo "skipped: gio is not installed (libglib2.0-bin)"; exit 77; }
 tskrd=$1
 home=$DISPLAY_TEST_DIR
 shots=${DISPLAY_TEST_SHOTS:-$home}
@@ -51,15 +52,16 @@ main=$(display_window "^Tessary32 1.4" 20)
 DISPLAY_TEST_PID=$(xdotool getwindowpid "$main")
 wait "$launcher" || true
 choose_path_shows "$home/pics/*.pcx" "$shots/desktop-gio-picture.png"
-for ((i = 0; i < 100; i++)); do kill -0 "$DISPLAY_TEST_PID" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$DISPLAY_TEST_PID" 2>/dev/null && fail "tskrd32 did not end"
+# Not a child of this script: its end is seen, its status is not.
+ended() { ! kill -0 "$1" 2>/dev/null; }
+display_until 30 "the end of tskrd32" ended "$DISPLAY_TEST_PID"
 DISPLAY_TEST_PID=""
 
 step "the Exec line with a folder (a blank in its name): Choose Path in it"
 settings "WildcardSpec=*.gif\r\n"
 exec_start "$home/pics/Neue Bilder"
 choose_path_shows "$home/pics/Neue Bilder/*.gif" "$shots/desktop-exec-folder.png"
-display_wait_exit 10 || fail "exit status $?"
+display_wait_exit 30 || fail "exit status $?"
 
 step "the Exec line with a picture and PathDlgAfterStart=0: the picture is the command line"
 settings "PathDlgAfterStart=0\r\n"
@@ -68,5 +70,5 @@ main=$(display_window "^$(quote "Tessary32 1.4 - [$home/pics/p2.jpg]")\$" 20)
 xdotool search --onlyvisible --name "^Choose Path$" >/dev/null 2>&1 && fail "Choose Path opened"
 display_shot "$shots/desktop-exec-nodialog.png"
 xdotool key --window "$main" ctrl+q 2>/dev/null || true
-display_wait_exit 10 || fail "exit status $?"
+display_wait_exit 30 || fail "exit status $?"
 echo "passed"

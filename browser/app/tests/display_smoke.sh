@@ -14,14 +14,8 @@ done
 shots=${DISPLAY_TEST_SHOTS:-$home}
 cache=$home/start/TEMP$home/pics
 cached() { find "$cache" -name '*.jpg.TMB' 2>/dev/null | wc -l; }
-wait_cached() {
-  local i
-  for ((i = 0; i < 300; i++)); do
-    [ "$(cached)" -ge "$1" ] && return 0
-    sleep 0.1
-  done
-  fail "only $(cached) of $1 thumbnails cached"
-}
+cached_at_least() { [ "$(cached)" -ge "$1" ]; }
+wait_cached() { display_poll 60 cached_at_least "$1" || fail "only $(cached) of $1 thumbnails cached"; }
 
 step "start with a folder"
 cd "$home/start"
@@ -29,27 +23,30 @@ display_start "$tskrd" "$home/pics"
 main=$(display_window "^Tessary32 1.4")
 display_geometry "$main"
 mx=$X my=$Y mw=$WIDTH mh=$HEIGHT
+row="360x70+$((mx + 10))+$((my + 8))"
 # The visible rows come first; the rest follow within the load block.
 wait_cached 80
-sleep 0.3
-display_shot "$shots/tskrd32-first.png"
-display_expect_content "$shots/tskrd32-first.png" 1000 "360x70+$((mx + 10))+$((my + 8))"
+display_wait_content 30 "$shots/tskrd32-first.png" 1000 "$row"
+display_settles 30 "the thumbnails" "$shots/tskrd32-first.png" "${mw}x${mh}+$mx+$my"
 
 step "click a thumbnail, drag another to the fourth cell"
+first=$(display_sum "$shots/tskrd32-first.png" "$row")
 display_click "$main" 50 40
 xdotool mousemove --window "$main" 140 40 mousedown 1
-for x in 170 210 250 290 320; do xdotool mousemove --window "$main" "$x" 42; sleep 0.05; done
+for x in 170 210 250 290 320; do xdotool mousemove --window "$main" "$x" 42; done
 xdotool mouseup 1
-sleep 0.3
+# The click's focus frame and the dragged thumbnail show in the first row.
+display_changes 30 "the click and the drag in the first row" "$shots/tskrd32-dragged.png" "$row" "$first"
+display_settles 30 "the dragged thumbnail" "$shots/tskrd32-dragged.png" "${mw}x${mh}+$mx+$my"
 display_alive
-display_shot "$shots/tskrd32-dragged.png"
-display_expect_content "$shots/tskrd32-dragged.png" 1000 "360x70+$((mx + 10))+$((my + 8))"
+display_expect_content "$shots/tskrd32-dragged.png" 1000 "$row"
 
 step "page down on the scroll bar"
 display_click "$main" $((mw - 8)) $((mh - 40))
-sleep 0.3
+display_poll 30 display_shot_and "$shots/tskrd32-scrolled.png" display_sum_not "$shots/tskrd32-scrolled.png" "" \
+  "$(display_sum "$shots/tskrd32-dragged.png")" || true
+display_settles 30 "the page" "$shots/tskrd32-scrolled.png" "${mw}x${mh}+$mx+$my"
 display_alive
-display_shot "$shots/tskrd32-scrolled.png"
 display_expect_content "$shots/tskrd32-scrolled.png" 1000 "360x70+$((mx + 10))+$((my + 8))"
 cmp -s "$shots/tskrd32-dragged.png" "$shots/tskrd32-scrolled.png" && fail "the page did not move"
 
@@ -59,10 +56,9 @@ kill "$DISPLAY_TEST_PID"
 wait "$DISPLAY_TEST_PID" 2>/dev/null || true
 display_start "$tskrd" "$home/pics"
 main=$(display_window "^Tessary32 1.4")
-sleep 1
+display_wait_content 30 "$shots/tskrd32-again.png" 1000 "$row"
+display_settles 30 "the thumbnails" "$shots/tskrd32-again.png" "${mw}x${mh}+$mx+$my"
 display_alive
-display_shot "$shots/tskrd32-again.png"
-display_expect_content "$shots/tskrd32-again.png" 1000 "360x70+$((mx + 10))+$((my + 8))"
 after=$(find "$cache" -name '*.TMB' -printf '%p %T@\n' | sort)
 [ "$before" = "$after" ] || fail "the cache files were written again"
 echo "passed"

@@ -10,13 +10,12 @@ mkdir -p "$home/pics"
 for i in 1 2 3 4 5 6; do
   convert -seed "$i" -size 320x240 plasma:fractal -quality 85 "$home/pics/p$i.jpg"
 done
-source "$(dirname "$0")/tessary_display_start.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/tessary_display_start.sh"
 
 step "start with a folder"
 tessary_start "$home/pics"
-sleep 2
-display_shot "$shots/tessary-start.png"
-display_expect_content "$shots/tessary-start.png" 500
+display_wait_content 30 "$shots/tessary-start.png" 500
+display_settles 30 "the thumbnails" "$shots/tessary-start.png"
 
 step "the About box by Ctrl+A"
 display_click "$main" 50 40
@@ -38,21 +37,23 @@ xdotool key Escape
 display_gone "$popup" || true
 
 step "the full-size view and back"
+display_settles 30 "the browser" "$home/browser.png"
 xdotool mousemove --window "$main" 50 40 click --repeat 2 --delay 80 1
-sleep 1
+display_changes 30 "the full-size view" "$shots/tessary-full.png" "" "$(display_sum "$home/browser.png")"
+display_settles 30 "the full-size view" "$shots/tessary-full.png"
 display_alive
-display_shot "$shots/tessary-full.png"
 display_expect_content "$shots/tessary-full.png" 1000
 xdotool key --window "$main" Escape
-sleep 0.5
-display_shot "$shots/tessary-back.png"
+display_poll 30 display_shot_and "$shots/tessary-back.png" display_sum_not "$shots/tessary-back.png" "" \
+  "$(display_sum "$shots/tessary-full.png")" || true
+display_settles 30 "the browser" "$shots/tessary-back.png"
 cmp -s "$shots/tessary-full.png" "$shots/tessary-back.png" && fail "the full-size view stayed"
 
 step "a slide show strip by Ctrl+N"
 xdotool key --window "$main" ctrl+n
-sleep 0.5
+display_changes 30 "the slide show strip" "$shots/tessary-dia.png" "" "$(display_sum "$shots/tessary-back.png")"
+display_settles 30 "the slide show strip" "$shots/tessary-dia.png"
 display_alive
-display_shot "$shots/tessary-dia.png"
 
 step "Choose Path by Ctrl+P: a double click in the folder list enters a folder, the browser fills behind"
 mkdir -p "$home/pics/more"
@@ -61,25 +62,29 @@ xdotool key --window "$main" ctrl+p
 path=$(display_window "^Choose Path$")
 # The folder typed into the name box is entered; its list ends with "more".
 display_click "$path" 100 45
+display_focus "$path"
+# The folder list (the name box's cursor blinks outside it).
+display_geometry "$path"
+list="180x300+$((X + 208))+$((Y + 60))"
+display_settles 30 "Choose Path's folder list" "$home/path.png" "$list"
 xdotool key ctrl+a
 xdotool type "$home/pics"
 xdotool key Return
-sleep 0.5
+display_changes 30 "the entered folder's list" "$home/path-entered.png" "$list" "$(display_sum "$home/path.png" "$list")"
+display_settles 30 "the entered folder's list" "$home/path-entered.png" "$list"
 # The folder list: "/", each part of the path, then the sub-folders, one
 # 13-pixel row each, from 65 pixels below the dialog's top at x 208.
 more=$(( $(tr -s '/' '\n' <<< "$home/pics" | grep -c .) + 1 ))
-xdotool mousemove --window "$path" 230 $((65 + more * 13 + 6)) sleep 0.1 click --repeat 2 --delay 80 1
-display_window "^Tessary32 1.4 - \\[$home/pics/more/\\*\\.bmp\\]$" 10 > /dev/null
-sleep 1
-display_shot "$shots/tessary-choosepath.png"
+xdotool mousemove --window "$path" 230 $((65 + more * 13 + 6)) click --repeat 2 --delay 80 1
+display_window "^Tessary32 1.4 - \\[$home/pics/more/\\*\\.bmp\\]$" 30 > /dev/null
 # The seventh and eighth thumbnails show right of the dialog (it ends at x 604).
-display_expect_content "$shots/tessary-choosepath.png" 100 "88x200+606+44"
+display_wait_content 30 "$shots/tessary-choosepath.png" 100 "88x200+606+44"
 xdotool key --window "$path" Escape
 display_gone "$path"
 
 step "quit by Ctrl+Q"
 # The window may be gone before the key's release is sent to it.
 xdotool key --window "$main" ctrl+q 2>/dev/null || true
-display_wait_exit 10 || fail "exit status $?"
+display_wait_exit 30 || fail "exit status $?"
 grep -q "^TmbCx=80" "$home/start/TESKARD.INI" || fail "the settings were not written"
 grep -q "^WndRight=" "$home/start/TESKARD.INI" || fail "the window's place was not written"

@@ -27,7 +27,7 @@ for ((i = 0; i < 300; i++)); do
   kill -0 "$pid" 2>/dev/null || fail "$(basename "$program") ended: $(cat "$work/out")"
   maps=$(cat "/proc/$pid/maps" 2>/dev/null || true)
   if grep -qE '\.(ttf|otf|pfb)$' <<< "$maps"; then break; fi
-  sleep 0.1
+  sleep 0.1 # between two looks
 done
 grep -qE '\.(ttf|otf|pfb)$' <<< "$maps" || fail "$(basename "$program") drew no text within 30 s"
 
