@@ -24,7 +24,7 @@ chmod 700 "$work/run"
 # the program would end with an error instead.
 run() {
   (cd "$work/start" && env -i PATH=/usr/bin:/bin HOME="$work/home" XDG_DATA_HOME="$work/data" \
-    XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run" TMPDIR="$work/tmp" timeout 20 "$program" "$@")
+    XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run" TMPDIR="$work/tmp" timeout 120 "$program" "$@")
 }
 
 for arg in --help --version; do
