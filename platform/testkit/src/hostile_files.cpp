@@ -248,6 +248,25 @@ void RaceChild::stop() {
     child_ = -1;
 }
 
+void RaceChild::start_exchange(bool other_user, const std::string& a, const std::string& b) {
+    start(other_user, [a, b] { return ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0; });
+}
+
+void RaceChild::stop_exchange(const std::string& a, const std::string& b, bool a_is_link) {
+    if (!running()) return;
+    stop();
+    struct stat st {};
+    if (::lstat(a.c_str(), &st) == 0 && S_ISLNK(st.st_mode) != a_is_link)
+        ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE);
+}
+
+RaceRun Race::run(const std::function<void(int i)>& road, const RaceBounds& bounds) {
+    start();
+    RaceRun r = run_race(child_, road, bounds);
+    stop();
+    return r;
+}
+
 long RaceChild::count() const { return __atomic_load_n(counter_, __ATOMIC_RELAXED); }
 
 std::string RaceRun::describe() const {
@@ -299,28 +318,9 @@ FolderSwapRace::FolderSwapRace(const std::string& base) {
 
 FolderSwapRace::~FolderSwapRace() { stop(); }
 
-void FolderSwapRace::start() {
-    if (child_.running()) return;
-    const std::string a = shared_ + "weg", b = shared_ + "falle";
-    child_.start(other_user_, [a, b] {
-        return ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
-    });
-}
+void FolderSwapRace::start() { child_.start_exchange(other_user_, shared_ + "weg", shared_ + "falle"); }
 
-void FolderSwapRace::stop() {
-    if (!child_.running()) return;
-    child_.stop();
-    struct stat st {};
-    if (::lstat((shared_ + "weg").c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
-        ::renameat2(AT_FDCWD, (shared_ + "weg").c_str(), AT_FDCWD, (shared_ + "falle").c_str(), RENAME_EXCHANGE);
-}
-
-RaceRun FolderSwapRace::run(const std::function<void(int i)>& road, const RaceBounds& bounds) {
-    start();
-    RaceRun r = run_race(child_, road, bounds);
-    stop();
-    return r;
-}
+void FolderSwapRace::stop() { child_.stop_exchange(shared_ + "weg", shared_ + "falle", false); }
 
 std::vector<std::string> FolderSwapRace::intruders() const { return intruders_in(private_); }
 
@@ -416,13 +416,6 @@ void LinkSwapRace::start() {
 }
 
 void LinkSwapRace::stop() { child_.stop(); }
-
-RaceRun LinkSwapRace::run(const std::function<void(int i)>& road, const RaceBounds& bounds) {
-    start();
-    RaceRun r = run_race(child_, road, bounds);
-    stop();
-    return r;
-}
 
 std::vector<std::string> LinkSwapRace::intruders() const { return intruders_in(private_); }
 

@@ -65,22 +65,8 @@ SourceSwapRace::SourceSwapRace(const std::string& base, const std::string& name,
 
 SourceSwapRace::~SourceSwapRace() { stop(); }
 
-RaceRun SourceSwapRace::run(const std::function<void(int i)>& road, const RaceBounds& bounds) {
-    const std::string a = shared_ + name_, b = shared_ + "falle";
-    child_.start(other_user_, [a, b] {
-        return ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
-    });
-    RaceRun r = run_race(child_, road, bounds);
-    stop();
-    return r;
-}
+void SourceSwapRace::start() { child_.start_exchange(other_user_, shared_ + name_, shared_ + "falle"); }
 
-void SourceSwapRace::stop() {
-    if (!child_.running()) return;
-    child_.stop();
-    struct stat st {};
-    if (::lstat((shared_ + name_).c_str(), &st) == 0 && S_ISLNK(st.st_mode))
-        ::renameat2(AT_FDCWD, (shared_ + name_).c_str(), AT_FDCWD, (shared_ + "falle").c_str(), RENAME_EXCHANGE);
-}
+void SourceSwapRace::stop() { child_.stop_exchange(shared_ + name_, shared_ + "falle", false); }
 
 }  // namespace testkit

@@ -110,6 +110,12 @@ public:
     // Returns once the child has made its first exchange; throws, naming
     // why, when it cannot start or ends first.
     void start(bool other_user, const std::function<bool()>& exchange);
+    // The same with the exchange of the names `a` and `b` (renameat2's
+    // RENAME_EXCHANGE) as the child's step.
+    void start_exchange(bool other_user, const std::string& a, const std::string& b);
+    // Ends the child; after it, `a` (of start_exchange) is a link again when
+    // `a_is_link`, otherwise none.
+    void stop_exchange(const std::string& a, const std::string& b, bool a_is_link);
     void stop();
     bool running() const { return child_ > 0; }
     long count() const;  // exchanges made so far
@@ -143,6 +149,21 @@ RaceRun run_race(const RaceChild& racer, const std::function<void(int i)>& road,
 // exchanges the road `what` saw (on the output and as a test property).
 void expect_raced(const std::string& what, const RaceRun& run);
 
+// A racer beside a road: start() returns once it has made its first
+// exchange, stop() ends it and puts back what it exchanged.
+class Race {
+public:
+    virtual ~Race() = default;
+    virtual void start() = 0;
+    virtual void stop() = 0;
+    // Starts the racer, runs `road` against it within `bounds`, stops it.
+    RaceRun run(const std::function<void(int i)>& road, const RaceBounds& bounds = {});
+    long swaps() const { return child_.count(); }  // exchanges made so far
+
+protected:
+    RaceChild child_;
+};
+
 // A race on a save's way: in `base` (which it opens to everyone) a folder
 // "gemeinsam" that everyone may write, holding the folder "weg" that the
 // saves go through and another user's link "falle" to the private folder
@@ -151,7 +172,7 @@ void expect_raced(const std::string& what, const RaceRun& run);
 // can get one; else under the test's own uid, "falle" then being the user's
 // own link back to the real folder) exchanges "weg" and "falle" in a tight
 // loop.
-class FolderSwapRace {
+class FolderSwapRace : public Race {
 public:
     explicit FolderSwapRace(const std::string& base);
     ~FolderSwapRace();
@@ -165,17 +186,12 @@ public:
     // "geheim" is still whole.
     std::vector<std::string> intruders() const;
     bool secret_whole() const;
-    // Starts the exchanges, runs `road` against them within `bounds` and
-    // stops them, "weg" being the real folder again.
-    RaceRun run(const std::function<void(int i)>& road, const RaceBounds& bounds = {});
-    void start();  // returns once the first exchange has been made
-    void stop();   // ends the loop with "weg" the real folder again
-    long swaps() const { return child_.count(); }  // exchanges made so far
+    void start() override;
+    void stop() override;  // ends the loop with "weg" the real folder again
 
 private:
     std::string shared_, private_;
     bool other_user_ = false;
-    RaceChild child_;
 };
 
 // A race on a save's temporary files: in `base` (which it opens to
@@ -187,7 +203,7 @@ private:
 // over every hidden entry there that is not its own (every temporary name of
 // a save starts with "."); each such rename is one exchange. Needs another
 // user (can_act_as_other_user); throws otherwise.
-class LinkSwapRace {
+class LinkSwapRace : public Race {
 public:
     explicit LinkSwapRace(const std::string& base, const std::string& shared = "gemeinsam");
     ~LinkSwapRace();
@@ -204,16 +220,12 @@ public:
     // over a file by a save at the last moment, which then failed), so that
     // the next save of the same name goes on; how many there were.
     int remove_links() const;
-    // Starts the racer, runs `road` against it within `bounds`, stops it.
-    RaceRun run(const std::function<void(int i)>& road, const RaceBounds& bounds = {});
-    void start();  // returns once the first exchange has been made
-    void stop();
-    long swaps() const { return child_.count(); }
+    void start() override;
+    void stop() override;
 
 private:
     std::string shared_, private_;
     int dir_ = -1;
-    RaceChild child_;
 };
 
 // Runs the save road `what` (`save(i)` true when it reports success)

@@ -46,7 +46,7 @@ private:
 // under kOtherUser exchanges `name` and "falle" in a tight loop. Without
 // another user the link is the user's own "falle" -> "falle", which names
 // the shared file again whichever way round the two stand.
-class SourceSwapRace {
+class SourceSwapRace : public Race {
 public:
     SourceSwapRace(const std::string& base, const std::string& name, const std::string& shared_bytes,
                    const std::string& private_bytes);
@@ -58,16 +58,13 @@ public:
     const std::string& shared_folder() const { return shared_; }  // ends with '/'
     std::string source() const { return shared_ + name_; }        // what the roads read
     std::string secret() const { return private_ + "geheim"; }
-    // Starts the exchanges, runs `road` against them within `bounds` and
-    // stops them, the shared file standing at its name again.
-    RaceRun run(const std::function<void(int i)>& road, const RaceBounds& bounds = {});
+    void start() override;
+    void stop() override;  // the shared file stands at its name again
 
 private:
-    void stop();
     SharedFolders folders_;
     std::string shared_, private_, name_;
     bool other_user_ = false;
-    RaceChild child_;
 };
 
 }  // namespace testkit
