@@ -2,6 +2,7 @@
 // volume information from it.
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/sysmacros.h>
 
 #include <atomic>
@@ -155,9 +156,32 @@ std::string resolved_existing(const char* root) {
     }
 }
 
+// The type of the file system holding `path`, for a path below no mount of
+// the process's table: a changed root (a build root entered with chroot)
+// lists only what was mounted inside it, not the file system it stands on.
+UINT unlisted_drive_type(const std::string& path) {
+    struct statfs s {};
+    if (::statfs(path.c_str(), &s) != 0) return DRIVE_NO_ROOT_DIR;
+    switch (static_cast<unsigned long>(s.f_type)) {
+    case 0x9660:      // ISO 9660
+    case 0x15013346:  // UDF
+        return DRIVE_CDROM;
+    case 0x6969:      // NFS
+    case 0x517B:      // SMB
+    case 0xFF534D42:  // CIFS
+    case 0xFE534D42:  // SMB2
+        return DRIVE_REMOTE;
+    default:
+        return DRIVE_FIXED;
+    }
+}
+
 class RealDrives final : public DriveService {
 public:
-    UINT drive_type(const std::string& path) override { return volume_of(path).drive_type; }
+    UINT drive_type(const std::string& path) override {
+        const Volume v = volume_of(path);
+        return v.mount_point.empty() && !mount_service() ? unlisted_drive_type(path) : v.drive_type;
+    }
     std::string volume_name(const std::string& path) override { return volume_of(path).label; }
 };
 RealDrives g_real_drives;
