@@ -16,7 +16,7 @@ painted() {
   local box
   box=$(caption_extent "$1")
   [[ "$box" =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] && [[ "$box" != 0x0* ]] || return 1
-  local w=${BASH_REMATCH[1]} h=${BASH_REMATCH[2]} x=${BASH_REMATCH[3]} y=${BASH_REMATCH[4]}
+  local h=${BASH_REMATCH[2]} x=${BASH_REMATCH[3]} y=${BASH_REMATCH[4]}
   display_has_content "$1" 8 "300x26+$x+$((y + h))" &&
     [ "$(convert "$1" -crop "90x90+$((x + 4))+$((y + h + 28))" +repage -format "%[fx:maxima.r > 0.9]" info:)" = 1 ]
 }
