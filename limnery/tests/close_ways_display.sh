@@ -10,12 +10,10 @@ source "$(dirname "$0")/limnery_display_start.sh"
 # The question box: a window called "Limnery" besides the main window.
 question() { xdotool search --onlyvisible --name "^Limnery\$" 2>/dev/null | grep -vx "$main" | head -1 | grep .; }
 
-# &Datei > &Bildschirm: the screen as a new picture, which counts as changed.
-# Its letter is shared with &Beenden, so b marks it and Return runs it.
+# &Datei > Bi&ldschirm: the screen as a new picture, which counts as changed.
 screen_picture() {
-  xdotool key alt+d
-  sleep 0.5  # the menu opens; nothing to poll for before its letter
-  xdotool key b Return
+  limnery_menu d
+  xdotool key l
   display_until 20 "the screen picture's window" limnery_caption_shown
 }
 
@@ -23,8 +21,7 @@ screen_picture() {
 close_by() {
   case $1 in
     menu)
-      xdotool key alt+d
-      sleep 0.5  # as above
+      limnery_menu d
       xdotool key c
       ;;
     ctrl+F4) xdotool key ctrl+F4 ;;
@@ -52,7 +49,7 @@ no_second_question() {
     display_alive
     [ -z "$(question)" ] || fail "$1"
     xdotool search --onlyvisible --name "^Speichern unter\$" >/dev/null 2>&1 && fail "$1: Speichern unter came again"
-    sleep 0.1
+    sleep 0.1 # between two looks
   done
 }
 
@@ -76,10 +73,7 @@ for way in menu ctrl+F4; do
   saved=$home/pics/$way.bmp
   ask "$way" "$shots/close-$way-question3.png" Return
   dialog=$(display_window "^Speichern unter\$" 20)
-  sleep 0.5  # the dialog's name field takes keys once it has the focus
-  xdotool type --delay 10 "$saved"
-  xdotool key Return
-  display_gone "$dialog" 20
+  limnery_type "$dialog" "$saved"
   display_until 20 "the saved picture $saved" test -s "$saved"
   no_second_question "$way: a question came after the save"
   display_until 20 "the closed window" limnery_caption_hidden

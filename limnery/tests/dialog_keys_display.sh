@@ -9,10 +9,7 @@ source "$(dirname "$0")/limnery_display_start.sh"
 
 # menu_key MENU ITEM: the menu opened by its letter, its item chosen by its letter.
 menu_key() {
-  local before
-  before=$(display_windows)
-  xdotool key "alt+$1"
-  display_new_window "$before" > /dev/null
+  limnery_menu "$1"
   xdotool key "$2"
 }
 
@@ -21,6 +18,7 @@ while read -r name menu item title key want; do
   step "$name: $key"
   limnery_start
   display_click "$main" 400 300
+  display_focus "$main"
   menu_key "$menu" "$item"
   dialog_key "$name" "$title" "$key" "$want" "^Limnery Hilfe$"
   display_stop

@@ -13,48 +13,60 @@ step "openbox, Limnery, F1"
 display_start_wm
 limnery_start
 xdotool windowactivate --sync "$main" 2>/dev/null || true
-sleep 0.5
+display_focus "$main"
 xdotool key F1
 help=$(display_window "^Limnery Hilfe$" 10)
-sleep 1
-display_shot "$shots/help-way-open.png"
+wm_ready "$help" "the help viewer" "$shots/help-way-open.png"
 wm_expect_on_screen "$help" "the help viewer"
 wm_expect_on_screen "$main" "Limnery"
 
-# text NAME: a checksum of the viewer's text (below its buttons) as shown now.
-text() {
+# text_area: the viewer's text (below its buttons) on the screen.
+text_area() {
   display_geometry "$help"
-  import -window root -crop "$((WIDTH - 30))x$((HEIGHT - 80))+$X+$((Y + 40))" +repage "$home/$1.png"
-  convert "$home/$1.png" -format %# info:
+  echo "$((WIDTH - 30))x$((HEIGHT - 80))+$X+$((Y + 40))"
+}
+# text NAME: a checksum of the viewer's text as shown now (the screen in $home/NAME.png).
+text() {
+  display_shot "$home/$1.png"
+  display_sum "$home/$1.png" "$(text_area)"
+}
+text_is() { [ "$(text "$1")" = "$2" ]; }
+# text_changes NAME SUM WHAT: waits until the text differs from SUM and has
+# been drawn; sets shown to its checksum then.
+text_changes() {
+  display_changes 30 "$3" "$home/$1.png" "$(text_area)" "$2"
+  display_settles 30 "$3" "$home/$1.png" "$(text_area)"
+  shown=$(display_sum "$home/$1.png" "$(text_area)")
 }
 # button TEXT: a click on the viewer's button (Zurück, Vorwärts, Inhalt from the left).
 button() {
   local x
   case $1 in Zurück) x=32 ;; Vorwärts) x=96 ;; Inhalt) x=158 ;; esac
   display_click "$help" "$x" 12
-  sleep 0.5
 }
 
+# F1 opens the contents at their top, as Inhalt shows them.
+index=$(display_sum "$shots/help-way-open.png" "$(text_area)")
 for forward in alt+Right Vorwärts; do
   step "Inhalt, a link, Zurück, then $forward"
   button Inhalt
-  index=$(text index)
+  display_until 30 "the contents after Inhalt" text_is index "$index"
   xdotool key Tab
-  sleep 0.3
+  text_changes tab "$index" "the first link marked after Tab"
   xdotool key Return
-  sleep 0.8
-  topic=$(text topic)
+  text_changes topic "$shown" "the link's topic"
+  topic=$shown
   [ "$topic" != "$index" ] || fail "the link showed no topic"
   display_shot "$shots/help-way-topic.png"
   button Zurück
-  [ "$(text back)" = "$index" ] || fail "Zurück did not show the contents again"
-  if [ "$forward" = Vorwärts ]; then button Vorwärts; else xdotool key alt+Right; sleep 0.8; fi
+  display_poll 30 text_is back "$index" || fail "Zurück did not show the contents again"
+  if [ "$forward" = Vorwärts ]; then button Vorwärts; else xdotool key alt+Right; fi
+  display_poll 30 text_is forward "$topic" || fail "$forward did not go forward to the link's topic"
   display_shot "$shots/help-way-$forward.png"
-  [ "$(text forward)" = "$topic" ] || fail "$forward did not go forward to the link's topic"
 done
 
 display_alive
 # The keys back to Limnery, as a click on it gives them.
 xdotool windowactivate --sync "$main" 2>/dev/null || true
-sleep 0.5
+display_focus "$main"
 limnery_quit

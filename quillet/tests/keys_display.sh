@@ -29,6 +29,7 @@ start() {
   display_geometry "$main"
   mw=$WIDTH
   display_click "$main" 150 150
+  display_focus "$main"
 }
 open_quality() {
   quillet_menu 37
@@ -41,6 +42,7 @@ open_builder() {
 # type_into WINDOW X Y TEXT: the edit at X, Y clicked, its text replaced.
 type_into() {
   display_click "$1" "$2" "$3"
+  display_focus "$1"
   xdotool key ctrl+a BackSpace
   [ -z "$4" ] || xdotool type --delay 50 "$4"
 }
@@ -124,8 +126,8 @@ while read -r name; do
   start "$photo"
   case $name in
     main) ;;
-    quality) win=$(open_quality); display_click "$win" 30 11 ;;
-    builder) win=$(open_builder); display_click "$win" 200 300 ;;
+    quality) win=$(open_quality); display_click "$win" 30 11; display_focus "$win" ;;
+    builder) win=$(open_builder); display_click "$win" 200 300; display_focus "$win" ;;
   esac
   xdotool key F1
   help=$(display_window "^Quillet Hilfe$" 20)
@@ -152,6 +154,7 @@ while read -r which start_value keys want; do
   else
     win=$(open_quality)
     display_click "$win" 30 11
+    display_focus "$win"
     # shellcheck disable=SC2086
     xdotool key ${keys//,/ } Return
     display_gone "$win" 20
@@ -180,6 +183,7 @@ while read -r way; do
       # The button's letter leaves the focus in the field: the program says why it does not save.
       xdotool key alt+s
       box=$(display_window "^Quillet$" 20)
+      display_focus "$box"
       display_shot "$shots/keys-height-empty-box.png"
       xdotool key Return
       display_gone "$box" 20

@@ -14,24 +14,23 @@ step "openbox, then Quillet with a photograph"
 display_start_wm
 display_start "$quillet" "$photo"
 main=$(display_window "^photo.jpg - Quillet$")
-sleep 0.5
+wm_ready "$main" "the main window" "$shots/quillet-wm-main.png"
 display_geometry "$main"
 mw=$WIDTH
 
 step "Inf&o..."
 quillet_menu 92
 box=$(display_window "^Quillet *$" 10)
-sleep 0.5
 wm_check_dialog "$box" "$main" "the Info box" "$shots/quillet-wm-info"
 xdotool key Return
 display_gone "$box"
 
 step "F1: the help viewer wholly on the screen"
 display_click "$main" 200 160
+display_focus "$main"
 xdotool key F1
 help=$(display_window "^Quillet Hilfe$" 10)
-sleep 0.5
-display_shot "$shots/quillet-wm-help.png"
+wm_ready "$help" "the help viewer" "$shots/quillet-wm-help.png"
 wm_expect_on_screen "$help" "the help viewer"
 display_alive
 display_stop

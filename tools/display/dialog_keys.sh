@@ -10,6 +10,7 @@ dialog_key() {
   # on its bare background does.
   display_geometry "$dlg"
   display_click "$dlg" $((WIDTH - 4)) $((HEIGHT - 4))
+  display_focus "$dlg"
   xdotool key "$key"
   case $want in
     gone) display_gone "$dlg" 20 ;;

@@ -82,12 +82,33 @@ wm_expect_dialog() {
   display_until 10 "the window under $what shown again after a minimise" wm_shown "$owner"
 }
 
-# wm_check_dialog ID OWNER WHAT SHOT: wm_expect_dialog, with the screen taken
-# as SHOT.png before and SHOT-after-minimise.png after; the keys back to the
-# dialog (as a click on it gives them) for the answer that closes it.
+# wm_framed ID: the window manager has taken the window: it is shown, with
+# its frame and the actions it allows on it.
+wm_framed() {
+  wm_shown "$1" || return 1
+  xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | grep -q "= " || return 1
+  xprop -id "$1" _NET_WM_ALLOWED_ACTIONS 2>/dev/null | grep -q "= "
+}
+
+# wm_ready ID WHAT SHOT: waits until the window manager has framed the
+# window, it shows its content and its frame is still on the screen (placed
+# and drawn); the screen is left in SHOT.
+wm_ready() {
+  display_until 30 "$2 framed by the window manager" wm_framed "$1"
+  display_geometry "$1"
+  display_wait_content 30 "$3" 3 "${WIDTH}x${HEIGHT}+$X+$Y"
+  wm_frame "$1"
+  display_settles 30 "$2" "$3" "${FW}x${FH}+$((FX < 0 ? 0 : FX))+$((FY < 0 ? 0 : FY))"
+}
+
+# wm_check_dialog ID OWNER WHAT SHOT: wm_expect_dialog once the dialog is
+# ready, with the screen taken as SHOT.png before and SHOT-after-minimise.png
+# after; the keys back to the dialog (as a click on it gives them) for the
+# answer that closes it.
 wm_check_dialog() {
-  display_shot "$4.png"
+  wm_ready "$1" "$3" "$4.png"
   wm_expect_dialog "$1" "$2" "$3"
   display_shot "$4-after-minimise.png"
   xdotool windowactivate --sync "$1" 2>/dev/null || true
+  display_focus "$1"
 }

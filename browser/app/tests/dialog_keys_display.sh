@@ -15,6 +15,7 @@ while read -r name opens title key want; do
   step "$name: $key"
   tessary_start "$home/pics"
   display_click "$main" 50 40
+  display_focus "$main"
   xdotool key "$opens"
   dialog_key "$name" "$title" "$key" "$want" "^Tessary Help$"
   display_stop

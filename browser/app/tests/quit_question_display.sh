@@ -8,17 +8,11 @@
 source "$DISPLAY_TEST_LIB"
 tskrd=$1
 home=$DISPLAY_TEST_DIR
-command -v openbox >/dev/null || { echo "skipped: openbox is not installed"; exit 77; }
 mkdir -p "$home/pics" "$home/lists"
 for i in 1 2 3; do convert -seed "$i" -size 320x240 plasma:fractal -quality 85 "$home/pics/p$i.jpg"; done
 source "$(dirname "$0")/tessary_display_start.sh"
-
-wm=""
-trap '[ -n "$wm" ] && kill "$wm" 2>/dev/null; display_cleanup' EXIT
-openbox > "$home/openbox.log" 2>&1 &
-wm=$!
-wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
-display_until 20 "the window manager" wm_running
+source "$(dirname "$DISPLAY_TEST_LIB")/wm.sh"
+display_start_wm
 
 # win_geometry ID: sets AX, AY (the window's place on the screen), W and H
 # (its size), from xwininfo (xdotool misplaces a framed window).
@@ -83,9 +77,10 @@ way_out() {
   esac
 }
 
-# question SHOT: the question comes; the screen goes to SHOT.
+# question SHOT: the question comes and has the keys; the screen goes to SHOT.
 question() {
   box=$(display_window "^Tessary$" 20)
+  display_focus "$box"
   display_shot "$1"
   display_expect_content "$1" 20
 }
@@ -97,6 +92,7 @@ for way in ctrl+q menu alt+F4 closebox; do
   question "$shots/tessary-quit-$way.png"
   xdotool key Return
   dialog=$(display_window "^Save DiaShow$" 20)
+  display_focus "$dialog"
   xdotool key Escape
   display_gone "$dialog" 20
   # A search can end early while the dialog's window goes: asked until it answers.
@@ -118,6 +114,7 @@ way_out ctrl+q
 question "$shots/tessary-quit-save.png"
 xdotool key Return
 dialog=$(display_window "^Save DiaShow$" 20)
+display_focus "$dialog"
 xdotool type --delay 10 "$home/lists/show.dia"
 xdotool key Return
 status=0

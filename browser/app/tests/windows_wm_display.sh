@@ -19,18 +19,16 @@ cd "$home/start"
 display_start "$tskrd" "$home/pics"
 main=$(display_window "^Tessary32 1.4")
 note=$(display_window "IMPORTANT MESSAGE" 10)
-sleep 0.5
 wm_check_dialog "$note" "$main" "the start-up note" "$shots/tskrd32-wm-note"
 xdotool key Return
 display_gone "$note"
 
 step "F1: the help viewer wholly on the screen"
 xdotool windowactivate --sync "$main" 2>/dev/null || true
-sleep 0.5
+display_focus "$main"
 xdotool key F1
 help=$(display_window "^Tessary Help$" 10)
-sleep 0.5
-display_shot "$shots/tskrd32-wm-help.png"
+wm_ready "$help" "the help viewer" "$shots/tskrd32-wm-help.png"
 wm_expect_on_screen "$help" "the help viewer"
 display_alive
 display_stop

@@ -21,7 +21,8 @@ name=$(basename "$program")
 mkdir -p "$work/home" "$work/data" "$work/config" "$work/run" "$work/start" "$work/tmp"
 chmod 700 "$work/run"
 # Without a display (nor Qt's offscreen platform) a window could not open:
-# the program would end with an error instead.
+# the program would end with an error instead. A program that hangs is
+# ended after two minutes (status 124) and so fails.
 run() {
   (cd "$work/start" && env -i PATH=/usr/bin:/bin HOME="$work/home" XDG_DATA_HOME="$work/data" \
     XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run" TMPDIR="$work/tmp" timeout 120 "$program" "$@")
@@ -91,12 +92,13 @@ for row in "${missing_cases[@]}"; do
   line="$name: $path: No such file or directory"
   # shellcheck disable=SC2086
   started $args
-  for ((i = 0; i < 200; i++)); do
+  end=$((SECONDS + 30))
+  while ((SECONDS < end)); do
     grep -qxF -e "$line" "$work/err" && break
     kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
+    sleep 0.1 # between two looks
   done
-  grep -qxF -e "$line" "$work/err" || { kill "$pid" 2>/dev/null; fail "$name $args did not say \"$line\": $(cat "$work/err")"; }
+  grep -qxF -e "$line" "$work/err" || { kill "$pid" 2>/dev/null; fail "$name $args did not say \"$line\" within 30 s: $(cat "$work/err")"; }
   kill -0 "$pid" 2>/dev/null || fail "$name $args ended after the line: $(cat "$work/err")"
   kill "$pid"
   wait "$pid" 2>/dev/null || true
