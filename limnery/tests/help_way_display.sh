@@ -13,11 +13,8 @@ step "openbox, Limnery, F1"
 display_start_wm
 limnery_start
 xdotool windowactivate --sync "$main" 2>/dev/null || true
-display_focus "$main"
-xdotool key F1
-help=$(display_window "^Limnery Hilfe$" 10)
-wm_ready "$help" "the help viewer" "$shots/help-way-open.png"
-wm_expect_on_screen "$help" "the help viewer"
+wm_open_help "$main" "^Limnery Hilfe$" "$shots/help-way-open.png"
+help=$WM_HELP
 wm_expect_on_screen "$main" "Limnery"
 
 # text_area: the viewer's text (below its buttons) on the screen.

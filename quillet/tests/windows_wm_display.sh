@@ -27,11 +27,7 @@ display_gone "$box"
 
 step "F1: the help viewer wholly on the screen"
 display_click "$main" 200 160
-display_focus "$main"
-xdotool key F1
-help=$(display_window "^Quillet Hilfe$" 10)
-wm_ready "$help" "the help viewer" "$shots/quillet-wm-help.png"
-wm_expect_on_screen "$help" "the help viewer"
+wm_open_help "$main" "^Quillet Hilfe$" "$shots/quillet-wm-help.png"
 display_alive
 display_stop
 echo "passed"

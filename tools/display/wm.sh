@@ -101,6 +101,18 @@ wm_ready() {
   display_settles 30 "$2" "$3" "${FW}x${FH}+$((FX < 0 ? 0 : FX))+$((FY < 0 ? 0 : FY))"
 }
 
+# wm_open_help MAIN TITLE SHOT: F1 in the program's window MAIN opens the
+# help viewer called TITLE (a regular expression); waits until it is ready,
+# with the screen taken as SHOT, and fails unless it lies wholly on the
+# screen. Its id is left in WM_HELP.
+wm_open_help() {
+  display_focus "$1"
+  xdotool key F1
+  WM_HELP=$(display_window "$2" 10)
+  wm_ready "$WM_HELP" "the help viewer" "$3"
+  wm_expect_on_screen "$WM_HELP" "the help viewer"
+}
+
 # wm_check_dialog ID OWNER WHAT SHOT: wm_expect_dialog once the dialog is
 # ready, with the screen taken as SHOT.png before and SHOT-after-minimise.png
 # after; the keys back to the dialog (as a click on it gives them) for the

@@ -25,11 +25,7 @@ display_gone "$note"
 
 step "F1: the help viewer wholly on the screen"
 xdotool windowactivate --sync "$main" 2>/dev/null || true
-display_focus "$main"
-xdotool key F1
-help=$(display_window "^Tessary Help$" 10)
-wm_ready "$help" "the help viewer" "$shots/tskrd32-wm-help.png"
-wm_expect_on_screen "$help" "the help viewer"
+wm_open_help "$main" "^Tessary Help$" "$shots/tskrd32-wm-help.png"
 display_alive
 display_stop
 echo "passed"
