@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # build.sh DIR [--target TARGET] [cmake options...]: configures the tree in
 # DIR and builds all of it, or TARGET and what it needs; with Ninja and ccache
-# where they are installed.
+# where they are installed. BUILD_JOBS sets how many compile at once (all
+# processors by default).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 dir=$1; shift
 target=()
 if [ "${1:-}" = --target ]; then target=(--target "$2"); shift 2; fi
-jobs=$(nproc)
+jobs=${BUILD_JOBS:-$(nproc)}
 options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 # A folder keeps the generator it was first configured with.
 if [ ! -f "$top/$dir/CMakeCache.txt" ] && command -v ninja >/dev/null; then
