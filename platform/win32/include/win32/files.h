@@ -105,6 +105,8 @@ std::string make_temp_file(std::string_view stem, std::string_view suffix, std::
 // resolved (the missing part, if any, as spelt); false when a link of another
 // user, or a loop, stands on the way.
 bool resolve_trusted_path(std::string_view path, std::string& out);
+// Whether a link with the status `st` (lstat) may be followed by that rule.
+bool link_trusted(const struct stat& st);
 
 // Makes the folder `path` and every missing folder above it with `mode`
 // (less the umask). True when it exists as a folder afterwards; false when
@@ -117,6 +119,12 @@ bool make_folders(std::string_view path, mode_t mode = 0777);
 // else (no group or other bits). A missing one is made with mode 0700 when
 // `create` is set.
 bool own_folder(std::string_view path, bool create, bool private_only);
+
+// Makes the folder `path` current, reached by a HeldFolder walk, so that one
+// behind another user's link never becomes current; false (errno set) with
+// the current folder unchanged otherwise. The layer's every change of the
+// current folder goes this way.
+bool change_folder(std::string_view path);
 
 // A folder reached from a path by a walk of descriptors and held open, so
 // that what is done in it stays in it whatever happens to the path
@@ -152,9 +160,12 @@ public:
     std::string path_of(std::string_view name) const;
     // "/proc/self/fd/N": the folder itself by that road; empty when not ok().
     std::string path() const;
-    // The regular file `name` in this folder opened for reading as
-    // open_for_reading does, a link there not followed; -1 when refused.
-    int open_file(std::string_view name) const;
+    // The regular file `name` in this folder opened as open_for_reading
+    // does, a link there not followed; -1 when refused. `flags` other than
+    // O_RDONLY (0) open it for writing: O_CREAT makes a missing one (0666
+    // less the umask), O_TRUNC empties it once it is known to be a regular
+    // file.
+    int open_file(std::string_view name, int flags = 0) const;
     // Hands the descriptor over; the caller closes it.
     int release();
 
@@ -194,8 +205,9 @@ bool read_whole(int fd, std::string& out, std::uint64_t max = UINT64_MAX, std::u
 // folder, through a symbolic link in the folder of the file it names, as far
 // as resolve_trusted_path follows it. Everything is written through the
 // descriptor it opened, never by the file's name. `commit` gives it the
-// target's permission bits (those of any new file, 0666 less the umask,
-// where there is none) through that descriptor and renames it over the
+// target's permission bits when the target is the user's own (less
+// set-user-id, set-group-id and sticky), else those of any new file (0666
+// less the umask), through that descriptor and renames it over the
 // target within the folder it was made in, provided the temporary name still
 // is that file; a file never committed, or one whose commit fails, is
 // removed, so the old file stays as it was. Refused (ok() false, nothing

@@ -78,10 +78,14 @@ std::string make_temp_file(std::string_view stem, std::string_view suffix, std::
 namespace {
 
 // The permission bits for a file renamed over `name` in the folder `dir_fd`:
-// an existing regular file's own, else those of any new file.
+// those of an existing regular file of the user's own, less set-user-id,
+// set-group-id and sticky; else those of any new file. Another user's bits
+// would let that user choose who may change or run the user's file.
 mode_t replacement_mode(int dir_fd, const std::string& name) {
     struct stat st {};
-    if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
+    if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+        st.st_uid == ::geteuid())
+        return st.st_mode & 0777;
     return detail::new_file_mode();
 }
 

@@ -32,7 +32,8 @@ inline std::int32_t id_of(HANDLE h) {
 void set_error_from_errno(int err);
 
 // Opens a regular file only (a FIFO or device is never opened, nor waited
-// on); -1 with errno set otherwise.
+// on), reached as open_for_reading reaches it whatever `flags` ask; -1 with
+// errno set otherwise.
 int open_regular(const std::string& path, int flags);
 
 // The times of `name` in the folder `dirfd` (name empty: of `dirfd` itself)

@@ -107,21 +107,12 @@ void set_error_from_errno(int err) {
 }
 
 int open_regular(const std::string& path, int flags) {
-    // A file only read is opened by the layer's one road for readers.
-    if ((flags & O_ACCMODE) == O_RDONLY && !(flags & (O_CREAT | O_TRUNC))) return open_for_reading(path);
-    // O_NONBLOCK so that a FIFO never blocks the open; cleared below.
-    int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
-    if (fd < 0) return -1;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        int err = S_ISDIR(st.st_mode) ? EISDIR : EACCES;
-        ::close(fd);
-        errno = err;
-        return -1;
-    }
-    int fl = ::fcntl(fd, F_GETFL);
-    if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
-    return fd;
+    // Reads and writes take the same walk: links on the way followed only
+    // when they are the user's or root's, the file then opened in the folder
+    // reached without following one.
+    const HeldFolder held = HeldFolder::parent_of(path);
+    if (!held.ok()) return -1;
+    return held.open_file(held.name(), flags);
 }
 
 std::string absolute_path(const std::string& path) {

@@ -16,12 +16,13 @@
 #include <vector>
 
 namespace win32 {
+
+bool link_trusted(const struct stat& st) { return st.st_uid == ::geteuid() || st.st_uid == 0; }
+
 namespace {
 
 // The kernel's limit on links followed in one lookup.
 constexpr int kMaxLinks = 40;
-
-bool link_trusted(const struct stat& st) { return st.st_uid == ::geteuid() || st.st_uid == 0; }
 
 void push_parts(std::deque<std::string>& parts, std::string_view path, bool front) {
     std::vector<std::string> found;
@@ -304,11 +305,19 @@ int HeldFolder::release() {
     return fd;
 }
 
-int HeldFolder::open_file(std::string_view name) const {
+int HeldFolder::open_file(std::string_view name, int flags) const {
     if (fd_ < 0) return -1;
     const std::string n(name);
-    const int fd = ::openat(fd_, n.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
-    return regular_only(fd);
+    // Truncated only once it is known to be a regular file.
+    const bool truncate = (flags & O_TRUNC) && (flags & O_ACCMODE) != O_RDONLY;
+    const int fd = regular_only(::openat(fd_, n.c_str(), (flags & ~O_TRUNC) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW, 0666));
+    if (fd >= 0 && truncate && ::ftruncate(fd, 0) != 0) {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+        return -1;
+    }
+    return fd;
 }
 
 bool make_folders(std::string_view path, mode_t mode) {

@@ -2,6 +2,7 @@
 // wait on a FIFO or read what is no regular file.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -26,6 +27,130 @@ using testkit::kOtherUser;
 
 #define NEED_OTHER_USER() \
     if (!testkit::can_act_as_other_user()) GTEST_SKIP() << "needs root to plant another user's files"
+
+bool write_handle(HANDLE h, const std::string& text) {
+    if (h == INVALID_HANDLE_VALUE) return false;
+    DWORD got = 0;
+    const bool put = WriteFile(h, text.data(), DWORD(text.size()), &got, nullptr) && got == text.size();
+    return CloseHandle(h) && put;
+}
+
+bool write_hfile(HFILE h, const std::string& text) {
+    if (h == HFILE_ERROR) return false;
+    const bool put = _lwrite(h, text.data(), UINT(text.size())) == text.size();
+    return _lclose(h) == 0 && put;
+}
+
+// The layer's calls that open a file for writing by its path, each writing
+// `text` into `path`; true when every step reports success.
+struct WriteCall {
+    const char* what;
+    bool creates;    // makes a missing file
+    bool only_new;   // refuses an existing one
+    std::function<bool(const std::string& path, const std::string& text)> write;
+};
+
+HANDLE create_file(const std::string& path, DWORD access, DWORD disposition) {
+    return CreateFile(path.c_str(), access, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+const WriteCall kWriteCalls[] = {
+    {"CreateFile, CREATE_ALWAYS", true, false,
+     [](const std::string& p, const std::string& t) { return write_handle(create_file(p, GENERIC_WRITE, CREATE_ALWAYS), t); }},
+    {"CreateFile, CREATE_NEW", true, true,
+     [](const std::string& p, const std::string& t) { return write_handle(create_file(p, GENERIC_WRITE, CREATE_NEW), t); }},
+    {"CreateFile, OPEN_ALWAYS", true, false,
+     [](const std::string& p, const std::string& t) {
+         return write_handle(create_file(p, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS), t);
+     }},
+    {"CreateFile, OPEN_EXISTING", false, false,
+     [](const std::string& p, const std::string& t) { return write_handle(create_file(p, GENERIC_WRITE, OPEN_EXISTING), t); }},
+    {"CreateFile, TRUNCATE_EXISTING", false, false,
+     [](const std::string& p, const std::string& t) {
+         return write_handle(create_file(p, GENERIC_WRITE, TRUNCATE_EXISTING), t);
+     }},
+    {"_lcreat", true, false, [](const std::string& p, const std::string& t) { return write_hfile(_lcreat(p.c_str(), 0), t); }},
+    {"_lopen(OF_WRITE)", false, false,
+     [](const std::string& p, const std::string& t) { return write_hfile(_lopen(p.c_str(), OF_WRITE), t); }},
+    {"_lopen(OF_READWRITE)", false, false,
+     [](const std::string& p, const std::string& t) { return write_hfile(_lopen(p.c_str(), OF_READWRITE), t); }},
+    {"OpenFile(OF_CREATE)", true, false,
+     [](const std::string& p, const std::string& t) {
+         OFSTRUCT of{};
+         return write_hfile(OpenFile(p.c_str(), &of, OF_CREATE), t);
+     }},
+    {"OpenFile(OF_CREATE | OF_WRITE)", true, false,
+     [](const std::string& p, const std::string& t) {
+         OFSTRUCT of{};
+         return write_hfile(OpenFile(p.c_str(), &of, OF_CREATE | OF_WRITE), t);
+     }},
+    {"OpenFile(OF_WRITE)", false, false,
+     [](const std::string& p, const std::string& t) {
+         OFSTRUCT of{};
+         return write_hfile(OpenFile(p.c_str(), &of, OF_WRITE), t);
+     }},
+};
+
+// Each write call through a link in a sticky folder that everyone may
+// write, at the file or at its folder, to a private file that exists and to
+// one that does not: another user's link is never followed, the user's own
+// is.
+TEST(TrustedLinks, WriteCallsFollowOnlyTheUsersOwnLinks) {
+    NEED_OTHER_USER();
+    struct Case {
+        const char* what;
+        bool theirs;     // the link belongs to another user
+        bool as_folder;  // the link stands for the private folder, not for the file
+    };
+    const Case cases[] = {
+        {"another user's link at the file", true, false},
+        {"another user's link to the folder", true, true},
+        {"the user's own link at the file", false, false},
+        {"the user's own link to the folder", false, true},
+    };
+    const std::string secret = "unberührt", text = "überschrieben, und länger";
+    for (const WriteCall& call : kWriteCalls) {
+        for (const Case& c : cases) {
+            for (const bool existing : {true, false}) {
+                SCOPED_TRACE(std::string(call.what) + ", " + c.what + (existing ? ", existing file" : ", missing file"));
+                testkit::TempFolder tmp;
+                const std::string victim = tmp.write("privat/geheim.txt", secret);
+                ASSERT_EQ(chmod(victim.c_str(), 0600), 0);
+                ASSERT_EQ(chmod(tmp.file("privat").c_str(), 0700), 0);
+                const std::string shared = tmp.file("gemeinsam");
+                ASSERT_EQ(mkdir(shared.c_str(), 01777), 0);
+                ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+                const std::string name = existing ? "geheim.txt" : "neu.txt";
+                const uid_t owner = c.theirs ? kOtherUser : ::geteuid();
+                std::string target;
+                if (c.as_folder) {
+                    testkit::plant_link(tmp.file("privat"), shared + "/ordner", owner);
+                    target = shared + "/ordner/" + name;
+                } else {
+                    testkit::plant_link(tmp.file("privat/" + name), shared + "/" + name, owner);
+                    target = shared + "/" + name;
+                }
+                const bool written = call.write(target, text);
+                const bool expected = !c.theirs && (existing ? !call.only_new : call.creates);
+                EXPECT_EQ(written, expected);
+                EXPECT_EQ(tmp.read("privat/geheim.txt"), existing && expected ? text : secret);
+                EXPECT_EQ(testkit::file_mode(victim), 0600u);
+                std::vector<std::string> inside{"geheim.txt"};
+                if (!existing && expected) {
+                    inside.push_back("neu.txt");
+                    EXPECT_EQ(tmp.read("privat/neu.txt"), text);
+                    EXPECT_EQ(testkit::file_mode(tmp.file("privat/neu.txt")), testkit::new_file_mode());
+                }
+                EXPECT_EQ(testkit::names_in(tmp.file("privat")), inside);
+                EXPECT_EQ(testkit::names_in(shared).size(), 1u);
+                EXPECT_EQ(win32::open_file_count(), 0u);
+                if (c.theirs) {
+                    EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+                }
+            }
+        }
+    }
+}
 
 // The hostile cases of the replacement road: who owns the link on the way,
 // and whether its folder is open to everyone.
@@ -264,7 +389,21 @@ TEST(SwapRaces, NoSaveRoadFollowsAFolderSwappedAfterItsCheck) {
              return false;
          }},
     };
-    for (const Road& road : roads) {
+    std::vector<Road> all(std::begin(roads), std::end(roads));
+    for (const WriteCall& call : kWriteCalls) {
+        // A call that makes its file writes a new one; the others are given
+        // "geheim", which lies only in the private folder: never written.
+        all.push_back({call.what, [&call](const std::string& way, int i, std::string& written) {
+                           if (!call.creates) {
+                               written.clear();
+                               EXPECT_FALSE(call.write(way + "geheim", "neu")) << "wrote the private file through the swap";
+                               return false;
+                           }
+                           written = "datei" + std::to_string(i) + ".bin";
+                           return call.write(way + written, "neu");
+                       }});
+    }
+    for (const Road& road : all) {
         SCOPED_TRACE(road.what);
         testkit::TempFolder tmp;
         testkit::FolderSwapRace race(tmp.path());
@@ -340,12 +479,92 @@ TEST(LinkRaces, NoWriterFollowsALinkRenamedOverItsTemporaryFile) {
              });
          }},
     };
-    for (const Road& road : roads) {
+    std::vector<Road> all(std::begin(roads), std::end(roads));
+    for (const WriteCall& call : kWriteCalls) {
+        // A write call opens the file itself, so the racer is given the
+        // file: a hidden one, made anew before each save.
+        all.push_back({call.what, "gemeinsam", [&call, text](const std::string& base, int) {
+                           const std::string path = base + "gemeinsam/.ziel";
+                           ::unlink(path.c_str());
+                           const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+                           if (fd >= 0) ::close(fd);
+                           return call.write(path, text);
+                       }});
+    }
+    for (const Road& road : all) {
         SCOPED_TRACE(road.what);
         testkit::TempFolder base;
         testkit::ConfigFolderScope config{base.path()};
         testkit::LinkSwapRace race(base.path(), road.shared);
         testkit::expect_saves_stay_in_the_folder(race, road.what, [&](int i) { return road.save(base.path(), i); });
+    }
+}
+
+// What a save leaves at a name where an old file stood: a file of the
+// user's, with the old file's permission bits only when that was the
+// user's own (never set-user-id, set-group-id or sticky), else those of any
+// new file.
+TEST(SaveModes, ComeFromTheUsersOwnOldFileOnly) {
+    NEED_OTHER_USER();
+    struct Old {
+        const char* what;
+        bool exists;
+        bool theirs;
+        mode_t mode;
+        mode_t after;  // 0: that of a new file
+    };
+    const Old olds[] = {
+        {"no old file", false, false, 0, 0},
+        {"own 0600", true, false, 0600, 0600},
+        {"own 0644", true, false, 0644, 0644},
+        {"own 04755", true, false, 04755, 0755},
+        {"own 07777", true, false, 07777, 0777},
+        {"another user's 0666", true, true, 0666, 0},
+        {"another user's 02775", true, true, 02775, 0},
+        {"another user's 06777", true, true, 06777, 0},
+    };
+    struct Road {
+        const char* what;
+        const char* name;  // the file saved, below the base
+        std::function<bool(const std::string& base)> save;
+    };
+    const Road roads[] = {
+        {"whole-file replacement", "bild.bmp",
+         [](const std::string& base) { return win32::replace_file(base + "bild.bmp", "BM neu"); }},
+        {"replacement written through a stream of its own", "foto.jpg",
+         [](const std::string& base) {
+             win32::ReplacementFile f(base + "foto.jpg", ".jpg");
+             std::FILE* out = f.ok() ? ::fdopen(f.dup_fd(), "wb") : nullptr;
+             if (!out) return false;
+             std::fputs("JFIF", out);
+             return std::fclose(out) == 0 && f.commit();
+         }},
+        {"settings file", "TESKARD.INI",
+         [](const std::string& base) {
+             return WritePrivateProfileString("Liste", "Datei1", "a.jpg", (base + "TESKARD.INI").c_str()) != FALSE;
+         }},
+        {"registry store", "Dovrel/Quillet.reg",
+         [](const std::string&) { return win32::registry::write_integer("\\Software\\Dovrel\\Quillet", "MaxWidth", 7); }},
+    };
+    for (const Road& road : roads) {
+        for (const Old& old : olds) {
+            SCOPED_TRACE(std::string(road.what) + ", " + old.what);
+            testkit::TempFolder tmp;
+            testkit::ConfigFolderScope config{tmp.path()};
+            const std::string path = tmp.file(road.name);
+            if (old.exists) {
+                tmp.write(road.name, "");
+                const uid_t owner = old.theirs ? kOtherUser : ::geteuid();
+                ASSERT_EQ(::chown(path.c_str(), owner, owner), 0);
+                ASSERT_EQ(::chmod(path.c_str(), old.mode), 0);
+            }
+            ASSERT_TRUE(road.save(tmp.path()));
+            struct stat st {};
+            ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+            EXPECT_EQ(st.st_uid, ::geteuid());
+            EXPECT_EQ(st.st_mode & 07777, old.after ? old.after : testkit::new_file_mode());
+        }
     }
 }
 
@@ -410,7 +629,9 @@ TEST(ReadOnlyFiles, AreNotReplaced) {
             const bool saved = c.as_other ? as_other_user([&] { return road.save(path); }) : road.save(path);
             EXPECT_EQ(saved, c.replaced);
             EXPECT_EQ(tmp.read("alt.ini"), c.replaced ? road.after : "");
-            EXPECT_EQ(testkit::file_mode(path), c.mode);
+            // A file that was another's is replaced by one with a new file's bits.
+            const uid_t saver = c.as_other ? kOtherUser : root;
+            EXPECT_EQ(testkit::file_mode(path), c.replaced && c.owner != saver ? testkit::new_file_mode() : c.mode);
             EXPECT_EQ(testkit::names_in(tmp.path()), std::vector<std::string>{"alt.ini"});
         }
     }
