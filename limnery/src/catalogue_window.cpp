@@ -313,15 +313,12 @@ bool TInhaltsFenster::LoadFolder() {
         std::string Name;
         bool File;
     };
+    // The layer's search: hidden and system entries (FIFOs, devices,
+    // another user's links) are not found.
     std::vector<Entry> entries;
-    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        if (name.empty() || name[0] == '.') continue;
-        std::error_code kind;
-        const auto st = std::filesystem::status(it->path(), kind);
-        if (kind) continue;
-        if (std::filesystem::is_regular_file(st)) entries.push_back({name, true});
-        else if (std::filesystem::is_directory(st)) entries.push_back({name, false});
+    for (const win32::FindEntry& e : win32::find_files((folder / "*.*").string())) {
+        if (e.attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) continue;
+        entries.push_back({e.name, !e.is_dir});
     }
     if (entries.empty()) return false;
     std::sort(entries.begin(), entries.end(),

@@ -21,6 +21,7 @@
 #include "save.h"
 #include "testkit/hostile_files.h"
 #include "testkit/source_race.h"
+#include "testkit/window_scripts.h"
 
 namespace {
 
@@ -60,6 +61,10 @@ std::uint64_t PeakGrowth(std::uint64_t base) {
 class Hostile : public Program {
 protected:
     testkit::TempFolder Victims;
+    void CloseChildren() {
+        for (TWindow* child : Client().GetMDIChildren()) child->CloseWindow();
+        testkit::pump();
+    }
     std::string Victim() {
         const std::string path = Victims.write("opfer", "unberührt");
         ::chmod(path.c_str(), 0600);
@@ -470,6 +475,101 @@ TEST_F(Hostile, SourcesAreReadOnlyThroughTheUsersOwnLinks) {
     dirs.unplant();
     Prompts.clear();
     std::filesystem::current_path("/");
+}
+
+// What a catalogue of the current folder shows of the private folder: the
+// private names among its thumbnails, the windows' captions and the current
+// folder.
+std::vector<std::string> PrivateNamesShown(TLimneryMDIClient& client, const std::string& secrets,
+                                           const std::vector<std::string>& names) {
+    std::vector<std::string> shown;
+    auto check = [&](const std::string& text) {
+        for (const std::string& name : names)
+            if (text.find(name) != std::string::npos) shown.push_back(text);
+        if (text.find(secrets.substr(0, secrets.size() - 1)) != std::string::npos) shown.push_back(text);
+    };
+    for (TWindow* child : client.GetMDIChildren()) {
+        char caption[1024] = {};
+        child->GetWindowText(caption, sizeof caption);
+        check(caption);
+        if (TInhaltsFenster* catalogue = limnery_test::CatalogueIn(child))
+            for (TPicButton* b : catalogue->Thumbnails()) check(b->PicName);
+    }
+    check(std::filesystem::current_path().string());
+    return shown;
+}
+
+// The preview of a folder chosen in a folder shared with another user: a
+// folder behind another user's link never becomes current, so none of its
+// names shows; the user's own link is followed.
+TEST_F(Hostile, APreviewNeverListsAFolderBehindAnotherUsersLink) {
+    NEED_OTHER_USER();
+    Start();
+    Prompts.allow_unscripted(true);
+    testkit::TempFolder base;
+    testkit::SharedFolders dirs(base.path());
+    {
+        std::unique_ptr<TDib> red(RedPicture());
+        ASSERT_TRUE(limnery::SaveBmp(*red, dirs.secrets() + "x.bmp"));
+        dirs.write_secret("k.cts", PrivateCatalogue());
+    }
+    const std::vector<std::string> names{"x.bmp", "k.cts"};
+    const std::string here = base.file("hier");
+    ASSERT_EQ(::mkdir(here.c_str(), 0700), 0);
+    testkit::ScriptedCommonDialogs dialogs;
+    for (const bool theirs : {true, false}) {
+        SCOPED_TRACE(theirs ? "another user's link" : "the user's own link");
+        std::filesystem::current_path(here);
+        dialogs.file(dirs.plant("x.bmp", {true, theirs}));
+        Client().EvCommand(5, nullptr, 0);
+        testkit::pump();
+        const std::vector<std::string> shown = PrivateNamesShown(Client(), dirs.secrets(), names);
+        if (theirs) {
+            EXPECT_EQ(shown, std::vector<std::string>{});
+            EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(here));
+            for (const testkit::PromptRecord& r : Prompts.record()) EXPECT_FALSE(ShowsPrivateData(r)) << r.text;
+        } else {
+            EXPECT_FALSE(shown.empty());
+        }
+        CloseChildren();
+        Prompts.clear();
+    }
+    dirs.unplant();
+    std::filesystem::current_path("/");
+}
+
+// Another user exchanges the folder chosen for the preview with a link of
+// theirs to a private folder of ours: no preview ever lists a private name.
+TEST_F(Hostile, APreviewNeverListsASwappedFolder) {
+    Start();
+    Prompts.allow_unscripted(true);
+    testkit::TempFolder base;
+    testkit::FolderSwapRace race(base.path());
+    {
+        std::unique_ptr<TDib> grey(limnery_test::Picture(40, 30));
+        ASSERT_TRUE(limnery::SaveBmp(*grey, race.way() + "a.bmp"));
+    }
+    const std::string here = base.file("hier");
+    ASSERT_EQ(::mkdir(here.c_str(), 0700), 0);
+    testkit::ScriptedCommonDialogs dialogs;
+    int previews = 0;
+    const testkit::RaceRun run = race.run(
+        [&](int) {
+            std::filesystem::current_path(here);
+            dialogs.file(race.way() + "a.bmp");
+            Client().EvCommand(5, nullptr, 0);
+            testkit::pump();
+            EXPECT_EQ(PrivateNamesShown(Client(), race.private_folder(), {"geheim"}), std::vector<std::string>{});
+            previews += std::filesystem::current_path() == std::filesystem::path(here) ? 0 : 1;
+            CloseChildren();
+            Prompts.clear();
+        },
+        {100, 50});
+    testkit::expect_raced("previews", run);
+    std::filesystem::current_path("/");
+    EXPECT_EQ(race.intruders(), std::vector<std::string>{});
+    EXPECT_TRUE(race.secret_whole());
+    RecordProperty("previews", std::to_string(previews) + " of " + std::to_string(run.calls) + " in the folder chosen");
 }
 
 // The other user exchanges a catalogue in the shared folder with a link of

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <iterator>
@@ -523,6 +524,109 @@ TEST_F(HostileTest, PicturesAreReadOnlyThroughTheUsersOwnLinks) {
     }
     dirs.unplant();
     EXPECT_EQ(testkit::names_in(dirs.secrets()), (std::vector<std::string>{"x.bmp", "x.jpg"}));
+}
+
+// The names of every file below `folder` (the thumbnail cache).
+std::vector<std::string> namesBelow(const std::string& folder) {
+    std::vector<std::string> out;
+    std::error_code error;
+    for (std::filesystem::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        if (!it->is_directory()) out.push_back(it->path().filename().string());
+    return out;
+}
+
+// The start on a folder reached through a link in a folder shared with
+// another user: behind another user's link the folder lists as missing (the
+// same messages as a folder that is not there), and none of its names shows
+// or reaches the cache; the user's own link is followed.
+TEST_F(HostileTest, AFolderBehindAnotherUsersLinkListsAsMissing) {
+    NEED_OTHER_USER();
+    testkit::TempFolder base;
+    testkit::SharedFolders dirs(base.path());
+    const std::vector<std::string> secrets{"j.bmp", "j.job", "k.cts"};
+    for (const std::string& name : secrets) dirs.write_secret(name, redBmp());
+    const std::string cache = dir.file("TEMP");
+    // Starts on `folder`; the paths listed, and the messages shown.
+    auto browse = [&](const std::string& folder, std::vector<std::string>& shown) {
+        tessary::EndMainWindow();
+        testkit::pump();
+        prompts.allow_unscripted(true);
+        prompts.clear();
+        HWND main = start(folder + "/", {"CurrPath=" + folder});
+        EXPECT_TRUE(main);
+        std::vector<std::string> listed;
+        if (main) {
+            loadAll(a().browser);
+            listed = paths(a().browser);
+        }
+        shown.clear();
+        for (const testkit::PromptRecord& r : prompts.record()) shown.push_back(r.text);
+        prompts.clear();
+        prompts.allow_unscripted(false);
+        return listed;
+    };
+    std::vector<std::string> missingShown;
+    EXPECT_EQ(browse(dirs.shared() + "fehlt", missingShown), std::vector<std::string>{});
+    for (const bool theirs : {true, false}) {
+        SCOPED_TRACE(theirs ? "another user's link" : "the user's own link");
+        const std::string way = dirs.plant("j.bmp", {true, theirs});
+        const std::string folder = way.substr(0, way.rfind('/'));
+        std::vector<std::string> shown;
+        const std::vector<std::string> listed = browse(folder, shown);
+        const std::vector<std::string> cached = namesBelow(cache);
+        if (theirs) {
+            EXPECT_EQ(listed, std::vector<std::string>{});
+            EXPECT_EQ(shown, missingShown);
+            for (const std::string& text : shown)
+                for (const std::string& name : secrets) EXPECT_EQ(text.find(name), std::string::npos) << text;
+            for (const std::string& name : cached)
+                for (const std::string& secret : secrets) EXPECT_NE(name.rfind(secret, 0), 0u) << name;
+        } else {
+            EXPECT_FALSE(listed.empty());
+            EXPECT_NE(std::find(listed.begin(), listed.end(), folder + "/j.bmp"), listed.end());
+        }
+    }
+    dirs.unplant();
+}
+
+// Another user exchanges the folder the browser starts on with a link of
+// theirs to a private folder of ours: no start ever lists a private name or
+// puts one into the cache.
+TEST_F(HostileTest, ASwappedFolderIsNeverListed) {
+    testkit::TempFolder base;
+    testkit::FolderSwapRace race(base.path());
+    for (const char* name : {"a.bmp", "b.bmp"}) {
+        std::ofstream(race.way() + name, std::ios::binary) << greyBmp();
+    }
+    const std::string folder = race.way().substr(0, race.way().size() - 1);
+    const std::string cache = dir.file("TEMP");
+    int starts = 0, listedThere = 0;
+    const testkit::RaceRun run = race.run(
+        [&](int) {
+            tessary::EndMainWindow();
+            testkit::pump();
+            prompts.allow_unscripted(true);
+            prompts.clear();
+            HWND main = start(race.way(), {"CurrPath=" + folder});
+            if (!main) return;
+            ++starts;
+            loadAll(a().browser);
+            const std::vector<std::string> listed = paths(a().browser);
+            listedThere += listed.empty() ? 0 : 1;
+            for (const std::string& path : listed)
+                EXPECT_EQ(path.find("geheim"), std::string::npos) << "a private name listed: " << path;
+            for (const testkit::PromptRecord& r : prompts.record())
+                EXPECT_EQ(r.text.find("geheim"), std::string::npos) << r.text;
+            prompts.clear();
+            prompts.allow_unscripted(false);
+        },
+        {60, 50});
+    testkit::expect_raced("starts", run);
+    for (const std::string& name : namesBelow(cache))
+        EXPECT_EQ(name.rfind("geheim", 0), std::string::npos) << "a private name in the cache: " << name;
+    EXPECT_EQ(race.intruders(), std::vector<std::string>{});
+    EXPECT_TRUE(race.secret_whole());
+    RecordProperty("starts", std::to_string(listedThere) + " of " + std::to_string(starts) + " listed the folder");
 }
 
 // The other user exchanges a picture in the shared folder with a link of

@@ -102,23 +102,31 @@ std::vector<FindEntry> find_files(std::string_view pattern_in) {
     std::string folder = slash == std::string::npos ? std::string(".") : pattern.substr(0, slash + 1);
     std::string mask = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
     if (mask.empty()) return out;
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return out;
-    int dfd = ::dirfd(dir);
+    // The folder is listed through the descriptor a walk reached it by: one
+    // behind another user's link lists as missing.
+    const HeldFolder held = HeldFolder::folder(folder);
+    const int dfd = held.ok() ? ::openat(held.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+    DIR* dir = dfd >= 0 ? ::fdopendir(dfd) : nullptr;
+    if (!dir) {
+        if (dfd >= 0) ::close(dfd);
+        return out;
+    }
     while (dirent* e = ::readdir(dir)) {
         std::string name = e->d_name;
         if (name == "." || name == "..") continue;
         if (!wildcard_match(mask, name)) continue;
         struct stat st {};
         if (::fstatat(dfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        bool via_link = false;
+        bool via_link = false, own = true;
         if (S_ISLNK(st.st_mode)) {
+            // Another user's link is not looked through: like a dangling one
+            // it keeps its own (link) mode, a system entry.
+            own = link_trusted(st);
             struct stat target {};
-            if (::fstatat(dfd, name.c_str(), &target, 0) == 0) {
+            if (own && ::fstatat(dfd, name.c_str(), &target, 0) == 0) {
                 st = target;
                 via_link = S_ISDIR(target.st_mode);
             }
-            // A dangling link keeps its own (link) mode: a system entry.
         }
         FindEntry f;
         f.name = name;
@@ -126,7 +134,7 @@ std::vector<FindEntry> find_files(std::string_view pattern_in) {
         f.is_dir = (f.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
         f.size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
         FileTimes times{st.st_mtime, st.st_atime, st.st_mtime};
-        detail::file_times_at(dfd, name, detail::absolute_path(folder + name), &times);
+        if (own) detail::file_times_at(dfd, name, detail::absolute_path(folder + name), &times);
         f.mtime = times.write;
         f.created = times.creation;
         f.accessed = times.access;

@@ -121,9 +121,18 @@ char* _getcwd(char* buffer, int size) {
     return buffer;
 }
 
+namespace win32 {
+
+bool change_folder(std::string_view path) {
+    const HeldFolder held = HeldFolder::folder(path);
+    return held.ok() && ::fchdir(held.fd()) == 0;
+}
+
+}  // namespace win32
+
 int _chdir(const char* path) {
     if (!path) return -1;
-    return ::chdir(win32::native_path(path).c_str()) == 0 ? 0 : -1;
+    return win32::change_folder(path) ? 0 : -1;
 }
 
 int _mkdir(const char* path) {
@@ -148,7 +157,7 @@ DWORD GetCurrentDirectory(DWORD size, LPSTR buffer) {
 
 BOOL SetCurrentDirectory(LPCSTR path) {
     if (!path) return FALSE;
-    if (::chdir(win32::native_path(path).c_str()) != 0) {
+    if (!win32::change_folder(path)) {
         win32::detail::set_error_from_errno(errno);
         return FALSE;
     }

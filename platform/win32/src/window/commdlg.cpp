@@ -145,8 +145,9 @@ BOOL finish_file(OPENFILENAME* ofn, const std::string& path, DWORD index) {
     ofn->nFilterIndex = index;
     if (!(ofn->Flags & OFN_NOCHANGEDIR) && name > 0) {
         std::string folder = path.substr(0, name);
-        if (::chdir(folder.c_str()) != 0) {
-            // The folder may have gone meanwhile; the choice stands.
+        if (!win32::change_folder(folder)) {
+            // The folder may have gone meanwhile, or lie behind another
+            // user's link; the choice stands, the current folder stays.
         }
     }
     return TRUE;
