@@ -265,8 +265,7 @@ struct WalkScopeAccess {
     using Entry = HeldFolders::Entry;
 
     // The held folder whose path is `key` or the longest start of it, in
-    // every scope alive on the thread; null for none. `removed` drops one
-    // that no longer stands in any folder.
+    // every scope alive on the thread (`in` gets its set); null for none.
     static Entry* longest(const std::string& key, HeldFolders** in) {
         Entry* best = nullptr;
         for (WalkScope* s = t_scope; s; s = s->outer_)
