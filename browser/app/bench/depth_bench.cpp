@@ -22,7 +22,7 @@
 #include <windows.h>
 
 #include "browser_config.h"
-#include "mosaicfile.h"
+#include "mosaic_fill.h"
 #include "mosaicwnd.h"
 #include "testkit/environment.h"
 #include "testkit/in_turns.h"
@@ -41,18 +41,12 @@ testkit::TempFolder& Scratch() {
 
 std::string CacheFolder() { return Scratch().file("TEMP"); }
 
-bool g_done = false;
-LRESULT CALLBACK OwnerProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
-    if (m == UM_LOADSTATE && wp == 0) g_done = true;
-    return DefWindowProc(h, m, wp, lp);
-}
-
 // One mosaic for every fill, as the program has.
 MosaicWnd& Mosaic() {
     static MosaicWnd* mosaic = [] {
         win32::ensure_application();
         WNDCLASS wc{};
-        wc.lpfnWndProc = OwnerProc;
+        wc.lpfnWndProc = bench::FillOwnerProc;
         wc.lpszClassName = "DepthBenchOwner";
         RegisterClass(&wc);
         HWND owner =
@@ -102,22 +96,6 @@ const Set& Pictures(int count, int w, int h) {
     return set;
 }
 
-// The thumbnails of folder/*.jpg loaded; how many were made.
-int Fill(const std::string& folder) {
-    MosaicWnd& m = Mosaic();
-    m.removeAllThumbnail();
-    m.insertThumbnailFile((folder + "*.jpg").c_str(), "", 1, 0, 1, 1);
-    g_done = false;
-    m.loadBitmapBlock(0);
-    while (!g_done) SendMessage(m.retHwnd(), WM_TIMER, kLoadTimerId, 0);
-    int shown = 0;
-    for (int i = 0; i < m.retNSlides(); ++i) {
-        auto* f = dynamic_cast<SlideFile*>(m.slideAt(i));
-        if (f && f->retThumbnail() && f->retThumbnail()->hasPicture()) ++shown;
-    }
-    return shown;
-}
-
 void DeepAgainstTop(benchmark::State& state, const Set& set, bool cold) {
     bool short_fill = false;
     int thumbnails = 0;
@@ -125,7 +103,7 @@ void DeepAgainstTop(benchmark::State& state, const Set& set, bool cold) {
         // The cache is emptied outside the time taken.
         if (cold) std::filesystem::remove_all(CacheFolder());
         int shown = 0;
-        const testkit::Spent spent = testkit::spent([&] { shown = Fill(folder); });
+        const testkit::Spent spent = testkit::spent([&] { shown = bench::Fill(Mosaic(), folder); });
         // The mosaic loads the block of thumbnails around the ones shown.
         const int block = std::min(set.count, Mosaic().retLoadBlockSize() + 1);
         short_fill |= shown != block || Mosaic().retNSlides() != set.count;
