@@ -254,6 +254,24 @@ int walk_parts(int cur, std::string done, std::deque<std::string> parts, WalkTo 
 // A descriptor of its own on the folder `fd`.
 int reopened(int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); }
 
+// Whether `path` is absolute and spelt plainly: no empty, "." or ".." part
+// and no slash at its end. `folder` gets its folder part (the whole path for
+// a walk to a folder; empty for a file in the root), `last` its last part.
+bool plain_parts(std::string_view path, WalkTo to, std::string_view& folder, std::string_view& last) {
+    if (path.size() < 2 || path[0] != '/' || path.back() == '/') return false;
+    for (std::size_t start = 1; start <= path.size();) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string_view::npos) end = path.size();
+        const std::string_view part = path.substr(start, end - start);
+        if (part.empty() || part == "." || part == "..") return false;
+        start = end + 1;
+    }
+    const std::size_t slash = path.rfind('/');
+    folder = to == WalkTo::Folder ? path : path.substr(0, slash);
+    last = path.substr(slash + 1);
+    return true;
+}
+
 // The most folders one set holds; the oldest goes first.
 constexpr std::size_t kMostHeld = 64;
 
@@ -266,7 +284,7 @@ struct WalkScopeAccess {
 
     // The held folder whose path is `key` or the longest start of it, in
     // every scope alive on the thread (`in` gets its set); null for none.
-    static Entry* longest(const std::string& key, HeldFolders** in) {
+    static Entry* longest(std::string_view key, HeldFolders** in) {
         Entry* best = nullptr;
         for (WalkScope* s = t_scope; s; s = s->outer_)
             for (Entry& e : s->folders_->entries_)
@@ -297,6 +315,33 @@ struct WalkScopeAccess {
         v.push_back({key, own, resolved});
     }
 
+    // `e` when its folder still stands in a folder; else dropped, and null.
+    static Entry* standing(Entry* e, HeldFolders* in) {
+        struct stat st {};
+        if (!e || (::fstat(e->fd, &st) == 0 && st.st_nlink > 0)) return e;
+        drop(in, e);
+        return nullptr;
+    }
+
+    // The walk of a path spelt plainly (plain_parts) whose folder part is
+    // a held folder's path: from that folder on, without looking at the
+    // rest of the path. False when no such folder is held.
+    static bool walk_held(std::string_view folder, std::string_view last, WalkTo to, bool create, mode_t mode,
+                          std::string* leaf, std::string* resolved, int& result) {
+        HeldFolders* in = nullptr;
+        Entry* e = longest(folder, &in);
+        if (!e || e->key.size() != folder.size() || !standing(e, in)) return false;
+        const int cur = reopened(e->fd);
+        if (to == WalkTo::Folder) {
+            if (cur >= 0 && resolved) *resolved = e->resolved;
+            result = cur;
+        } else {
+            result = walk_parts(cur, e->resolved, std::deque<std::string>{std::string(last)}, to, create, mode, leaf,
+                                resolved);
+        }
+        return true;
+    }
+
     // The walk of `parts` (the path's, `base` the folder they start from:
     // "/" or the current folder) within the scopes on the thread: the folder
     // part of it from the held folder that is the longest start of it, or
@@ -314,13 +359,10 @@ struct WalkScopeAccess {
         }
         for (;;) {
             HeldFolders* in = nullptr;
-            Entry* e = longest(key, &in);
-            struct stat st {};
-            if (e && (::fstat(e->fd, &st) != 0 || st.st_nlink == 0)) {
-                // Removed meanwhile: walked to again.
-                drop(in, e);
-                continue;
-            }
+            Entry* found = longest(key, &in);
+            Entry* e = standing(found, in);
+            // One removed meanwhile is walked to again.
+            if (found && !e) continue;
             int cur = -1;
             std::string done;
             std::deque<std::string> rest;
@@ -370,14 +412,18 @@ int walk(std::string_view given, WalkTo to, bool create, mode_t mode, std::strin
     const int held = held_descriptor(path, rest);
     if (held >= 0) {
         // A folder held by this process (HeldFolder::path_of): the walk goes
-        // on from its descriptor, never from the path it had.
-        // Its path, which only a caller that asks for the path walked gets.
+        // on from its descriptor, never from the path it had; that path is
+        // read only for a caller that asks for the path walked.
         cur = ::openat(held, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
         char shown[PATH_MAX];
         const ssize_t n = resolved ? ::readlink(std::string(path.substr(0, path.size() - rest.size())).c_str(),
                                                 shown, sizeof shown - 1)
                                    : 0;
         done = n > 0 ? std::string(shown, static_cast<std::size_t>(n)) : std::string("/");
+    } else if (std::string_view folder, last;
+               t_scope && plain_parts(path, to, folder, last) && !folder.empty()) {
+        int result = -1;
+        if (WalkScopeAccess::walk_held(folder, last, to, create, mode, leaf, resolved, result)) return result;
     } else if (path[0] != '/') {
         char cwd[PATH_MAX];
         if (!::getcwd(cwd, sizeof cwd)) return -1;
