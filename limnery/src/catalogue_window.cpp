@@ -325,6 +325,8 @@ bool TInhaltsFenster::LoadFolder() {
               [](const Entry& a, const Entry& b) { return limnery::Lower(a.Name) < limnery::Lower(b.Name); });
     int counter = -1, x = 0, y = 0, rowHeight = 0;
     const int count = static_cast<int>(entries.size());
+    // The folder is walked to once for all its pictures.
+    const win32::WalkScope held;
     for (const Entry& e : entries) {
         if (!e.File) continue;
         AddFolderPicture((folder / e.Name).string(), counter, x, y, rowHeight);

@@ -485,6 +485,8 @@ void TFResize::WMDropFiles(TWMDropFiles& Message) {
     const UINT total = DragQueryFileA(drop, 0xFFFFFFFFu, nullptr, 0);
     const UINT T = CheckBox1->Checked() ? total : std::min<UINT>(1, total);
     int converted = 0, failed = 0;
+    // The folders of the files are walked to once for the whole drop.
+    const win32::WalkScope held;
     for (UINT i = 0; i < T; ++i) {
         const UINT length = DragQueryFileA(drop, i, nullptr, 0);
         std::string buffer(length + 15 + 1, '\0');
@@ -517,11 +519,15 @@ void TFResize::RunBatch() {
     const std::vector<String> names = JoinArguments(params, [](const String& s) { return FileExists(s); });
     const int T = static_cast<int>(names.size());
     int converted = 0, failed = 0;
-    for (const String& name : names) {
-        if (ConvertOne(name, false))
-            ++converted;
-        else
-            ++failed;
+    {
+        // The folders of the files are walked to once for the whole batch.
+        const win32::WalkScope held;
+        for (const String& name : names) {
+            if (ConvertOne(name, false))
+                ++converted;
+            else
+                ++failed;
+        }
     }
     if (CheckBox1->Checked()) {
         Application->BringToFront();

@@ -7,12 +7,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "helpers.h"
 #include "logic.h"
 #include "testkit/hostile_files.h"
 #include "testkit/source_race.h"
 #include "vcl/sysutils.h"
+#include "win32/files.h"
 
 using namespace qtest;
 
@@ -207,6 +209,52 @@ TEST_F(Hostile, ASwappedInLinkNeverLeadsAPrivatePictureIntoAnOutput) {
     testkit::expect_raced("batches", run);
     EXPECT_GT(written, 0);
     RecordProperty("batches", std::to_string(written) + " written, " + std::to_string(refused) + " failed");
+}
+
+// Another user exchanges the folder of a batch of several pictures with a
+// link of theirs to a private folder of ours that holds pictures of the same
+// names while the batch runs: the batch reads and writes in the folder it
+// reached, so every scaled copy shows a shared picture and nothing reaches
+// the private folder.
+TEST_F(Hostile, ASwappedFolderNeverLeadsABatchToPrivatePictures) {
+    testkit::TempFolder base;
+    testkit::FolderSwapRace race(base.path());
+    const std::vector<std::string> names = {"a.jpg", "b.jpg", "c.jpg"};
+    std::vector<std::string> args;
+    for (const std::string& name : names) {
+        args.push_back(race.way() + name);
+        std::ofstream(args.back(), std::ios::binary) << jpeg_bytes(kSharedGreen);
+        ASSERT_EQ(::chmod(args.back().c_str(), 0644), 0);
+        const std::string secret = race.private_folder() + name;
+        std::ofstream(secret, std::ios::binary) << jpeg_bytes(kPrivateRed);
+        ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+    }
+    // The outputs are looked at in the real folder, whichever way round the
+    // racer has it.
+    const win32::HeldFolder way = win32::HeldFolder::folder(race.way());
+    ASSERT_TRUE(way.ok());
+    int written = 0;
+    const testkit::RaceRun run = race.run([&](int) {
+        prompts.clear();
+        vcl::Application->Reset();
+        start(args);
+        for (const std::string& name : names) {
+            const std::string output = way.path_of(name.substr(0, 1) + "_(220x165).jpg");
+            if (!std::filesystem::exists(output)) continue;
+            ++written;
+            EXPECT_FALSE(shows_private_red(output)) << "the private picture was copied";
+            ::unlink(output.c_str());
+        }
+    });
+    testkit::expect_raced("batches", run);
+    EXPECT_GT(written, 0);
+    EXPECT_EQ(race.intruders(), names);
+    EXPECT_TRUE(race.secret_whole());
+    for (const std::string& name : names) {
+        std::ifstream in(race.private_folder() + name, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), jpeg_bytes(kPrivateRed)) << name;
+    }
+    RecordProperty("batches", std::to_string(run.calls) + " batches, " + std::to_string(written) + " copies");
 }
 
 // The gallery builder's preview of a picture reached through a link: only

@@ -17,7 +17,7 @@
 #include <windows.h>
 
 #include "browser_config.h"
-#include "mosaicfile.h"
+#include "mosaic_fill.h"
 #include "mosaicwnd.h"
 #include "testkit/environment.h"
 #include "testkit/picture_files.h"
@@ -25,12 +25,6 @@
 #include "testkit/processor_time.h"
 
 namespace {
-
-bool g_done = false;
-LRESULT CALLBACK OwnerProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
-    if (m == UM_LOADSTATE && wp == 0) g_done = true;
-    return DefWindowProc(h, m, wp, lp);
-}
 
 std::string writeJpeg(const std::string& path, int w, int h, std::uint32_t seed) {
     std::string bytes = testkit::jpeg_bytes(w, h, 85, testkit::photo_argb(w, h, 6, seed));
@@ -40,25 +34,10 @@ std::string writeJpeg(const std::string& path, int w, int h, std::uint32_t seed)
     return path;
 }
 
-// The thumbnails of folder/*.jpg loaded; returns how many were made.
-int fill(MosaicWnd& m, const std::string& folder) {
-    m.removeAllThumbnail();
-    m.insertThumbnailFile((folder + "*.jpg").c_str(), "", 1, 0, 1, 1);
-    g_done = false;
-    m.loadBitmapBlock(0);
-    while (!g_done) SendMessage(m.retHwnd(), WM_TIMER, kLoadTimerId, 0);
-    int shown = 0;
-    for (int i = 0; i < m.retNSlides(); ++i) {
-        auto* f = dynamic_cast<SlideFile*>(m.slideAt(i));
-        if (f && f->retThumbnail() && f->retThumbnail()->hasPicture()) ++shown;
-    }
-    return shown;
-}
-
 // Milliseconds of wall time a thumbnail.
 double timedFill(MosaicWnd& m, const std::string& folder, int n) {
     int shown = 0;
-    const testkit::Spent spent = testkit::spent([&] { shown = fill(m, folder); });
+    const testkit::Spent spent = testkit::spent([&] { shown = bench::Fill(m, folder); });
     if (shown != n) std::printf("only %d of %d thumbnails loaded\n", shown, n);
     return 1e3 * spent.wall / n;
 }
@@ -82,7 +61,7 @@ int againstVips(MosaicWnd& m, const std::string& folder, const std::string& cach
     auto ours = [&] {
         std::filesystem::remove_all(cache);
         int shown = 0;
-        const testkit::Spent spent = testkit::spent([&] { shown = fill(m, folder); });
+        const testkit::Spent spent = testkit::spent([&] { shown = bench::Fill(m, folder); });
         if (shown != n) std::printf("only %d of %d thumbnails made\n", shown, n);
         return spent;
     };
@@ -130,7 +109,7 @@ int main(int argc, char** argv) {
     win32::ensure_application();
     testkit::TempFolder dir;
     WNDCLASS wc{};
-    wc.lpfnWndProc = OwnerProc;
+    wc.lpfnWndProc = bench::FillOwnerProc;
     wc.lpszClassName = "FillBenchOwner";
     RegisterClass(&wc);
     HWND owner = CreateWindow("FillBenchOwner", "", WS_OVERLAPPED, 0, 0, 900, 700, nullptr, nullptr, nullptr, nullptr);

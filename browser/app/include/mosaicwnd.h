@@ -14,6 +14,7 @@
 #include "mobject.h"
 #include "mstring.h"
 #include "slide.h"
+#include "win32/files.h"
 
 // 0 file thumbnails (loaded, takes dropped files), 1 dropped files go to the
 // owner, other values neither (tile mosaics).
@@ -410,6 +411,9 @@ protected:
     // loading
     int nextIdx = 0, endIdx = 0, loadEnabled = 0, timerRunning = 0;
     int inLoadTick = 0;  // a load tick runs
+    // The folders of the pictures and of their cache, walked to once for a
+    // fill and held until it ends; the load ticks open their files in them.
+    win32::HeldFolders loadFolders;
 
     // dragging
     Slide* dragSlide = nullptr;

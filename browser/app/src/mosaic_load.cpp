@@ -29,6 +29,7 @@ int MosaicWndBase::enableTmbLoadTimer(UINT elapse, int start, int end) {
 
 void MosaicWndBase::disableTmbLoadTimer() {
     loadEnabled = 0;
+    loadFolders.clear();
     if (hwndMosaic && IsWindow(hwndMosaic)) {
         KillTimer(hwndMosaic, kLoadTimerId);
         timerRunning = 0;
@@ -39,6 +40,8 @@ int MosaicWndBase::loadBitmapBlock(int first) {
     if (typ != 0) return 0;
     int half = loadBlockSize / 2;
     if (first < 0) first = 0;
+    // A fill, from its start: its folders are walked to afresh.
+    loadFolders.clear();
     for (int i = 0; i < first - half; ++i) releaseThumbnail(slideAt(i));
     enableTmbLoadTimer(0, first, first + 2 * half);
     sendNotify(UM_LOADSTATE, 1, 0);
@@ -61,6 +64,7 @@ void MosaicWndBase::loadTick() {
         sendNotify(UM_LOADSTATE, 0, 0);
         return;
     }
+    const win32::WalkScope held(loadFolders);
     int fullRepaint = 0, singleRepaint = 0, fromCache = 1, loaded = 0;
     double step = nSlides > 0 ? 100.0 / nSlides : 0.0;
     Slide* s = slideAt(nextIdx);

@@ -656,4 +656,48 @@ TEST_F(HostileTest, ASwappedInLinkNeverLeadsAPrivatePictureIntoAThumbnail) {
     RecordProperty("thumbnails", std::to_string(made) + " made, " + std::to_string(passed) + " passed over");
 }
 
+// The other user exchanges the folder a fill reads with a link of theirs to
+// a private folder of ours that holds pictures of the same names: the fill
+// reads from the folder it reached, so no thumbnail and no cache file ever
+// shows a private picture.
+TEST_F(HostileTest, AFolderSwappedForALinkWhileItFillsNeverShowsAPrivatePicture) {
+    HWND main = start(pics.path(), {"CurrPath=" + pics.path().substr(0, pics.path().size() - 1)});
+    ASSERT_TRUE(main);
+    MosaicWnd* b = a().browser;
+    testkit::TempFolder base;
+    testkit::FolderSwapRace race(base.path());
+    const std::vector<std::string> names = {"a.bmp", "b.bmp", "c.bmp", "d.bmp", "e.bmp"};
+    for (const std::string& name : names) {
+        std::ofstream(race.way() + name, std::ios::binary) << greyBmp();
+        const std::string secret = race.private_folder() + name;
+        std::ofstream(secret, std::ios::binary) << redBmp();
+        ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+    }
+    const std::string cache = a().thumbFolder;
+    int shown = 0;
+    const testkit::RaceRun run = race.run([&](int) {
+        b->removeAllThumbnail();
+        b->insertThumbnailFile((race.way() + "*.bmp").c_str(), "", 1, 0, 1, 1);
+        b->loadBitmapBlock(0);
+        loadAll(b);
+        for (int i = 0; i < b->retNSlides(); ++i) {
+            auto* f = dynamic_cast<SlideFile*>(b->slideAt(i));
+            MosaicFile* t = f ? f->retThumbnail() : nullptr;
+            if (!t || !t->hasPicture()) continue;
+            ++shown;
+            EXPECT_FALSE(redIn(t->retInfoHeader(), t->retPixels(), nullptr)) << "the private picture in a thumbnail";
+        }
+        // Every fill makes its thumbnails afresh, from the pictures.
+        for (const auto& e : std::filesystem::recursive_directory_iterator(cache))
+            if (e.is_regular_file()) {
+                EXPECT_FALSE(redInFile(e.path().string())) << "the private picture in the cache";
+            }
+        for (const auto& e : std::filesystem::directory_iterator(cache)) std::filesystem::remove_all(e.path());
+    });
+    testkit::expect_raced("fills", run);
+    EXPECT_GT(shown, 0);
+    EXPECT_TRUE(race.secret_whole());
+    RecordProperty("fills", std::to_string(run.calls) + " fills, " + std::to_string(shown) + " thumbnails shown");
+}
+
 }  // namespace

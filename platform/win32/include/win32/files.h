@@ -174,6 +174,54 @@ private:
     std::string name_, resolved_;
 };
 
+// The folders that walks reached while a WalkScope over them was alive, each
+// held open under the path it was reached by (as spelt, made absolute), for
+// a run of opens in a few folders: a fill, a batch, a catalogue. The owner
+// may keep them from one scope to the next (a fill done tick by tick);
+// clear() lets them go.
+class HeldFolders {
+public:
+    HeldFolders() = default;
+    HeldFolders(const HeldFolders&) = delete;
+    HeldFolders& operator=(const HeldFolders&) = delete;
+    ~HeldFolders();
+    void clear();
+    std::size_t size() const { return entries_.size(); }
+
+private:
+    friend struct WalkScopeAccess;
+    struct Entry {
+        std::string key;       // "/a/b": the folder's path as spelt
+        int fd = -1;           // O_PATH
+        std::string resolved;  // the path as walked
+    };
+    std::vector<Entry> entries_;  // the oldest first
+};
+
+// While alive on its thread, every walk (the reads, writes and folders of
+// this layer that go through HeldFolder) of a path inside a folder of its
+// HeldFolders goes on from that folder's descriptor instead of walking its
+// way from the root again, and a folder a walk reaches is kept there. So the
+// way to a folder is walked once, by the rule of HeldFolder; a folder on
+// that way swapped afterwards, for a link of another user's say, leads no
+// open elsewhere: the opens stay in the folder that was reached. A held
+// folder that has been removed is walked to again. Scopes nest; the
+// innermost keeps what is reached. Not to be moved to another thread.
+class WalkScope {
+public:
+    WalkScope();                                  // with folders of its own
+    explicit WalkScope(HeldFolders& folders);     // kept by the caller
+    ~WalkScope();
+    WalkScope(const WalkScope&) = delete;
+    WalkScope& operator=(const WalkScope&) = delete;
+
+private:
+    friend struct WalkScopeAccess;
+    HeldFolders own_;
+    HeldFolders* folders_;
+    WalkScope* outer_;
+};
+
 // The user's own folder for locks and sockets (ends with '/'):
 // $XDG_RUNTIME_DIR when it is a private folder of the user, else
 // "runtime-<uid>" in the temporary folder, made with mode 0700 and used only

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -53,8 +54,24 @@ int regular_only(int fd) {
         errno = err;
         return -1;
     }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    // Opened with no status flag but O_NONBLOCK.
+    ::fcntl(fd, F_SETFL, 0);
+    return fd;
+}
+
+// The regular file `name` in the folder `dir`, opened with `flags`, a link
+// there not followed (-1, errno ELOOP), as regular_only gives it; truncated
+// only once it is known to be a regular file.
+int open_regular_in(int dir, const std::string& name, int flags = O_RDONLY) {
+    const bool truncate = (flags & O_TRUNC) && (flags & O_ACCMODE) != O_RDONLY;
+    const int fd = regular_only(
+        ::openat(dir, name.c_str(), (flags & ~O_TRUNC) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW, 0666));
+    if (fd >= 0 && truncate && ::ftruncate(fd, 0) != 0) {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+        return -1;
+    }
     return fd;
 }
 
@@ -129,59 +146,37 @@ int held_descriptor(std::string_view path, std::string_view& rest) {
     return fd;
 }
 
-// Where a walk ends: at the folder named by the whole path, or at the folder
-// holding its last part (a trusted link standing there followed).
-enum class WalkTo { Folder, Parent };
+// Where a walk ends: at the folder named by the whole path, at the folder
+// holding its last part (a trusted link standing there followed), or at the
+// folder holding its last part as spelt, the part itself not looked at.
+enum class WalkTo { Folder, Parent, Container };
 
-// Walks `given` from "/" or the current folder one part at a time, each
-// opened relative to the folder before with O_NOFOLLOW, so that no part is
-// looked up twice by its path. A link is read through its own descriptor and
-// followed only when it is the user's or root's. With `create`, a missing
-// folder is made with mkdirat in the folder held and opened again; one that
-// then is no folder of the user's (a link, another user's folder) ends the
-// walk. The folder reached (O_PATH), or -1 with errno set.
-int walk(std::string_view given, WalkTo to, bool create, mode_t mode, std::string* leaf, std::string* resolved) {
-    const std::string path = native_path(given);
-    if (path.empty()) {
-        errno = ENOENT;
-        return -1;
-    }
-    std::string done = "/";
-    std::string_view rest = path;
-    int cur = -1;
-    if (const int held = held_descriptor(path, rest); held >= 0) {
-        // A folder held by this process (HeldFolder::path_of): the walk goes
-        // on from its descriptor, never from the path it had.
-        cur = ::openat(held, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-        char shown[PATH_MAX];
-        const ssize_t n = ::readlink(std::string(path.substr(0, path.size() - rest.size())).c_str(), shown,
-                                     sizeof shown - 1);
-        done = n > 0 ? std::string(shown, static_cast<std::size_t>(n)) : std::string("/");
-    } else {
-        if (path[0] != '/') {
-            char cwd[PATH_MAX];
-            if (!::getcwd(cwd, sizeof cwd)) return -1;
-            done = cwd;
-        }
-        cur = ::open(path[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    }
+// Goes on from the folder `cur` (taken; `done` its path as walked) through
+// `parts`, each opened relative to the folder before with O_NOFOLLOW, so
+// that no part is looked up twice by its path. A folder is opened as one
+// straight away; only what is none (a link, a file) is looked at. A link is
+// read through its own descriptor and followed only when it is the user's or
+// root's. With `create`, a missing folder is made with mkdirat in the folder
+// held and opened again; one that then is no folder of the user's (a link,
+// another user's folder) ends the walk. The folder reached (O_PATH), or -1
+// with errno set.
+int walk_parts(int cur, std::string done, std::deque<std::string> parts, WalkTo to, bool create, mode_t mode,
+               std::string* leaf, std::string* resolved) {
     if (cur < 0) return -1;
     auto fail = [&cur](int err) {
         ::close(cur);
         errno = err;
         return -1;
     };
-    std::deque<std::string> parts;
-    push_parts(parts, rest, false);
-    if (to == WalkTo::Parent && (parts.empty() || path.back() == '/')) return fail(EISDIR);
+    const bool to_entry = to != WalkTo::Folder;
     int links = 0;
-    std::string name;  // the entry a parent walk ends at
+    std::string name;  // the entry a walk to an entry ends at
     while (!parts.empty()) {
         std::string part = std::move(parts.front());
         parts.pop_front();
-        const bool last = parts.empty();
-        if (part == "." && !(last && to == WalkTo::Parent)) continue;
-        if (part == ".." && !(last && to == WalkTo::Parent)) {
+        const bool entry = parts.empty() && to_entry;
+        if (part == "." && !entry) continue;
+        if (part == ".." && !entry) {
             const int up = ::openat(cur, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
             if (up < 0) return fail(errno);
             ::close(cur);
@@ -190,9 +185,21 @@ int walk(std::string_view given, WalkTo to, bool create, mode_t mode, std::strin
             done = slash == 0 ? "/" : done.substr(0, slash);
             continue;
         }
-        if (last && to == WalkTo::Parent && (part == "." || part == "..")) return fail(EISDIR);
-        int next = ::openat(cur, part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-        if (next < 0 && errno == ENOENT && last && to == WalkTo::Parent) {
+        if (entry && (part == "." || part == "..")) return fail(EISDIR);
+        if (entry && to == WalkTo::Container) {
+            name = part;
+            break;
+        }
+        int next = -1;
+        bool folder = false;
+        if (!entry) {
+            next = ::openat(cur, part.c_str(), O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC);
+            folder = next >= 0;
+            if (next < 0 && errno == ENOTDIR) next = ::openat(cur, part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        } else {
+            next = ::openat(cur, part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        }
+        if (next < 0 && errno == ENOENT && entry) {
             name = part;
             break;
         }
@@ -204,55 +211,263 @@ int walk(std::string_view given, WalkTo to, bool create, mode_t mode, std::strin
                 if (next >= 0) ::close(next);
                 return fail(EACCES);
             }
+            folder = true;
         }
         if (next < 0) return fail(errno);
-        struct stat st {};
-        if (::fstatat(next, "", &st, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW) != 0) {
-            const int err = errno;
-            ::close(next);
-            return fail(err);
-        }
-        if (S_ISLNK(st.st_mode)) {
-            if (!link_trusted(st) || ++links > kMaxLinks) {
+        if (!folder) {
+            struct stat st {};
+            if (::fstatat(next, "", &st, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW) != 0) {
+                const int err = errno;
                 ::close(next);
-                return fail(links > kMaxLinks ? ELOOP : EACCES);
+                return fail(err);
             }
-            std::vector<char> target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
-            const ssize_t n = ::readlinkat(next, "", target.data(), target.size());
-            ::close(next);
-            if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return fail(EINVAL);
-            const std::string_view to_path(target.data(), static_cast<std::size_t>(n));
-            if (to_path[0] == '/') {
-                const int root = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
-                if (root < 0) return fail(errno);
-                ::close(cur);
-                cur = root;
-                done = "/";
+            if (S_ISLNK(st.st_mode)) {
+                if (!link_trusted(st) || ++links > kMaxLinks) {
+                    ::close(next);
+                    return fail(links > kMaxLinks ? ELOOP : EACCES);
+                }
+                std::vector<char> target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
+                const ssize_t n = ::readlinkat(next, "", target.data(), target.size());
+                ::close(next);
+                if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return fail(EINVAL);
+                const std::string_view to_path(target.data(), static_cast<std::size_t>(n));
+                if (to_path[0] == '/') {
+                    const int root = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+                    if (root < 0) return fail(errno);
+                    ::close(cur);
+                    cur = root;
+                    done = "/";
+                }
+                push_parts(parts, to_path, true);
+                continue;
             }
-            push_parts(parts, to_path, true);
-            continue;
-        }
-        if (last && to == WalkTo::Parent) {
-            ::close(next);
-            name = part;
-            break;
-        }
-        if (!S_ISDIR(st.st_mode)) {
-            ::close(next);
-            return fail(ENOTDIR);
+            if (entry) {
+                ::close(next);
+                name = part;
+                break;
+            }
+            if (!S_ISDIR(st.st_mode)) {
+                ::close(next);
+                return fail(ENOTDIR);
+            }
         }
         ::close(cur);
         cur = next;
         done = joined(done, part);
     }
     // A last part that was a link to the root names no entry.
-    if (to == WalkTo::Parent && name.empty()) return fail(EISDIR);
+    if (to_entry && name.empty()) return fail(EISDIR);
     if (leaf) *leaf = name;
-    if (resolved) *resolved = to == WalkTo::Parent ? joined(done, name) : done;
+    if (resolved) *resolved = to_entry ? joined(done, name) : done;
     return cur;
 }
 
+// A descriptor of its own on the folder `fd`.
+int reopened(int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); }
+
+// Whether `path` is absolute and spelt plainly: no empty, "." or ".." part
+// and no slash at its end. `folder` gets its folder part (the whole path for
+// a walk to a folder; empty for a file in the root), `last` its last part.
+bool plain_parts(std::string_view path, WalkTo to, std::string_view& folder, std::string_view& last) {
+    if (path.size() < 2 || path[0] != '/' || path.back() == '/') return false;
+    for (std::size_t start = 1; start <= path.size();) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string_view::npos) end = path.size();
+        const std::string_view part = path.substr(start, end - start);
+        if (part.empty() || part == "." || part == "..") return false;
+        start = end + 1;
+    }
+    const std::size_t slash = path.rfind('/');
+    folder = to == WalkTo::Folder ? path : path.substr(0, slash);
+    last = path.substr(slash + 1);
+    return true;
+}
+
+// The most folders one set holds; the oldest goes first.
+constexpr std::size_t kMostHeld = 64;
+
+thread_local WalkScope* t_scope = nullptr;
+
 }  // namespace
+
+struct WalkScopeAccess {
+    using Entry = HeldFolders::Entry;
+
+    // The held folder whose path is `key` or the longest start of it, in
+    // every scope alive on the thread (`in` gets its set); null for none.
+    static Entry* longest(std::string_view key, HeldFolders** in) {
+        Entry* best = nullptr;
+        for (WalkScope* s = t_scope; s; s = s->outer_)
+            for (Entry& e : s->folders_->entries_)
+                if ((!best || e.key.size() > best->key.size()) && key.compare(0, e.key.size(), e.key) == 0 &&
+                    (key.size() == e.key.size() || key[e.key.size()] == '/')) {
+                    best = &e;
+                    *in = s->folders_;
+                }
+        return best;
+    }
+    static void drop(HeldFolders* in, const Entry* e) {
+        auto& v = in->entries_;
+        for (auto it = v.begin(); it != v.end(); ++it)
+            if (&*it == e) {
+                ::close(it->fd);
+                v.erase(it);
+                return;
+            }
+    }
+    static void keep(const std::string& key, int fd, const std::string& resolved) {
+        const int own = reopened(fd);
+        if (own < 0) return;
+        auto& v = t_scope->folders_->entries_;
+        if (v.size() >= kMostHeld) {
+            ::close(v.front().fd);
+            v.erase(v.begin());
+        }
+        v.push_back({key, own, resolved});
+    }
+
+    // `e` when its folder still stands in a folder; else dropped, and null.
+    static Entry* standing(Entry* e, HeldFolders* in) {
+        struct stat st {};
+        if (!e || (::fstat(e->fd, &st) == 0 && st.st_nlink > 0)) return e;
+        drop(in, e);
+        return nullptr;
+    }
+
+    // The walk of a path spelt plainly (plain_parts) whose folder part is
+    // a held folder's path: from that folder on, without looking at the
+    // rest of the path. False when no such folder is held.
+    static bool walk_held(std::string_view folder, std::string_view last, WalkTo to, bool create, mode_t mode,
+                          std::string* leaf, std::string* resolved, int& result) {
+        HeldFolders* in = nullptr;
+        Entry* e = longest(folder, &in);
+        if (!e || e->key.size() != folder.size() || !standing(e, in)) return false;
+        const int cur = reopened(e->fd);
+        if (to == WalkTo::Folder) {
+            if (cur >= 0 && resolved) *resolved = e->resolved;
+            result = cur;
+        } else {
+            result = walk_parts(cur, e->resolved, std::deque<std::string>{std::string(last)}, to, create, mode, leaf,
+                                resolved);
+        }
+        return true;
+    }
+
+    // The walk of `parts` (the path's, `base` the folder they start from:
+    // "/" or the current folder) within the scopes on the thread: the folder
+    // part of it from the held folder that is the longest start of it, or
+    // from `base` and then kept. False when the path is one the scopes leave
+    // alone (a "." or ".." on its folder part, or no folder part at all).
+    static bool walk(const std::string& base, const std::deque<std::string>& parts, WalkTo to, bool create,
+                     mode_t mode, std::string* leaf, std::string* resolved, int& result) {
+        const std::size_t folder_parts = to == WalkTo::Folder ? parts.size() : parts.size() - 1;
+        if (folder_parts == 0) return false;
+        std::string key = base == "/" ? std::string() : base;
+        for (std::size_t i = 0; i < folder_parts; ++i) {
+            if (parts[i] == "." || parts[i] == "..") return false;
+            key += '/';
+            key += parts[i];
+        }
+        for (;;) {
+            HeldFolders* in = nullptr;
+            Entry* found = longest(key, &in);
+            Entry* e = standing(found, in);
+            // One removed meanwhile is walked to again.
+            if (found && !e) continue;
+            int cur = -1;
+            std::string done;
+            std::deque<std::string> rest;
+            if (e) {
+                cur = reopened(e->fd);
+                done = e->resolved;
+                const auto held_parts = static_cast<std::size_t>(std::count(e->key.begin(), e->key.end(), '/'));
+                // The parts of the current folder and of the path after the held folder's.
+                std::deque<std::string> all;
+                push_parts(all, base == "/" ? std::string_view() : std::string_view(base), false);
+                all.insert(all.end(), parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(folder_parts));
+                rest.assign(all.begin() + static_cast<std::ptrdiff_t>(held_parts), all.end());
+            } else {
+                cur = ::open(base == "/" ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+                done = base;
+                rest.assign(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(folder_parts));
+            }
+            if (!rest.empty()) {
+                cur = walk_parts(cur, done, std::move(rest), WalkTo::Folder, create, mode, nullptr, &done);
+                if (cur >= 0) keep(key, cur, done);
+            }
+            if (cur < 0 || to == WalkTo::Folder) {
+                if (cur >= 0 && resolved) *resolved = done;
+                result = cur;
+                return true;
+            }
+            result = walk_parts(cur, done, std::deque<std::string>{parts.back()}, to, create, mode, leaf, resolved);
+            return true;
+        }
+    }
+};
+
+namespace {
+
+// Walks `given` from "/" or the current folder (or from a folder held by a
+// WalkScope, or from the one a path "/proc/self/fd/N/..." names) by
+// walk_parts.
+int walk(std::string_view given, WalkTo to, bool create, mode_t mode, std::string* leaf, std::string* resolved) {
+    const std::string path = native_path(given);
+    if (path.empty()) {
+        errno = ENOENT;
+        return -1;
+    }
+    std::string done = "/";
+    std::string_view rest = path;
+    int cur = -1;
+    const int held = held_descriptor(path, rest);
+    if (held >= 0) {
+        // A folder held by this process (HeldFolder::path_of): the walk goes
+        // on from its descriptor, never from the path it had; that path is
+        // read only for a caller that asks for the path walked.
+        cur = ::openat(held, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        char shown[PATH_MAX];
+        const ssize_t n = resolved ? ::readlink(std::string(path.substr(0, path.size() - rest.size())).c_str(),
+                                                shown, sizeof shown - 1)
+                                   : 0;
+        done = n > 0 ? std::string(shown, static_cast<std::size_t>(n)) : std::string("/");
+    } else if (std::string_view folder, last;
+               t_scope && plain_parts(path, to, folder, last) && !folder.empty()) {
+        int result = -1;
+        if (WalkScopeAccess::walk_held(folder, last, to, create, mode, leaf, resolved, result)) return result;
+    } else if (path[0] != '/') {
+        char cwd[PATH_MAX];
+        if (!::getcwd(cwd, sizeof cwd)) return -1;
+        done = cwd;
+    }
+    std::deque<std::string> parts;
+    push_parts(parts, rest, false);
+    if (to != WalkTo::Folder && (parts.empty() || path.back() == '/')) {
+        if (cur >= 0) ::close(cur);
+        errno = EISDIR;
+        return -1;
+    }
+    int result = -1;
+    if (held < 0 && t_scope && WalkScopeAccess::walk(done, parts, to, create, mode, leaf, resolved, result))
+        return result;
+    if (held < 0) cur = ::open(path[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    return walk_parts(cur, std::move(done), std::move(parts), to, create, mode, leaf, resolved);
+}
+
+}  // namespace
+
+HeldFolders::~HeldFolders() { clear(); }
+
+void HeldFolders::clear() {
+    for (const Entry& e : entries_) ::close(e.fd);
+    entries_.clear();
+}
+
+WalkScope::WalkScope() : folders_(&own_), outer_(t_scope) { t_scope = this; }
+
+WalkScope::WalkScope(HeldFolders& folders) : folders_(&folders), outer_(t_scope) { t_scope = this; }
+
+WalkScope::~WalkScope() { t_scope = outer_; }
 
 HeldFolder::HeldFolder(int fd, std::string name, std::string resolved)
     : fd_(fd), name_(std::move(name)), resolved_(std::move(resolved)) {}
@@ -307,17 +522,7 @@ int HeldFolder::release() {
 
 int HeldFolder::open_file(std::string_view name, int flags) const {
     if (fd_ < 0) return -1;
-    const std::string n(name);
-    // Truncated only once it is known to be a regular file.
-    const bool truncate = (flags & O_TRUNC) && (flags & O_ACCMODE) != O_RDONLY;
-    const int fd = regular_only(::openat(fd_, n.c_str(), (flags & ~O_TRUNC) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW, 0666));
-    if (fd >= 0 && truncate && ::ftruncate(fd, 0) != 0) {
-        const int err = errno;
-        ::close(fd);
-        errno = err;
-        return -1;
-    }
-    return fd;
+    return open_regular_in(fd_, std::string(name), flags);
 }
 
 bool make_folders(std::string_view path, mode_t mode) {
@@ -358,10 +563,20 @@ std::string runtime_folder() {
 int open_for_reading(const std::string& path) {
     // The walk follows only trusted links; the file is then opened in the
     // folder it reached without following one, so a link swapped in at its
-    // name meanwhile is refused, not followed.
-    const HeldFolder held = HeldFolder::parent_of(path);
-    if (!held.ok()) return -1;
-    return held.open_file(held.name());
+    // name meanwhile is refused, not followed. Only a link at the name
+    // itself takes the walk that looks at it and follows a trusted one.
+    std::string name;
+    const int folder = walk(path, WalkTo::Container, false, 0, &name, nullptr);
+    if (folder < 0) return -1;
+    const int fd = open_regular_in(folder, name);
+    const int err = errno;
+    ::close(folder);
+    if (fd < 0 && err == ELOOP) {
+        const HeldFolder held = HeldFolder::parent_of(path);
+        return held.ok() ? held.open_file(held.name()) : -1;
+    }
+    errno = err;
+    return fd;
 }
 
 std::FILE* fopen_for_reading(const std::string& path) {

@@ -11,6 +11,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 
@@ -634,6 +636,102 @@ TEST(ReadOnlyFiles, AreNotReplaced) {
             EXPECT_EQ(testkit::file_mode(path), c.replaced && c.owner != saver ? testkit::new_file_mode() : c.mode);
             EXPECT_EQ(testkit::names_in(tmp.path()), std::vector<std::string>{"alt.ini"});
         }
+    }
+}
+
+// What a walk scope does with a folder it holds when the folder's path is
+// changed under it: the reads and saves in the scope stay in the folder
+// reached first, a folder removed is walked to again, and after the scope the
+// path is walked again by the rule of links.
+TEST(WalkScopes, KeepTheFolderReachedWhateverHappensToItsPath) {
+    NEED_OTHER_USER();
+    struct Case {
+        const char* what;
+        // Changes "bilder" (holding "a.txt", "b.txt" and "unter/c.txt") while
+        // the scope holds it; "privat" holds the same names.
+        std::function<void(const testkit::TempFolder& tmp)> change;
+        const char* read;    // below "bilder"
+        const char* within;  // what the read gives in the scope ("" refused)
+        const char* after;   // and after it
+    };
+    auto swap_for_link = [](uid_t owner) {
+        return [owner](const testkit::TempFolder& tmp) {
+            ASSERT_EQ(::rename(tmp.file("bilder").c_str(), tmp.file("beiseite").c_str()), 0);
+            testkit::plant_link(tmp.file("privat"), tmp.file("bilder"), owner);
+        };
+    };
+    const Case cases[] = {
+        {"swapped for another user's link", swap_for_link(kOtherUser), "b.txt", "bilder b", ""},
+        {"swapped for another user's link, a folder inside", swap_for_link(kOtherUser), "unter/c.txt", "bilder c", ""},
+        {"swapped for the user's own link", swap_for_link(::geteuid()), "b.txt", "bilder b", "privat b"},
+        {"removed and made anew",
+         [](const testkit::TempFolder& tmp) {
+             std::filesystem::remove_all(tmp.file("bilder"));
+             tmp.write("bilder/b.txt", "neu b");
+         },
+         "b.txt", "neu b", "neu b"},
+        {"left as it was", [](const testkit::TempFolder&) {}, "unter/c.txt", "bilder c", "bilder c"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testkit::TempFolder tmp;
+        for (const char* name : {"a.txt", "b.txt", "unter/c.txt"}) {
+            const std::string letter(1, name[std::strlen(name) - 5]);
+            tmp.write(std::string("bilder/") + name, "bilder " + letter);
+            ASSERT_EQ(::chmod(tmp.write(std::string("privat/") + name, "privat " + letter).c_str(), 0600), 0);
+        }
+        ASSERT_EQ(::chmod(tmp.file("privat").c_str(), 0700), 0);
+        auto read = [&](const std::string& name) {
+            std::string bytes;
+            return win32::read_regular_file(tmp.file("bilder/" + name), bytes) ? bytes : std::string();
+        };
+        {
+            const win32::WalkScope scope;
+            ASSERT_EQ(read("a.txt"), "bilder a");
+            c.change(tmp);
+            EXPECT_EQ(read(c.read), c.within);
+            // A save in the scope lands where the reads come from.
+            const bool saved = win32::replace_file(tmp.file("bilder/neu.txt"), "gespeichert");
+            EXPECT_EQ(saved, *c.within != '\0');
+            EXPECT_FALSE(tmp.exists("privat/neu.txt"));
+        }
+        EXPECT_EQ(read(c.read), c.after);
+        EXPECT_EQ(tmp.read("privat/b.txt"), "privat b");
+        EXPECT_EQ(testkit::file_mode(tmp.file("privat/b.txt")), 0600u);
+    }
+}
+
+// A scope kept by its owner from one use to the next holds its folders until
+// cleared; scopes nest, and the folders of an inner one go with it.
+TEST(WalkScopes, HeldFoldersLastUntilClearedAndNestedScopesEnd) {
+    testkit::TempFolder tmp;
+    tmp.write("bilder/a.txt", "alt");
+    auto read = [&] {
+        std::string bytes;
+        return win32::read_regular_file(tmp.file("bilder/a.txt"), bytes) ? bytes : std::string();
+    };
+    int moved = 0;
+    auto swap = [&](const char* text) {
+        ASSERT_EQ(::rename(tmp.file("bilder").c_str(), tmp.file("beiseite" + std::to_string(++moved)).c_str()), 0);
+        tmp.write("bilder/a.txt", text);
+    };
+    win32::HeldFolders kept;
+    { const win32::WalkScope scope(kept); EXPECT_EQ(read(), "alt"); }
+    EXPECT_EQ(kept.size(), 1u);
+    swap("neu");
+    { const win32::WalkScope scope(kept); EXPECT_EQ(read(), "alt"); }
+    kept.clear();
+    { const win32::WalkScope scope(kept); EXPECT_EQ(read(), "neu"); }
+    {
+        const win32::WalkScope outer;
+        {
+            const win32::WalkScope inner;
+            EXPECT_EQ(read(), "neu");
+            swap("dritte");
+            EXPECT_EQ(read(), "neu");
+        }
+        // The inner scope held the folder; the outer one walks anew.
+        EXPECT_EQ(read(), "dritte");
     }
 }
 

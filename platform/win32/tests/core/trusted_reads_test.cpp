@@ -133,4 +133,57 @@ TEST(TrustedReads, ASwappedInLinkIsNeverRead) {
     EXPECT_EQ(win32::open_file_count(), 0u);
 }
 
+// The other user exchanges the folder a scope holds with a link of theirs to
+// a private folder of ours, which holds a file of the same name, while each
+// road reads: a read gives the shared file or fails, never the private one;
+// with the scope held over the whole race, every read gives the shared file,
+// for the folder reached once is the one read from.
+TEST(TrustedReads, AHeldFolderSwappedForALinkIsNeverLeft) {
+    struct Hold {
+        const char* what;
+        bool whole_race;  // one scope over all reads, else a scope for each
+    };
+    const Hold holds[] = {{"one scope for every read", true}, {"a scope for each read", false}};
+    for (const Hold& hold : holds) {
+        for (const Road& road : kRoads) {
+            SCOPED_TRACE(std::string(road.what) + ", " + hold.what);
+            testkit::TempFolder tmp;
+            testkit::FolderSwapRace race(tmp.path());
+            const std::string secret = race.private_folder() + "bild.jpg";
+            {
+                std::FILE* f = std::fopen(secret.c_str(), "wb");
+                ASSERT_TRUE(f);
+                std::fputs(kSecret, f);
+                std::fclose(f);
+                ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+                f = std::fopen((race.way() + "bild.jpg").c_str(), "wb");
+                ASSERT_TRUE(f);
+                std::fputs(kShared, f);
+                std::fclose(f);
+            }
+            std::optional<win32::WalkScope> scope;
+            if (hold.whole_race) {
+                scope.emplace();
+                ASSERT_EQ(road.read(race.way() + "bild.jpg"), std::optional<std::string>(kShared));
+            }
+            int read = 0, refused = 0;
+            const testkit::RaceRun run = race.run([&](int) {
+                std::optional<win32::WalkScope> each;
+                if (!hold.whole_race) each.emplace();
+                const std::optional<std::string> got = road.read(race.way() + "bild.jpg");
+                if (!got) ++refused;
+                else if (*got == kShared) ++read;
+                else ADD_FAILURE() << "read \"" << *got << "\"";
+            });
+            testkit::expect_raced(road.what, run);
+            if (hold.whole_race) {
+                EXPECT_EQ(refused, 0);
+            }
+            RecordProperty(std::string(road.what) + ", " + hold.what,
+                           std::to_string(read) + " read, " + std::to_string(refused) + " refused");
+        }
+    }
+    EXPECT_EQ(win32::open_file_count(), 0u);
+}
+
 }  // namespace

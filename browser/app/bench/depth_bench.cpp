@@ -1,0 +1,133 @@
+// The mosaic's fill of a folder 12 levels deep in turns with the fill of the
+// same pictures in a folder at the top ("cpu_ratio", "median_cpu_ratio": the
+// deep fill's processor time over the shallow one's), with an empty cache
+// (Cold) and with the cache the last fill left (Warm): 20 photograph-like
+// JPEGs of 4000 x 3000 (Photos) and 2000 small JPEGs of 160 x 120 (Small),
+// of which the mosaic lists all and loads the block around the ones shown
+// ("thumbnails"; "top_ms_cpu_each": the shallow fill's processor time a
+// thumbnail).
+// The deep folder holds hard links to the top folder's files, so both fills
+// read the same bytes. Offscreen, one thread.
+//   QT_QPA_PLATFORM=offscreen taskset -c 3 browser/app/browser_depth_bench
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include <windows.h>
+
+#include "browser_config.h"
+#include "mosaic_fill.h"
+#include "mosaicwnd.h"
+#include "testkit/environment.h"
+#include "testkit/in_turns.h"
+#include "testkit/picture_files.h"
+#include "testkit/pictures.h"
+#include "testkit/processor_time.h"
+
+namespace {
+
+constexpr int kDepth = 12;
+
+testkit::TempFolder& Scratch() {
+    static testkit::TempFolder folder;
+    return folder;
+}
+
+std::string CacheFolder() { return Scratch().file("TEMP"); }
+
+// One mosaic for every fill, as the program has.
+MosaicWnd& Mosaic() {
+    static MosaicWnd* mosaic = [] {
+        win32::ensure_application();
+        WNDCLASS wc{};
+        wc.lpfnWndProc = bench::FillOwnerProc;
+        wc.lpszClassName = "DepthBenchOwner";
+        RegisterClass(&wc);
+        HWND owner =
+            CreateWindow("DepthBenchOwner", "", WS_OVERLAPPED, 0, 0, 900, 700, nullptr, nullptr, nullptr, nullptr);
+        auto* m = new MosaicWnd;
+        m->Create(owner, WS_CHILD | WS_VISIBLE, 0, 0, 800, 600);
+        browser::BrowserMosaicSettings s;
+        s.cacheFolder = CacheFolder();
+        browser::configureBrowserMosaic(*m, s);
+        m->setHwndSendTo(owner);
+        m->setStopBrowsing(0);
+        return m;
+    }();
+    return *mosaic;
+}
+
+struct Set {
+    std::string top, deep;  // both end with '/'
+    int count = 0;
+};
+
+// `count` JPEGs of w x h at the top of the scratch folder and, as hard links,
+// 12 folders below it; made once.
+const Set& Pictures(int count, int w, int h) {
+    static std::map<int, Set> made;
+    Set& set = made[count];
+    if (set.count) return set;
+    const std::string name = std::to_string(count) + "x" + std::to_string(w);
+    set.top = Scratch().file("oben" + name + "/");
+    set.deep = Scratch().file("tief" + name + "/");
+    for (int i = 1; i <= kDepth; ++i) set.deep += "ebene" + std::to_string(i) + "/";
+    std::filesystem::create_directories(set.top);
+    std::filesystem::create_directories(set.deep);
+    std::string bytes;
+    for (int i = 0; i < count; ++i) {
+        // Small pictures share a few contents; each big one is its own.
+        if (w > 1000 || i < 8) bytes = testkit::jpeg_bytes(w, h, 85, testkit::photo_argb(w, h, 6, 7u + i));
+        char file[32];
+        std::snprintf(file, sizeof file, "b%05d.jpg", i);
+        const std::string top = set.top + file;
+        FILE* f = std::fopen(top.c_str(), "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+        std::filesystem::create_hard_link(top, set.deep + file);
+    }
+    set.count = count;
+    return set;
+}
+
+void DeepAgainstTop(benchmark::State& state, const Set& set, bool cold) {
+    bool short_fill = false;
+    int thumbnails = 0;
+    auto fill = [&](const std::string& folder) {
+        // The cache is emptied outside the time taken.
+        if (cold) std::filesystem::remove_all(CacheFolder());
+        int shown = 0;
+        const testkit::Spent spent = testkit::spent([&] { shown = bench::Fill(Mosaic(), folder); });
+        // The mosaic loads the block of thumbnails around the ones shown.
+        const int block = std::min(set.count, Mosaic().retLoadBlockSize() + 1);
+        short_fill |= shown != block || Mosaic().retNSlides() != set.count;
+        thumbnails = shown;
+        return spent;
+    };
+    const testkit::Spent top =
+        testkit::InTurns(state, [&] { return fill(set.deep); }, [&] { return fill(set.top); });
+    if (short_fill) state.SkipWithError("a fill listed fewer pictures or made fewer thumbnails than it loads");
+    state.counters["thumbnails"] = thumbnails;
+    const double n = static_cast<double>(thumbnails) * static_cast<double>(state.iterations());
+    state.counters["top_ms_cpu_each"] = n > 0 ? 1e3 * top.cpu / n : 0;
+}
+
+void BM_PhotosCold(benchmark::State& state) { DeepAgainstTop(state, Pictures(20, 4000, 3000), true); }
+void BM_PhotosWarm(benchmark::State& state) { DeepAgainstTop(state, Pictures(20, 4000, 3000), false); }
+void BM_SmallCold(benchmark::State& state) { DeepAgainstTop(state, Pictures(2000, 160, 120), true); }
+void BM_SmallWarm(benchmark::State& state) { DeepAgainstTop(state, Pictures(2000, 160, 120), false); }
+
+BENCHMARK(BM_PhotosCold)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(BM_PhotosWarm)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_SmallCold)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(BM_SmallWarm)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+}  // namespace
+
+BENCHMARK_MAIN();
