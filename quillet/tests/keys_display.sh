@@ -219,7 +219,6 @@ copy_text() {
   xdotool key ctrl+a ctrl+c
   xdotool key Escape
   display_gone "$builder" 20
-  display_focus "$main"
 }
 while read -r field keys want; do
   step "$field: $keys"
@@ -238,6 +237,14 @@ while read -r field keys want; do
     *) xdotool key ctrl+a; xdotool type --delay 50 "${keys//_/ }" ;;
   esac
   display_shot "$shots/keys-digits-$field-${keys//[: ]/-}.png"
+  if [ "$field" = Breite ]; then
+    # The window follows the width (its picture area is at least 240 wide):
+    # Beenden moves with it.
+    image() { echo $(($1 + 20 > 240 ? $1 + 20 : 240)); }
+    mw=$((mw - $(image 400) + $(image "$want")))
+    width_is() { display_geometry "$main" && [ "$WIDTH" -eq "$mw" ]; }
+    display_until 20 "the window $mw wide" width_is
+  fi
   quillet_quit
   [ "$(value "$name")" = "$want" ] || fail "$field $keys: $(value "$name"), want $want"
 done <<'ROWS'
@@ -245,6 +252,7 @@ Breite 250px 250
 Breite 3x5 35
 Breite _3_0_0_ 300
 Breite paste:250px 400
+Breite paste:250 250
 Breite middle:250px 400
 Höhe 12a3 123
 Höhe paste:3x5 220

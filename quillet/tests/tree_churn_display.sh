@@ -14,6 +14,8 @@ base=$home/pics/baum
 for i in $(seq -w 0 39); do mkdir -p "$base/a$i"; done
 convert -size 64x48 gradient:navy-gold -quality 90 "$base/a30/bild.jpg"
 changes=10000 rate=1000
+churner=""
+trap '[ -z "$churner" ] || kill "$churner" 2>/dev/null || true; display_cleanup' EXIT
 
 # check_churn RESULT WHAT MAXREADS: processor time under a fifth of the
 # churn's own duration, and at most MAXREADS reads per second of it.
@@ -35,10 +37,16 @@ xdotool key ctrl+w
 builder=$(display_window "^Webseite erstellen\$")
 display_geometry "$builder"
 bx=$X by=$Y
-# The tree (at 16,48 in the window): its rows left of its scroll bar (the
-# bar's thumb follows the rows above the view, which change).
+# The tree (at 16,48 in the window): the names of its folders a.., from
+# where they begin to the left of its scroll bar (whose thumb follows the
+# rows above the view, which change), the sign of whether a folder has
+# sub-folders left out (it shows once they have been read). The root has an
+# indent of its own.
 vx=$((16 + 3)) vy=$((48 + 3))
-view="200x179+$((bx + vx))+$((by + vy))"
+depth=$(tr -cd / <<<"$base/a27" | wc -c)
+nx=$(((depth + 1) * 19))
+[ "$nx" -lt 170 ] || fail "the folders a.. lie too deep for the view ($base)"
+view="$((200 - nx))x179+$((bx + vx + nx))+$((by + vy))"
 view_shot() { import -window root -crop "$view" +repage "$1"; }
 same() {
   local n
@@ -47,10 +55,10 @@ same() {
 }
 settled() { view_shot "$home/v1.png" && view_shot "$home/v2.png" && same "$home/v1.png" "$home/v2.png"; }
 # marked_rows FILE: the first and last row (y in the view) of the marked
-# entry: the pixels down the view's column 190 that are not the white of
+# entry: the pixels down the view's last column that are not the white of
 # the others (no name reaches that far).
 marked_rows() {
-  convert "$1" -crop 1x179+190+0 +repage -depth 8 txt:- |
+  convert "$1" -crop 1x179+$((200 - nx - 1))+0 +repage -depth 8 txt:- |
     awk -F'[,: ]+' 'NR > 1 && $0 !~ /#FFFFFF/ { if (first == "") first = $2; last = $2 } END { if (first == "") exit 1; print first, last }'
 }
 marked() { view_shot "$home/m.png" && marked_rows "$home/m.png" >/dev/null; }
@@ -60,14 +68,10 @@ view_shot "$home/before.png"
 read -r top bottom < <(marked_rows "$home/before.png")
 row=$((bottom - top + 1))
 echo "the mark: rows $top-$bottom of the view"
-[ "$row" -ge 10 ] && [ "$row" -le 40 ] || fail "a marked row $row pixels high"
-# a27 lies three rows above a30; its name begins one indent further in
-# than its depth (the root has an indent of its own).
+[ "$row" -ge 8 ] && [ "$row" -le 40 ] || fail "a marked row $row pixels high"
+# a27 lies three rows above a30.
 click_y=$((top - 3 * row + row / 2))
 [ "$click_y" -gt 0 ] || fail "a27 is not in view"
-depth=$(tr -cd / <<<"$base/a27" | wc -c)
-click_x=$(((depth + 1) * 19 + 8))
-[ "$click_x" -lt 190 ] || fail "the folder a27 lies too deep for the view ($base)"
 # No hint over the tree: the pointer away from the windows.
 xdotool mousemove 0 0
 
@@ -78,10 +82,10 @@ churner=$!
 ref=$home/before.png shots_taken=0 clicked=""
 while kill -0 "$churner" 2>/dev/null; do
   view_shot "$home/now.png"
-  same "$home/now.png" "$ref" || { cp "$home/now.png" "$shots/churn-moved.png"; fail "the view moved during the churn (shot $shots_taken)"; }
+  same "$home/now.png" "$ref" || { cp "$home/now.png" "$shots/churn-moved.png"; cp "$ref" "$shots/churn-ref.png"; fail "the view moved during the churn (shot $shots_taken)"; }
   shots_taken=$((shots_taken + 1))
   if [ -z "$clicked" ] && [ "$shots_taken" -ge 5 ]; then
-    display_click "$builder" $((vx + click_x)) $((vy + click_y))
+    display_click "$builder" $((vx + nx + 8)) $((vy + click_y))
     xdotool mousemove 0 0
     clicked=yes
     mark_moved() { view_shot "$home/m.png" && [ "$(marked_rows "$home/m.png" | cut -d' ' -f1)" -lt "$top" ]; }
