@@ -104,22 +104,26 @@ xdotool key Escape
 display_gone "$builder" 20
 quillet_quit
 
-# Each row: the window, the key, the quality written afterwards.
-while read -r name key want; do
-  step "JPG-Qualität: 75 and $key"
+# Each row: the case, the key, what is typed first ("-" for emptying the
+# field), the quality written afterwards. An emptied field gets its number
+# back before OK takes it.
+while read -r name key typed want; do
+  [ "$typed" != - ] || typed=""
+  step "JPG-Qualität: \"$typed\" and $key"
   settings 400 40
   start
   win=$(open_quality)
-  type_into "$win" 30 11 75
-  display_shot "$shots/keys-quality-$key.png"
+  type_into "$win" 30 11 "$typed"
+  display_shot "$shots/keys-quality-$name.png"
   xdotool key "$key"
   display_gone "$win" 20
   quillet_quit
   [ "$(value JPG-Quality)" = "$want" ] || fail "$name: JPG-Qualität is $(value JPG-Quality), want $want"
 done <<'ROWS'
-enter Return 75
-keypad-enter KP_Enter 75
-escape Escape 40
+enter Return 75 75
+keypad-enter KP_Enter 75 75
+escape Escape 75 40
+emptied-enter Return - 40
 ROWS
 
 # Each row: the window F1 is typed in.

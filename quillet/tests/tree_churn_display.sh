@@ -99,7 +99,7 @@ done
 wait "$churner" || fail "the churn failed"
 [ -n "$clicked" ] || fail "the churn ended before the click"
 display_shot "$shots/churn-open.png"
-check_churn "$home/open.txt" "builder open" 5
+check_churn "$home/open.txt" "builder open" 4
 
 step "the builder closed: the same churn"
 xdotool key Escape
