@@ -181,3 +181,31 @@ TEST_F(GalleryTree, PictureListFollowsItsFolder) {
         }
     }
 }
+
+// The tree watches nothing while another page of the builder is shown; back
+// on its page it reads what changed meanwhile: folders and the pictures of
+// the listed folder.
+TEST_F(GalleryTree, ReadAgainWhenItsPageShowsAgain) {
+    fs::create_directories(pics + "sel");
+    start();
+    F()->LastPicturePath = pics + "sel/x.jpg";
+    std::vector<std::string> below, listed;
+    bool hidden = true;
+    vcl::ModalScript modal([&](vcl::TForm*) {
+        auto* w = quillet::Webbuilder;
+        w->TabControl1->SelectTab(1);
+        hidden = !w->Panel1->Visible();
+        fs::create_directories(pics + "Neu");
+        write_jpeg(pics + "sel/p001.jpg", 40, 30);
+        write_jpeg(pics + "sel/p001_(220x165).jpg", 220, 165);
+        w->TabControl1->SelectTab(0);
+        until([&] { return w->RzDirectoryTree1->SubFolders(pics).size() == 2 && w->ListBox1->Items()->Count() == 1; });
+        below = w->RzDirectoryTree1->SubFolders(pics);
+        for (int i = 0; i < w->ListBox1->Items()->Count(); ++i) listed.push_back(w->ListBox1->Items()->Strings(i));
+    });
+    F()->Webseiteerstellen1->Click();
+    ASSERT_EQ(modal.shown().size(), 1u);
+    EXPECT_TRUE(hidden);
+    EXPECT_EQ(below, (std::vector<std::string>{"Neu", "sel"}));
+    EXPECT_EQ(listed, (std::vector<std::string>{"p001.jpg"}));
+}
