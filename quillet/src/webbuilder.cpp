@@ -1,5 +1,7 @@
 #include "webbuilder.h"
 
+#include <algorithm>
+
 #include "common.h"
 #include "fresize.h"
 #include "logic.h"
@@ -184,6 +186,7 @@ TWebbuilder::TWebbuilder(TComponent* owner) : TForm(owner) {
     Timer1->SetInterval(100);
 
     RzDirectoryTree1->OnChange = [this](TObject* s) { RzDirectoryTree1Change(s); };
+    RzDirectoryTree1->OnContentsChange = [this](TObject* s) { RzDirectoryTree1ContentsChange(s); };
     ListBox1->OnClick = [this](TObject* s) { ListBox1Click(s); };
     Edit6->OnChange = [this](TObject* s) { Edit6Change(s); };
     TabControl1->OnChange = [this](TObject* s) { TabControl1Change(s); };
@@ -220,7 +223,32 @@ void TWebbuilder::FillPictureList() {
 }
 
 void TWebbuilder::RzDirectoryTree1Change(TObject*) {
-    if (Visible()) FillPictureList();
+    if (!Visible()) return;
+    FillPictureList();
+    UpdateCreateButton();
+}
+
+void TWebbuilder::RzDirectoryTree1ContentsChange(TObject*) {
+    if (!Visible()) return;
+    std::vector<String> selected;
+    for (int i = 0; i < ListBox1->Items()->Count(); ++i)
+        if (ListBox1->Selected(i)) selected.push_back(ListBox1->Items()->Get(i));
+    const int focused = ListBox1->ItemIndex();
+    const String focused_entry = focused >= 0 ? ListBox1->Items()->Get(focused) : String();
+    FillPictureList();
+    int count = 0;
+    for (int i = 0; i < ListBox1->Items()->Count(); ++i) {
+        const String& entry = ListBox1->Items()->Get(i);
+        if (!focused_entry.empty() && entry == focused_entry) ListBox1->SetItemIndex(i);
+        // A picture listed twice (two scaled copies) keeps as many selected entries.
+        auto at = std::find(selected.begin(), selected.end(), entry);
+        if (at == selected.end()) continue;
+        selected.erase(at);
+        ListBox1->SetSelected(i, true);
+        ++count;
+    }
+    if (count > 0) Label12->SetCaption(SelectionText(count));
+    UpdateCreateButton();
 }
 
 void TWebbuilder::UpdateCreateButton() {

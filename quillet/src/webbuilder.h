@@ -51,6 +51,9 @@ public:
 
     void FillPictureList();
     void RzDirectoryTree1Change(TObject* Sender);
+    // The folder's entries changed outside (or it went, came back or was
+    // renamed): the list shows its pictures now, those still there as selected as before.
+    void RzDirectoryTree1ContentsChange(TObject* Sender);
     void ListBox1Click(TObject* Sender);
     void Edit6Change(TObject* Sender);
     void TabControl1Change(TObject* Sender);

@@ -5,8 +5,11 @@
 #   and Escape closes "Webseite erstellen";
 # - F1 in each window opens the help window;
 # - Page Up and Page Down step the spin edits by ten;
-# - an emptied "Höhe:" is never saved as 0: Speichern by its letter says
-#   so, and the field gets its number back when the focus leaves it.
+# - an emptied "Höhe:" is never saved as 0: it gets its number back when
+#   the focus leaves it, and before Speichern acts, by its letter as by a
+#   click;
+# - "Breite:" and "Höhe:" take digits only: letters and blanks typed, and
+#   a text pasted with Ctrl+V or the middle button, are refused.
 # Values are read back from the settings Quillet writes on quitting.
 # Run by tools/display/run.sh: keys_display.sh QUILLET
 source "$DISPLAY_TEST_LIB"
@@ -101,22 +104,26 @@ xdotool key Escape
 display_gone "$builder" 20
 quillet_quit
 
-# Each row: the window, the key, the quality written afterwards.
-while read -r name key want; do
-  step "JPG-Qualität: 75 and $key"
+# Each row: the case, the key, what is typed first ("-" for emptying the
+# field), the quality written afterwards. An emptied field gets its number
+# back before OK takes it.
+while read -r name key typed want; do
+  [ "$typed" != - ] || typed=""
+  step "JPG-Qualität: \"$typed\" and $key"
   settings 400 40
   start
   win=$(open_quality)
-  type_into "$win" 30 11 75
-  display_shot "$shots/keys-quality-$key.png"
+  type_into "$win" 30 11 "$typed"
+  display_shot "$shots/keys-quality-$name.png"
   xdotool key "$key"
   display_gone "$win" 20
   quillet_quit
   [ "$(value JPG-Quality)" = "$want" ] || fail "$name: JPG-Qualität is $(value JPG-Quality), want $want"
 done <<'ROWS'
-enter Return 75
-keypad-enter KP_Enter 75
-escape Escape 40
+enter Return 75 75
+keypad-enter KP_Enter 75 75
+escape Escape 75 40
+emptied-enter Return - 40
 ROWS
 
 # Each row: the window F1 is typed in.
@@ -170,7 +177,9 @@ quality 5 Next 1
 quality 40 Prior,Prior 60
 ROWS
 
-# Each row: how Speichern is reached with "Höhe:" emptied.
+# Each row: how "Höhe:" is left after it was emptied. Speichern, by its
+# letter or by a click, finds the field's number back and opens the save
+# dialog (left with Escape).
 while read -r way; do
   step "Höhe: emptied, then $way"
   settings 400 40 True
@@ -178,26 +187,79 @@ while read -r way; do
   hx=$((mw - 141 + 68 + 20)) hy=$((48 + 11))
   type_into "$main" "$hx" "$hy" ""
   display_shot "$shots/keys-height-empty-$way.png"
+  before=$(display_windows)
   case $way in
-    alt-s)
-      # The button's letter leaves the focus in the field: the program says why it does not save.
-      xdotool key alt+s
-      box=$(display_window "^Quillet$" 20)
-      display_focus "$box"
-      display_shot "$shots/keys-height-empty-box.png"
-      xdotool key Return
-      display_gone "$box" 20
-      ;;
-    leave)
-      # A click into "Breite:" takes the focus away: "Höhe:" gets its number back.
-      display_click "$main" "$hx" $((16 + 11))
-      ;;
+    alt-s) xdotool key alt+s ;;
+    click) display_click "$main" $((mw - 141 + 24 + 44)) $((168 + 12)) ;;
+    # A click into "Breite:" takes the focus away.
+    leave) display_click "$main" "$hx" $((16 + 11)) ;;
   esac
+  if [ "$way" != leave ]; then
+    dialog=$(display_new_window "$before" 20)
+    display_focus "$dialog"
+    display_shot "$shots/keys-height-empty-$way-dialog.png"
+    xdotool key Escape
+    display_gone "$dialog" 20
+  fi
   quillet_quit
   [ "$(value MaxHeight)" = 220 ] || fail "$way: Höhe is $(value MaxHeight), want 220"
   ls "$home/pics" | grep -v '^photo.jpg$' && fail "$way: a file was written"
 done <<'ROWS'
 alt-s
+click
 leave
+ROWS
+
+# Each row: the field, what is typed into it after Ctrl+A (xdotool's
+# names of keys, "paste" for Ctrl+V and "middle" for the middle button with
+# "250px" copied and selected elsewhere), the value written.
+copy_text() {
+  # The builder's file name field holds the text, selected and copied.
+  builder=$(open_builder)
+  display_click "$builder" $((72 + 20)) $((256 + 10))
+  display_focus "$builder"
+  xdotool key ctrl+a BackSpace
+  xdotool type --delay 50 "$1"
+  xdotool key ctrl+a ctrl+c
+  xdotool key Escape
+  display_gone "$builder" 20
+}
+while read -r field keys want; do
+  step "$field: $keys"
+  settings 400 40 True
+  start
+  if [ "$field" = Breite ]; then fy=$((16 + 11)) name=MaxWidth; else fy=$((48 + 11)) name=MaxHeight; fi
+  fx=$((mw - 141 + 68 + 20))
+  case $keys in
+    paste:*|middle:*) copy_text "$(tr _ " " <<<"${keys#*:}")" ;;
+  esac
+  display_click "$main" "$fx" "$fy"
+  display_focus "$main"
+  case $keys in
+    paste:*) xdotool key ctrl+a ctrl+v ;;
+    middle:*) xdotool key End; display_click "$main" "$fx" "$fy" 2 ;;
+    *) xdotool key ctrl+a; xdotool type --delay 50 "${keys//_/ }" ;;
+  esac
+  display_shot "$shots/keys-digits-$field-${keys//[: ]/-}.png"
+  if [ "$field" = Breite ]; then
+    # The window follows the width (its picture area is at least 240 wide):
+    # Beenden moves with it.
+    image() { echo $(($1 + 20 > 240 ? $1 + 20 : 240)); }
+    mw=$((mw - $(image 400) + $(image "$want")))
+    width_is() { display_geometry "$main" && [ "$WIDTH" -eq "$mw" ]; }
+    display_until 20 "the window $mw wide" width_is
+  fi
+  quillet_quit
+  [ "$(value "$name")" = "$want" ] || fail "$field $keys: $(value "$name"), want $want"
+done <<'ROWS'
+Breite 250px 250
+Breite 3x5 35
+Breite _3_0_0_ 300
+Breite paste:250px 400
+Breite paste:250 250
+Breite middle:250px 400
+Höhe 12a3 123
+Höhe paste:3x5 220
+Höhe middle:_250 220
 ROWS
 echo "passed"

@@ -53,7 +53,10 @@ TBitBtn::TBitBtn(TComponent* owner) : TWinControl(owner, make<QPushButton>()) {
     height_ = 25;
     b->setGeometry(0, 0, width_, height_);
     // Queued, as every click that may open a modal window or free the form.
-    QObject::connect(b, &QPushButton::clicked, b, [this, b] { post_to_loop(b, [this] { Click(); }); });
+    QObject::connect(b, &QPushButton::clicked, b, [this, b] {
+        finish_focused_edit();
+        post_to_loop(b, [this] { Click(); });
+    });
 }
 
 void TBitBtn::SetCaption(const String& caption) {

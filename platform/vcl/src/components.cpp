@@ -1,11 +1,16 @@
 // The fitter's components: folder tree, multi-line hints, turned label.
 #include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QPainter>
+#include <QScrollBar>
+#include <QTimer>
 #include <QTreeWidget>
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "qtutil.h"
@@ -86,19 +91,37 @@ std::vector<QTreeWidgetItem*> items_of(QTreeWidget* t, const QString& path) {
     return out;
 }
 
-// Fills the tree the first time its widget is shown, however its form was
+// Reads of changed folders are gathered: at most one round in this time.
+constexpr int kRereadMs = 300;
+
+// Tells the tree when its widget is shown or hidden, however its form was
 // shown (modally, by a script, or as part of its parent).
 class TreeShowFilter : public QObject {
 public:
-    TreeShowFilter(QObject* parent, std::function<void()> on_show) : QObject(parent), on_show_(std::move(on_show)) {}
+    TreeShowFilter(QObject* parent, std::function<void(bool)> on_show) : QObject(parent), on_show_(std::move(on_show)) {}
     bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Show) on_show_();
+        if (e->type() == QEvent::Show) on_show_(true);
+        if (e->type() == QEvent::Hide) on_show_(false);
         return false;
     }
 
 private:
-    std::function<void()> on_show_;
+    std::function<void(bool)> on_show_;
 };
+
+// The folder `path` without a trailing '/' ("/" for the root).
+QString plain_folder(const String& path) {
+    const QString p = qs(ExcludeTrailingPathDelimiter(path));
+    return p.isEmpty() && !path.empty() ? QString("/") : p;
+}
+
+bool folder_id(const QString& path, std::uint64_t& dev, std::uint64_t& ino) {
+    struct stat st{};
+    if (::stat(path.toLocal8Bit().constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    dev = st.st_dev;
+    ino = st.st_ino;
+    return true;
+}
 
 }  // namespace
 
@@ -106,31 +129,25 @@ TRzDirectoryTree::TRzDirectoryTree(TComponent* owner) : TWinControl(owner, make<
     auto* t = tree(widget_);
     t->setHeaderHidden(true);
     t->setIndentation(indent_);
-    // The tree follows the file system: an opened folder is read again and
-    // watched while it is open, so folders made, removed or renamed outside
-    // show as they are now.
-    auto* watcher = new QFileSystemWatcher(t);
-    QObject::connect(t, &QTreeWidget::itemExpanded, t, [this, watcher](QTreeWidgetItem* item) {
+    watcher_ = new QFileSystemWatcher(t);
+    reread_timer_ = new QTimer(t);
+    reread_timer_->setSingleShot(true);
+    reread_timer_->setInterval(kRereadMs);
+    QObject::connect(t, &QTreeWidget::itemExpanded, t, [this](QTreeWidgetItem* item) {
         reread(item);
-        watcher->addPath(item->data(0, kFolderPathRole).toString());
+        watch();
     });
-    QObject::connect(t, &QTreeWidget::itemCollapsed, t, [watcher](QTreeWidgetItem* item) {
-        watcher->removePath(item->data(0, kFolderPathRole).toString());
-    });
-    QObject::connect(watcher, &QFileSystemWatcher::directoryChanged, t, [this, t, watcher](const QString& path) {
-        const std::vector<QTreeWidgetItem*> items = items_of(t, path);
-        if (items.empty() || !QDir(path).exists()) watcher->removePath(path);
-        for (QTreeWidgetItem* item : items)
-            if (item->data(0, kReadRole).toBool()) reread(item);
-    });
+    QObject::connect(t, &QTreeWidget::itemCollapsed, t, [this](QTreeWidgetItem*) { watch(); });
+    QObject::connect(watcher_, &QFileSystemWatcher::directoryChanged, t,
+                     [this](const QString& path) { changed(ss(path)); });
+    QObject::connect(reread_timer_, &QTimer::timeout, t,
+                     [this] { TControl::guarded_call([this] { apply_changes(); }); });
     QObject::connect(t, &QTreeWidget::currentItemChanged, t, [this](QTreeWidgetItem* cur, QTreeWidgetItem*) {
         if (syncing_ || !cur) return;
         String folder = ss(cur->data(0, kFolderPathRole).toString());
         TControl::guarded_call([this, folder] { choose_from_widget(folder); });
     });
-    t->installEventFilter(new TreeShowFilter(t, [this] {
-        if (!filled_) fill();
-    }));
+    t->installEventFilter(new TreeShowFilter(t, [this](bool on) { shown(on); }));
     width_ = 145;
     height_ = 97;
     t->setGeometry(0, 0, width_, height_);
@@ -155,7 +172,9 @@ void TRzDirectoryTree::reread(QTreeWidgetItem* item) {
 void TRzDirectoryTree::SetDirectory(const String& folder) {
     if (folder == directory_) return;
     directory_ = folder;
+    note_current();
     if (filled_) select_directory();
+    watch();
     if (OnChange) OnChange(this);
 }
 
@@ -163,7 +182,132 @@ void TRzDirectoryTree::SetDirectory(const String& folder) {
 void TRzDirectoryTree::choose_from_widget(const String& folder) {
     if (folder == directory_) return;
     directory_ = folder;
+    note_current();
+    watch();
     if (OnChange) OnChange(this);
+}
+
+void TRzDirectoryTree::note_current() {
+    current_gone_ = false;
+    current_known_ = folder_id(plain_folder(directory_), current_dev_, current_ino_);
+}
+
+void TRzDirectoryTree::shown(bool on) {
+    watching_ = on;
+    if (!on) {
+        reread_timer_->stop();
+        pending_.clear();
+        watch();
+        return;
+    }
+    if (!filled_) {
+        fill();
+    } else {
+        // What changed while nothing was watched.
+        auto* t = tree(widget_);
+        for (QTreeWidgetItem* item : t->findItems("*", Qt::MatchWildcard | Qt::MatchRecursive))
+            if (item->isExpanded() && item->data(0, kReadRole).toBool())
+                pending_.insert(ss(item->data(0, kFolderPathRole).toString()));
+        pending_.insert(ss(plain_folder(directory_)));
+        TControl::guarded_call([this] { apply_changes(); });
+    }
+    watch();
+}
+
+// The open folders that have been read and the current one, while shown.
+void TRzDirectoryTree::watch() {
+    QStringList want;
+    if (watching_) {
+        auto* t = tree(widget_);
+        for (QTreeWidgetItem* item : t->findItems("*", Qt::MatchWildcard | Qt::MatchRecursive))
+            if (item->isExpanded() && item->data(0, kReadRole).toBool())
+                want << item->data(0, kFolderPathRole).toString();
+        const QString current = plain_folder(directory_);
+        if (!current.isEmpty() && !want.contains(current)) want << current;
+    }
+    const QStringList have = watcher_->directories();
+    QStringList gone, added;
+    for (const QString& p : have)
+        if (!want.contains(p)) gone << p;
+    for (const QString& p : want)
+        if (!have.contains(p) && QDir(p).exists()) added << p;
+    if (!gone.isEmpty()) watcher_->removePaths(gone);
+    if (!added.isEmpty()) watcher_->addPaths(added);
+}
+
+void TRzDirectoryTree::changed(const String& path) {
+    if (!watching_) return;
+    pending_.insert(path);
+    if (!reread_timer_->isActive()) reread_timer_->start();
+}
+
+void TRzDirectoryTree::apply_changes() {
+    std::set<String> paths;
+    paths.swap(pending_);
+    if (!watching_ || !filled_ || paths.empty()) return;
+    auto* t = tree(widget_);
+    // The view's place: the entry at its top, and where that entry lies.
+    QTreeWidgetItem* top = t->itemAt(0, 0);
+    const QString top_path = top ? top->data(0, kFolderPathRole).toString() : QString();
+    const int top_y = top ? t->visualItemRect(top).top() : 0;
+    const String current = ss(plain_folder(directory_));
+    bool contents = false;
+    for (const String& path : paths) {
+        if (path == current) contents = true;
+        for (QTreeWidgetItem* item : items_of(t, qs(path)))
+            if (item->data(0, kReadRole).toBool()) reread(item);
+    }
+    if (!top_path.isEmpty()) {
+        const std::vector<QTreeWidgetItem*> again = items_of(t, top_path);
+        if (!again.empty()) {
+            QScrollBar* bar = t->verticalScrollBar();
+            if (t->verticalScrollMode() == QAbstractItemView::ScrollPerItem) {
+                t->scrollToItem(again.front(), QAbstractItemView::PositionAtTop);
+            } else {
+                bar->setValue(bar->value() + t->visualItemRect(again.front()).top() - top_y);
+            }
+        }
+    }
+    follow_current(contents);
+    watch();
+}
+
+// The current folder after a change: renamed in its folder it stays current
+// under its new name; gone, it stays the tree's folder without a mark until
+// it comes back.
+void TRzDirectoryTree::follow_current(bool contents) {
+    const QString current = plain_folder(directory_);
+    if (current.isEmpty()) return;
+    std::uint64_t dev = 0, ino = 0;
+    if (folder_id(current, dev, ino)) {
+        if (current_gone_ || !current_known_ || dev != current_dev_ || ino != current_ino_) {
+            contents = true;
+            current_gone_ = false;
+            current_known_ = true;
+            current_dev_ = dev;
+            current_ino_ = ino;
+            select_directory();
+        }
+    } else if (!current_gone_) {
+        contents = true;
+        QString moved;
+        const QString parent = QFileInfo(current).path();
+        if (current_known_) {
+            const QStringList names = QDir(parent).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+            for (const QString& n : names) {
+                const QString p = parent.endsWith('/') ? parent + n : parent + "/" + n;
+                if (folder_id(p, dev, ino) && dev == current_dev_ && ino == current_ino_) moved = p;
+            }
+        }
+        if (!moved.isEmpty()) {
+            const bool slash = !directory_.empty() && directory_.back() == '/';
+            directory_ = ss(moved) + (slash ? "/" : "");
+            select_directory();
+        } else {
+            current_gone_ = true;
+        }
+    }
+    if (contents && OnContentsChange) OnContentsChange(this);
 }
 
 void TRzDirectoryTree::SetHideSelection(bool on) {

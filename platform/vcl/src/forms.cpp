@@ -552,6 +552,7 @@ void collect_buttons(const TWinControl* parent, std::vector<TBitBtn*>& out) {
 
 // Queued, as the button's own click is.
 void press(TBitBtn* b) {
+    finish_focused_edit();
     post_to_loop(b->Widget(), [b] { b->Click(); });
 }
 }  // namespace

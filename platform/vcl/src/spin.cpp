@@ -3,9 +3,11 @@
 
 #include <functional>
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QToolButton>
+#include <QValidator>
 
 #include "qtutil.h"
 #include "widgets.h"
@@ -34,6 +36,7 @@ public:
     QLineEdit* edit;
     QToolButton *up, *down;
     std::function<void(int)> page;  // Page Up (+1) and Page Down (-1)
+    std::function<void()> finish;   // the text as leaving the field makes it
 
     // The Up and Down keys in the edit, as the arrow buttons; Page Up and
     // Page Down as ten presses of them.
@@ -65,7 +68,25 @@ protected:
 
 SpinWidget* spin(QWidget* w) { return static_cast<SpinWidget*>(w); }
 
+// Refuses every edit (a key, a paste, a drop) whose result the field does
+// not take, so the field never shows it.
+class NumberValidator : public QValidator {
+public:
+    NumberValidator(QObject* parent, std::function<bool(const QString&)> takes)
+        : QValidator(parent), takes_(std::move(takes)) {}
+    State validate(QString& input, int&) const override { return takes_(input) ? Acceptable : Invalid; }
+
+private:
+    std::function<bool(const QString&)> takes_;
+};
+
 }  // namespace
+
+void detail::finish_focused_edit() {
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus) return;
+    if (auto* s = dynamic_cast<SpinWidget*>(focus->parentWidget()); s && s->edit == focus && s->finish) s->finish();
+}
 
 TSpinEdit::TSpinEdit(TComponent* owner) : TWinControl(owner, make<SpinWidget>()) {
     auto* s = spin(widget_);
@@ -85,6 +106,20 @@ TSpinEdit::TSpinEdit(TComponent* owner) : TWinControl(owner, make<SpinWidget>())
     s->page = [this, s](int direction) {
         post_to_loop(s, [this, direction] { TControl::guarded_call([this, direction] { Page(direction); }); });
     };
+    s->finish = [this] { TControl::guarded_call([this] { FinishEdit(); }); };
+    s->edit->setValidator(new NumberValidator(s->edit, [this](const QString& t) { return Takes(ss(t)); }));
+}
+
+bool TSpinEdit::Takes(const String& text) const {
+    std::size_t i = 0;
+    if (min_ < 0 && !text.empty() && text[0] == '-') i = 1;
+    for (; i < text.size(); ++i)
+        if (text[i] < '0' || text[i] > '9') return false;
+    return true;
+}
+
+void TSpinEdit::Type(const String& text) {
+    if (Takes(text)) SetCaption(text);
 }
 
 int TSpinEdit::clamp(int v) const {
@@ -148,10 +183,14 @@ void TSpinEdit::Up() { SetValue(Value() + increment_); }
 void TSpinEdit::Down() { SetValue(Value() - increment_); }
 void TSpinEdit::Page(int direction) { SetValue(Value() + direction * 10 * increment_); }
 
-void TSpinEdit::DoExit() {
+void TSpinEdit::FinishEdit() {
     int v = 0;
     bool numeric = TryStrToInt(Trim(caption_), v);
     if (!numeric || clamp(v) != v) SetValue(numeric ? v : last_number_);
+}
+
+void TSpinEdit::DoExit() {
+    FinishEdit();
     TWinControl::DoExit();
 }
 

@@ -71,6 +71,10 @@ constexpr int kFolderPathRole = Qt::UserRole + 1;
 // open a modal window or delete the signal's sender.
 void post_to_loop(QObject* context, std::function<void()> fn);
 
+// The spin edit with the keyboard finishes its edit, as leaving it does:
+// a button pressed by its key acts on the fields as a click on it would.
+void finish_focused_edit();
+
 // Hooks of vcl/testing.h.
 int run_modal_hook(TForm* form, bool* handled);
 bool run_popup_hook(TPopupMenu* menu, int x, int y);

@@ -43,13 +43,13 @@ TEST_F(VclForm, SpinEditClampsAndReportsEveryChange) {
     s->SetValue(100);  // the same value set again still reports
     s->Type("");
     EXPECT_EQ(s->Value(), 1);  // empty text reads MinValue
-    s->Type("abc");
-    EXPECT_EQ(s->Value(), 1);
+    s->Type("abc");  // refused: the field takes digits only
+    EXPECT_EQ(s->Text(), "");
     s->Type("150");
     EXPECT_EQ(s->Value(), 100);  // clamped on reading
     s->DoExit();
     EXPECT_EQ(s->Text(), "100");  // and on leaving
-    EXPECT_EQ(seen, (std::vector<String>{"100", "100", "", "abc", "150", "100"}));
+    EXPECT_EQ(seen, (std::vector<String>{"100", "100", "", "150", "100"}));
     // Unlimited with 0/0; a set inside the handler does not recurse.
     auto* u = new TSpinEdit(f);
     int calls = 0;

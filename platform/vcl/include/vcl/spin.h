@@ -11,7 +11,11 @@ namespace vcl {
 // text change and on every Value set in code (not again from inside its own
 // handler). Leaving the field clamps the text; a field left empty or without
 // a number gets back the last number it held. The Up and Down keys step it
-// as its buttons do, Page Up and Page Down by ten steps.
+// as its buttons do, Page Up and Page Down by ten steps. The field takes
+// digits only (a leading '-' too when MinValue is below 0): a key, a paste
+// or a drop that would give it anything else is refused. A button pressed
+// by its key while the field is being edited finishes the edit first, as
+// the focus leaving it for a click on the button does.
 class TSpinEdit : public TWinControl {
 public:
     explicit TSpinEdit(TComponent* owner);
@@ -29,8 +33,12 @@ public:
     void Up();    // the up button
     void Down();  // the down button
     void Page(int direction);  // Page Up (1) or Page Down (-1): ten steps
-    void DoExit() override;  // clamps, then OnExit
-    void Type(const String& text) { SetCaption(text); }
+    void DoExit() override;  // FinishEdit, then OnExit
+    // Clamps the text; a field without a number gets back its last one.
+    void FinishEdit();
+    bool Takes(const String& text) const;  // whether the field takes this text
+    // The text as typing gives it: refused when the field does not take it.
+    void Type(const String& text);
     void text_from_widget(const String& text);
 
 private:
