@@ -32,6 +32,9 @@ public:
     // Queues answers (IDOK, IDYES, ...), used in order.
     ScriptedPrompts& answer(int id);
     ScriptedPrompts& answer(std::initializer_list<int> ids);
+    // Queues leaving the box by Escape or its close button: the box's answer
+    // for that (MessageBoxButtons::escape_id).
+    ScriptedPrompts& dismiss();
     // Unscripted boxes answer their first button without failing the test.
     void allow_unscripted(bool allow = true);
     // At destruction, queued answers left over fail the test unless allowed.
@@ -46,6 +49,7 @@ public:
     int message_box(HWND owner, const char* text, const char* caption, UINT flags) override;
 
 private:
+    static constexpr int kDismissed = -1;
     mutable std::mutex mutex_;
     std::deque<int> queue_;
     std::vector<PromptRecord> record_;
