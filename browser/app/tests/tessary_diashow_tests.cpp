@@ -300,7 +300,6 @@ TEST_F(DiaShowTest, EveryWayOutAsksAboutAChangedShow) {
     };
     enum Show { none, unchanged, changed, changedUnnamed };
     enum Save { noSave, saves, cancelled, fails };
-    constexpr int dismissed = -1;  // Escape or the box's close button
     struct Case {
         const char* name;
         Show show;
@@ -308,8 +307,8 @@ TEST_F(DiaShowTest, EveryWayOutAsksAboutAChangedShow) {
         Save save;
         bool ends;
     } cases[] = {
-        {"changed, Escape or the close button", changed, dismissed, noSave, false},
-        {"changed and new, Escape or the close button", changedUnnamed, dismissed, noSave, false},
+        {"changed, Escape or the close button", changed, testkit::kDismissed, noSave, false},
+        {"changed and new, Escape or the close button", changedUnnamed, testkit::kDismissed, noSave, false},
         {"no slide show", none, 0, noSave, true},
         {"unchanged", unchanged, 0, noSave, true},
         {"changed, No", changed, IDNO, noSave, true},
@@ -336,10 +335,7 @@ TEST_F(DiaShowTest, EveryWayOutAsksAboutAChangedShow) {
             }
             const std::string shown = DiaShowPaths();
             prompts.clear();
-            if (c.answer == dismissed)
-                prompts.dismiss();
-            else if (c.answer)
-                prompts.answer(c.answer);
+            if (c.answer) prompts.answer(c.answer);
             if (c.save == cancelled) files.cancel_file();
             if (c.save == fails) {
                 SetDiaShowWriteFault(1);

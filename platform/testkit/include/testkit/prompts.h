@@ -21,6 +21,10 @@ struct PromptRecord {
     bool scripted = false;  // false: nothing was queued for it
 };
 
+// The answer that leaves a box by Escape or its close button: the box gives
+// its answer for that (MessageBoxButtons::escape_id). For tables of answers.
+constexpr int kDismissed = -1;
+
 // Installs itself for its lifetime and restores the previous service after.
 class ScriptedPrompts final : public win32::PromptService {
 public:
@@ -29,11 +33,10 @@ public:
     ScriptedPrompts(const ScriptedPrompts&) = delete;
     ScriptedPrompts& operator=(const ScriptedPrompts&) = delete;
 
-    // Queues answers (IDOK, IDYES, ...), used in order.
+    // Queues answers (IDOK, IDYES, ..., kDismissed), used in order.
     ScriptedPrompts& answer(int id);
     ScriptedPrompts& answer(std::initializer_list<int> ids);
-    // Queues leaving the box by Escape or its close button: the box's answer
-    // for that (MessageBoxButtons::escape_id).
+    // Queues kDismissed.
     ScriptedPrompts& dismiss();
     // Unscripted boxes answer their first button without failing the test.
     void allow_unscripted(bool allow = true);
@@ -49,7 +52,6 @@ public:
     int message_box(HWND owner, const char* text, const char* caption, UINT flags) override;
 
 private:
-    static constexpr int kDismissed = -1;
     mutable std::mutex mutex_;
     std::deque<int> queue_;
     std::vector<PromptRecord> record_;
