@@ -139,8 +139,8 @@ kept() {
   display_until 20 "$1, $2: the show's picture" strip_has_picture
 }
 
-# answer WAY HOW: the question, come by WAY, answered by HOW, where the
-# program and the show are kept (yes-cancel, escape, close-button).
+# answer_keeping WAY HOW: the question, come by WAY, answered by HOW, where
+# the program and the show are kept (yes-cancel, escape, close-button).
 answer_keeping() {
   way_out "$1"
   question "$shots/tessary-$mode-$1-$2.png"
@@ -171,6 +171,15 @@ list_is() {
   [ "$(printf '1\r\n%s\r\n' "$home/pics/p1.jpg")" = "$(cat "$1")" ] || fail "$1 holds: $(cat -A "$1")"
 }
 
+# keeps WAY: a new changed show, and each answer to WAY's question that keeps
+# the program and the show; no list is written.
+keeps() {
+  start
+  for how in yes-cancel escape close-button; do answer_keeping "$1" "$how"; done
+  no_list "$1"
+}
+no_list() { [ -z "$(ls "$home/lists")" ] || fail "$1: a list was written: $(ls "$home/lists")"; }
+
 ends() {
   local status=0
   display_wait_exit 20 || status=$?
@@ -179,9 +188,7 @@ ends() {
 
 for way in ctrl+q quit alt+F4 closebox; do
   step "$way: Yes and Cancel, Escape and the question's close button keep the program and the show"
-  start
-  for how in yes-cancel escape close-button; do answer_keeping "$way" "$how"; done
-  [ -z "$(ls "$home/lists")" ] || fail "$way: a list was written: $(ls "$home/lists")"
+  keeps "$way"
 
   step "$way: Yes with a name saves the show as it was and ends the program"
   way_out "$way"
@@ -197,15 +204,13 @@ for way in ctrl+q quit alt+F4 closebox; do
   question "$shots/tessary-$mode-$way-no.png"
   xdotool key alt+n
   ends "$way"
-  [ -z "$(ls "$home/lists")" ] || fail "$way: a list was written: $(ls "$home/lists")"
+  no_list "$way"
 done
 
 for way in close new open; do
   list=$home/lists/$way.dia
   step "File > Diashow > $way: Yes and Cancel, Escape and the question's close button keep the show"
-  start
-  for how in yes-cancel escape close-button; do answer_keeping "$way" "$how"; done
-  [ -z "$(ls "$home/lists")" ] || fail "$way: a list was written: $(ls "$home/lists")"
+  keeps "$way"
 
   step "File > Diashow > $way: Yes with a name saves the show, then the command goes on"
   way_out "$way"
