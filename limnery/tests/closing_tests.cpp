@@ -25,7 +25,7 @@ std::string Question(const std::string& title) {
 
 // What the user answers, and for "Ja" what the save dialog gets.
 struct Answer {
-    enum Kind { SaveDone, SaveFailed, SaveCancelled, No, Cancel } What;
+    enum Kind { SaveDone, SaveFailed, SaveCancelled, No, Cancel, Dismissed } What;  // Dismissed: Escape or the close button
     const char* File = "";  // under the test folder; a missing folder fails the save
 };
 
@@ -121,6 +121,10 @@ TEST_F(Closing, AChangedPictureAsksBeforeItsLastWindowGoes) {
         {"a painted picture: Nein closes", {Painted}, CloseBox, {0}, {{Answer::No}}, {"1.Bild: a"}, {}, {}},
         {"a painted picture: Abbrechen keeps it",
          {Painted}, CloseBox, {0}, {{Answer::Cancel}}, {"1.Bild: a"}, {"1.Bild: a"}, {}},
+        {"a painted picture: Escape or the question's close button keeps it",
+         {Painted}, CloseBox, {0}, {{Answer::Dismissed}}, {"1.Bild: a"}, {"1.Bild: a"}, {}},
+        {"quitting, Escape or the question's close button keeps the picture",
+         {Painted}, Quit, {}, {{Answer::Dismissed}}, {"1.Bild: a"}, {"1.Bild: a"}, {}},
         {"a painted picture: Ja saves, then closes",
          {Painted}, CloseBox, {0}, {{Answer::SaveDone, "a.bmp"}}, {"1.Bild: a"}, {}, {"a.bmp"}},
         {"a painted picture: a failed save keeps it",
@@ -203,6 +207,7 @@ TEST_F(Closing, AChangedPictureAsksBeforeItsLastWindowGoes) {
                 case Answer::SaveCancelled: Prompts.answer(IDYES), dialogs.cancel_file(); break;
                 case Answer::No: Prompts.answer(IDNO); break;
                 case Answer::Cancel: Prompts.answer(IDCANCEL); break;
+                case Answer::Dismissed: Prompts.answer(testkit::kDismissed); break;
             }
         }
         switch (c.How) {

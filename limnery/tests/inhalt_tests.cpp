@@ -262,15 +262,18 @@ TEST_F(Catalogue, RemovingJoinsTheListAndMovesTheCurrentThumbnail) {
     ASSERT_NE(w, nullptr);
     std::vector<TPicButton*> list = w->Thumbnails();
     ASSERT_EQ(list.size(), 3u);
-    Prompts.answer(IDNO);
-    testkit::click(list[1]->GetHandle(), 5, 5, testkit::Button::Right);
-    EXPECT_EQ(w->Thumbnails().size(), 3u);
+    // "Nein", Escape and the question's close button keep the picture.
+    for (int answer : {IDNO, testkit::kDismissed}) {
+        Prompts.answer(answer);
+        testkit::click(list[1]->GetHandle(), 5, 5, testkit::Button::Right);
+        EXPECT_EQ(w->Thumbnails().size(), 3u) << answer;
+    }
     Prompts.answer(IDYES);
     testkit::click(list[1]->GetHandle(), 5, 5, testkit::Button::Right);
     EXPECT_EQ(w->Thumbnails(), (std::vector<TPicButton*>{list[0], list[2]}));
     EXPECT_EQ(list[0]->NextButton, list[2]);
     EXPECT_EQ(list[2]->PrevButton, list[0]);
-    EXPECT_EQ(Prompts.record()[1].text, "Bild aus dem Inhaltsverzeichnis entfernen?");
+    EXPECT_EQ(Prompts.record()[2].text, "Bild aus dem Inhaltsverzeichnis entfernen?");
     // The current (last) one goes: the previous becomes current.
     Prompts.answer(IDYES);
     testkit::click(list[2]->GetHandle(), 5, 5, testkit::Button::Right);

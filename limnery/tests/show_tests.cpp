@@ -268,6 +268,8 @@ TEST_F(Show, MovingTheMouseAsksAfterThePicture) {
         {20, -20, 0, 3, 0},
         {21, 0, IDYES, 1, 1},
         {0, -21, IDNO, 3, 0},
+        // Escape or the question's close button: the show goes on, as with No.
+        {-21, 21, testkit::kDismissed, 3, 0},
     };
     Preview({{40, 30}, {50, 30}, {60, 30}});
     Area(800, 600);

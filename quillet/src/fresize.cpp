@@ -574,12 +574,12 @@ void TFResize::ReadVersionInfo() {
 }
 
 bool TFResize::CreateShellLink(const String& target, const String&, const String&, const String&,
-                               const String& linkFile) {
+                               const String& linkFile, bool hidden) {
     try {
         TextFile f;
         AssignFile(f, linkFile);
         Rewrite(f);
-        Write(f, DesktopEntryText(target));
+        Write(f, DesktopEntryText(target, hidden));
         CloseFile(f);
         return true;
     } catch (const std::exception&) {
@@ -625,14 +625,18 @@ void TFResize::UpdateSendTo() {
     if (!DirectoryExists(folder) && !ForceDirectories(folder)) return;
     // Its own id, so the installed menu entry "quillet.desktop" is not shadowed.
     const String link = folder + "/quillet-sendto.desktop";
+    // Where the installed menu entry shows Quillet, this one stays out of
+    // the menus: one Quillet shows there.
+    const char* data_dirs = std::getenv("XDG_DATA_DIRS");
+    const bool hidden = InstalledMenuEntry(data_dirs ? data_dirs : "");
     bool write = true;
     std::string text;
     // An entry of an earlier version registered picture types: it is
     // rewritten without them.
     if (FileExists(link) && win32::read_regular_file(link, text) && Trim(DesktopEntryProgram(text)) == Trim(program) &&
-        !DesktopEntryNamesTypes(text))
+        !DesktopEntryNamesTypes(text) && DesktopEntryHidden(text) == hidden)
         write = false;
-    if (write && CreateShellLink(program, "", "Direktaufruf von Quillet", program, link))
+    if (write && CreateShellLink(program, "", "Direktaufruf von Quillet", program, link, hidden))
         RefreshTypeCache(folder, "quillet-sendto.desktop");
 }
 

@@ -97,7 +97,7 @@ public:
     void Webseiteerstellen1Click(TObject* Sender);
     // Writes the desktop entry that stands for the send-to shortcut.
     bool CreateShellLink(const String& target, const String& arguments, const String& description,
-                         const String& iconPath, const String& linkFile);
+                         const String& iconPath, const String& linkFile, bool hidden = false);
 
 private:
     void ReadSettings(vcl::TRegistry& reg);  // the sizes and switches, up to the first missing value

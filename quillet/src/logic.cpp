@@ -1,5 +1,7 @@
 #include "logic.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -324,7 +326,7 @@ std::string exec_quoted(const std::string& path) {
 }
 }  // namespace
 
-std::string DesktopEntryText(const std::string& programPath) {
+std::string DesktopEntryText(const std::string& programPath, bool hidden) {
     // No MimeType: the desktop makes a program that is registered for a
     // type that type's opener whenever the user chose none (the first one
     // found, and this folder is searched first). Without one the entry is
@@ -335,16 +337,36 @@ std::string DesktopEntryText(const std::string& programPath) {
            "Comment=Direktaufruf von Quillet\n"
            "Icon=quillet\n"
            "Exec=" +
-           exec_quoted(programPath) +
-           " %F\n";
+           exec_quoted(programPath) + " %F\n" + (hidden ? "NoDisplay=true\n" : "");
 }
 
-bool DesktopEntryNamesTypes(const std::string& text) {
+namespace {
+// Whether a line of the entry begins with `start`.
+bool has_line(const std::string& text, const std::string& start) {
     for (std::size_t pos = 0; pos < text.size();) {
-        if (text.compare(pos, 9, "MimeType=") == 0) return true;
+        if (text.compare(pos, start.size(), start) == 0) return true;
         pos = text.find('\n', pos);
         if (pos == std::string::npos) break;
         ++pos;
+    }
+    return false;
+}
+}  // namespace
+
+bool DesktopEntryNamesTypes(const std::string& text) { return has_line(text, "MimeType="); }
+
+bool DesktopEntryHidden(const std::string& text) { return has_line(text, "NoDisplay=true\n") || text.ends_with("\nNoDisplay=true"); }
+
+bool InstalledMenuEntry(const std::string& dataDirs) {
+    const std::string dirs = dataDirs.empty() ? "/usr/local/share:/usr/share" : dataDirs;
+    for (std::size_t at = 0; at <= dirs.size();) {
+        std::size_t colon = dirs.find(':', at);
+        if (colon == std::string::npos) colon = dirs.size();
+        const std::string dir = dirs.substr(at, colon - at);
+        at = colon + 1;
+        if (dir.empty() || dir[0] != '/') continue;
+        struct stat st {};
+        if (::stat((dir + "/applications/quillet.desktop").c_str(), &st) == 0 && S_ISREG(st.st_mode)) return true;
     }
     return false;
 }

@@ -92,10 +92,18 @@ std::string ColourFieldToColorText(const std::string& field);
 std::string ColorToField(std::uint32_t color);
 
 // ---- desktop entry -------------------------------------------------------------------------
-std::string DesktopEntryText(const std::string& programPath);
+// The send-to entry for the program; `hidden` keeps it out of the menus
+// (NoDisplay), for when the installed menu entry shows Quillet there.
+std::string DesktopEntryText(const std::string& programPath, bool hidden = false);
 // Whether an entry registers types (a line "MimeType="), as entries written
 // by earlier versions did.
 bool DesktopEntryNamesTypes(const std::string& text);
+// Whether an entry is kept out of the menus (a line "NoDisplay=true").
+bool DesktopEntryHidden(const std::string& text);
+// Whether one of the folders of XDG_DATA_DIRS (`dataDirs`, ':'-separated;
+// empty: the default "/usr/local/share:/usr/share") holds the installed menu
+// entry applications/quillet.desktop. Relative folders do not count.
+bool InstalledMenuEntry(const std::string& dataDirs);
 // The program named by the entry's Exec line (unquoted), empty when none.
 std::string DesktopEntryProgram(const std::string& text);
 

@@ -31,8 +31,11 @@ const char kUsage[] =
     "  ~/.config/Dovrel/Quillet.reg\n"
     "             the settings ($XDG_CONFIG_HOME/Dovrel/Quillet.reg when that is set)\n"
     "  ~/.local/share/applications/quillet-sendto.desktop\n"
-    "             the send-to entry that offers Quillet for pictures, written at\n"
-    "             start ($XDG_DATA_HOME/applications/ when that is set)\n"
+    "             the send-to entry, written at start and kept pointing at the\n"
+    "             running program ($XDG_DATA_HOME/applications/ when that is\n"
+    "             set); it names no picture type, so Quillet never opens a\n"
+    "             picture by default, and it stays out of the menus while the\n"
+    "             installed entry shows Quillet there\n"
     "  ~/.local/share/quillet/\n"
     "             the program's own folder when it is installed, made at its\n"
     "             first start ($XDG_DATA_HOME/quillet/ when that is set)\n";

@@ -221,12 +221,17 @@ TEST_F(Fitter, ManualSaveOverAnExistingFileAsks) {
     write_jpeg(pics + "foto.jpg", 400, 300);
     F()->OpenPicture(pics + "foto.jpg");
     write_bytes(pics + "keep.jpg", "old");
-    prompts.answer(IDNO);
-    dialogs.file(pics + "keep.jpg", 1);
-    F()->BitBtn2->Click();
-    EXPECT_EQ(read_bytes(pics + "keep.jpg"), "old");
-    ASSERT_EQ(boxes().size(), 1u);
-    EXPECT_EQ(boxes()[0], "Die Datei \"" + pics + "keep.jpg\" existiert schon!\r\rSoll die Datei überschrieben werden?");
+    // "Nein", Escape and the box's close button keep the file.
+    for (int answer : {IDNO, testkit::kDismissed}) {
+        SCOPED_TRACE(answer);
+        prompts.clear();
+        prompts.answer(answer);
+        dialogs.file(pics + "keep.jpg", 1);
+        F()->BitBtn2->Click();
+        EXPECT_EQ(read_bytes(pics + "keep.jpg"), "old");
+        ASSERT_EQ(boxes().size(), 1u);
+        EXPECT_EQ(boxes()[0], "Die Datei \"" + pics + "keep.jpg\" existiert schon!\r\rSoll die Datei überschrieben werden?");
+    }
     prompts.answer(IDYES);
     dialogs.file(pics + "keep.jpg", 1);
     F()->BitBtn2->Click();

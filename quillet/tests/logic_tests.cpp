@@ -250,6 +250,12 @@ TEST(DesktopEntry, WrittenAndReadBack) {
     }
     EXPECT_EQ(DesktopEntryProgram("[Desktop Entry]\nExec=/usr/bin/other %F\n"), "/usr/bin/other");
     EXPECT_EQ(DesktopEntryProgram("garbage"), "");
+    const std::string hidden = DesktopEntryText("/opt/q/quillet", true);
+    EXPECT_EQ(DesktopEntryText("/opt/q/quillet") + "NoDisplay=true\n", hidden);
+    EXPECT_TRUE(DesktopEntryHidden(hidden));
+    EXPECT_FALSE(DesktopEntryHidden(DesktopEntryText("/opt/q/quillet")));
+    EXPECT_TRUE(DesktopEntryHidden("[Desktop Entry]\nNoDisplay=true"));
+    EXPECT_FALSE(DesktopEntryHidden("[Desktop Entry]\nNoDisplay=false\nX-NoDisplay=true\n"));
     EXPECT_TRUE(DesktopEntryNamesTypes("[Desktop Entry]\nMimeType=image/jpeg;\n"));
     EXPECT_FALSE(DesktopEntryNamesTypes("[Desktop Entry]\nX-MimeType=image/jpeg;\nComment=MimeType=\n"));
 }

@@ -209,8 +209,57 @@ TEST_F(Startup, EveryMenuLetterIsItsEntrysAlone) {
 // ---- desktop entry -----------------------------------------------------------------------------
 class SendTo : public QuilletTest {
 protected:
+    // The system's folders of programs: none of them holds an installed Quillet.
+    void SetUp() override {
+        QuilletTest::SetUp();
+        fs::create_directories(system());
+        setenv("XDG_DATA_DIRS", (system() + ":" + system() + "-other").c_str(), 1);
+    }
+    void TearDown() override {
+        unsetenv("XDG_DATA_DIRS");
+        QuilletTest::TearDown();
+    }
+    std::string system() const { return tmp.path() + "system"; }
     std::string entry() const { return tmp.path() + "data/applications/quillet-sendto.desktop"; }
 };
+
+// With the installed menu entry in one of the system's folders the send-to
+// entry stays out of the menus, so that one Quillet shows there; without it
+// the send-to entry is the one that shows. Neither names a picture type.
+TEST_F(SendTo, HiddenFromTheMenusWhileTheInstalledEntryShowsQuillet) {
+    struct Case {
+        const char* name;
+        std::string installed;  // where the installed entry lies; empty: nowhere
+        bool hidden;
+    } cases[] = {
+        {"not installed", "", false},
+        {"installed in the first folder", system() + "/applications/quillet.desktop", true},
+        {"installed in the second folder", system() + "-other/applications/quillet.desktop", true},
+        {"only another program's entry", system() + "/applications/tskrd32.desktop", false},
+        {"not installed again", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(system() + "/applications");
+        fs::remove_all(system() + "-other");
+        if (!c.installed.empty()) {
+            fs::create_directories(fs::path(c.installed).parent_path());
+            write_bytes(c.installed, "[Desktop Entry]\nType=Application\nName=Quillet\nExec=quillet %F\n");
+        }
+        vcl::Application->Reset();
+        start();
+        const std::string text = read_bytes(entry());
+        EXPECT_EQ(quillet::DesktopEntryProgram(text), win32::program_path());
+        EXPECT_EQ(c.hidden, text.find("\nNoDisplay=true\n") != std::string::npos) << text;
+        EXPECT_EQ(c.hidden, quillet::DesktopEntryHidden(text));
+        EXPECT_EQ(text.find("MimeType="), std::string::npos);
+    }
+    // A relative folder is not searched (it would be the start folder's).
+    fs::create_directories(tmp.path() + "rel/applications");
+    write_bytes(tmp.path() + "rel/applications/quillet.desktop", "[Desktop Entry]\n");
+    EXPECT_FALSE(quillet::InstalledMenuEntry("rel:" + system()));
+    EXPECT_TRUE(quillet::InstalledMenuEntry("rel:" + tmp.path() + "rel"));
+}
 
 TEST_F(SendTo, WrittenWhenMissingRewrittenWhenStaleKeptWhenCurrent) {
     start();

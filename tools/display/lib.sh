@@ -201,6 +201,13 @@ display_focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
 # click into it, or as a program gives it to its new window).
 display_focus() { display_until "${2:-30}" "the keyboard in window $1" display_focused "$1"; }
 
+# display_delete_window ID: asks the window to close as a window manager's
+# close button does (a WM_DELETE_WINDOW message), with or without one.
+display_delete_window() {
+  [ -x "${DISPLAY_DELETE_WINDOW:-}" ] || fail "display_delete_window is not built"
+  "$DISPLAY_DELETE_WINDOW" "$1"
+}
+
 # display_shot FILE: a screenshot of the whole screen.
 display_shot() { import -window root "$1"; }
 

@@ -595,29 +595,35 @@ TEST_F(JobFixture, NormalRunHidesThePointerAndCleansUp) {
 TEST_F(JobFixture, MouseMovedFarAsksBeforeTheNextLine) {
     struct MoveCase {
         int dx, dy;
-        bool asks;
+        int answer;  // 0: no question
     };
-    const MoveCase cases[] = {{20, 0, false}, {0, 20, false}, {21, 0, true}, {0, -21, true}};
+    // Escape or the question's close button: the job goes on, as with No.
+    const MoveCase cases[] = {
+        {20, 0, 0}, {0, 20, 0}, {21, 0, IDYES}, {0, -21, IDYES}, {-21, 0, testkit::kDismissed},
+    };
     for (const MoveCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.dx) + "," + std::to_string(c.dy));
         prompts.clear();
         ::SetCursorPos(100, 100);
         TTextGadget status;
         host->Params.StatusText = &status;
+        bool moved = false;
         job->ToolFactory = [&](TJobBase&, char, char, int, const int*) {
-            ::SetCursorPos(100 + c.dx, 100 + c.dy);
+            // Once: after a No the new place is the reference.
+            if (!moved) ::SetCursorPos(100 + c.dx, 100 + c.dy);
+            moved = true;
             return SJobTool{};
         };
-        if (c.asks) prompts.answer(IDYES);
+        if (c.answer) prompts.answer(c.answer);
         Run("S D\r\nD O X\r\nC S(7)\r\n");
         host->Params.StatusText = nullptr;
-        if (c.asks) {
+        if (c.answer) {
             ASSERT_EQ(prompts.count(), 1u);
             const auto r = prompts.last();
             EXPECT_EQ(r.text, "Die Maus wurde deutlich bewegt!\n \nWollen Sie den Job abbrechen?");
             EXPECT_EQ(r.caption, "Job-Meldung");
             EXPECT_EQ(r.flags, static_cast<UINT>(MB_YESNO | MB_ICONSTOP));
-            EXPECT_STREQ(status.GetText(), "Job wurde beendet");
+            EXPECT_STREQ(status.GetText(), c.answer == IDYES ? "Job wurde beendet" : "Job beendet");
         } else {
             EXPECT_EQ(prompts.count(), 0u);
             for (const auto& r : prompts.record()) ADD_FAILURE() << r.text << " / " << r.caption;

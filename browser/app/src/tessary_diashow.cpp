@@ -89,10 +89,11 @@ int CreateDiaShowMosaic(HWND main) {
 int AskSaveDiaShow(HWND main) {
     App& a = app();
     if (!a.dia || DiaShowPaths() == a.diaSaved) return 1;
-    if (MessageBox(main, "Current Diashow has changed?\nDo you want to save?", kCaption,
-                   MB_YESNO | MB_ICONQUESTION) != IDYES)
-        return 1;
-    return a.diaName.empty() ? SaveDiaShowAs(main) : SaveDiaShow(main);
+    switch (MessageBox(main, "Current Diashow has changed?\nDo you want to save?", kCaption, MB_YESNO | MB_ICONQUESTION)) {
+    case IDYES: return a.diaName.empty() ? SaveDiaShowAs(main) : SaveDiaShow(main);
+    case IDNO: return 1;
+    default: return 0;  // Escape or the box's close button: as if nothing had been asked
+    }
 }
 
 int NewDiaShow(HWND main) {

@@ -307,6 +307,8 @@ TEST_F(DiaShowTest, EveryWayOutAsksAboutAChangedShow) {
         Save save;
         bool ends;
     } cases[] = {
+        {"changed, Escape or the close button", changed, testkit::kDismissed, noSave, false},
+        {"changed and new, Escape or the close button", changedUnnamed, testkit::kDismissed, noSave, false},
         {"no slide show", none, 0, noSave, true},
         {"unchanged", unchanged, 0, noSave, true},
         {"changed, No", changed, IDNO, noSave, true},
@@ -369,6 +371,82 @@ TEST_F(DiaShowTest, EveryWayOutAsksAboutAChangedShow) {
             EXPECT_FALSE(IsWindow(main));
             main = nullptr;
             EndMainWindow();
+        }
+    }
+}
+
+// Close, New and Open of a changed show: Yes saves it first (a cancelled
+// Save As keeps it), No drops it, and Escape or the box's close button keep
+// the show as it was, as if the command had not been given.
+TEST_F(DiaShowTest, CloseNewAndOpenOfAChangedShow) {
+    enum Answer { yesSaved, yesCancelled, no, dismissed };
+    struct Case {
+        const char* name;
+        Answer answer;
+        bool named;  // the show has a list file
+    } cases[] = {
+        {"Yes, saved", yesSaved, true},
+        {"Yes, Save As cancelled", yesCancelled, false},
+        {"No", no, true},
+        {"Escape or the close button", dismissed, true},
+        {"new show, Escape or the close button", dismissed, false},
+    };
+    struct Command {
+        const char* name;
+        UINT id;
+    } commands[] = {{"Close", CM_DIACLOSE}, {"New", CM_DIANEW}, {"Open", CM_DIAOPEN}};
+    const std::string p = pics.path();
+    const std::string list = "2\n" + p + "a.bmp\n" + p + "b.bmp\n";
+    dir.write("other.dia", "1\n" + p + "d.bmp\n");
+    for (const Command& cmd : commands) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(cmd.name) + ": " + c.name);
+            dir.write("s.dia", list);
+            if (c.named) {
+                files.file(dir.path() + "s.dia");
+                command(CM_DIAOPEN);
+            } else {
+                command(CM_DIANEW);
+                add("a.bmp");
+            }
+            add("c.bmp");
+            const std::string shown = DiaShowPaths();
+            const std::string name = a().diaName;
+            prompts.clear();
+            switch (c.answer) {
+            case yesSaved: prompts.answer(IDYES); break;
+            case yesCancelled:
+                prompts.answer(IDYES);
+                files.cancel_file();
+                break;
+            case no: prompts.answer(IDNO); break;
+            case dismissed: prompts.dismiss(); break;
+            }
+            const bool goesOn = c.answer == yesSaved || c.answer == no;
+            if (goesOn && cmd.id == CM_DIAOPEN) files.file(dir.path() + "other.dia");
+            const std::size_t dialogs = files.files().size();
+            command(cmd.id);
+            ASSERT_EQ(1u, prompts.count());
+            EXPECT_EQ("Current Diashow has changed?\nDo you want to save?", prompts.last().text);
+            EXPECT_EQ(c.answer == yesSaved ? "3\r\n" + p + "a.bmp\r\n" + p + "b.bmp\r\n" + p + "c.bmp\r\n" : list,
+                      dir.read("s.dia"));
+            if (!goesOn) {
+                // Only a cancelled Save As asked for a file.
+                EXPECT_EQ(dialogs + (c.answer == yesCancelled ? 1 : 0), files.files().size());
+                ASSERT_TRUE(a().dia);
+                EXPECT_EQ(shown, DiaShowPaths());
+                EXPECT_EQ(name, a().diaName);
+                EXPECT_EQ(0u, menuState(CM_DIAPLAY) & MF_GRAYED);
+            } else if (cmd.id == CM_DIACLOSE) {
+                EXPECT_FALSE(a().dia);
+            } else {
+                ASSERT_TRUE(a().dia);
+                EXPECT_EQ(cmd.id == CM_DIAOPEN ? p + "d.bmp\n" : "", DiaShowPaths());
+            }
+            // Leave the next case no show to ask about.
+            if (a().dia && DiaShowPaths() != a().diaSaved) prompts.answer(IDNO);
+            command(CM_DIACLOSE);
+            prompts.clear();
         }
     }
 }

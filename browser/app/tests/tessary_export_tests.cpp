@@ -108,20 +108,25 @@ TEST_F(ExportTest, JpegOfAJpegAsksAndLeavesThePicture) {
     EXPECT_EQ(std::vector<std::string>{"a.jpg"}, entries(pics.path()));
 }
 
+// No, Escape and the question's close button all end the export there.
 TEST_F(ExportTest, FailingWriteKeepsTheTarget) {
     open(2);
     // b.gif cannot be replaced (a folder with an entry), a.gif can.
     out.write("b.gif/keep", "kept");
-    out.write("a.gif", "old bytes");
-    b->selectSingle(0);
-    b->setFocusIdx(1);
-    prompts.answer(IDNO);
-    EXPECT_EQ(0, b->saveSelectedPicsAs(out.path().c_str(), ".gif", 0));
-    ASSERT_EQ(1u, prompts.count());
-    EXPECT_EQ("An Error has occured. Can't export\n<" + pics.path() + "b.bmp>\nContinue Export ?", prompts.last().text);
-    EXPECT_EQ("kept", out.read("b.gif/keep"));
-    EXPECT_NE("old bytes", out.read("a.gif"));
-    EXPECT_EQ((std::vector<std::string>{"a.gif", "b.gif"}), entries(out.path()));
+    for (int answer : {IDNO, testkit::kDismissed}) {
+        SCOPED_TRACE(answer);
+        out.write("a.gif", "old bytes");
+        b->selectSingle(0);
+        b->setFocusIdx(1);
+        prompts.clear();
+        prompts.answer(answer);
+        EXPECT_EQ(0, b->saveSelectedPicsAs(out.path().c_str(), ".gif", 0));
+        ASSERT_EQ(1u, prompts.count());
+        EXPECT_EQ("An Error has occured. Can't export\n<" + pics.path() + "b.bmp>\nContinue Export ?", prompts.last().text);
+        EXPECT_EQ("kept", out.read("b.gif/keep"));
+        EXPECT_NE("old bytes", out.read("a.gif"));
+        EXPECT_EQ((std::vector<std::string>{"a.gif", "b.gif"}), entries(out.path()));
+    }
 }
 
 TEST_F(ExportTest, ThumbnailCopiesGoIntoThumbs) {

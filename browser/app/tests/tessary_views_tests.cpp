@@ -28,6 +28,7 @@ TEST_F(ViewsTest, DeleteTable) {
         std::vector<int> gone;
     } cases[] = {
         {"no", IDNO, -1, 1, {}},
+        {"Escape or the close button", testkit::kDismissed, 0, 1, {}},
         {"yes, focused", IDYES, -1, 1, {1}},
         {"yes, one selected, focus elsewhere", IDYES, 0, 2, {0}},
     };

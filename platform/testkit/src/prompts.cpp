@@ -25,6 +25,8 @@ ScriptedPrompts& ScriptedPrompts::answer(std::initializer_list<int> ids) {
     return *this;
 }
 
+ScriptedPrompts& ScriptedPrompts::dismiss() { return answer(kDismissed); }
+
 void ScriptedPrompts::allow_unscripted(bool allow) {
     std::lock_guard lock(mutex_);
     allow_unscripted_ = allow;
@@ -71,7 +73,7 @@ int ScriptedPrompts::message_box(HWND owner, const char* text, const char* capti
     std::lock_guard lock(mutex_);
     PromptRecord r{owner, text, caption, flags, 0, false};
     if (!queue_.empty()) {
-        r.answer = queue_.front();
+        r.answer = queue_.front() == kDismissed ? win32::message_box_buttons(flags).escape_id : queue_.front();
         r.scripted = true;
         queue_.pop_front();
     } else {

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QWidget>
 
 #include "win32/window_testing.h"
@@ -234,6 +235,36 @@ COLORREF shown_pixel(HWND hwnd, int x, int y) {
 void close_from_outside(HWND hwnd) {
     if (QWidget* host = win32::testing::window_widget(hwnd)) host->close();
     pump();
+}
+
+LeftBox leave_message_box(const std::function<int()>& show, BoxExit exit, const std::string& button) {
+    LeftBox left;
+    auto previous = win32::testing::set_message_box_hook([&](QWidget* box) {
+        QList<QPushButton*> buttons = box->findChildren<QPushButton*>();
+        // Left to right as shown.
+        std::sort(buttons.begin(), buttons.end(), [](QPushButton* a, QPushButton* b) { return a->x() < b->x(); });
+        for (QPushButton* b : buttons) left.buttons.push_back(b->text().toStdString());
+        switch (exit) {
+        case BoxExit::Click:
+            for (QPushButton* b : buttons)
+                if (b->text().remove('&').toStdString() == button) b->click();
+            break;
+        case BoxExit::Escape: {
+            QWidget* target = box->focusWidget() ? box->focusWidget() : box;
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(target, &press);
+            QApplication::sendEvent(target, &release);
+            break;
+        }
+        case BoxExit::CloseButton: box->close(); break;
+        }
+        left.ended = !box->isVisible();
+        if (!left.ended) box->hide();
+    });
+    left.answer = show();
+    win32::testing::set_message_box_hook(std::move(previous));
+    return left;
 }
 
 void close_all_windows() { win32::testing::destroy_all_windows(); }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/message_box_run.h"
 #include "qtutil.h"
 #include "raster.h"
 #include "vcl/forms.h"
@@ -36,7 +37,7 @@ int qt_box(const String& text, const String& caption, unsigned flags) {
     default: break;
     }
     win32::MessageBoxButtons b = win32::message_box_buttons(flags);
-    std::vector<std::pair<QPushButton*, int>> buttons;
+    win32::BoxButtons buttons;
     for (int i = 0; i < b.count; ++i) {
         int id = b.ids[i];
         const char* label = id == IDOK ? "OK" : id == IDCANCEL ? "Abbrechen" : id == IDYES ? "&Ja" : id == IDNO ? "&Nein"
@@ -46,10 +47,7 @@ int qt_box(const String& text, const String& caption, unsigned flags) {
         buttons.emplace_back(pb, id);
         if (id == b.default_id) box.setDefaultButton(pb);
     }
-    box.exec();
-    for (auto& [pb, id] : buttons)
-        if (box.clickedButton() == pb) return id;
-    return b.ids[b.count - 1] == IDCANCEL || b.ids[b.count - 1] == IDNO ? b.ids[b.count - 1] : b.default_id;
+    return win32::run_message_box(box, buttons, b.escape_id);
 }
 
 }  // namespace

@@ -162,7 +162,7 @@ TEST_F(EditFiles, ChangedTextPromptYesNoCancel) {
         int answer;
         bool closes;
         const char* file;
-    } cases[] = {{IDCANCEL, false, "alt"}, {IDNO, true, "alt"}, {IDYES, true, "neu"}};
+    } cases[] = {{IDCANCEL, false, "alt"}, {testkit::kDismissed, false, "alt"}, {IDNO, true, "alt"}, {IDYES, true, "neu"}};
     for (const Case& c : cases) {
         WriteAll(path, "alt");
         TEditFile* edit = Open(path);

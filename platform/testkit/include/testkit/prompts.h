@@ -21,6 +21,10 @@ struct PromptRecord {
     bool scripted = false;  // false: nothing was queued for it
 };
 
+// The answer that leaves a box by Escape or its close button: the box gives
+// its answer for that (MessageBoxButtons::escape_id). For tables of answers.
+constexpr int kDismissed = -1;
+
 // Installs itself for its lifetime and restores the previous service after.
 class ScriptedPrompts final : public win32::PromptService {
 public:
@@ -29,9 +33,11 @@ public:
     ScriptedPrompts(const ScriptedPrompts&) = delete;
     ScriptedPrompts& operator=(const ScriptedPrompts&) = delete;
 
-    // Queues answers (IDOK, IDYES, ...), used in order.
+    // Queues answers (IDOK, IDYES, ..., kDismissed), used in order.
     ScriptedPrompts& answer(int id);
     ScriptedPrompts& answer(std::initializer_list<int> ids);
+    // Queues kDismissed.
+    ScriptedPrompts& dismiss();
     // Unscripted boxes answer their first button without failing the test.
     void allow_unscripted(bool allow = true);
     // At destruction, queued answers left over fail the test unless allowed.

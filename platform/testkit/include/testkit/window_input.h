@@ -79,6 +79,20 @@ COLORREF shown_pixel(HWND hwnd, int x, int y);
 // the window manager does it (a close event of the window system); pumps.
 void close_from_outside(HWND hwnd);
 
+// How a user leaves the layer's built-in message box: a click on the button
+// with the text `button` (its mnemonic mark left out), Escape, or its close
+// button.
+enum class BoxExit { Click, Escape, CloseButton };
+struct LeftBox {
+    int answer = 0;                     // what `show` returned
+    std::vector<std::string> buttons;  // the texts of the buttons the box showed, left to right
+    bool ended = false;                 // the box went at once; else it was hidden after
+};
+// Calls `show`, which runs one built-in box (MessageBox, the dialog
+// library's boxes) with no prompt service installed; the box really runs
+// (offscreen too) and is left as `exit` says.
+LeftBox leave_message_box(const std::function<int()>& show, BoxExit exit, const std::string& button = {});
+
 // Destroys every top-level window and pumps: for test isolation.
 void close_all_windows();
 

@@ -46,10 +46,14 @@ namespace win32 {
 
 // The buttons a MessageBox with these flags shows, left to right (up to 3
 // entries, the rest 0), and the one that is the default (DEFBUTTONn, clamped).
+// escape_id answers Escape and the box's close button: its Cancel, its only
+// button, or else IDCANCEL, which is none of its answers (a Yes/No box left
+// that way was answered neither Yes nor No).
 struct MessageBoxButtons {
     int ids[3] = {0, 0, 0};
     int count = 0;
     int default_id = IDOK;
+    int escape_id = IDCANCEL;
 };
 MessageBoxButtons message_box_buttons(UINT flags);
 

@@ -108,4 +108,10 @@ bool press_help_button(const std::string& text);
 // Follows a link of the page shown, as a click on it does.
 bool follow_help_link(const std::string& href);
 
+// Called with each built-in message box (a QMessageBox) once it runs, to act
+// on it as a user would; while one is set the box runs on the offscreen
+// platform too. Returns the previous hook.
+using MessageBoxHook = std::function<void(QWidget* box)>;
+MessageBoxHook set_message_box_hook(MessageBoxHook hook);
+
 }  // namespace win32::testing

@@ -1,14 +1,19 @@
 // MessageBox through the prompt service; the built-in one is a QMessageBox.
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpacerItem>
+#include <QKeyEvent>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
 
+#include "core/message_box_run.h"
 #include "win32/services.h"
 #include "win32/window_testing.h"
 
@@ -55,19 +60,48 @@ int caption_width(const QString& caption) {
 
 // The box with its buttons, at least as wide as its caption needs: the
 // caption is often the one fact a box carries ("Fehler in Zeile 3").
-void fill_box(QMessageBox& box, UINT flags, const win32::MessageBoxButtons& buttons) {
-    for (int i = 0; i < buttons.count; ++i) box.addButton(standard_button(buttons.ids[i]));
+win32::BoxButtons fill_box(QMessageBox& box, UINT flags, const win32::MessageBoxButtons& buttons) {
+    win32::BoxButtons added;
+    for (int i = 0; i < buttons.count; ++i) added.emplace_back(box.addButton(standard_button(buttons.ids[i])), buttons.ids[i]);
     box.setDefaultButton(standard_button(buttons.default_id));
-    // Escape: Cancel when there is one, else the only button.
-    for (int i = 0; i < buttons.count; ++i)
-        if (buttons.ids[i] == IDCANCEL || buttons.count == 1) box.setEscapeButton(standard_button(buttons.ids[i]));
     if (flags & MB_TOPMOST) box.setWindowFlag(Qt::WindowStaysOnTopHint);
     // A row of its own under the grid, as wide as the caption: the box
     // takes its width from its layout.
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
         grid->addItem(new QSpacerItem(caption_width(box.windowTitle()), 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
                       grid->rowCount(), 0, 1, std::max(1, grid->columnCount()));
+    return added;
 }
+
+std::mutex g_hook_mutex;
+win32::testing::MessageBoxHook g_hook;
+
+win32::testing::MessageBoxHook current_hook() {
+    std::lock_guard lock(g_hook_mutex);
+    return g_hook;
+}
+
+// Escape and the close button of a box none of whose buttons they stand for:
+// the box ends with no button clicked.
+class Dismissal final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* box = static_cast<QMessageBox*>(watched);
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Cancel)) {
+            box->close();
+            return true;
+        }
+        // A click ends the box through a close of its own: that one passes.
+        if (event->type() == QEvent::Close && !box->clickedButton()) {
+            event->accept();
+            return true;
+        }
+        return false;
+    }
+};
 
 // Without a widget application, off the GUI thread, or on the offscreen
 // platform (where nobody could ever answer) the box is not shown: the text
@@ -76,7 +110,7 @@ int real_box(HWND owner, const char* text, const char* caption, UINT flags) {
     win32::MessageBoxButtons buttons = win32::message_box_buttons(flags);
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (!app || QThread::currentThread() != app->thread() ||
-        QGuiApplication::platformName() == QLatin1String("offscreen")) {
+        (QGuiApplication::platformName() == QLatin1String("offscreen") && !win32::message_box_hooked())) {
         std::fprintf(stderr, "%s: %s\n", caption, text);
         return buttons.default_id;
     }
@@ -85,17 +119,43 @@ int real_box(HWND owner, const char* text, const char* caption, UINT flags) {
         if (auto resolve = win32::owner_widget_resolver()) parent = static_cast<QWidget*>(resolve(owner));
     QMessageBox box(box_icon(flags), QString::fromUtf8(caption), QString::fromUtf8(text), QMessageBox::NoButton,
                     parent);
-    fill_box(box, flags, buttons);
+    const win32::BoxButtons added = fill_box(box, flags, buttons);
     if (flags & (MB_TASKMODAL | MB_SYSTEMMODAL) || !parent) box.setWindowModality(Qt::ApplicationModal);
-    box.exec();
-    QAbstractButton* clicked = box.clickedButton();
-    if (!clicked) return buttons.count == 1 ? buttons.ids[0] : (flags & MB_TYPEMASK) == MB_YESNO ? IDNO : IDCANCEL;
-    for (int i = 0; i < buttons.count; ++i)
-        if (box.button(standard_button(buttons.ids[i])) == clicked) return buttons.ids[i];
-    return buttons.default_id;
+    return win32::run_message_box(box, added, buttons.escape_id);
 }
 
 }  // namespace
+
+namespace win32 {
+
+bool message_box_hooked() { return static_cast<bool>(current_hook()); }
+
+int run_message_box(QMessageBox& box, const BoxButtons& buttons, int escape_id) {
+    QAbstractButton* escape = nullptr;
+    for (const auto& [button, id] : buttons)
+        if (id == escape_id) escape = button;
+    Dismissal dismissal;
+    if (escape)
+        box.setEscapeButton(escape);
+    else
+        box.installEventFilter(&dismissal);
+    if (testing::MessageBoxHook hook = current_hook()) QTimer::singleShot(0, &box, [hook, &box] { hook(&box); });
+    box.exec();
+    box.removeEventFilter(&dismissal);
+    for (const auto& [button, id] : buttons)
+        if (button == box.clickedButton()) return id;
+    return escape_id;
+}
+
+namespace testing {
+MessageBoxHook set_message_box_hook(MessageBoxHook hook) {
+    std::lock_guard lock(g_hook_mutex);
+    std::swap(g_hook, hook);
+    return hook;
+}
+}  // namespace testing
+
+}  // namespace win32
 
 namespace win32::testing {
 QSize message_box_size(const char* text, const char* caption, UINT flags, int* caption_needs) {

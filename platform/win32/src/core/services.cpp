@@ -166,6 +166,7 @@ MessageBoxButtons message_box_buttons(UINT flags) {
     int index = static_cast<int>((flags & MB_DEFMASK) >> 8);
     if (index >= b.count) index = 0;
     b.default_id = b.ids[index];
+    b.escape_id = b.count == 1 ? b.ids[0] : IDCANCEL;
     return b;
 }
 

@@ -256,8 +256,10 @@ TEST_F(FileDialogHooks, ChecksOfTheFlagsAskThroughThePromptService) {
     } cases[] = {
         {false, OFN_FILEMUSTEXIST, "missing.gif", IDOK, false},
         {false, OFN_CREATEPROMPT, "new.gif", IDNO, false},
+        {false, OFN_CREATEPROMPT, "new.gif", testkit::kDismissed, false},  // Escape or the close button
         {false, OFN_CREATEPROMPT, "new.gif", IDYES, true},
         {true, OFN_OVERWRITEPROMPT, "a.gif", IDNO, false},
+        {true, OFN_OVERWRITEPROMPT, "a.gif", testkit::kDismissed, false},
         {true, OFN_OVERWRITEPROMPT, "a.gif", IDYES, true},
         {true, OFN_OVERWRITEPROMPT, "fresh.gif", 0, true},
     };
