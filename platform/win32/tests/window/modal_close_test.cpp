@@ -267,7 +267,7 @@ TEST_F(ModalClose, ACloseRequestIsSeenForTheWindowAndWhatHoldsIt) {
         // Looking delivers nothing.
         EXPECT_TRUE(IsWindow(targets[c.target]));
         MSG m;
-        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+        while (PeekMessage(&m, nullptr, c.msg, c.msg, PM_REMOVE)) {
         }
     }
     // From the window system: the close box of the frame.
