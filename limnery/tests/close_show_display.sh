@@ -71,7 +71,10 @@ for way in closebox alt+F4 Beenden; do
   display_until 20 "the screen picture's window" limnery_caption_shown
   limnery_preview "$home/show/red.bmp"
   display_geometry "$main"
-  limnery_child "$shots/close-show-$way-catalogue.png"
+  # The catalogue comes active (its caption); a settled screen is not waited
+  # for, as the caret of the picture's value field blinks.
+  display_shot_until 30 "the catalogue" "$shots/close-show-$way-catalogue.png" caption_shown \
+    "$shots/close-show-$way-catalogue.png"
   # "Show" in the catalogue's strip (the catalogue cascades below the picture).
   display_click_until 30 "the show" "$main" 66 106 shows_blue "$shots/close-show-$way-first.png"
   way_out "$way"
