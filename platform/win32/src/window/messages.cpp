@@ -543,17 +543,21 @@ void win32::wait_dropping_input(DWORD deadline) {
     wake();
 }
 
-win32::ModalLoop::ModalLoop(HWND over) { modal_loops().push_back(over); }
+// A box off the UI thread holds back nothing: the queue is the UI thread's.
+win32::ModalLoop::ModalLoop(HWND over) {
+    if (on_ui_thread()) modal_loops().push_back(over);
+}
 
 win32::ModalLoop::~ModalLoop() {
+    if (!on_ui_thread()) return;
     modal_loops().pop_back();
     wake();  // the requests that waited are looked at again
 }
 
-bool win32::in_modal_loop() { return !modal_loops().empty(); }
+bool win32::in_modal_loop() { return on_ui_thread() && !modal_loops().empty(); }
 
 bool win32::close_requested(HWND window, UINT command) {
-    if (!live(window)) return false;
+    if (!on_ui_thread() || !live(window)) return false;
     ensure_application();
     run_qt_events(QEventLoop::AllEvents);
     Queue& q = queue();
