@@ -25,22 +25,10 @@ shown_colour() {
 }
 shows_blue() { display_shot "$1"; [ "$(shown_colour "$1")" = "0 0 255" ]; }
 
-# The question about the changed picture: a box called "Limnery" besides the main window.
-question() { xdotool search --onlyvisible --name "^Limnery\$" 2>/dev/null | grep -vx "$main" | head -1 | grep .; }
-
 # way_out WAY: the user's way out, while the show runs.
 way_out() {
   case $1 in
-    closebox)
-      # The close button sits at the right end of the frame's title bar.
-      local info ax ay w left right top
-      info=$(xwininfo -id "$main")
-      ax=$(sed -n 's/.*Absolute upper-left X: *//p' <<< "$info")
-      ay=$(sed -n 's/.*Absolute upper-left Y: *//p' <<< "$info")
-      w=$(sed -n 's/.*Width: *//p' <<< "$info")
-      read -r left right top _ <<< "$(xprop -id "$main" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')"
-      xdotool mousemove $((ax + w + right - 10)) $((ay - top / 2)) click 1
-      ;;
+    closebox) limnery_close_box ;;
     alt+F4)
       # The window manager's key: the show has hidden the pointer, which the
       # user moves to see it again.
@@ -65,10 +53,7 @@ for way in closebox alt+F4 Beenden; do
   limnery_start
   xdotool windowactivate --sync "$main" > /dev/null 2>&1 || true
   display_focus "$main"
-  # &Datei > Bi&ldschirm: the screen as a new picture, which counts as changed.
-  limnery_menu d
-  xdotool key l
-  display_until 20 "the screen picture's window" limnery_caption_shown
+  limnery_screen_picture
   limnery_preview "$home/show/red.bmp"
   display_geometry "$main"
   # The catalogue comes active (its caption); a settled screen is not waited
@@ -78,10 +63,7 @@ for way in closebox alt+F4 Beenden; do
   # "Show" in the catalogue's strip (the catalogue cascades below the picture).
   display_click_until 30 "the show" "$main" 66 106 shows_blue "$shots/close-show-$way-first.png"
   way_out "$way"
-  display_until 30 "the question about the changed picture after $way" question
-  box=$(question)
-  display_focus "$box"
-  display_shot "$shots/close-show-$way-question.png"
+  limnery_answer "the question about the changed picture after $way" "$shots/close-show-$way-question.png"
   [ "$(shown_colour "$shots/close-show-$way-question.png")" = "0 0 255" ] ||
     fail "$way: the show went on before the question"
   xdotool key Escape
@@ -92,7 +74,7 @@ for way in closebox alt+F4 Beenden; do
   # watched for a while).
   for ((i = 0; i < 60; i++)); do
     display_alive
-    [ -z "$(question)" ] || fail "$way: the question came again"
+    [ -z "$(limnery_question)" ] || fail "$way: the question came again"
     xdotool search --onlyvisible --name "^Meldung\$" > /dev/null 2>&1 && fail "$way: the show asked about the mouse"
     sleep 0.1 # between two looks
   done
@@ -102,12 +84,7 @@ for way in closebox alt+F4 Beenden; do
   step "&Beenden, Nein"
   limnery_menu d
   xdotool key Up Return
-  display_until 20 "the question after Beenden" question
-  box=$(question)
-  xdotool windowactivate --sync "$box" > /dev/null 2>&1 || true
-  display_focus "$box"
-  display_shot "$shots/close-show-$way-quit.png"
-  xdotool key alt+n
+  limnery_answer "the question after Beenden" "$shots/close-show-$way-quit.png" alt+n
   status=0
   display_wait_exit 30 || status=$?
   [ "$status" -eq 0 ] || fail "$way: Limnery ended with status $status"

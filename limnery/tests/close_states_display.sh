@@ -11,8 +11,6 @@ source "$(dirname "$0")/limnery_display_start.sh"
 source "$(dirname "$DISPLAY_TEST_LIB")/wm.sh"
 display_start_wm
 
-# The question about the changed picture: a box called "Limnery" besides the main window.
-question() { xdotool search --onlyvisible --name "^Limnery\$" 2>/dev/null | grep -vx "$main" | head -1 | grep .; }
 
 # into STATE: puts the screen picture's edit window into STATE.
 into() {
@@ -44,15 +42,7 @@ way_out() {
       xdotool key Up Return
       ;;
     alt+F4 | ctrl+F4) xdotool key "$1" ;;
-    closebox)
-      local info ax ay w left right top
-      info=$(xwininfo -id "$main")
-      ax=$(sed -n 's/.*Absolute upper-left X: *//p' <<< "$info")
-      ay=$(sed -n 's/.*Absolute upper-left Y: *//p' <<< "$info")
-      w=$(sed -n 's/.*Width: *//p' <<< "$info")
-      read -r left right top _ <<< "$(xprop -id "$main" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')"
-      xdotool mousemove $((ax + w + right - 10)) $((ay - top / 2)) click 1
-      ;;
+    closebox) limnery_close_box ;;
   esac
 }
 
@@ -62,29 +52,16 @@ for state in cycling unapplied; do
     limnery_start
     xdotool windowactivate --sync "$main" > /dev/null 2>&1 || true
     display_focus "$main"
-    # &Datei > Bi&ldschirm: the screen as a new picture, which counts as changed.
-    limnery_menu d
-    xdotool key l
-    display_until 20 "the screen picture's window" limnery_caption_shown
+    limnery_screen_picture
     into "$state" "$way"
     xdotool windowactivate --sync "$main" > /dev/null 2>&1 || true
     display_focus "$main"
     way_out "$way"
-    display_until 30 "the question after $way" question
-    box=$(question)
-    xdotool windowactivate --sync "$box" > /dev/null 2>&1 || true
-    display_focus "$box"
-    display_shot "$shots/close-states-$state-$way-question.png"
-    xdotool key alt+n
+    limnery_answer "the question after $way" "$shots/close-states-$state-$way-question.png" alt+n
     if [ "$way" = ctrl+F4 ]; then
       display_gone "$box" 20
       display_until 20 "the closed window" limnery_caption_hidden
-      # No second question comes (absence can only be watched for a while).
-      for ((i = 0; i < 30; i++)); do
-        display_alive
-        [ -z "$(question)" ] || fail "$way with $state: the question came again"
-        sleep 0.1 # between two looks
-      done
+      limnery_no_question_again "$way with $state: the question came again"
       limnery_quit
     else
       status=0
