@@ -94,6 +94,13 @@ void TInhaltsFenster::SlideShow(TPicButton* first) {
     ::ShowCursor(FALSE);
 
     for (const std::string& path : paths) {
+        // A close or "Beenden" that came meanwhile ends the show as "Ja"
+        // would; it is then taken as usual.
+        if (win32::close_requested(HWindow, CM_EXIT)) {
+            ::ShowCursor(TRUE);
+            client->BatchOpen = false;
+            return;
+        }
         POINT now{};
         ::GetCursorPos(&now);
         if (Moved(now, reference)) {
@@ -106,7 +113,7 @@ void TInhaltsFenster::SlideShow(TPicButton* first) {
                 client->BatchOpen = false;
                 return;
             }
-            if (answer == IDYES) {
+            if (answer == IDYES || win32::close_requested(HWindow, CM_EXIT)) {
                 for (int i = 0; i < std::abs(firstCount); ++i) ::ShowCursor(FALSE);
                 client->BatchOpen = false;
                 return;

@@ -170,3 +170,51 @@ limnery_child() {
   display_shot_until 30 "an active picture window" "$1" caption_shown "$1"
   display_settles 30 "the picture window" "$1" "$(limnery_area)"
 }
+
+# limnery_question: the id of a question box of Limnery's own, called
+# "Limnery" like the main window ($main) beside it; fails when none shows.
+limnery_question() { xdotool search --onlyvisible --name "^Limnery\$" 2>/dev/null | grep -vx "$main" | head -1 | grep .; }
+
+# limnery_screen_picture: &Datei > Bi&ldschirm: the screen as a new picture,
+# which counts as changed.
+limnery_screen_picture() {
+  limnery_menu d
+  xdotool key l
+  display_until 20 "the screen picture's window" limnery_caption_shown
+}
+
+# limnery_close_box: a click on the close button at the right end of the
+# title bar the window manager gives the main window.
+limnery_close_box() {
+  local info ax ay w left right top
+  info=$(xwininfo -id "$main")
+  ax=$(sed -n 's/.*Absolute upper-left X: *//p' <<< "$info")
+  ay=$(sed -n 's/.*Absolute upper-left Y: *//p' <<< "$info")
+  w=$(sed -n 's/.*Width: *//p' <<< "$info")
+  read -r left right top _ <<< "$(xprop -id "$main" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')"
+  xdotool mousemove $((ax + w + right - 10)) $((ay - top / 2)) click 1
+}
+
+# limnery_no_question_again WHY: no question box shows for three seconds (a
+# question that comes again comes at once; absence can only be watched for
+# a while); fails with WHY.
+limnery_no_question_again() {
+  local i
+  for ((i = 0; i < 30; i++)); do
+    display_alive
+    [ -z "$(limnery_question)" ] || fail "$1"
+    sleep 0.1 # between two looks
+  done
+}
+
+# limnery_answer WHAT SHOT [KEY]: a question box comes within 30 s (fails
+# naming WHAT) and is left in box; it gets the keys, is taken as SHOT and,
+# with KEY, answered with it.
+limnery_answer() {
+  display_until 30 "$1" limnery_question
+  box=$(limnery_question)
+  xdotool windowactivate --sync "$box" > /dev/null 2>&1 || true
+  display_focus "$box"
+  display_shot "$2"
+  [ -z "${3:-}" ] || xdotool key "$3"
+}

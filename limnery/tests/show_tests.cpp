@@ -309,6 +309,51 @@ TEST_F(Show, MovingTheMouseAsksAfterThePicture) {
     }
 }
 
+// A way out taken while a picture is on view ends the show there, as "Ja"
+// would, without the question; the request then waits for the program's loop.
+TEST_F(Show, AWayOutDuringAPictureEndsTheShowAndWaits) {
+    struct Case {
+        const char* way;
+        UINT msg;
+        WPARAM wp;
+    } cases[] = {
+        {"the frame's close box, Alt+F4", WM_SYSCOMMAND, SC_CLOSE},
+        {"a close message", WM_CLOSE, 0},
+        {"Beenden", WM_COMMAND, CM_EXIT},
+    };
+    Preview({{40, 30}, {50, 30}, {60, 30}});
+    Area(800, 600);
+    const HWND frame = App->GetMainWindow()->GetHandle();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.way);
+        Clock.Sleeps.clear();
+        Prompts.clear();
+        ::SetCursorPos(300, 300);
+        const int cursor = CursorCount();
+        // The user moves the mouse to the close box, which would ask.
+        Clock.OnSleep = [&](std::size_t n) {
+            if (n != 0) return;
+            ::PostMessage(frame, c.msg, c.wp, 0);
+            ::SetCursorPos(600, 20);
+        };
+        Command(CM_SLIDE_SHOW);
+        EXPECT_EQ(Clock.Sleeps.size(), 1u);
+        EXPECT_EQ(Prompts.count(), 0u);
+        EXPECT_EQ(CursorCount(), cursor);
+        EXPECT_FALSE(Client().BatchOpen);
+        EXPECT_TRUE(win32::close_requested(Window->GetHandle(), CM_EXIT));
+        // The first picture stays, as after "Ja".
+        const std::vector<TWindow*> left = PictureWindows();
+        ASSERT_EQ(left.size(), 1u);
+        EXPECT_EQ(Caption(left[0]), "1.Bild: " + Tmp.file("pics/p0.bmp"));
+        MSG m;
+        while (::PeekMessage(&m, nullptr, c.msg, c.msg, PM_REMOVE)) {
+        }
+        left[0]->CloseWindow();
+        testkit::pump();
+    }
+}
+
 // ---- the batch conversion ------------------------------------------------------------------------
 
 class Convert : public Show {

@@ -75,22 +75,30 @@ void TTestJob::do_job(char* text, int length) {
     };
     int number = 0;
     bool abandoned = false;
+    auto show_cursor = [] {
+        int shown = 0;
+        do shown = ::ShowCursor(TRUE);
+        while (shown < 0);
+        return shown;
+    };
+    // Ends the job as its question's "Ja" does.
+    auto abandon = [&](int shown) {
+        EndDC();
+        for (int i = 0; i < shown; ++i) ::ShowCursor(FALSE);
+        status("Job wurde beendet");
+        abandoned = true;
+        return false;
+    };
     job_split_all(text, length, [&](char* line) {
+        // A close or "Beenden" that came meanwhile ends the job; it is then taken as usual.
+        if (win32::close_requested(HWindow, CM_EXIT)) return abandon(show_cursor());
         POINT now{};
         ::GetCursorPos(&now);
         if (std::abs(now.x - reference.x) > 20 || std::abs(now.y - reference.y) > 20) {
-            int shown = 0;
-            do shown = ::ShowCursor(TRUE);
-            while (shown < 0);
+            const int shown = show_cursor();
             const int answer = MessageBox("Die Maus wurde deutlich bewegt!\n \nWollen Sie den Job abbrechen?",
                                           "Job-Meldung", MB_YESNO | MB_ICONSTOP);
-            if (answer == IDYES) {
-                EndDC();
-                for (int i = 0; i < shown; ++i) ::ShowCursor(FALSE);
-                status("Job wurde beendet");
-                abandoned = true;
-                return false;
-            }
+            if (answer == IDYES || win32::close_requested(HWindow, CM_EXIT)) return abandon(shown);
             for (int i = 0; i <= shown; ++i) ::ShowCursor(FALSE);
             reference = now;
         }

@@ -634,6 +634,74 @@ TEST_F(JobFixture, MouseMovedFarAsksBeforeTheNextLine) {
     }
 }
 
+// Takes a way out while its box is open, as a close that waited in the
+// queue comes while the box's loop runs; then answers "Nein".
+class WayOutDuringTheBox final : public win32::PromptService {
+public:
+    explicit WayOutDuringTheBox(std::function<void()> way) : way_(std::move(way)) {
+        previous_ = win32::set_prompt_service(this);
+    }
+    ~WayOutDuringTheBox() override { win32::set_prompt_service(previous_); }
+    int message_box(HWND, const char* text, const char*, UINT) override {
+        asked.emplace_back(text);
+        way_();
+        testkit::pump();
+        return IDNO;
+    }
+    std::vector<std::string> asked;
+
+private:
+    std::function<void()> way_;
+    win32::PromptService* previous_ = nullptr;
+};
+
+// A way out that comes while the job runs ends it after the line it came in,
+// as the question's "Ja" does, and waits for the program's own loop.
+TEST_F(JobFixture, AWayOutEndsTheJobAndWaits) {
+    struct Case {
+        const char* way;
+        UINT msg;
+        WPARAM wp;
+        bool in_the_box;  // comes while the mouse question is open
+    } cases[] = {
+        {"the close box during a line", WM_SYSCOMMAND, SC_CLOSE, false},
+        {"Beenden during a line", WM_COMMAND, CM_EXIT, false},
+        {"a close message during a line", WM_CLOSE, 0, false},
+        {"the close box during the question", WM_SYSCOMMAND, SC_CLOSE, true},
+    };
+    HWND top = job->GetHandle();
+    while (::GetParent(top)) top = ::GetParent(top);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.way);
+        ::SetCursorPos(100, 100);
+        const int cursor = ::ShowCursor(TRUE) - 1;
+        ::ShowCursor(FALSE);
+        TTextGadget status;
+        host->Params.StatusText = &status;
+        int lines = 0;
+        job->ToolFactory = [&](TJobBase&, char, char, int, const int*) {
+            if (lines++ == 0) {
+                if (c.in_the_box) ::SetCursorPos(150, 100);
+                else ::PostMessage(top, c.msg, c.wp, 0);
+            }
+            return SJobTool{};
+        };
+        WayOutDuringTheBox box([&] { ::PostMessage(top, c.msg, c.wp, 0); });
+        Run("S D\r\nD O X\r\nC S(7)\r\nD O X\r\n");
+        host->Params.StatusText = nullptr;
+        EXPECT_EQ(lines, 1);
+        EXPECT_EQ(box.asked.size(), c.in_the_box ? 1u : 0u);
+        EXPECT_STREQ(status.GetText(), "Job wurde beendet");
+        EXPECT_EQ(::ShowCursor(TRUE) - 1, cursor);
+        ::ShowCursor(FALSE);
+        EXPECT_TRUE(TWindow::IsAlive(job));
+        EXPECT_TRUE(win32::close_requested(job->GetHandle(), CM_EXIT));
+        MSG m;
+        while (::PeekMessage(&m, nullptr, c.msg, c.msg, PM_REMOVE)) {
+        }
+    }
+}
+
 TEST_F(JobFixture, NoGoesOnFromTheNewPosition) {
     ::SetCursorPos(100, 100);
     const int count = ::ShowCursor(TRUE) - 1;

@@ -238,6 +238,7 @@ int TApplication::MessageBox(HWND wnd, const char* text, const char* caption, ui
 int TApplication::BeginModal(TWindow* window, int) {
     ModalStack.push_back({1, 0});
     const std::size_t level = ModalStack.size();
+    const win32::ModalLoop loop(window ? window->GetHandle() : nullptr);
     HWND owner = MainWindow ? MainWindow->GetHandle() : nullptr;
     const bool disable = owner && (!window || window->GetHandle() != owner);
     if (disable) ::EnableWindow(owner, FALSE);

@@ -272,8 +272,10 @@ bool TFrameWindow::IdleAction(long idleCount) { return TWindow::IdleAction(idleC
 void TFrameWindow::CmExit() {
     TApplication* app = GetApplication();
     TFrameWindow* main = app ? app->GetMainWindow() : nullptr;
-    if (main && IsAlive(main)) main->CloseWindow();
-    else CloseWindow();
+    TFrameWindow* closing = main && IsAlive(main) ? main : this;
+    // Inside a modal loop the close waits in the queue until the loop ends.
+    if (win32::in_modal_loop() && closing->HWindow) ::PostMessage(closing->HWindow, WM_CLOSE, 0, 0);
+    else closing->CloseWindow();
 }
 
 DEFINE_RESPONSE_TABLE1(TFrameWindow, TWindow)

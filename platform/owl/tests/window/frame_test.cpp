@@ -401,6 +401,27 @@ TEST_F(Program, ExitClosesTheMainWindowAfterAsking) {
     EXPECT_FALSE(app->Frame->GetHandle());
 }
 
+// "Beenden" that a box's loop delivers (it waited in the queue while a
+// command ran) closes nothing under the box: the close waits for the loop's
+// end and is then taken once, asking as usual.
+TEST_F(Program, ExitInsideAModalLoopClosesOnceTheLoopHasEnded) {
+    TPanel* panel = nullptr;
+    AddPanelChild(*app, &panel);
+    HWND frame = app->Frame->GetHandle();
+    {
+        const win32::ModalLoop box;
+        PostMessage(frame, WM_COMMAND, MAKEWPARAM(CM_EXIT, 0), 0);
+        testkit::pump();
+        testkit::pump();
+        EXPECT_TRUE(IsWindow(frame));
+        EXPECT_TRUE(TWindow::IsAlive(panel));
+        EXPECT_TRUE(win32::close_requested(panel->GetHandle()));
+    }
+    testkit::pump();
+    EXPECT_FALSE(IsWindow(frame));
+    EXPECT_FALSE(app->Frame->GetHandle());
+}
+
 TEST_F(Program, HelpOpenedByTheProgramIsQuitWhenTheApplicationMayClose) {
     testkit::HelpRecorder help;
     TPanel* panel = nullptr;

@@ -514,6 +514,25 @@ UINT_PTR set_idle_timer(HWND hwnd, UINT_PTR id);
 // built-in clock it waits in the event loop (waking for events, never
 // spinning); under a clock hook the time left is slept on that clock.
 void wait_dropping_input(DWORD deadline);
+// Marks, for its lifetime, a modal loop (a message box, dialog, file dialog,
+// popup menu) that runs over `over` (null: a box that is no window of ours).
+// Meanwhile a close request (WM_CLOSE, SC_CLOSE, the window system's close)
+// for a window that `over` does not hold waits in the queue, so that no
+// window is torn down under the loop or under the code that opened it; it is
+// delivered, in its turn, once no loop holds it back.
+class ModalLoop {
+public:
+    explicit ModalLoop(HWND over = nullptr);
+    ~ModalLoop();
+    ModalLoop(const ModalLoop&) = delete;
+    ModalLoop& operator=(const ModalLoop&) = delete;
+};
+bool in_modal_loop();
+// Whether a request to close the window, or a window holding it (a parent or
+// owner), waits in the queue; with `command`, also a WM_COMMAND `command`
+// for one of them from a menu (lParam 0). Takes in the window system's
+// events first and delivers none, for code that runs long on the UI thread.
+bool close_requested(HWND window, UINT command = 0);
 }  // namespace win32
 
 // ---- keyboard, mouse, cursor -------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 
 #include "core/message_box_run.h"
 #include "win32/services.h"
+#include "win32/window.h"
 #include "win32/window_testing.h"
 
 namespace win32 {
@@ -172,6 +173,7 @@ QSize message_box_size(const char* text, const char* caption, UINT flags, int* c
 int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT flags) {
     const char* t = text ? text : "";
     const char* c = caption ? caption : "";
+    const win32::ModalLoop loop;
     if (win32::PromptService* s = win32::prompt_service()) return s->message_box(owner, t, c, flags);
     return real_box(owner, t, c, flags);
 }

@@ -625,6 +625,7 @@ BOOL own_file_dialog(OPENFILENAME* ofn, bool save, std::vector<Filter> filters, 
 
 BOOL file_dialog(OPENFILENAME* ofn, bool save) {
     g_error = 0;
+    const win32::ModalLoop loop;
     if (!ofn) return FALSE;
     auto filters = parse_filters(ofn->lpstrFilter);
     const std::optional<Filter> custom = custom_filter(*ofn);
@@ -704,6 +705,7 @@ DWORD CommDlgExtendedError() { return g_error; }
 
 BOOL ChooseColor(LPCHOOSECOLOR cc) {
     g_error = 0;
+    const win32::ModalLoop loop;
     if (!cc) return FALSE;
     if (g_service) return g_service->choose_color(*cc) ? TRUE : FALSE;
     ensure_application();
@@ -742,6 +744,7 @@ LOGFONT win32::testing::chosen_logfont(const QFont& f, DWORD flags) { return log
 
 BOOL win32::choose_font(LPCHOOSEFONT cf, const char* title) {
     g_error = 0;
+    const win32::ModalLoop loop;
     if (!cf || !cf->lpLogFont) return FALSE;
     if (g_service) return g_service->choose_font(*cf, title ? title : "") ? TRUE : FALSE;
     ensure_application();
@@ -1141,6 +1144,7 @@ SIZE paper_size_tenth_mm(short paper) {
 
 BOOL PrintDlg(LPPRINTDLG pd) {
     g_error = 0;
+    const win32::ModalLoop loop;
     if (!pd) return FALSE;
     if (pd->lStructSize != sizeof(PRINTDLG)) {
         g_error = CDERR_STRUCTSIZE;
@@ -1229,6 +1233,7 @@ BOOL PrintDlg(LPPRINTDLG pd) {
 
 BOOL PageSetupDlg(LPPAGESETUPDLG psd) {
     g_error = 0;
+    const win32::ModalLoop loop;
     if (!psd) return FALSE;
     if (psd->lStructSize != sizeof(PAGESETUPDLG)) {
         g_error = CDERR_STRUCTSIZE;

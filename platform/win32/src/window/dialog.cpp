@@ -124,6 +124,7 @@ HWND create_from_template(HINSTANCE inst, const DialogTemplate& tpl, HWND owner,
 INT_PTR run_modal(HWND dlg, HWND owner) {
     Window* w = live(dlg);
     if (!w) return -1;
+    const ModalLoop loop(dlg);
     bool owner_was_enabled = owner && IsWindowEnabled(owner);
     if (owner_was_enabled) EnableWindow(owner, FALSE);
     INT_PTR result = -1;

@@ -902,6 +902,7 @@ BOOL TrackPopupMenu(HMENU h, UINT flags, int x, int y, int, HWND owner, const RE
     SendMessage(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(h), 0);
     if (!menu_of(h)) return FALSE;
     UINT chosen = 0;
+    const win32::ModalLoop loop;
     if (win32::g_popup_hook) {
         // The scripted menu is open while the hook chooses: the owner hears it is idle.
         SendMessage(owner, WM_ENTERIDLE, MSGF_MENU, 0);

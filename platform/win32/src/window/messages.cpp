@@ -105,6 +105,34 @@ bool matches(const MSG& m, HWND filter, UINT first, UINT last) {
     return m.message >= first && m.message <= last;
 }
 
+// The windows the open modal loops run over, the innermost last (null: a box
+// or dialog that is no window of the layer). UI thread only.
+std::vector<HWND>& modal_loops() {
+    static std::vector<HWND> loops;
+    return loops;
+}
+
+bool is_close_request(const MSG& m) {
+    return m.message == WM_CLOSE || (m.message == WM_SYSCOMMAND && (m.wParam & 0xFFF0) == SC_CLOSE);
+}
+
+// Whether `window` is `holder` or lies inside it: a child or an owned window
+// of it, at any depth.
+bool held_by(HWND window, HWND holder) {
+    for (Window* w = live(window); w; w = w->parent ? w->parent : w->owner)
+        if (w->hwnd == holder) return true;
+    return false;
+}
+
+// A close request waits while a modal loop runs that the window does not
+// hold: closing it would tear down the windows under the loop, or the one
+// whose code opened it.
+bool close_waits(const MSG& m) {
+    const std::vector<HWND>& loops = modal_loops();
+    if (loops.empty() || !is_close_request(m) || !win32::on_ui_thread()) return false;
+    return !loops.back() || !held_by(m.hwnd, loops.back());
+}
+
 void arm_timer() {
     if (!g_pump) return;
     long long d = next_timer_delay_ms();
@@ -123,7 +151,7 @@ bool peek_internal(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
             Queue& q = queue();
             std::lock_guard<std::mutex> lock(q.m);
             for (auto it = q.q.begin(); it != q.q.end(); ++it) {
-                if (!matches(it->m, filter, first, last)) continue;
+                if (!matches(it->m, filter, first, last) || close_waits(it->m)) continue;
                 *out = it->m;
                 if (remove) {
                     if (it->keys) set_message_key_state(*it->keys);
@@ -513,6 +541,32 @@ void win32::wait_dropping_input(DWORD deadline) {
     }
     // What stays queued is delivered once the caller's loop runs again.
     wake();
+}
+
+// A box off the UI thread holds back nothing: the queue is the UI thread's.
+win32::ModalLoop::ModalLoop(HWND over) {
+    if (on_ui_thread()) modal_loops().push_back(over);
+}
+
+win32::ModalLoop::~ModalLoop() {
+    if (!on_ui_thread()) return;
+    modal_loops().pop_back();
+    wake();  // the requests that waited are looked at again
+}
+
+bool win32::in_modal_loop() { return on_ui_thread() && !modal_loops().empty(); }
+
+bool win32::close_requested(HWND window, UINT command) {
+    if (!on_ui_thread() || !live(window)) return false;
+    ensure_application();
+    run_qt_events(QEventLoop::AllEvents);
+    Queue& q = queue();
+    std::lock_guard<std::mutex> lock(q.m);
+    return std::any_of(q.q.begin(), q.q.end(), [&](const Queued& e) {
+        const bool asked = is_close_request(e.m) || (command && e.m.message == WM_COMMAND && LOWORD(e.m.wParam) == command &&
+                                                     e.m.lParam == 0);
+        return asked && e.m.hwnd && (e.m.hwnd == window || held_by(window, e.m.hwnd));
+    });
 }
 
 DWORD GetMessagePos() { return static_cast<DWORD>(MAKELONG(static_cast<WORD>(g_last.pt.x), static_cast<WORD>(g_last.pt.y))); }
