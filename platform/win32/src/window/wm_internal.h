@@ -166,6 +166,11 @@ void set_message_key_state(const KeyState& keys);
 bool queued_input_pending();
 Window* top_of(Window* w);  // the top-level window that holds w
 void set_key_down(int vk, bool down);
+// The keys held are up (the toggles stay): the program lost the keyboard.
+void forget_held_keys();
+// The application's watch over keys seen outside the layer's windows and
+// over the loss of the keyboard, installed once.
+void install_key_watch();
 WPARAM mouse_key_flags();
 void set_mouse_buttons(bool left, bool right, bool middle);
 void set_cursor_pos(POINT screen);
