@@ -86,6 +86,12 @@ QWidget* program_window(HWND owner, const QWidget* besides) {
     return nullptr;
 }
 
+QWidget* front_dialog(const QWidget* besides) {
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != besides) return modal;
+    QWidget* active = QApplication::activeWindow();
+    return active && active != besides && is_dialog(active) ? active : nullptr;
+}
+
 void install_dialog_frames() {
     static QPointer<DialogFrames> filter;
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());

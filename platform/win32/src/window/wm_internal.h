@@ -358,6 +358,9 @@ void make_dialog_frame(Window* w);
 // top-level window, else the active window, else the first one shown that
 // is no dialog; never `besides`.
 QWidget* program_window(HWND owner, const QWidget* besides);
+// The dialog in front: the modal one running, else the active window when it
+// is a dialog; null when there is none but `besides`.
+QWidget* front_dialog(const QWidget* besides);
 
 // ---- dialogs -----------------------------------------------------------------------------
 bool dialog_handles_key(Window* dlg, MSG* msg);
