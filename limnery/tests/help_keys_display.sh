@@ -10,10 +10,7 @@ source "$DISPLAY_TEST_LIB"
 source "$(dirname "$DISPLAY_TEST_LIB")/help_topics.sh"
 limnery=$1
 source "$(dirname "$0")/limnery_display_start.sh"
-if [ "${2:-}" = wm ]; then
-  source "$(dirname "$DISPLAY_TEST_LIB")/wm.sh"
-  display_start_wm
-fi
+help_window_manager "${2:-}"
 
 # The program in a folder of its own, beside a help page of the test's.
 help_own_folder "$limnery" "$home/bin"
@@ -76,10 +73,7 @@ limnery_menu h
 xdotool key o
 about=$(display_window "^Info über Limnery$" 20)
 help_in_dialog "$about" "^Limnery Hilfe$" 2009 index Escape "$shots/help-keys-about"
-xdotool key F1
-help=$(display_window "^Limnery Hilfe$" 20)
-help_click_close "$help" Deutsch
-display_gone "$help"
+help_close_by_button "^Limnery Hilfe$" Deutsch
 display_click "$about" 20 20
 display_focus "$about"
 xdotool key Return

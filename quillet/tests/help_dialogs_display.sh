@@ -9,10 +9,7 @@ source "$DISPLAY_TEST_LIB"
 source "$(dirname "$DISPLAY_TEST_LIB")/help_topics.sh"
 quillet=$1
 source "$(dirname "$0")/quillet_display_start.sh"
-if [ "${2:-}" = wm ]; then
-  source "$(dirname "$DISPLAY_TEST_LIB")/wm.sh"
-  display_start_wm
-fi
+help_window_manager "${2:-}"
 convert -size 640x480 gradient:navy-gold -quality 90 "$photo"
 # The program in a folder of its own, beside a help page of the test's.
 help_own_folder "$quillet" "$home/bin"
@@ -36,10 +33,7 @@ while read -r name opens title topic close at; do
   help_in_dialog "$dialog" "^Quillet Hilfe$" "$topic" hlp_index "$close" "$shots/quillet-help-$name" ${at//,/ }
   if [ "$name" = open ]; then
     step "the viewer's Schließen button"
-    xdotool key F1
-    help=$(display_window "^Quillet Hilfe$" 20)
-    help_click_close "$help" Deutsch
-    display_gone "$help"
+    help_close_by_button "^Quillet Hilfe$" Deutsch
   fi
   display_stop
 done <<'ROWS'

@@ -111,12 +111,26 @@ help_in_dialog() {
   display_shot "$shot-after.png"
 }
 
-# help_click_close ID LANGUAGE: a click on the viewer's last button,
-# "Schließen" (Deutsch) or "Close" (English).
-help_click_close() {
+# help_close_by_button TITLE LANGUAGE: F1 in the window with the keyboard
+# opens the help viewer called TITLE; a click on its last button,
+# "Schließen" (Deutsch) or "Close" (English), closes it.
+help_close_by_button() {
+  local help x
   case $2 in
-    Deutsch) display_click "$1" 222 12 ;;
-    English) display_click "$1" 190 12 ;;
+    Deutsch) x=222 ;;
+    English) x=190 ;;
     *) fail "no such language: $2" ;;
   esac
+  xdotool key F1
+  help=$(display_window "$1" 20)
+  display_click "$help" "$x" 12
+  display_gone "$help"
+}
+
+# help_window_manager [wm]: with "wm", openbox runs on the test's display
+# (wm.sh); else there is no window manager.
+help_window_manager() {
+  [ "${1:-}" = wm ] || return 0
+  source "$(dirname "$DISPLAY_TEST_LIB")/wm.sh"
+  display_start_wm
 }

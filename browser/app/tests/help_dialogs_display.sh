@@ -8,10 +8,7 @@ source "$DISPLAY_TEST_LIB"
 source "$(dirname "$DISPLAY_TEST_LIB")/help_topics.sh"
 tskrd=$1
 home=$DISPLAY_TEST_DIR
-if [ "${2:-}" = wm ]; then
-  source "$(dirname "$DISPLAY_TEST_LIB")/wm.sh"
-  display_start_wm
-fi
+help_window_manager "${2:-}"
 mkdir -p "$home/pics"
 convert -seed 1 -size 320x240 plasma:fractal -quality 85 "$home/pics/a.jpg"
 source "$(dirname "$0")/tessary_display_start.sh"
@@ -39,10 +36,7 @@ while read -r name opens title topic close; do
   help_in_dialog "$dialog" "^Tessary Help$" "$topic" index "$close" "$shots/tskrd32-help-$name"
   if [ "$name" = size ]; then
     step "the viewer's Close button"
-    xdotool key F1
-    help=$(display_window "^Tessary Help$" 20)
-    help_click_close "$help" English
-    display_gone "$help"
+    help_close_by_button "^Tessary Help$" English
   fi
   display_stop
 done <<'ROWS'

@@ -92,13 +92,7 @@ QWidget* front_dialog(const QWidget* besides) {
     return active && active != besides && is_dialog(active) ? active : nullptr;
 }
 
-void install_dialog_frames() {
-    static QPointer<DialogFrames> filter;
-    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-    if (filter || !app) return;
-    filter = new DialogFrames(app);
-    app->installEventFilter(filter);
-}
+void install_dialog_frames() { install_application_filter<DialogFrames>(); }
 
 void make_dialog_frame(Window* w) {
     if (!w || !w->host || w->is_child()) return;

@@ -189,13 +189,14 @@ public:
         bool operator==(const Place& o) const { return page == o.page && topic == o.topic; }
     };
 
-    // Asked for from a dialog, the viewer stands over it (a window manager
-    // keeps it in front) and takes input while the dialog is modal. The
-    // window manager reads that as the viewer is mapped.
+    // Asked for from a dialog, the viewer becomes the dialog's transient
+    // window: a window manager keeps it above the dialog, and a modal dialog
+    // lets it take input. A window manager reads that relation as the window
+    // is mapped, so a viewer already shown is shown again.
     void stand_over(QWidget* dialog) {
         QWindow* over = dialog ? dialog->windowHandle() : nullptr;
         if (!over) return;
-        winId();  // its window, to say it of
+        winId();  // makes its window
         QWindow* own = windowHandle();
         if (!own || own->transientParent() == over) return;
         const bool shown = isVisible();

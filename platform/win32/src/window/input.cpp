@@ -10,7 +10,6 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QPointer>
 #include <QPainter>
 #include <QScrollBar>
 #include <QThread>
@@ -186,13 +185,7 @@ Window* top_of(Window* w) {
     return w;
 }
 
-void install_key_watch() {
-    static QPointer<KeyWatch> watch;
-    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-    if (watch || !app) return;
-    watch = new KeyWatch(app);
-    app->installEventFilter(watch);
-}
+void install_key_watch() { install_application_filter<KeyWatch>(); }
 
 KeyState live_key_state() {
     std::lock_guard<std::mutex> lock(g_key_mutex);

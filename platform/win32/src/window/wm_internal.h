@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include <QApplication>
 #include <QImage>
 #include <QPointer>
 #include <QRegion>
@@ -348,6 +349,17 @@ void show_window_title(Window* w);
 // brings the frame's caption and the boxes of a maximised active child on
 // its menu bar up to date. Takes the child, its client or the frame.
 void mdi_decor_changed(Window* w);
+
+// One event filter of the class over the whole application, installed once
+// a Qt application runs.
+template <class Filter>
+void install_application_filter() {
+    static QPointer<Filter> filter;
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (filter || !app) return;
+    filter = new Filter(app);
+    app->installEventFilter(filter);
+}
 
 // Dialogs (dialog_frames.cpp): the application's watch over every dialog's
 // frame, installed once; a top-level window made a dialog of its owner,
