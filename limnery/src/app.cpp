@@ -144,9 +144,14 @@ void TLimneryApp::InitMainWindow() {
     frame->SetMenuDescr(TMenuDescr(limnery::IDM_LIMNERY, this));
     EnableCtl3d(true);
     EnableMultiThreading(TSystem::SupportsThreads());
-    // F1 in a dialog or a file dialog: the help's index, as in the main window.
-    win32::set_help_key_handler(
-        [this](HWND) { ::WinHelp(MainWindow ? MainWindow->GetHandle() : nullptr, HelpFile().c_str(), HELP_INDEX, 0); });
+    // F1 in a dialog or a file dialog: the help at the dialog's topic, else
+    // its index, as in the main window.
+    win32::set_help_key_handler([this](HWND) {
+        const HWND main = MainWindow ? MainWindow->GetHandle() : nullptr;
+        const std::string topic = win32::help_topic();
+        if (topic.empty()) ::WinHelp(main, HelpFile().c_str(), HELP_INDEX, 0);
+        else HelpOpen = ::WinHelp(main, HelpFile().c_str(), HELP_KEY, reinterpret_cast<ULONG_PTR>(topic.c_str())) != FALSE;
+    });
 }
 
 void TLimneryApp::BuildToolBar(TDecoratedFrame& frame) {
@@ -252,6 +257,7 @@ void TLimneryApp::CmHelpOnHelp() {
 
 void TLimneryApp::CmAbout() {
     TLimneryAboutDlg dlg(MainWindow, 22000, nullptr);
+    win32::HelpTopicScope help("2009");
     dlg.Execute();
 }
 

@@ -16,6 +16,7 @@
 #include "mdiclient.h"
 #include "owl/opensave.h"
 #include "save.h"
+#include "win32/dialog.h"
 
 TSize limnery::FitShowWindow(TSize client, TSize area, int caption, const std::function<TSize(TSize)>& resize) {
     while (client.cx > area.cx || client.cy - caption > area.cy) {
@@ -168,6 +169,7 @@ void TInhaltsFenster::ConvertAll() {
     d.Flags |= OFN_NOVALIDATE | OFN_NOTESTFILECREATE;
     d.Flags &= ~static_cast<uint32>(OFN_EXPLORER | OFN_FILEMUSTEXIST);
     d.FilterIndex = 0;
+    win32::HelpTopicScope help("5");
     const int answer = TFileOpenDialog(this, d, TResId(), "Dateityp und Verzeichnis wählen").Execute();
     d.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
     if (answer != IDOK) return;

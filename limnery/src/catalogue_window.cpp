@@ -23,6 +23,7 @@
 #include "owl/scroller.h"
 #include "owl/statusba.h"
 #include "owl/textgadg.h"
+#include "win32/dialog.h"
 
 namespace limnery {
 
@@ -255,6 +256,7 @@ void TPicButton::CmSaveAs() {
     d.SetDefExt("cts");
     d.FilterIndex = 0;
     d.FileName[0] = '\0';
+    win32::HelpTopicScope help("24334");
     if (TFileSaveDialog(this, d).Execute() == IDOK) {
         std::string path = d.FileName;
         SaveCatalogue(path);

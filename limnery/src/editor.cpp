@@ -11,6 +11,7 @@
 #include "limnery_resources.h"
 #include "printing.h"
 #include "owl/dc.h"
+#include "win32/dialog.h"
 #include "win32/window_resources.h"
 
 namespace limnery {
@@ -295,6 +296,7 @@ void TEditDialog::CmSaveAs() {
     Editor->FileData.SetDefExt(data.DefExt);
     Editor->FileData.Flags = data.Flags;
     Editor->FileData.FilterIndex = 0;
+    win32::HelpTopicScope help("534");  // the editor's
     Editor->EvCommand(24334, nullptr, 1);
     if (!TWindow::IsAlive(app->GetMainWindow())) return;
     data.SetFilter(limnery::kPutBackOpenFilter);

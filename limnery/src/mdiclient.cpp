@@ -31,6 +31,7 @@
 #include "registry.h"
 #include "save.h"
 #include "viewwindow.h"
+#include "win32/dialog.h"
 
 namespace limnery {
 
@@ -704,6 +705,7 @@ void TLimneryMDIClient::CmFileOpen() {
     if (!app) return;
     SetOpenFilter();
     app->FileData.FileName[0] = '\0';
+    win32::HelpTopicScope help("24332");
     if (TFileOpenDialog(this, app->FileData).Execute() == IDOK) OpenFile(nullptr);
 }
 
@@ -757,6 +759,7 @@ void TLimneryMDIClient::CmVorschau() {
     d.Flags |= OFN_NOVALIDATE | OFN_NOTESTFILECREATE;
     d.Flags &= ~(OFN_EXPLORER | OFN_FILEMUSTEXIST);
     d.FilterIndex = 0;
+    win32::HelpTopicScope help("5");
     const int answer = TFileOpenDialog(this, d, TResId(), "Verzeichnis wählen").Execute();
     d.Flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_FILEMUSTEXIST;
     if (answer != IDOK) return;

@@ -16,6 +16,7 @@
 #include "nviewlib.h"
 #include "owl/opensave.h"
 #include "panel.h"
+#include "win32/dialog.h"
 #include "win32/files.h"
 #include "win32/services.h"
 
@@ -185,6 +186,7 @@ SaveResult SavePictureAs(TWindow* owner, TDib* picture) {
     data.Flags |= OFN_NOREADONLYRETURN | OFN_EXPLORER;
     data.FilterIndex = 0;
     SaveResult result = SaveResult::Nothing;
+    win32::HelpTopicScope help("24334");
     if (TFileSaveDialog(owner, data).Execute() == IDOK && picture) {
         HCURSOR previous = ::SetCursor(::LoadCursor(nullptr, IDC_WAIT));
         const std::string name = data.FileName;

@@ -13,6 +13,8 @@
 
 #include "limnery_resources.h"
 #include "testkit/help_files.h"
+#include "testkit/window_scripts.h"
+#include "win32/dialog.h"
 #include "win32/window_testing.h"
 
 using namespace limnery_test;
@@ -88,6 +90,13 @@ SourceContexts ReadSourceContexts() {
             if (std::regex_match(last, std::regex(R"(\d+)"))) found.ids.insert(static_cast<unsigned>(std::stoul(last)));
             else if (constants.count(last)) found.ids.insert(constants[last]);
             else if (last != "context" && last != "msg.wParam") found.unread.push_back(function + "(" + args + ")");
+        }
+    // The topics of the dialogs a command runs.
+    const std::regex scope(R"re(HelpTopicScope\s+\w+\("(\d+)"\))re");
+    for (const std::string& t : texts)
+        for (std::sregex_iterator it(t.begin(), t.end(), scope), end; it != end; ++it) {
+            ++found.calls;
+            found.ids.insert(static_cast<unsigned>(std::stoul((*it)[1])));
         }
     return found;
 }
@@ -256,6 +265,51 @@ TEST_F(HelpFile, F1OpensTheTopicOfTheWindowItIsPressedIn) {
         EXPECT_TRUE(v.shown);
         EXPECT_EQ(v.topic, c.topic);
         EXPECT_EQ(v.top_text, c.heading);
+        win32::testing::close_help_viewers();
+    }
+    EXPECT_TRUE(Prompts.record().empty());
+}
+
+// F1 in a dialog opens the help at the dialog's topic: the file dialogs
+// (which pass F1 on) and "Info über".
+TEST_F(HelpFile, F1InEachDialogOpensTheHelpAtItsTopic) {
+    struct Case {
+        const char* dialog;
+        unsigned command;
+        bool file;  // a file dialog; else a dialog of a template
+        bool picture;  // an editing window is active
+        const char *topic, *heading;
+    };
+    const Case cases[] = {
+        {"Öffnen", 24332, true, false, "24332", "Datei › öffnen..."},
+        {"Verzeichnis wählen", 5, true, false, "5", "Datei › Vorschau; Vorschau und Katalog"},
+        {"speichern unter", 24334, true, true, "24334", "Datei › speichern unter..."},
+        {"Info über Limnery", 2009, false, false, "2009", "Hilfe › Info über..."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dialog);
+        if (c.picture) EditWindow();
+        win32::testing::HelpViewer shown;
+        testkit::ScriptedCommonDialogs files;
+        testkit::ScriptedDialogs dialogs;
+        if (c.file) {
+            files.in_file_dialog([&] {
+                     win32::help_key(nullptr);  // as F1 in it
+                     shown = win32::testing::help_viewer();
+                 })
+                .cancel_file();
+        } else {
+            dialogs.then([&](HWND dlg) {
+                win32::help_key(dlg);
+                shown = win32::testing::help_viewer();
+                ::EndDialog(dlg, IDOK);
+            });
+        }
+        ::PostMessage(Frame(), WM_COMMAND, c.command, 0);
+        testkit::pump();
+        EXPECT_TRUE(shown.shown);
+        EXPECT_EQ(shown.topic, c.topic);
+        EXPECT_EQ(shown.top_text, c.heading);
         win32::testing::close_help_viewers();
     }
     EXPECT_TRUE(Prompts.record().empty());

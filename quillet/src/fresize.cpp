@@ -128,10 +128,12 @@ TFResize::TFResize(TComponent* owner) : TForm(owner) {
         "JPEG-Grafikdatei (*.jpg)|*.jpg|JPEG-Grafikdatei (*.jpeg)|*.jpeg|GIF-Grafikdatei (*.gif)|*.gif|"
         "Bitmaps (*.bmp)|*.bmp|Symbole (*.ico)|*.ico|Erweiterte Metadateien (*.emf)|*.emf|"
         "Metadateien (*.wmf)|*.wmf|Programmdateien|*.exe");
+    OpenPictureDialog1->SetHelpKeyword("oeffnen");
     SaveDialog1 = new TSaveDialog(this);
     SaveDialog1->SetName("SaveDialog1");
     SaveDialog1->SetFilter("JPEG-Grafikdatei (*.jpg)|*.jpg|Bitmaps (*.bmp)|*.bmp");
     SaveDialog1->SetFilterIndex(1);
+    SaveDialog1->SetHelpKeyword("speichern");
     mbhint1 = new Tmbhint(this);
     mbhint1->SetName("mbhint1");
     mbhint1->SetActive(true);

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 
 #include "helpers.h"
+#include "win32/dialog.h"
 #include "win32/program_texts.h"
 #include "win32/services.h"
 #include "win32/window_testing.h"
@@ -88,6 +89,49 @@ TEST_F(WindowKeys, F1OpensTheHelpAtEachWindowsTopic) {
         EXPECT_NE(v.visible_text.find(c.heading), std::string::npos) << v.visible_text;
     }
     win32::testing::close_help_viewers();
+    win32::set_program_language("");
+}
+
+// F1 in the file dialogs "Öffnen" and "Speichern unter" (which pass it on)
+// opens the help at their topics.
+TEST_F(WindowKeys, F1InTheFileDialogsOpensTheHelpAtTheirTopics) {
+    win32::set_program_language("de");
+    testkit::FolderScope program(testkit::FolderScope::Program, tmp.path() + "prog/");
+    const std::string page = tmp.write("prog/Quillet.htm", read_bytes(QUILLET_HELP_FILE));
+    const std::string photo = tmp.path() + "photo.jpg";
+    write_jpeg(photo, 320, 240);
+    start();
+    vcl::Application->SetHelpFile(win32::program_folder() + "Quillet.htm");
+    quillet::FResize->LoadAndFit(photo);
+    settle();
+    struct Case {
+        const char* dialog;
+        std::function<void()> open;
+        const char *topic, *heading;
+    };
+    const Case cases[] = {
+        {"Öffnen", [] { quillet::FResize->BitBtn1Click(nullptr); }, "oeffnen", "Bilder öffnen"},
+        {"Speichern unter", [] { quillet::FResize->BitBtn2Click(nullptr); }, "speichern", "Speichern"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dialog);
+        win32::testing::HelpViewer shown;
+        dialogs
+            .in_file_dialog([&] {
+                win32::help_key(nullptr);  // as F1 in it
+                shown = win32::testing::help_viewer();
+            })
+            .cancel_file();
+        c.open();
+        settle();
+        EXPECT_TRUE(shown.shown);
+        EXPECT_EQ(shown.file, page);
+        EXPECT_EQ(shown.topic, c.topic);
+        EXPECT_EQ(shown.top_text, c.heading);
+        win32::testing::close_help_viewers();
+    }
+    // Outside them F1 passed on finds no topic to open.
+    EXPECT_FALSE(win32::help_key(nullptr) && win32::testing::help_viewer().shown);
     win32::set_program_language("");
 }
 

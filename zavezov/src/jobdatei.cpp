@@ -15,6 +15,7 @@
 #include "owl/opensave.h"
 #include "owl/static.h"
 #include "resources.h"
+#include "win32/dialog.h"
 
 namespace {
 constexpr int kCopyButton = 1004;
@@ -111,6 +112,7 @@ LRESULT TJobDatei::EvCommand(uint id, HWND control, uint notification) {
             TOpenSaveDialog::TData data(OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT |
                                             OFN_NOREADONLYRETURN,
                                         "Jobs (*.job;)|*.job;", nullptr, nullptr, "job", 0, 0);
+            win32::HelpTopicScope help("907");  // the jobs' topic
             if (TFileOpenDialog(this, data).Execute() == IDOK) loaded(job_laden(data.FileName, LengthSlot));
             return 1;
         }

@@ -176,6 +176,8 @@ std::string TextViewBytes(const char* path);
 void ChoosePath(HWND main, int exportMode);
 int ShowImportantMsg(HWND main);
 int ShowAbout(HWND main);
+// The help file at `topic` (its index when empty), over the dialog in front.
+void ShowHelp(HWND main, const std::string& topic);
 INT_PTR CALLBACK SizeDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp);
 INT_PTR CALLBACK ImportantDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp);
 INT_PTR CALLBACK AboutDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp);

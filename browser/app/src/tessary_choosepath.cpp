@@ -7,6 +7,7 @@
 #include "tessary.h"
 #include "win32/commdlg.h"
 #include "win32/menu.h"
+#include "win32/dialog.h"
 #include "win32/window_controls.h"
 
 namespace tessary {
@@ -186,6 +187,8 @@ void ChoosePath(HWND main, int exportMode) {
     ofn.lCustData = exportMode;
     std::string initial = ofn.lpstrInitialDir;
     ofn.lpstrInitialDir = initial.c_str();
+    // Export mode runs the format dialogs too.
+    win32::HelpTopicScope help(exportMode ? "export" : "choosepath");
     GetOpenFileName(&ofn);
     if (a.browser) a.browser->loadBitmapBlock(0);
 }

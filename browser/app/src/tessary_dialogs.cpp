@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tessary.h"
+#include "win32/dialog.h"
 #include "win32/window_controls.h"
 
 namespace tessary {
@@ -159,6 +160,7 @@ INT_PTR CALLBACK AboutDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM) {
 }
 
 int ShowAbout(HWND main) {
+    win32::HelpTopicScope help("help");
     return static_cast<int>(DialogBox(app().instance, MAKEINTRESOURCE(IDD_ABOUT), main, AboutDlgProc));
 }
 

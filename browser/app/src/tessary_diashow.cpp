@@ -10,6 +10,7 @@
 
 #include "tessary.h"
 #include "win32/commdlg.h"
+#include "win32/dialog.h"
 #include "win32/files.h"
 #include "win32/menu.h"
 
@@ -121,6 +122,7 @@ int OpenDiaShow(HWND main) {
     if (!AskSaveDiaShow(main)) return 0;
     char file[4096] = {};
     OPENFILENAME ofn = diaDialog(main, file, sizeof file, "Open DiaShow", OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST);
+    win32::HelpTopicScope help("diashow");
     if (!GetOpenFileName(&ofn)) return 0;
     a.diaName = file;
     bool ok = false;
@@ -185,6 +187,7 @@ int SaveDiaShowAs(HWND main) {
     char file[4096] = {};
     OPENFILENAME ofn = diaDialog(main, file, sizeof file, "Save DiaShow", OFN_OVERWRITEPROMPT);
     ofn.lpstrDefExt = "dia";
+    win32::HelpTopicScope help("diashow");
     if (!GetSaveFileName(&ofn)) return 0;
     if (!a.dia || a.dia->retNSlides() <= 0) return 0;
     a.diaName = file;
@@ -193,6 +196,7 @@ int SaveDiaShowAs(HWND main) {
 
 int PlayDiaShow(HWND main) {
     App& a = app();
+    win32::HelpTopicScope help("diashow");
     INT_PTR r = DialogBox(a.instance, MAKEINTRESOURCE(IDD_PLAY), main, PlayDlgProc);
     if (r == -1) return 0;
     if (r == 1 && a.dia) {

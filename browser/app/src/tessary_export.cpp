@@ -12,6 +12,7 @@
 #include "codecs/pcx_codec.h"
 #include "codecs/tiff_codec.h"
 #include "tessary.h"
+#include "win32/dialog.h"
 #include "win32/files.h"
 
 namespace {
@@ -132,6 +133,7 @@ int ShowThumbnailExport(HWND main, const char* extension) {
 }
 
 int CreateThumbnails(const char* extension) {
+    win32::HelpTopicScope help("export");
     if (!formatDialog(extension)) return 0;
     return ShowThumbnailExport(app().main, extension);
 }

@@ -14,6 +14,7 @@
 #include "codecs/pcd_icon.h"
 #include "browser_config.h"
 #include "tessary.h"
+#include "win32/dialog.h"
 #include "win32/menu.h"
 #include "win32/services.h"
 #include "win32/window_shell.h"
@@ -290,15 +291,12 @@ int command(HWND main, UINT id) {
             UpdateWindow(main);
         }
         return 1;
-    case CM_THUMBSIZE: DialogBox(a.instance, MAKEINTRESOURCE(IDD_SIZE), main, SizeDlgProc); return 1;
-    case CM_HELP: {
-        // The help beside the folder in use; when browsing led away from it,
-        // the one installed beside the program.
-        std::string help = a.currentFolder + "/teskard.hlp";
-        if (win32::help_page_of(help).empty()) help = win32::program_folder() + "teskard.hlp";
-        WinHelp(main, help.c_str(), HELP_INDEX, 0);
+    case CM_THUMBSIZE: {
+        win32::HelpTopicScope help("options");
+        DialogBox(a.instance, MAKEINTRESOURCE(IDD_SIZE), main, SizeDlgProc);
         return 1;
     }
+    case CM_HELP: ShowHelp(main, {}); return 1;
     case CM_ABOUT: ShowAbout(main); return 1;
     case CM_STOP: stopBrowsing(main, 1); return 1;
     case CM_CONTINUE: stopBrowsing(main, 0); return 1;
@@ -764,6 +762,8 @@ void ChoosePathFor(const char* handedOver) {
 
 void StartMainWindow(HWND main, const char* commandLine) {
     App& a = app();
+    // F1 in a dialog or a file dialog: the help at the dialog's topic.
+    win32::set_help_key_handler([main](HWND) { ShowHelp(main, win32::help_topic()); });
     ShowWindow(main, SW_SHOWNORMAL);
     UpdateWindow(main);
     if (a.s.importantMsg) a.s.importantMsg = ShowImportantMsg(main);
@@ -781,6 +781,7 @@ void StartMainWindow(HWND main, const char* commandLine) {
 
 void EndMainWindow() {
     App& a = app();
+    win32::set_help_key_handler(nullptr);
     if (a.main && IsWindow(a.main)) DestroyWindow(a.main);
     a.main = nullptr;
     a.text = nullptr;
@@ -789,6 +790,15 @@ void EndMainWindow() {
     if (a.background) DeleteObject(a.background);
     // The program's state ends with its window.
     a = App{};
+}
+
+void ShowHelp(HWND main, const std::string& topic) {
+    // The help beside the folder in use; when browsing led away from it,
+    // the one installed beside the program.
+    std::string help = app().currentFolder + "/teskard.hlp";
+    if (win32::help_page_of(help).empty()) help = win32::program_folder() + "teskard.hlp";
+    if (topic.empty()) WinHelp(main, help.c_str(), HELP_INDEX, 0);
+    else WinHelp(main, help.c_str(), HELP_KEY, reinterpret_cast<ULONG_PTR>(topic.c_str()));
 }
 
 bool TranslateMainAccelerator(MSG* m) {
@@ -808,8 +818,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, char* commandLine, int) {
         EndMainWindow();
         return 1;
     }
-    // F1 in a dialog or a file dialog: the help, as in the main window.
-    win32::set_help_key_handler([main](HWND) { SendMessage(main, WM_COMMAND, CM_HELP, 0); });
     StartMainWindow(main, commandLine);
     MSG m{};
     while (GetMessage(&m, nullptr, 0, 0) > 0) {
@@ -817,7 +825,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, char* commandLine, int) {
         TranslateMessage(&m);
         DispatchMessage(&m);
     }
-    win32::set_help_key_handler(nullptr);
     EndMainWindow();
     return static_cast<int>(m.wParam);
 }

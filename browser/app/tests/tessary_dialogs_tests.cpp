@@ -1,13 +1,18 @@
 // Choose Path under the dialog driver, the size dialog, the note, the about
 // and help boxes.
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
 
 #include "tessary_fixture.h"
 #include "testkit/screen_capture.h"
 #include "testkit/window_input.h"
 #include "win32/commdlg.h"
+#include "win32/dialog.h"
 #include "win32/menu.h"
 #include "win32/window_controls.h"
+#include "win32/window_testing.h"
 
 namespace {
 
@@ -101,6 +106,66 @@ TEST_F(DialogsTest, ExportModeChangesOnlyTheExportSettings) {
     });
     SendMessage(main, WM_COMMAND, CM_EXPORT, 0);
     EXPECT_EQ(1u, dialogs.record().size());
+}
+
+// F1 in each dialog opens the help at the dialog's topic, over the dialog:
+// the dialogs of templates, the file dialogs and the format dialog of an export.
+TEST_F(DialogsTest, F1InEachDialogOpensTheHelpAtItsTopic) {
+    testkit::TempFolder program;
+    testkit::FolderScope programScope(testkit::FolderScope::Program, program.path());
+    std::ifstream in(TESKARD_HELP_FILE, std::ios::binary);
+    program.write("teskard.html", std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    pictures(2, 16, 12);
+    testkit::TempFolder out;
+    HWND main = start(pics.path(), {"CurrPath=" + folder(), "CurrExportPath=" + out.path().substr(0, out.path().size() - 1)});
+    loadAll(a().browser);
+    struct Case {
+        UINT command;
+        const char* caption;  // the dialog's; null for a file dialog of the desktop's kind
+        const char* topic;
+    };
+    const Case cases[] = {
+        {CM_CHOOSEPATH, "Choose Path", "choosepath"},
+        {CM_EXPORT, "Export selected File(s) ...", "export"},
+        {CM_THUMBS_BMP + 1, "GIF-export", "export"},  // Create Thumbnails > GIF
+        {CM_THUMBSIZE, "Size", "options"},
+        {CM_DIAOPEN, nullptr, "diashow"},
+        {CM_DIASAVEAS, nullptr, "diashow"},
+        {CM_DIAPLAY, "Play Diashow", "diashow"},
+        {CM_ABOUT, "About Tessary", "help"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption ? c.caption : "a file dialog");
+        win32::testing::HelpViewer shown;
+        std::string caption;
+        // Only while it lives do file dialogs ask it (Choose Path's among them).
+        std::optional<testkit::ScriptedCommonDialogs> files;
+        if (c.caption) {
+            dialogs.then([&](HWND dlg) {
+                char text[128] = {};
+                GetWindowText(dlg, text, sizeof text);
+                caption = text;
+                win32::help_key(dlg);  // as F1 in it
+                shown = win32::testing::help_viewer();
+                EndDialog(dlg, 0);
+            });
+        } else {
+            files.emplace();
+            files->in_file_dialog([&] {
+                      win32::help_key(nullptr);
+                      shown = win32::testing::help_viewer();
+                  })
+                .cancel_file();
+        }
+        SendMessage(main, WM_COMMAND, c.command, 0);
+        if (c.caption) {
+            EXPECT_EQ(caption, c.caption);
+        }
+        EXPECT_TRUE(shown.shown);
+        EXPECT_EQ(shown.file, program.path() + "teskard.html");
+        EXPECT_EQ(shown.topic, c.topic);
+        win32::testing::close_help_viewers();
+    }
 }
 
 TEST_F(DialogsTest, SplitFilterString) {

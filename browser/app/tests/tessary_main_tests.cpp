@@ -449,7 +449,7 @@ TEST_F(MainTest, HelpShowsTheProgramsHelpFileAtItsIndex) {
     EXPECT_EQ("Tessary Help", v.title);
     EXPECT_EQ(program.path() + "teskard.html", v.file);
     EXPECT_EQ("Tessary – Index", v.top_text);
-    EXPECT_EQ((std::vector<std::string>{"Back", "Forward", "Index"}), v.buttons);
+    EXPECT_EQ((std::vector<std::string>{"Back", "Forward", "Index", "Close"}), v.buttons);
     win32::testing::close_help_viewers();
 
     // Without it anywhere the box names the file looked for.

@@ -298,6 +298,10 @@ ScriptedCommonDialogs& ScriptedCommonDialogs::cancel_file() {
     file_answers_.push_back({false, {}, 0});
     return *this;
 }
+ScriptedCommonDialogs& ScriptedCommonDialogs::in_file_dialog(std::function<void()> action) {
+    file_actions_.push_back(std::move(action));
+    return *this;
+}
 ScriptedCommonDialogs& ScriptedCommonDialogs::color(COLORREF c, std::map<int, COLORREF> custom) {
     color_answers_.push_back({true, c, std::move(custom)});
     return *this;
@@ -342,6 +346,11 @@ bool ScriptedCommonDialogs::file_dialog(const OPENFILENAME& ofn, bool save, std:
                                             strnlen(ofn.lpstrCustomFilter + label + 1, ofn.nMaxCustFilter - label - 1));
     }
     files_.push_back(rec);
+    if (!file_actions_.empty()) {
+        const std::function<void()> action = std::move(file_actions_.front());
+        file_actions_.pop_front();
+        action();
+    }
     if (file_answers_.empty()) {
         ADD_FAILURE() << "unscripted file dialog";
         return false;

@@ -11,6 +11,7 @@
 #include "raster.h"
 #include "vcl/forms.h"
 #include "win32/commdlg.h"
+#include "win32/dialog.h"
 #include "win32/services.h"
 
 namespace vcl {
@@ -95,6 +96,19 @@ bool TOpenDialog::run(bool save) {
     String initial = file_name_;
     std::memcpy(file.data(), initial.data(), std::min(initial.size(), file.size() - 1));
     if (OnShow) OnShow(this);
+    // F1 in the dialog: the help at its topic, while it runs.
+    struct HelpKey {
+        win32::HelpKeyHandler previous;
+        explicit HelpKey(const String& topic) {
+            win32::HelpKeyHandler own;
+            if (!topic.empty())
+                own = [topic](HWND) {
+                    if (!Application->HelpFile().empty()) Application->HelpJump(topic);
+                };
+            previous = win32::set_help_key_handler(std::move(own));
+        }
+        ~HelpKey() { win32::set_help_key_handler(std::move(previous)); }
+    } help(help_keyword_);
     bool chosen = false;
     for (;;) {
         OPENFILENAME ofn;

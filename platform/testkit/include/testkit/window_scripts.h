@@ -147,6 +147,9 @@ public:
 
     ScriptedCommonDialogs& file(std::string path, DWORD filter_index = 0);  // 0: keep the caller's index
     ScriptedCommonDialogs& cancel_file();
+    // Runs the action while the next file dialog is open, before its answer
+    // (as F1 pressed in it, which the file dialogs pass to win32::help_key).
+    ScriptedCommonDialogs& in_file_dialog(std::function<void()> action);
     // `custom`: custom colours the user changed, by index (0-15).
     ScriptedCommonDialogs& color(COLORREF c, std::map<int, COLORREF> custom = {});
     ScriptedCommonDialogs& cancel_color();
@@ -172,6 +175,7 @@ private:
         DWORD index;
     };
     std::deque<FileAnswer> file_answers_;
+    std::deque<std::function<void()>> file_actions_;
     struct ColorAnswer {
         bool ok;
         COLORREF color;

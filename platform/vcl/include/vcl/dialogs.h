@@ -34,6 +34,9 @@ public:
     void SetTitle(const String& t) { title_ = t; }
     String DefaultExt() const { return default_ext_; }
     void SetDefaultExt(const String& e) { default_ext_ = e; }
+    // The topic F1 in the dialog opens in the application's help; none when empty.
+    String HelpKeyword() const { return help_keyword_; }
+    void SetHelpKeyword(const String& topic) { help_keyword_ = topic; }
     TOpenOptions Options = ofHideReadOnly | ofEnableSizing;
     // Runs the dialog; on OK sets FileName and FilterIndex, then asks
     // OnCanClose (false shows the dialog again). True when a file was chosen.
@@ -44,7 +47,7 @@ public:
 
 protected:
     bool run(bool save);
-    String filter_, file_name_, initial_dir_, title_, default_ext_;
+    String filter_, file_name_, initial_dir_, title_, default_ext_, help_keyword_;
     int filter_index_ = 1;
 };
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "win32/window.h"
 #include "win32/window_resources.h"
@@ -88,7 +89,20 @@ bool dialog_ended(HWND dlg, INT_PTR* result);
 // `window` is the dialog, or null for a file dialog of the desktop's kind.
 // The program sets it at its start; without one F1 does nothing there.
 using HelpKeyHandler = std::function<void(HWND window)>;
-void set_help_key_handler(HelpKeyHandler handler);
+// Gives the handler set before.
+HelpKeyHandler set_help_key_handler(HelpKeyHandler handler);
 // Runs the handler for `window`; false when there is none.
 bool help_key(HWND window);
+// The help topic of the dialogs a command runs while the scope lives (a file
+// dialog, a dialog without a help button), for the handler to open; the
+// innermost scope's counts.
+class HelpTopicScope {
+public:
+    explicit HelpTopicScope(std::string topic);
+    ~HelpTopicScope();
+    HelpTopicScope(const HelpTopicScope&) = delete;
+    HelpTopicScope& operator=(const HelpTopicScope&) = delete;
+};
+// The topic of the innermost scope alive; empty when none is.
+std::string help_topic();
 }  // namespace win32

@@ -99,6 +99,7 @@ struct HelpViewer {
     std::string top_text, visible_text;
     std::vector<std::string> anchors, links;
     RECT frame{}, screen{};  // the viewer with its frame; the free part of its screen
+    std::string over;        // the title of the dialog it stands over, empty when none
 };
 HelpViewer help_viewer();
 // Deletes every help viewer (destroy_all_windows does too).

@@ -375,6 +375,7 @@ bool check_named_path(const std::string& named, const std::string& must_exist) {
 
 namespace wm {
 void install_dialog_frames();  // window/dialog_frames.cpp
+void install_key_watch();      // window/input.cpp
 }
 
 void make_qt_application() {
@@ -386,6 +387,7 @@ void make_qt_application() {
     QGuiApplication::setDesktopFileName(QString::fromStdString(name));
     load_qt_translation();
     wm::install_dialog_frames();
+    wm::install_key_watch();
 }
 
 }  // namespace win32

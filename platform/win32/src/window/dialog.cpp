@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "window/wm_internal.h"
 
@@ -322,9 +325,19 @@ HelpKeyHandler& help_key_handler() {
     static HelpKeyHandler h;
     return h;
 }
+std::vector<std::string>& help_topics() {
+    static std::vector<std::string> t;
+    return t;
+}
 }  // namespace
 
-void set_help_key_handler(HelpKeyHandler handler) { help_key_handler() = std::move(handler); }
+HelpTopicScope::HelpTopicScope(std::string topic) { help_topics().push_back(std::move(topic)); }
+HelpTopicScope::~HelpTopicScope() { help_topics().pop_back(); }
+std::string help_topic() { return help_topics().empty() ? std::string() : help_topics().back(); }
+
+HelpKeyHandler set_help_key_handler(HelpKeyHandler handler) {
+    return std::exchange(help_key_handler(), std::move(handler));
+}
 
 bool help_key(HWND window) {
     const HelpKeyHandler h = help_key_handler();  // a copy: the handler may set another

@@ -86,13 +86,13 @@ QWidget* program_window(HWND owner, const QWidget* besides) {
     return nullptr;
 }
 
-void install_dialog_frames() {
-    static QPointer<DialogFrames> filter;
-    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-    if (filter || !app) return;
-    filter = new DialogFrames(app);
-    app->installEventFilter(filter);
+QWidget* front_dialog(const QWidget* besides) {
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != besides) return modal;
+    QWidget* active = QApplication::activeWindow();
+    return active && active != besides && is_dialog(active) ? active : nullptr;
 }
+
+void install_dialog_frames() { install_application_filter<DialogFrames>(); }
 
 void make_dialog_frame(Window* w) {
     if (!w || !w->host || w->is_child()) return;

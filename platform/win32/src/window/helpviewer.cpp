@@ -18,6 +18,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <functional>
@@ -53,8 +54,8 @@ QString on_help_html(const QUrl& index) {
                    "<li>Bild auf, Bild ab, die Pfeiltasten und das Mausrad rollen den Text.</li></ul>"
                    "<h2>Schließen</h2>"
                    "<p>Das Fenster bleibt offen, während man im Programm weiterarbeitet, und schließt sich, wenn das "
-                   "Programm endet. Man kann es jederzeit selbst schließen; der nächste Hilfe-Befehl öffnet es "
-                   "wieder.</p>%1</body></html>")
+                   "Programm endet. Man kann es jederzeit selbst schließen: mit <b>Schließen</b>, Esc oder Strg+W; "
+                   "der nächste Hilfe-Befehl öffnet es wieder.</p>%1</body></html>")
             .arg(link.isEmpty() ? QString() : QStringLiteral("<p><a href=\"%1\">Zum Inhalt der Hilfe</a></p>").arg(link));
     return QStringLiteral(
                "<html><head><meta charset=\"utf-8\"><title>Using Help</title></head><body>"
@@ -69,7 +70,8 @@ QString on_help_html(const QUrl& index) {
                "<li>Page Up, Page Down, the arrow keys and the mouse wheel scroll the text.</li></ul>"
                "<h2>Closing</h2>"
                "<p>The window stays open while you go on working in the program and closes when the program ends. "
-               "You may close it yourself at any time; the next help command opens it again.</p>%1</body></html>")
+               "You may close it yourself at any time: with <b>Close</b>, Esc or Ctrl+W; the next help command "
+               "opens it again.</p>%1</body></html>")
         .arg(link.isEmpty() ? QString() : QStringLiteral("<p><a href=\"%1\">To the help index</a></p>").arg(link));
 }
 
@@ -113,6 +115,10 @@ public:
         index = bar->addAction(QString::fromUtf8(own_text("Index", "Inhalt")), this, [this] { go(browser->index, {}); });
         index->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Home));
         index->setEnabled(!file.isEmpty());
+        // Escape, Ctrl+W and Alt+F4 close it also where no window manager gives it a close box.
+        close_action = bar->addAction(QString::fromUtf8(own_text("Close", "Schließen")), this, [this] { close(); });
+        close_action->setShortcuts({QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W),
+                                    QKeySequence(Qt::ALT | Qt::Key_F4)});
         back->setEnabled(false);
         forward->setEnabled(false);
         connect(browser, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) { follow(url); });
@@ -183,10 +189,27 @@ public:
         bool operator==(const Place& o) const { return page == o.page && topic == o.topic; }
     };
 
+    // Asked for from a dialog, the viewer becomes the dialog's transient
+    // window: a window manager keeps it above the dialog, and a modal dialog
+    // lets it take input. A window manager reads that relation as the window
+    // is mapped, so a viewer already shown is shown again.
+    void stand_over(QWidget* dialog) {
+        QWindow* over = dialog ? dialog->windowHandle() : nullptr;
+        if (!over) return;
+        winId();  // makes its window
+        QWindow* own = windowHandle();
+        if (!own || own->transientParent() == over) return;
+        const bool shown = isVisible();
+        if (shown) hide();
+        own->setTransientParent(over);
+        if (shown) show();
+    }
+
     // Shows a page at its topic, scrolled to the top of the window.
     void show_place(const Place& p) {
         QUrl target = p.page;
         if (!p.topic.isEmpty()) target.setFragment(p.topic);
+        stand_over(wm::front_dialog(this));
         if (!isVisible()) show();
         raise();
         activateWindow();
@@ -215,7 +238,7 @@ public:
 
     static constexpr int kWidth = 720, kHeight = 640;
     HelpBrowser* browser = nullptr;
-    QAction *back = nullptr, *forward = nullptr, *index = nullptr;
+    QAction *back = nullptr, *forward = nullptr, *index = nullptr, *close_action = nullptr;
     QString title;
     std::vector<Place> way;  // every place shown, in order
     std::size_t at = 0;      // the one shown now
@@ -312,7 +335,9 @@ HelpViewer help_viewer() {
     const QUrl source = w->browser->source();
     v.file = source.isLocalFile() ? source.toLocalFile().toStdString() : source.toString(QUrl::RemoveFragment).toStdString();
     v.topic = source.fragment().toStdString();
-    for (QAction* a : {w->back, w->forward, w->index}) v.buttons.push_back(a->text().toStdString());
+    for (QAction* a : {w->back, w->forward, w->index, w->close_action}) v.buttons.push_back(a->text().toStdString());
+    if (QWindow* over = w->windowHandle() ? w->windowHandle()->transientParent() : nullptr)
+        v.over = over->title().toStdString();
     v.back = w->back->isEnabled();
     v.forward = w->forward->isEnabled();
     QTextBrowser* b = w->browser;
@@ -341,7 +366,7 @@ HelpViewer help_viewer() {
 bool press_help_button(const std::string& text) {
     HelpWindow* w = last_viewer();
     if (!w) return false;
-    for (QAction* a : {w->back, w->forward, w->index})
+    for (QAction* a : {w->back, w->forward, w->index, w->close_action})
         if (a->text().toStdString() == text) {
             if (!a->isEnabled()) return false;
             a->trigger();

@@ -133,6 +133,48 @@ void sync_modifiers(Qt::KeyboardModifiers m) {
 
 Window* capture_window() { return live(GetCapture()); }
 
+// The key of a key event, 0 when it has none here.
+int vk_of(const QKeyEvent* ke) {
+    int vk = vk_from_qt(ke->key());
+    if (!vk && !ke->text().isEmpty()) {
+        QChar c = ke->text().at(0).toUpper();
+        if (c.unicode() < 128) vk = c.unicode();
+    }
+    return vk;
+}
+
+void note_key(int vk, bool down, Qt::KeyboardModifiers modifiers) {
+    set_key_down(vk, down);
+    sync_modifiers(modifiers);
+    if (vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU) set_key_down(vk, down);
+}
+
+// Keys pressed and released in windows that are not the layer's (the help
+// viewer, a file dialog, an open menu) count as well; a window or the
+// program losing the keyboard forgets the keys held, whose release another
+// window or program gets.
+class KeyWatch final : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* o, QEvent* e) override {
+        switch (e->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease: {
+            auto* w = qobject_cast<QWidget*>(o);
+            if (!w || dynamic_cast<HostWidget*>(w->window())) return false;  // its host tracks it
+            auto* ke = static_cast<QKeyEvent*>(e);
+            if (const int vk = vk_of(ke)) note_key(vk, e->type() == QEvent::KeyPress, ke->modifiers());
+            return false;
+        }
+        case QEvent::WindowDeactivate:
+            if (auto* w = qobject_cast<QWidget*>(o); w && w->isWindow()) forget_held_keys();
+            return false;
+        case QEvent::ApplicationDeactivate: forget_held_keys(); return false;
+        default: return false;
+        }
+    }
+};
+
 // The key state the program sees now: that of the input message it is
 // handling while later input waits, else the state now.
 const KeyState& program_keys(bool pending) { return pending && g_msg_keys_set ? g_msg_keys : g_keys; }
@@ -142,6 +184,8 @@ Window* top_of(Window* w) {
     while (w && w->parent) w = w->parent;
     return w;
 }
+
+void install_key_watch() { install_application_filter<KeyWatch>(); }
 
 KeyState live_key_state() {
     std::lock_guard<std::mutex> lock(g_key_mutex);
@@ -160,6 +204,13 @@ void set_key_down(int vk, bool down) {
     BYTE& k = g_keys[static_cast<std::size_t>(vk)];
     if (down && !(k & 0x80)) k ^= 0x01;
     k = static_cast<BYTE>(down ? (k | 0x80) : (k & 0x7F));
+}
+
+void forget_held_keys() {
+    std::lock_guard<std::mutex> lock(g_key_mutex);
+    for (KeyState* keys : {&g_keys, &g_msg_keys})
+        for (std::size_t vk = 0; vk < keys->size(); ++vk)
+            if (vk != VK_LBUTTON && vk != VK_RBUTTON && vk != VK_MBUTTON) (*keys)[vk] &= 0x7F;  // toggles stay
 }
 
 void set_mouse_buttons(bool left, bool right, bool middle) {
@@ -315,17 +366,11 @@ bool translate_input(Window* w, QEvent* e, QPoint client_pos, bool) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
         auto* ke = static_cast<QKeyEvent*>(e);
-        int vk = vk_from_qt(ke->key());
-        if (!vk && !ke->text().isEmpty()) {
-            QChar c = ke->text().at(0).toUpper();
-            if (c.unicode() < 128) vk = c.unicode();
-        }
+        const int vk = vk_of(ke);
         if (!vk) return false;
         bool down = e->type() == QEvent::KeyPress;
         bool was_down = live_key(vk) < 0;
-        set_key_down(vk, down);
-        sync_modifiers(ke->modifiers());
-        if (vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU) set_key_down(vk, down);
+        note_key(vk, down, ke->modifiers());
         Window* t = live(GetFocus());
         if (!t || top_of(t) != top_of(w)) t = w;
         bool alt = (ke->modifiers() & Qt::AltModifier) && vk != VK_MENU;

@@ -349,6 +349,7 @@ void ensure_application() {
     std::signal(SIGXFSZ, SIG_IGN);
     make_qt_application();
     install_dialog_frames();
+    install_key_watch();
     if (!g_pump && qobject_cast<QApplication*>(QCoreApplication::instance())) {
         g_pump = new Pump;
         g_pump->moveToThread(QCoreApplication::instance()->thread());

@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include <QApplication>
 #include <QImage>
 #include <QPointer>
 #include <QRegion>
@@ -166,6 +167,11 @@ void set_message_key_state(const KeyState& keys);
 bool queued_input_pending();
 Window* top_of(Window* w);  // the top-level window that holds w
 void set_key_down(int vk, bool down);
+// The keys held are up (the toggles stay): the program lost the keyboard.
+void forget_held_keys();
+// The application's watch over keys seen outside the layer's windows and
+// over the loss of the keyboard, installed once.
+void install_key_watch();
 WPARAM mouse_key_flags();
 void set_mouse_buttons(bool left, bool right, bool middle);
 void set_cursor_pos(POINT screen);
@@ -344,6 +350,17 @@ void show_window_title(Window* w);
 // its menu bar up to date. Takes the child, its client or the frame.
 void mdi_decor_changed(Window* w);
 
+// One event filter of the class over the whole application, installed once
+// a Qt application runs.
+template <class Filter>
+void install_application_filter() {
+    static QPointer<Filter> filter;
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (filter || !app) return;
+    filter = new Filter(app);
+    app->installEventFilter(filter);
+}
+
 // Dialogs (dialog_frames.cpp): the application's watch over every dialog's
 // frame, installed once; a top-level window made a dialog of its owner,
 // without minimise and maximise, of a fixed size unless WS_THICKFRAME.
@@ -353,6 +370,9 @@ void make_dialog_frame(Window* w);
 // top-level window, else the active window, else the first one shown that
 // is no dialog; never `besides`.
 QWidget* program_window(HWND owner, const QWidget* besides);
+// The dialog in front: the modal one running, else the active window when it
+// is a dialog; null when there is none but `besides`.
+QWidget* front_dialog(const QWidget* besides);
 
 // ---- dialogs -----------------------------------------------------------------------------
 bool dialog_handles_key(Window* dlg, MSG* msg);

@@ -10,6 +10,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -299,6 +300,77 @@ LRESULT CALLBACK key_state_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CHAR: g_keys_seen.push_back("char " + std::to_string(wp)); return 0;
     case WM_COMMAND: g_keys_seen.push_back("command " + std::to_string(LOWORD(wp))); return 0;
     default: return DefWindowProc(h, msg, wp, lp);
+    }
+}
+
+// A key's state is the key's own, whichever window hears it: one released
+// while a window that is not the layer's had the keys (the help viewer, a
+// file dialog) is up, and so is every key held when a window or the program
+// loses the keyboard, whose release another gets. Toggles stay.
+TEST_F(Messages, KeysReleasedElsewhereOrHeldWhenTheKeyboardGoesAreUp) {
+    HWND top = CreateWindow("STATIC", "keys", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr,
+                            nullptr, nullptr);
+    SetFocus(top);
+    QWidget* host = win32::testing::window_widget(top);
+    ASSERT_TRUE(host);
+    QWidget other;  // a window of the program that is not the layer's
+    other.show();
+    QCoreApplication::processEvents();  // its showing and activation done
+    const auto send = [](QObject* to, QEvent::Type type, int key) {
+        QKeyEvent ev(type, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(to, &ev);
+    };
+    const auto drain = [] {
+        MSG m;
+        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+    };
+    struct Case {
+        const char* what;
+        int key, vk;
+        std::function<void()> press, lose;
+        bool down_before;  // the layer sees the key held before it goes
+    };
+    const Case cases[] = {
+        {"released in another window", Qt::Key_F1, VK_F1, [&] { send(host, QEvent::KeyPress, Qt::Key_F1); },
+         [&] { send(&other, QEvent::KeyRelease, Qt::Key_F1); }, true},
+        {"held as the window loses the keys", Qt::Key_F1, VK_F1, [&] { send(host, QEvent::KeyPress, Qt::Key_F1); },
+         [&] {
+             QEvent ev(QEvent::WindowDeactivate);
+             QCoreApplication::sendEvent(host, &ev);
+         },
+         true},
+        {"held as the program loses the keys", Qt::Key_CapsLock, VK_CAPITAL,
+         [&] { send(host, QEvent::KeyPress, Qt::Key_CapsLock); },
+         [&] {
+             QEvent ev(QEvent::ApplicationDeactivate);
+             QCoreApplication::sendEvent(QCoreApplication::instance(), &ev);
+         },
+         true},
+        {"pressed and released in another window", Qt::Key_F1, VK_F1,
+         [&] { send(&other, QEvent::KeyPress, Qt::Key_F1); },
+         [&] { send(&other, QEvent::KeyRelease, Qt::Key_F1); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool toggled_before = (GetKeyState(c.vk) & 1) != 0;
+        c.press();
+        drain();
+        EXPECT_EQ(GetAsyncKeyState(c.vk) < 0, c.down_before);
+        EXPECT_EQ(GetKeyState(c.vk) < 0, c.down_before);
+        c.lose();
+        drain();
+        EXPECT_GE(GetAsyncKeyState(c.vk), 0);
+        EXPECT_GE(GetKeyState(c.vk), 0);
+        EXPECT_NE((GetKeyState(c.vk) & 1) != 0, toggled_before);  // one press: toggled once
+        // The next press is a first one, not a repeat of a key held.
+        send(host, QEvent::KeyPress, c.key);
+        MSG m{};
+        ASSERT_TRUE(PeekMessage(&m, top, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE));
+        EXPECT_EQ(m.lParam & (1 << 30), 0);
+        EXPECT_LT(GetKeyState(c.vk), 0);
+        send(host, QEvent::KeyRelease, c.key);
+        drain();
+        EXPECT_GE(GetKeyState(c.vk), 0);
     }
 }
 

@@ -1,11 +1,15 @@
 // Common dialogs, clipboard, shell, WinHelp, resources and threads.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialog>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -402,7 +406,7 @@ TEST_F(Periphery, HelpViewerGoesBackForwardAndToTheIndex) {
     const std::string hlp = tmp.path() + "Limnery.hlp";
     ASSERT_TRUE(WinHelp(nullptr, hlp.c_str(), HELP_INDEX, 0));
     auto v = win32::testing::help_viewer();
-    EXPECT_EQ(v.buttons, (std::vector<std::string>{"Zurück", "Vorwärts", "Inhalt"}));
+    EXPECT_EQ(v.buttons, (std::vector<std::string>{"Zurück", "Vorwärts", "Inhalt", "Schließen"}));
     EXPECT_FALSE(v.back);
     EXPECT_FALSE(v.forward);
     ASSERT_TRUE(win32::testing::follow_help_link("#hlp_index"));
@@ -430,7 +434,79 @@ TEST_F(Periphery, HelpViewerGoesBackForwardAndToTheIndex) {
         EXPECT_EQ(v.back, s.back);
         EXPECT_EQ(v.forward, s.forward);
     }
+    // Schließen closes it; the next help command opens it again.
+    ASSERT_TRUE(win32::testing::press_help_button("Schließen"));
+    EXPECT_FALSE(win32::testing::help_viewer().shown);
+    ASSERT_TRUE(WinHelp(nullptr, hlp.c_str(), HELP_CONTEXT, 901));
+    v = win32::testing::help_viewer();
+    EXPECT_TRUE(v.shown);
+    EXPECT_EQ(v.top_text, "Thema 901");
     win32::set_program_language("");
+}
+
+// Help asked for while a dialog is in front opens over that dialog (as its
+// transient window, which a modal dialog lets take input): a modal Qt
+// dialog (the file dialogs) or a dialog of a template; over none when the
+// program's own window is in front.
+INT_PTR CALLBACK plain_dialog(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDIALOG; }
+
+TEST_F(Periphery, HelpViewerStandsOverTheDialogInFront) {
+    testkit::TempFolder tmp;
+    tmp.write("Limnery.html", help_page("Limnery Hilfe"));
+    const std::string hlp = tmp.path() + "Limnery.hlp";
+    HMODULE module = win32::register_module("helpover");
+    win32::DialogTemplate t;
+    t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+    t.cx = 120;
+    t.cy = 60;
+    t.caption = "Info über";
+    t.items = {{"BUTTON", "OK", IDOK, 35, 40, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP, 0}};
+    win32::register_dialog(module, 300, t);
+    HWND main = CreateWindow("STATIC", "Programm", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300, nullptr,
+                             nullptr, nullptr, nullptr);
+    struct Case {
+        const char* what;
+        std::function<std::function<void()>()> open;  // opens the dialog, gives what closes it
+        const char* over;
+    };
+    const Case cases[] = {
+        {"a modal Qt dialog",
+         [] {
+             auto* d = new QDialog;
+             d->setWindowTitle("Öffnen");
+             d->setWindowModality(Qt::ApplicationModal);
+             d->show();
+             d->activateWindow();
+             return std::function<void()>([d] { delete d; });
+         },
+         "Öffnen"},
+        {"a dialog of a template",
+         [&] {
+             HWND dlg = CreateDialog(module, MAKEINTRESOURCE(300), main, plain_dialog);
+             ShowWindow(dlg, SW_SHOW);
+             SetActiveWindow(dlg);
+             return std::function<void()>([dlg] { DestroyWindow(dlg); });
+         },
+         "Info über"},
+        {"the program's window",
+         [&] {
+             SetActiveWindow(main);
+             return std::function<void()>([] {});
+         },
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::function<void()> close = c.open();
+        QApplication::processEvents();
+        ASSERT_TRUE(WinHelp(main, hlp.c_str(), HELP_CONTEXT, 901));
+        const win32::testing::HelpViewer v = win32::testing::help_viewer();
+        EXPECT_TRUE(v.shown);
+        EXPECT_EQ(v.over, c.over);
+        EXPECT_EQ(v.topic, "901");
+        close();
+        win32::testing::close_help_viewers();
+    }
 }
 
 // Every topic shown is a step of the way back and forward, a topic of the
@@ -546,7 +622,8 @@ TEST_F(Periphery, HelpOnHelpExplainsTheViewerInTheProgramsLanguage) {
         EXPECT_EQ(v.title, c.title);
         EXPECT_EQ(v.top_text, c.heading);
         EXPECT_NE(v.visible_text.find(c.back_button), std::string::npos) << v.visible_text;
-        EXPECT_EQ(v.buttons.back(), c.index_button);
+        ASSERT_EQ(v.buttons.size(), 4u);
+        EXPECT_EQ(v.buttons[2], c.index_button);
         // Its link and the index button lead to the help file's top.
         EXPECT_EQ(v.links.size(), c.index ? 1u : 0u);
         EXPECT_EQ(win32::testing::press_help_button(c.index_button), c.index);
