@@ -113,18 +113,167 @@ TEST_F(EditorPages, ThePreviewBreaksThePagesAsThePrintoutDoes) {
     EXPECT_EQ(static_cast<int>(device.Pages.size()), PreviewPages);
 }
 
+testkit::GrayPicture Gray(const QImage& img) {
+    testkit::GrayPicture g;
+    g.width = img.width(), g.height = img.height();
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) g.pixels.push_back(static_cast<unsigned char>(qGray(img.pixel(x, y))));
+    return g;
+}
+
+// The ink's box in fractions of the picture.
+struct Fractions {
+    double left, top, right, bottom;
+};
+Fractions FractionsOf(const testkit::Ink& ink, const testkit::GrayPicture& p) {
+    return {double(ink.left) / p.width, double(ink.top) / p.height, double(ink.right) / p.width,
+            double(ink.bottom) / p.height};
+}
+
+enum class Road { Text, Window, PrintPage };
+const char* Name(Road r) { return r == Road::Text ? "text" : r == Road::Window ? "window" : "print page"; }
 // A queue for each paper, the A4 one the default.
 class Paper : public EditorPages {
 protected:
     testkit::PrivateCups Cups;
     std::string Output, LetterOutput;
+    // Where the jobs of the queue of `paper` beyond A4 and Letter go.
+    std::string OutputOf(const testkit::QueuePaper& paper) { return Cups.folder() + "out/" + paper.name + ".pdf"; }
     void SetUp() override {
         if (!Cups.ready()) GTEST_SKIP() << "no private print service: " << Cups.why();
         Output = Cups.folder() + "out/job.pdf";
         LetterOutput = Cups.folder() + "out/letter.pdf";
         ASSERT_TRUE(Cups.add_queue("Rand", Output)) << Cups.error_log();
         ASSERT_TRUE(Cups.add_queue("RandLetter", LetterOutput, testkit::kLetterPaper)) << Cups.error_log();
+        for (const testkit::QueuePaper* paper : {&testkit::kB5Paper, &testkit::kIsoB5Paper, &testkit::kExecutivePaper,
+                                                 &testkit::kTabloidPaper, &testkit::kCustomPaper})
+            ASSERT_TRUE(Cups.add_queue(std::string("Rand") + paper->name, OutputOf(*paper), *paper, false))
+                << Cups.error_log();
         Start();
+    }
+    // The window of `road` printed on the queue now set up, as the menu's
+    // "drucken" prints it, onto `output`: every mark lands inside the
+    // printable area of the sheet, and the paper has the preview's pages
+    // with the same content at the same places.
+    void PrintAsPreviewed(Road road, const testkit::QueuePaper& paper, bool turned, const std::string& output,
+                          const std::string& what) {
+        std::remove(output.c_str());
+        // The window of the road and its preview's pages, as shown.
+        std::vector<testkit::GrayPicture> shown;
+        std::vector<std::vector<std::string>> shownLines;
+        TMDIChild* child = nullptr;
+        CountingEditor* editor = nullptr;
+        if (road == Road::PrintPage) {
+            TWindow* view = Client().OpenViewWindow(limnery_test::Picture(120, 90), nullptr, "v");
+            testkit::pump();
+            view->GetParentO()->MoveWindow(40, 30, 300, 220, true);
+            Client().EvCommand(93, nullptr, 0);
+            testkit::pump();
+            for (TMDIChild* m : Client().GetMDIChildren())
+                if (dynamic_cast<TDruckChild*>(m)) child = m;
+            ASSERT_TRUE(child) << what;
+            child->MoveWindow(360, 0, 420, 600, true);
+            testkit::pump();
+            auto* layout = dynamic_cast<TDruckDialog*>(child->GetClientWindow())->Layout;
+            layout->PreviewPage->UpdateWindow();
+            shown.push_back(Gray(win32::testing::window_image(layout->PreviewPage->GetHandle())));
+        } else {
+            TWindow* printed = nullptr;
+            if (road == Road::Text) {
+                editor = new CountingEditor;
+                child = new TLimneryMDIChild(Client(), "Text", editor);
+                ASSERT_TRUE(child->Create());
+                std::string text;
+                for (int i = 1; i <= 80; ++i) text += (i > 1 ? "\r\n" : "") + std::string("Zeile ") + std::to_string(i);
+                editor->SetWindowText(text.c_str());
+                printed = editor;
+            } else {
+                printed = Client().OpenViewWindow(limnery_test::Picture(160, 120), nullptr, "v");
+                child = dynamic_cast<TMDIChild*>(printed->GetParentO());
+                if (!child) child = Client().GetActiveMDIChild();
+                ASSERT_TRUE(child) << what;
+                // What "drucken" prints: the window's client window.
+                printed = child->GetClientWindow();
+            }
+            testkit::pump();
+            ++App->PrintingCount;
+            TApxPreviewWin* preview = ShowPreview(*App, printed, 1000, 900);
+            ASSERT_TRUE(preview) << what;
+            for (int page = 1;; ++page) {
+                if (editor) editor->Drawn.clear();
+                preview->Page1->Invalidate();
+                preview->Page1->UpdateWindow();
+                shown.push_back(Gray(win32::testing::window_image(preview->Page1->GetHandle())));
+                if (editor) {
+                    std::vector<std::string> lines;
+                    for (const auto& call : editor->Drawn.empty() ? std::vector<win32::GdiCall>() : editor->Drawn.back())
+                        lines.push_back(call.text);
+                    shownLines.push_back(lines);
+                }
+                if (page >= App->Printer->GetSetup().MaxPage || page >= 10) break;
+                preview->CmNext();
+                testkit::pump();
+            }
+            delete preview;
+            --App->PrintingCount;
+            child->BringWindowToTop();
+            testkit::pump();
+        }
+
+        // Printed as the menu's "drucken" prints the active window.
+        if (editor) editor->Drawn.clear();
+        ASSERT_EQ(Client().GetActiveMDIChild(), child) << what;
+        App->GetMainWindow()->SendMessage(WM_COMMAND, 24337, 0);
+        ASSERT_TRUE(Cups.wait_idle()) << Cups.error_log();
+
+        // The sheet, upright as it comes out; the printable area inside its
+        // margins, turned back for a landscape page.
+        const auto px = [](int points) { return points * 300 / 72; };
+        const int L = px(paper.left), T = px(paper.top), R = px(paper.right), B = px(paper.bottom);
+        int pages = 0;
+        int lines = 0;
+        for (int page = 1; page <= static_cast<int>(shown.size()); ++page) {
+            const std::string at = what + ", page " + std::to_string(page);
+            const testkit::GrayPicture sheet = testkit::render_paper(output, page, 300, &pages);
+            ASSERT_FALSE(sheet.empty()) << at << "\n" << Cups.error_log();
+            EXPECT_NEAR(sheet.width, px(paper.width), 2) << at;
+            EXPECT_NEAR(sheet.height, px(paper.height), 2) << at;
+            const testkit::Ink all = testkit::ink_of(sheet);
+            ASSERT_FALSE(all.blank()) << at;
+            EXPECT_GE(all.left, L - 1) << at;
+            EXPECT_GE(all.top, T - 1) << at;
+            EXPECT_LE(all.right, sheet.width - R + 1) << at;
+            EXPECT_LE(all.bottom, sheet.height - B + 1) << at;
+            testkit::GrayPicture area = sheet.crop(L, T, sheet.width - R, sheet.height - B);
+            if (turned) area = area.turned_clockwise();
+            const testkit::Ink onPaper = testkit::ink_of(area);
+            const testkit::Ink inPreview = testkit::ink_of(shown[page - 1], 200);
+            ASSERT_FALSE(inPreview.blank()) << at;
+            const Fractions p = FractionsOf(onPaper, area), v = FractionsOf(inPreview, shown[page - 1]);
+            EXPECT_NEAR(p.left, v.left, 0.02) << at;
+            EXPECT_NEAR(p.top, v.top, 0.02) << at;
+            EXPECT_NEAR(p.right, v.right, 0.02) << at;
+            EXPECT_NEAR(p.bottom, v.bottom, 0.02) << at;
+            if (editor) {
+                // The preview's lines, each whole: bands of one height.
+                ASSERT_LE(static_cast<std::size_t>(page), editor->Drawn.size()) << at;
+                std::vector<std::string> printedLines;
+                for (const auto& call : editor->Drawn[page - 1]) printedLines.push_back(call.text);
+                EXPECT_EQ(printedLines, shownLines[page - 1]) << at;
+                EXPECT_EQ(onPaper.bands.size(), printedLines.size()) << at;
+                int low = INT_MAX, high = 0;
+                for (const auto& [top, bottom] : onPaper.bands)
+                    low = std::min(low, bottom - top), high = std::max(high, bottom - top);
+                EXPECT_LE(high - low, 3) << at << ": a line cut at the page's end";
+                lines += static_cast<int>(onPaper.bands.size());
+            }
+        }
+        EXPECT_EQ(pages, static_cast<int>(shown.size())) << what;
+        if (editor) {
+            EXPECT_EQ(lines, 80) << what;
+        }
+        for (TMDIChild* m : Client().GetMDIChildren()) m->CloseWindow();
+        testkit::pump();
     }
 };
 
@@ -214,26 +363,6 @@ TEST_F(Paper, ThePrintPageShowsTheNewPrintersSheetAtOnce) {
     }
 }
 
-testkit::GrayPicture Gray(const QImage& img) {
-    testkit::GrayPicture g;
-    g.width = img.width(), g.height = img.height();
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x) g.pixels.push_back(static_cast<unsigned char>(qGray(img.pixel(x, y))));
-    return g;
-}
-
-// The ink's box in fractions of the picture.
-struct Fractions {
-    double left, top, right, bottom;
-};
-Fractions FractionsOf(const testkit::Ink& ink, const testkit::GrayPicture& p) {
-    return {double(ink.left) / p.width, double(ink.top) / p.height, double(ink.right) / p.width,
-            double(ink.bottom) / p.height};
-}
-
-enum class Road { Text, Window, PrintPage };
-const char* Name(Road r) { return r == Road::Text ? "text" : r == Road::Window ? "window" : "print page"; }
-
 // The text printout, the window printout and the print page, on A4 and US
 // Letter queues whose four margins differ, upright and turned: every mark
 // lands inside the printable area of the sheet, the paper has the preview's
@@ -261,8 +390,6 @@ TEST_F(Paper, EveryRoadPrintsInsideThePrintableAreaAsItsPreviewShows) {
     for (const Case& c : cases) {
         const bool letter = c.paper == &testkit::kLetterPaper, turned = c.orientation == DMORIENT_LANDSCAPE;
         const std::string what = std::string(Name(c.road)) + " on " + c.paper->name + (turned ? " turned" : "");
-        const std::string output = letter ? LetterOutput : Output;
-        std::remove(output.c_str());
         // The queue and the orientation, chosen in the set-up dialog.
         testkit::ScriptedPrintDialogs dialogs({Queue("Rand"), Queue("RandLetter")});
         testkit::PrintAnswer choice;
@@ -273,123 +400,94 @@ TEST_F(Paper, EveryRoadPrintsInsideThePrintableAreaAsItsPreviewShows) {
         App->Printer->Setup(App->GetMainWindow());
         ASSERT_EQ(App->Printer->GetDevice().Device, *choice.printer) << what;
 
-        // The window of the road and its preview's pages, as shown.
-        std::vector<testkit::GrayPicture> shown;
-        std::vector<std::vector<std::string>> shownLines;
-        TMDIChild* child = nullptr;
-        CountingEditor* editor = nullptr;
-        if (c.road == Road::PrintPage) {
-            TWindow* view = Client().OpenViewWindow(limnery_test::Picture(120, 90), nullptr, "v");
-            testkit::pump();
-            view->GetParentO()->MoveWindow(40, 30, 300, 220, true);
-            Client().EvCommand(93, nullptr, 0);
-            testkit::pump();
-            for (TMDIChild* m : Client().GetMDIChildren())
-                if (dynamic_cast<TDruckChild*>(m)) child = m;
-            ASSERT_TRUE(child) << what;
-            child->MoveWindow(360, 0, 420, 600, true);
-            testkit::pump();
-            auto* layout = dynamic_cast<TDruckDialog*>(child->GetClientWindow())->Layout;
-            layout->PreviewPage->UpdateWindow();
-            shown.push_back(Gray(win32::testing::window_image(layout->PreviewPage->GetHandle())));
-        } else {
-            TWindow* printed = nullptr;
-            if (c.road == Road::Text) {
-                editor = new CountingEditor;
-                child = new TLimneryMDIChild(Client(), "Text", editor);
-                ASSERT_TRUE(child->Create());
-                std::string text;
-                for (int i = 1; i <= 80; ++i) text += (i > 1 ? "\r\n" : "") + std::string("Zeile ") + std::to_string(i);
-                editor->SetWindowText(text.c_str());
-                printed = editor;
-            } else {
-                printed = Client().OpenViewWindow(limnery_test::Picture(160, 120), nullptr, "v");
-                child = dynamic_cast<TMDIChild*>(printed->GetParentO());
-                if (!child) child = Client().GetActiveMDIChild();
-                ASSERT_TRUE(child) << what;
-                // What "drucken" prints: the window's client window.
-                printed = child->GetClientWindow();
-            }
-            testkit::pump();
-            ++App->PrintingCount;
-            TApxPreviewWin* preview = ShowPreview(*App, printed, 1000, 900);
-            ASSERT_TRUE(preview) << what;
-            for (int page = 1;; ++page) {
-                if (editor) editor->Drawn.clear();
-                preview->Page1->Invalidate();
-                preview->Page1->UpdateWindow();
-                shown.push_back(Gray(win32::testing::window_image(preview->Page1->GetHandle())));
-                if (editor) {
-                    std::vector<std::string> lines;
-                    for (const auto& call : editor->Drawn.empty() ? std::vector<win32::GdiCall>() : editor->Drawn.back())
-                        lines.push_back(call.text);
-                    shownLines.push_back(lines);
-                }
-                if (page >= App->Printer->GetSetup().MaxPage || page >= 10) break;
-                preview->CmNext();
-                testkit::pump();
-            }
-            delete preview;
-            --App->PrintingCount;
-            child->BringWindowToTop();
-            testkit::pump();
-        }
-
-        // Printed as the menu's "drucken" prints the active window.
-        if (editor) editor->Drawn.clear();
-        ASSERT_EQ(Client().GetActiveMDIChild(), child) << what;
-        App->GetMainWindow()->SendMessage(WM_COMMAND, 24337, 0);
-        ASSERT_TRUE(Cups.wait_idle()) << Cups.error_log();
-
-        // The sheet, upright as it comes out; the printable area inside its
-        // margins, turned back for a landscape page.
-        const auto px = [](int points) { return points * 300 / 72; };
-        const int L = px(c.paper->left), T = px(c.paper->top), R = px(c.paper->right), B = px(c.paper->bottom);
-        int pages = 0;
-        int lines = 0;
-        for (int page = 1; page <= static_cast<int>(shown.size()); ++page) {
-            const std::string at = what + ", page " + std::to_string(page);
-            const testkit::GrayPicture sheet = testkit::render_paper(output, page, 300, &pages);
-            ASSERT_FALSE(sheet.empty()) << at << "\n" << Cups.error_log();
-            EXPECT_NEAR(sheet.width, px(c.paper->width), 2) << at;
-            EXPECT_NEAR(sheet.height, px(c.paper->height), 2) << at;
-            const testkit::Ink all = testkit::ink_of(sheet);
-            ASSERT_FALSE(all.blank()) << at;
-            EXPECT_GE(all.left, L - 1) << at;
-            EXPECT_GE(all.top, T - 1) << at;
-            EXPECT_LE(all.right, sheet.width - R + 1) << at;
-            EXPECT_LE(all.bottom, sheet.height - B + 1) << at;
-            testkit::GrayPicture area = sheet.crop(L, T, sheet.width - R, sheet.height - B);
-            if (turned) area = area.turned_clockwise();
-            const testkit::Ink onPaper = testkit::ink_of(area);
-            const testkit::Ink inPreview = testkit::ink_of(shown[page - 1], 200);
-            ASSERT_FALSE(inPreview.blank()) << at;
-            const Fractions p = FractionsOf(onPaper, area), v = FractionsOf(inPreview, shown[page - 1]);
-            EXPECT_NEAR(p.left, v.left, 0.02) << at;
-            EXPECT_NEAR(p.top, v.top, 0.02) << at;
-            EXPECT_NEAR(p.right, v.right, 0.02) << at;
-            EXPECT_NEAR(p.bottom, v.bottom, 0.02) << at;
-            if (editor) {
-                // The preview's lines, each whole: bands of one height.
-                ASSERT_LE(static_cast<std::size_t>(page), editor->Drawn.size()) << at;
-                std::vector<std::string> printedLines;
-                for (const auto& call : editor->Drawn[page - 1]) printedLines.push_back(call.text);
-                EXPECT_EQ(printedLines, shownLines[page - 1]) << at;
-                EXPECT_EQ(onPaper.bands.size(), printedLines.size()) << at;
-                int low = INT_MAX, high = 0;
-                for (const auto& [top, bottom] : onPaper.bands)
-                    low = std::min(low, bottom - top), high = std::max(high, bottom - top);
-                EXPECT_LE(high - low, 3) << at << ": a line cut at the page's end";
-                lines += static_cast<int>(onPaper.bands.size());
-            }
-        }
-        EXPECT_EQ(pages, static_cast<int>(shown.size())) << what;
-        if (editor) {
-            EXPECT_EQ(lines, 80) << what;
-        }
-        for (TMDIChild* m : Client().GetMDIChildren()) m->CloseWindow();
-        testkit::pump();
+        PrintAsPreviewed(c.road, *c.paper, turned, letter ? LetterOutput : Output, what);
+        if (HasFatalFailure()) return;
     }
+}
+
+// Queues of papers beyond A4 and Letter, named ones with and without a
+// Windows value and one of the queue's own size: at first start (the queue
+// the user's default) and after "Druckerinstallation" chose it, the print
+// dialog shows the queue's paper, the printer DC is the printable area of
+// that paper, the job names the paper as the queue does, its page has the
+// paper's size, and the picture lands on it where the preview and the print
+// page show it.
+TEST_F(Paper, EveryPaperOfTheQueueIsThePreviewsAndTheJobs) {
+    struct Case {
+        const testkit::QueuePaper* paper;
+        short form;  // what the dialogs show for the paper, with its size for DMPAPER_USER
+        SIZE size;
+        bool setup;  // chosen with "Druckerinstallation", else the user's default at start
+        short orientation;
+    } cases[] = {
+        {&testkit::kB5Paper, DMPAPER_B5, {}, false, DMORIENT_PORTRAIT},
+        {&testkit::kIsoB5Paper, DMPAPER_USER, {1760, 2500}, false, DMORIENT_PORTRAIT},
+        {&testkit::kExecutivePaper, DMPAPER_EXECUTIVE, {}, false, DMORIENT_PORTRAIT},
+        {&testkit::kCustomPaper, DMPAPER_USER, {1411, 1976}, false, DMORIENT_PORTRAIT},
+        {&testkit::kTabloidPaper, DMPAPER_TABLOID, {}, true, DMORIENT_LANDSCAPE},
+        {&testkit::kB5Paper, DMPAPER_B5, {}, true, DMORIENT_PORTRAIT},
+        {&testkit::kCustomPaper, DMPAPER_USER, {1411, 1976}, true, DMORIENT_LANDSCAPE},
+    };
+    // The queues as the print dialogs list them, each with its own paper,
+    // the default one first.
+    const auto listed = [&cases](const std::string& first) {
+        std::vector<win32::PrinterInfo> queues;
+        for (const Case& c : cases) {
+            win32::PrinterInfo q = Queue();
+            q.name = std::string("Rand") + c.paper->name;
+            q.paper = c.form;
+            q.paper_size = c.size;
+            queues.insert(q.name == first ? queues.begin() : queues.end(), q);
+        }
+        return queues;
+    };
+    const auto px = [](int points) { return points * 300 / 72; };
+    App->EnsurePrinter();
+    std::string userDefault;
+    for (const Case& c : cases) {
+        const std::string queue = std::string("Rand") + c.paper->name;
+        const bool turned = c.orientation == DMORIENT_LANDSCAPE;
+        for (Road road : {Road::Window, Road::PrintPage}) {
+            const std::string what = std::string(Name(road)) + " on " + c.paper->name + (turned ? " turned" : "") +
+                                     (c.setup ? " set up" : " at start");
+            SCOPED_TRACE(what);
+            if (!c.setup) userDefault = queue;
+            testkit::ScriptedPrintDialogs dialogs(listed(userDefault));
+            if (c.setup) {
+                testkit::PrintAnswer choice;
+                choice.printer = queue;
+                choice.orientation = c.orientation;
+                dialogs.ok(choice);
+            }
+            dialogs.ok();
+            if (c.setup) App->Printer->Setup(App->GetMainWindow());
+            else Cups.set_user_default(userDefault);
+            ASSERT_EQ(App->Printer->GetDevice().Device, queue);
+            // The set-up holds the paper and the DC has its printable area.
+            TPrintDialog::TData& d = App->Printer->GetSetup();
+            ASSERT_TRUE(d.GetDevMode());
+            EXPECT_EQ(d.GetDevMode()->dmPaperSize, c.form);
+            const SIZE size = win32::paper_size_tenth_mm(*d.GetDevMode());
+            EXPECT_NEAR(size.cx, c.paper->width * 254 / 72, 2);
+            EXPECT_NEAR(size.cy, c.paper->height * 254 / 72, 2);
+            TPrintDC dc(d.GetDriverName(), d.GetDeviceName(), d.GetOutputName(), d.GetDevMode());
+            TSize sheet(px(c.paper->width), px(c.paper->height));
+            TSize area(px(c.paper->width - c.paper->left - c.paper->right),
+                       px(c.paper->height - c.paper->top - c.paper->bottom));
+            if (turned) sheet = TSize(sheet.cy, sheet.cx), area = TSize(area.cy, area.cx);
+            EXPECT_NEAR(dc.GetDeviceCaps(PHYSICALWIDTH), sheet.cx, 2);
+            EXPECT_NEAR(dc.GetDeviceCaps(PHYSICALHEIGHT), sheet.cy, 2);
+            EXPECT_NEAR(dc.GetDeviceCaps(HORZRES), area.cx, 3);
+            EXPECT_NEAR(dc.GetDeviceCaps(VERTRES), area.cy, 3);
+
+            PrintAsPreviewed(road, *c.paper, turned, OutputOf(*c.paper), what);
+            if (HasFatalFailure()) return;
+            ASSERT_EQ(dialogs.record().size(), c.setup ? 2u : 1u);
+            EXPECT_EQ(dialogs.record().back().shown.paper, c.form);
+            EXPECT_EQ(Cups.last_job_media(), c.paper->name);
+        }
+    }
+    Cups.set_user_default("");
 }
 
 // The tests of paper pass whatever print settings the machine's user has:

@@ -55,15 +55,19 @@ bool ScriptedPrintDialogs::answer(PrintDialogRecord::Kind kind, HWND owner, win3
     queue_.pop_front();
     if (!a) return false;
     if (a->printer) {
-        bool known = false;
-        for (const auto& p : printers_) known = known || p.name == *a->printer;
+        const win32::PrinterInfo* known = nullptr;
+        for (const auto& p : printers_)
+            if (p.name == *a->printer) known = &p;
         if (!known) ADD_FAILURE() << "scripted printer \"" << *a->printer << "\" is not in the list";
+        if (known && known->paper > 0 && known->name != c.printer)
+            c.paper = known->paper, c.paper_size = known->paper_size;
         c.printer = *a->printer;
     }
     if (a->copies) c.copies = *a->copies;
     if (a->collate) c.collate = *a->collate;
     if (a->orientation) c.orientation = *a->orientation;
     if (a->paper) c.paper = *a->paper;
+    if (a->paper_size) c.paper_size = *a->paper_size;
     if (a->range) c.range = *a->range;
     if (a->from_page) c.from_page = *a->from_page;
     if (a->to_page) c.to_page = *a->to_page;

@@ -106,7 +106,7 @@ PrivateCups::PrivateCups() {
     ::mkdir((dir + "out").c_str(), 0777);
     ::chmod((dir + "out").c_str(), 0777);
     temp_.write("cupsd.conf", "Listen " + socket_ +
-                                  "\nLogLevel debug\nBrowsing No\nWebInterface No\nDefaultAuthType None\n"
+                                  "\nLogLevel debug\nDirtyCleanInterval 0\nBrowsing No\nWebInterface No\nDefaultAuthType None\n"
                                   "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
                                   "<Policy default>\n  <Limit All>\n    Order allow,deny\n    Allow all\n"
                                   "  </Limit>\n</Policy>\n");
@@ -221,6 +221,37 @@ int PrivateCups::completed_jobs() {
     int lines = 0;
     for (char c : done) lines += c == '\n';
     return lines;
+}
+
+std::string PrivateCups::last_job_media() {
+    // "QUEUE-ID user size date" a line; the newest has the highest number.
+    const std::string done = output_of("CUPS_SERVER=" + shell_quoted(socket_) + " lpstat -W completed -o 2>/dev/null");
+    int job = 0;
+    for (std::size_t line = 0; line < done.size();) {
+        const std::size_t end = std::min(done.find('\n', line), done.size());
+        const std::size_t space = done.find(' ', line), dash = done.rfind('-', space);
+        if (space < end && dash != std::string::npos && dash >= line) job = std::max(job, std::atoi(done.c_str() + dash + 1));
+        line = end + 1;
+    }
+    if (job <= 0) return {};
+    char control[16];
+    std::snprintf(control, sizeof control, "c%05d", job);
+    // The job's attributes as the service keeps them, written soon after the
+    // job ends: a value tag, the name's length (two bytes) and name, the
+    // value's length and value.
+    const std::string name("\0\5media", 7);
+    std::string attributes;
+    std::size_t at = std::string::npos;
+    for (int i = 0; i < 300 && at == std::string::npos; ++i) {
+        if (i > 0) ::usleep(100000);
+        attributes = temp_.read(std::string("spool/") + control);
+        at = attributes.find(name);
+    }
+    if (at == std::string::npos || at + name.size() + 2 > attributes.size()) return {};
+    const std::size_t from = at + name.size() + 2;
+    const std::size_t length = static_cast<unsigned char>(attributes[from - 2]) * 256u +
+                               static_cast<unsigned char>(attributes[from - 1]);
+    return attributes.substr(from, length);
 }
 
 GrayPicture GrayPicture::crop(int left, int top, int right, int bottom) const {

@@ -1,11 +1,14 @@
 // TEditSearch and TEditFile: a multi-line edit with find and replace, and
 // with a file behind it (new, open, save, save as, the changed-text prompt).
-// CR LF, LF and lone CR are read as line ends, CR LF is written; the encoding is written back as read
-// (UTF-8, else Windows-1252 byte for byte).
+// CR LF, LF and lone CR are read as line ends and each line is written back
+// with its own (a new text's lines with CR LF); the encoding is written back
+// as read (UTF-8 with or without its byte-order mark, else Windows-1252 byte
+// for byte).
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "owl/edit.h"
 #include "owl/opensave.h"
@@ -88,9 +91,15 @@ protected:
     void CeFileSave(TCommandEnabler& ce) { ce.Enable(IsModified()); }
 
 private:
-    // As the file was read (a new text: CR LF); written back so.
+    // As the file was read (a new text: UTF-8 without a mark, CR LF); written back so.
     bool Utf8 = true;
+    bool ByteOrderMark = false;
+    // The end of a line whose own end is not known: the first line's.
     std::string LineEnd = "\r\n";
+    // The text in the control as last read or written, and each of its
+    // lines' own end in the file (the last line's is empty).
+    std::string Shown;
+    std::vector<const char*> Ends{""};
 
     DECLARE_RESPONSE_TABLE(TEditFile);
 };

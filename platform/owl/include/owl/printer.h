@@ -22,6 +22,7 @@ struct TPrintDeviceInfo {
     TPoint Offset;
     int DpiX = 300, DpiY = 300;
     short Paper = 0;    // the paper of PageSize (DMPAPER_...), 0 when not known
+    TSize PaperMm10;    // that paper upright, in tenths of a millimetre; empty when not known
     short Orientation = DMORIENT_PORTRAIT;
     int Copies = 1;     // made by the device
     // The pages go to the PDF file named by Output, laid out as on the
@@ -30,8 +31,9 @@ struct TPrintDeviceInfo {
 };
 // The sheet of a device: PaperSize, or the printable area when not known.
 TSize SheetSize(const TPrintDeviceInfo& device);
-// The device as a set-up leaves it: another paper gives its size at the
-// device's resolution with the device's margins, landscape turns the sheet
+// The device as a set-up leaves it: another paper (another DMPAPER_ value,
+// or another size of DMPAPER_USER) gives its size at the device's
+// resolution with the device's margins, landscape turns the sheet
 // a quarter to the left with its margins (the page's left margin is the
 // upright sheet's bottom one, its top margin the sheet's left one), as a
 // print queue lays a turned page onto its paper.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <string_view>
 #include <vector>
 
 #include "owl/applicat.h"
@@ -17,6 +18,8 @@ namespace {
 
 // The name of a text that has none yet.
 const char* untitled() { return win32::own_text("untitled", "Unbenannt"); }
+
+constexpr const char* kByteOrderMark = "\xEF\xBB\xBF";
 
 // ---- Windows-1252 for files that are not UTF-8 ------------------------------------------------------
 // The five bytes Windows-1252 leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) stand for the C1 code
@@ -98,6 +101,55 @@ std::string first_line_end(const std::string& text) {
     if (i == std::string::npos) return "\r\n";
     if (text[i] == '\n') return "\n";
     return i + 1 < text.size() && text[i + 1] == '\n' ? "\r\n" : "\r";
+}
+
+// A text cut into its lines, each with its own end (CR LF, LF or a lone CR);
+// the last line has none.
+struct Lines {
+    std::vector<std::string_view> text;
+    std::vector<const char*> ends;
+};
+Lines lines_of(const std::string& s) {
+    Lines out;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '\r' && s[i] != '\n') continue;
+        const bool crlf = s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n';
+        out.text.emplace_back(s.data() + start, i - start);
+        out.ends.push_back(crlf ? "\r\n" : s[i] == '\r' ? "\r" : "\n");
+        if (crlf) ++i;
+        start = i + 1;
+    }
+    out.text.emplace_back(s.data() + start, s.size() - start);
+    out.ends.push_back("");
+    return out;
+}
+
+// The line ends of `now`, an edit of `was` whose lines ended with
+// `was_ends` (one for each line of `was`): the lines before and after the edited ones keep theirs; of the
+// edited ones, each takes the end of the line it stands for, a line split in
+// two gives both parts its end, lines joined keep the last one's, and a line
+// put in between takes the end of the line above (of the line below at the
+// top). A line that needs an end where none is known gets `fallback`.
+std::vector<const char*> ends_after_edit(const Lines& was, const std::vector<const char*>& was_ends, const Lines& now,
+                                         const char* fallback) {
+    const std::size_t n = was.text.size(), m = now.text.size();
+    // Only the last lines of both have no end: a prefix stops before them.
+    std::size_t p = 0;
+    while (p + 1 < std::min(n, m) && was.text[p] == now.text[p]) ++p;
+    std::size_t s = 0;
+    while (s < std::min(n, m) - p && was.text[n - 1 - s] == now.text[m - 1 - s]) ++s;
+    const std::size_t k = n - p - s, j = m - p - s;
+    std::vector<const char*> ends(m, "");
+    for (std::size_t i = 0; i < p; ++i) ends[i] = was_ends[i];
+    for (std::size_t i = 0; i < s; ++i) ends[m - 1 - i] = was_ends[n - 1 - i];
+    for (std::size_t i = 0; i < j; ++i) {
+        const char* end = k == 0       ? was_ends[p > 0 ? p - 1 : p]
+                          : i + 1 == j ? was_ends[p + k - 1]
+                                       : was_ends[p + std::min(i, k - 1)];
+        ends[p + i] = p + i + 1 == m ? "" : *end ? end : fallback;
+    }
+    return ends;
 }
 
 std::string format(const char* pattern, const char* name) {
@@ -320,9 +372,14 @@ bool TEditFile::Read(const char* fileName) {
         return false;
     }
     Utf8 = valid_utf8(bytes);
+    ByteOrderMark = Utf8 && bytes.compare(0, 3, kByteOrderMark) == 0;
+    if (ByteOrderMark) bytes.erase(0, 3);
     LineEnd = first_line_end(bytes);
-    // The control takes CR LF line ends.
-    ::SetWindowText(HWindow, lines_ending(Utf8 ? bytes : from_1252(bytes), "\r\n").c_str());
+    if (!Utf8) bytes = from_1252(bytes);
+    // The control takes CR LF line ends; each line's own is kept beside it.
+    Ends = lines_of(bytes).ends;
+    ::SetWindowText(HWindow, lines_ending(bytes, "\r\n").c_str());
+    Shown = GetTextString();
     ClearModify();
     return true;
 }
@@ -334,7 +391,16 @@ void TEditFile::ReplaceWith(const char* fileName) {
 bool TEditFile::Write(const char* fileName) {
     const char* name = fileName ? fileName : FileName;
     if (!name) return false;
-    std::string out = lines_ending(GetTextString(), LineEnd);
+    const std::string text = GetTextString();
+    const Lines now = lines_of(text);
+    const Lines was = lines_of(Shown);
+    const char* fallback = LineEnd == "\n" ? "\n" : LineEnd == "\r" ? "\r" : "\r\n";
+    // A control that did not keep the lines as read: every line gets the text's end.
+    if (Ends.size() != was.text.size()) Ends.assign(was.text.size(), fallback), Ends.back() = "";
+    const std::vector<const char*> ends = ends_after_edit(was, Ends, now, fallback);
+    std::string out = ByteOrderMark ? kByteOrderMark : "";
+    out.reserve(text.size() + 3);
+    for (std::size_t i = 0; i < now.text.size(); ++i) out.append(now.text[i]).append(ends[i]);
     if (!Utf8) out = to_1252(out);
     // A temporary file beside the target replaces it only when complete; a
     // new file gets the usual mode, an existing one keeps its own.
@@ -343,6 +409,9 @@ bool TEditFile::Write(const char* fileName) {
                    MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
+    // What was saved is what the next save starts from.
+    Shown = text;
+    Ends = ends;
     ClearModify();
     return true;
 }
@@ -367,6 +436,9 @@ void TEditFile::NewFile() {
     if (!CanClear()) return;
     ::SetWindowText(HWindow, "");
     LineEnd = "\r\n";
+    ByteOrderMark = false;
+    Shown.clear();
+    Ends.assign(1, "");
     ClearModify();
     SetFileName(nullptr);
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "../../../win32/src/gdi/dc_internal.h"
@@ -43,16 +44,25 @@ TSize SheetSize(const TPrintDeviceInfo& device) {
 TPrintDeviceInfo DeviceWithSetup(const TPrintDeviceInfo& device, const DEVMODE* setup) {
     TPrintDeviceInfo d = device;
     if (!setup) return d;
-    if ((setup->dmFields & DM_PAPERSIZE) && setup->dmPaperSize > 0 && setup->dmPaperSize != device.Paper) {
+    const bool sized = (setup->dmFields & DM_PAPERWIDTH) && (setup->dmFields & DM_PAPERLENGTH) &&
+                       setup->dmPaperWidth > 0 && setup->dmPaperLength > 0;
+    const bool named = (setup->dmFields & DM_PAPERSIZE) && setup->dmPaperSize > 0;
+    const short paper = named ? setup->dmPaperSize : DMPAPER_USER;
+    const SIZE mm10 = win32::paper_size_tenth_mm(*setup);
+    // A paper of its own size is another one when its size differs by more than a millimetre.
+    const bool other = paper != device.Paper ||
+                       (paper == DMPAPER_USER && (std::abs(mm10.cx - device.PaperMm10.cx) > 10 ||
+                                                  std::abs(mm10.cy - device.PaperMm10.cy) > 10));
+    if ((named || sized) && other) {
         // The device's margins on the other paper.
         const TSize sheet = SheetSize(device);
         const int right = std::max(0, static_cast<int>(sheet.cx - device.PageSize.cx - device.Offset.x));
         const int bottom = std::max(0, static_cast<int>(sheet.cy - device.PageSize.cy - device.Offset.y));
-        const SIZE mm10 = win32::paper_size_tenth_mm(setup->dmPaperSize);
         d.PaperSize = TSize(std::max(1, ::MulDiv(mm10.cx, d.DpiX, 254)), std::max(1, ::MulDiv(mm10.cy, d.DpiY, 254)));
         d.PageSize = TSize(std::max(1, static_cast<int>(d.PaperSize.cx - d.Offset.x - right)),
                            std::max(1, static_cast<int>(d.PaperSize.cy - d.Offset.y - bottom)));
-        d.Paper = setup->dmPaperSize;
+        d.Paper = paper;
+        d.PaperMm10 = TSize(mm10.cx, mm10.cy);
     }
     if ((setup->dmFields & DM_ORIENTATION) && setup->dmOrientation == DMORIENT_LANDSCAPE) {
         // The sheet turned with its margins.
@@ -78,6 +88,7 @@ TPrintDeviceInfo PdfPrintDevice() {
     d.DpiX = d.DpiY = 300;
     d.Paper = DMPAPER_A4;
     const SIZE mm10 = win32::paper_size_tenth_mm(DMPAPER_A4);
+    d.PaperMm10 = TSize(mm10.cx, mm10.cy);
     d.PageSize = TSize(::MulDiv(mm10.cx, d.DpiX, 254), ::MulDiv(mm10.cy, d.DpiY, 254));
     d.PaperSize = d.PageSize;  // no margins
     return d;
@@ -100,6 +111,7 @@ TFakePrintDevice::TFakePrintDevice(const TSize& pageSize, int dpiX, int dpiY, bo
     Info.Output = "";
     Info.PageSize = pageSize;
     Info.Paper = DMPAPER_A4;
+    Info.PaperMm10 = TSize(2100, 2970);
     Info.DpiX = dpiX;
     Info.DpiY = dpiY;
     Previous = SetPrintService(this);
@@ -377,9 +389,15 @@ DEVMODE default_setup(const TPrintDeviceInfo& d) {
     std::memcpy(dm.dmDeviceName, d.Device.c_str(), std::min(d.Device.size(), sizeof dm.dmDeviceName - 1));
     dm.dmSpecVersion = DM_SPECVERSION;
     dm.dmSize = sizeof dm;
-    dm.dmFields = DM_ORIENTATION | DM_COPIES | (d.Paper > 0 ? DM_PAPERSIZE : 0);
+    const bool sized = d.PaperMm10.cx > 0 && d.PaperMm10.cy > 0;
+    dm.dmFields = DM_ORIENTATION | DM_COPIES | (d.Paper > 0 ? DM_PAPERSIZE : 0) |
+                  (sized ? DM_PAPERWIDTH | DM_PAPERLENGTH : 0);
     dm.dmOrientation = DMORIENT_PORTRAIT;
     dm.dmPaperSize = d.Paper > 0 ? d.Paper : 0;
+    if (sized) {
+        dm.dmPaperWidth = static_cast<short>(std::min<LONG>(d.PaperMm10.cx, 0x7FFF));
+        dm.dmPaperLength = static_cast<short>(std::min<LONG>(d.PaperMm10.cy, 0x7FFF));
+    }
     dm.dmCopies = 1;
     dm.dmPrintQuality = static_cast<short>(d.DpiX);
     dm.dmYResolution = static_cast<short>(d.DpiY);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "owl/printer.h"
+#include "win32/print_paper.h"
 
 namespace owl_print {
 namespace {
@@ -43,8 +44,9 @@ public:
             Printer = std::make_unique<QPrinter>(pi, QPrinter::HighResolution);
         }
         Printer->setResolution(info.DpiX > 0 ? info.DpiX : 300);
-        QPageSize size(QPageSize::id(info.Paper > 0 ? info.Paper : DMPAPER_A4));
-        Printer->setPageSize(size.isValid() ? size : QPageSize(QPageSize::A4));
+        // The paper by the queue's own name for it.
+        const QPageSize size = win32::qt_page_size(info.Paper, SIZE{info.PaperMm10.cx, info.PaperMm10.cy});
+        Printer->setPageSize(file ? size : win32::queue_page_size(QPrinterInfo::printerInfo(QString::fromStdString(info.Device)).supportedPageSizes(), size));
         Printer->setPageOrientation(info.Orientation == DMORIENT_LANDSCAPE ? QPageLayout::Landscape
                                                                          : QPageLayout::Portrait);
         Printer->setFullPage(true);
@@ -111,7 +113,9 @@ private:
         info.PaperSize = TSize(sheet.width(), sheet.height());
         info.Offset = TPoint(r.x(), r.y());
         info.DpiX = info.DpiY = p.resolution();
-        info.Paper = static_cast<short>(layout.pageSize().windowsId());
+        const win32::PaperForm paper = win32::paper_of(layout.pageSize());
+        info.Paper = paper.paper;
+        info.PaperMm10 = TSize(paper.size.cx, paper.size.cy);
         info.Orientation = DMORIENT_PORTRAIT;
         info.Copies = 1;
         info.ToFile = false;

@@ -15,6 +15,7 @@
 #include "testkit/print_service.h"
 #include "testkit/prompts.h"
 #include "testkit/window_input.h"
+#include "win32/print_paper.h"
 
 using namespace owltest;
 
@@ -39,6 +40,23 @@ public:
     }
 };
 
+// The queues' papers beyond A4 and Letter and what the print dialogs and
+// devices call them: a DMPAPER_ value, or DMPAPER_USER with the size.
+struct PaperCase {
+    const testkit::QueuePaper* paper;
+    short form;
+    SIZE size;
+};
+const PaperCase kPapers[] = {
+    {&testkit::kA4Paper, DMPAPER_A4, {2100, 2970}},
+    {&testkit::kLetterPaper, DMPAPER_LETTER, {2159, 2794}},
+    {&testkit::kB5Paper, DMPAPER_B5, {1820, 2570}},
+    {&testkit::kIsoB5Paper, DMPAPER_USER, {1760, 2500}},
+    {&testkit::kExecutivePaper, DMPAPER_EXECUTIVE, {1842, 2667}},
+    {&testkit::kTabloidPaper, DMPAPER_TABLOID, {2794, 4318}},
+    {&testkit::kCustomPaper, DMPAPER_USER, {1411, 1976}},
+};
+
 // One print service for the whole suite: the print system keeps the first
 // server it talks to for the rest of the process.
 class CupsPrint : public ::testing::Test {
@@ -48,6 +66,10 @@ protected:
         if (Cups->ready())
             Queued = Cups->add_queue("Rand", Cups->folder() + "out/job.pdf") &&
                      Cups->add_queue("Zweit", Cups->folder() + "out/zweit.pdf", testkit::kA4Paper, false);
+        for (const PaperCase& c : kPapers)
+            if (Queued)
+                Queued = Cups->add_queue(std::string("Rand") + c.paper->name,
+                                         Cups->folder() + "out/" + c.paper->name + ".pdf", *c.paper, false);
     }
     static void TearDownTestSuite() {
         delete Cups;
@@ -137,6 +159,60 @@ TEST_F(CupsPrint, TheDeviceIsTheQueuesPrintableAreaOnItsSheet) {
         EXPECT_EQ(dc.GetDeviceCaps(LOGPIXELSX), kDpi) << c.orientation;
         EXPECT_EQ(dc.GetDeviceCaps(LOGPIXELSY), kDpi) << c.orientation;
         EXPECT_EQ(printer.GetPageSize(), c.page) << c.orientation;
+    }
+}
+
+// Each queue's own paper: the device has it, and a print dialog opened on
+// the queue with it and confirmed as it stands hands it back unchanged,
+// under the queue's own name for it.
+TEST_F(CupsPrint, EveryPaperOfAQueueIsTheDevicesAndComesBackFromTheDialogs) {
+    for (const PaperCase& c : kPapers) {
+        const std::string queue = std::string("Rand") + c.paper->name;
+        SCOPED_TRACE(queue);
+        TPrintDeviceInfo d;
+        ASSERT_TRUE(GetPrintService().FindDevice(queue, d));
+        EXPECT_EQ(d.Paper, c.form);
+        EXPECT_NEAR(d.PaperMm10.cx, c.size.cx, 1);
+        EXPECT_NEAR(d.PaperMm10.cy, c.size.cy, 1);
+        EXPECT_NEAR(d.PaperSize.cx, Px(c.paper->width), 1);
+        EXPECT_NEAR(d.PaperSize.cy, Px(c.paper->height), 1);
+        EXPECT_NEAR(d.PageSize.cx, Px(c.paper->width - c.paper->left - c.paper->right), 2);
+        EXPECT_NEAR(d.PageSize.cy, Px(c.paper->height - c.paper->top - c.paper->bottom), 2);
+
+        // What the print dialogs do around the user's choice: the paper put
+        // on the queue's printer and read back.
+        win32::PrintChoice choice;
+        choice.printer = queue;
+        choice.paper = d.Paper;
+        choice.paper_size = SIZE{d.PaperMm10.cx, d.PaperMm10.cy};
+        std::string key;
+        const win32::PrintChoice back = win32::testing::paper_through_dialogs(choice, &key);
+        EXPECT_EQ(key, c.paper->name);
+        EXPECT_EQ(back.paper, c.form);
+        EXPECT_NEAR(back.paper_size.cx, c.size.cx, 1);
+        EXPECT_NEAR(back.paper_size.cy, c.size.cy, 1);
+
+        // The printer DC a print dialog returns for the queue's paper.
+        testkit::ScriptedPrintDialogs dialogs({Queue()});
+        testkit::PrintAnswer answer;
+        answer.paper = c.form;
+        answer.paper_size = c.size;
+        dialogs.ok(answer);
+        PRINTDLG pd{};
+        pd.lStructSize = sizeof pd;
+        pd.Flags = PD_RETURNDC;
+        ASSERT_TRUE(::PrintDlg(&pd));
+        EXPECT_NEAR(::GetDeviceCaps(pd.hDC, PHYSICALWIDTH), Px(c.paper->width), 2);
+        EXPECT_NEAR(::GetDeviceCaps(pd.hDC, PHYSICALHEIGHT), Px(c.paper->height), 2);
+        const auto* dm = static_cast<const DEVMODE*>(::GlobalLock(pd.hDevMode));
+        ASSERT_TRUE(dm);
+        EXPECT_EQ(dm->dmPaperSize, c.form);
+        EXPECT_NEAR(win32::paper_size_tenth_mm(*dm).cx, c.size.cx, 1);
+        EXPECT_NEAR(win32::paper_size_tenth_mm(*dm).cy, c.size.cy, 1);
+        ::GlobalUnlock(pd.hDevMode);
+        ::DeleteDC(pd.hDC);
+        ::GlobalFree(pd.hDevMode);
+        ::GlobalFree(pd.hDevNames);
     }
 }
 

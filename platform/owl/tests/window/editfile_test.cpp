@@ -79,9 +79,9 @@ TEST_F(EditFiles, LoadsAndWritesBackCrLfAndSingleByteText) {
     EXPECT_FALSE(edit->IsModified());
 }
 
-// LF and lone CR read as line ends; a text is written back with the line end
-// of its first line, in its own encoding, and a new text or one without a
-// line end with CR LF.
+// LF and lone CR read as line ends; each line is written back with its own
+// end, in the text's own encoding; a line put in front takes the end of the
+// first line, and a new text or one without a line end gets CR LF.
 TEST_F(EditFiles, LineEndsReadInEveryFormAndWrittenAsTheTextCameWith) {
     struct Case {
         const char* file;
@@ -92,9 +92,9 @@ TEST_F(EditFiles, LineEndsReadInEveryFormAndWrittenAsTheTextCameWith) {
         {"a\nb\n", 3, "z\na\nb\n"},
         {"a\r\nb\r\n", 3, "z\r\na\r\nb\r\n"},
         {"a\rb\rc", 3, "z\ra\rb\rc"},
-        {"a\r\nb\rc\nd", 4, "z\r\na\r\nb\r\nc\r\nd"},
-        {"a\nb\r\nc", 3, "z\na\nb\nc"},
-        {"\r\r\n\n", 4, "z\r\r\r\r"},
+        {"a\r\nb\rc\nd", 4, "z\r\na\r\nb\rc\nd"},
+        {"a\nb\r\nc", 3, "z\na\nb\r\nc"},
+        {"\r\r\n\n", 4, "z\r\r\r\n\n"},
         {"Stra\xC3\x9F" "e\n\xC3\xA4\n", 3, "z\nStra\xC3\x9F" "e\n\xC3\xA4\n"},  // UTF-8
         {"Stra\xDF" "e\n\xE4\n", 3, "z\nStra\xDF" "e\n\xE4\n"},                    // Latin-1
         {"Stra\xDF" "e\r\n\xE4\r\n", 3, "z\r\nStra\xDF" "e\r\n\xE4\r\n"},
@@ -123,6 +123,67 @@ TEST_F(EditFiles, LineEndsReadInEveryFormAndWrittenAsTheTextCameWith) {
         const std::string target = (dir / name).string();
         ASSERT_TRUE(edit->Write(target.c_str()));
         EXPECT_EQ(ReadAll(target), "A(60)\r\nT\r\n");
+    }
+}
+
+// A text edited in some lines and saved: every byte outside them comes back
+// as it was, the byte-order mark and each line's own end included; a line
+// split in two gives both parts its end, lines joined keep the last one's.
+// Put back as it was and saved again (where no line end was taken out), the
+// file is the one read.
+TEST_F(EditFiles, EveryByteOutsideTheEditedLinesIsKept) {
+    const std::string bom = "\xEF\xBB\xBF";
+    struct Case {
+        const char* what;
+        std::string file;
+        int line, lines;   // the lines selected
+        const char* with;  // what they become, as typed (CR LF between lines)
+        std::string saved;
+    } cases[] = {
+        {"mark, CR LF", bom + "eins\r\nzwei\r\ndrei\r\n", 1, 1, "ZWEI", bom + "eins\r\nZWEI\r\ndrei\r\n"},
+        {"mark, first line", bom + "\xC3\xA4\nb", 0, 1, "x", bom + "x\nb"},
+        {"mark alone", bom, 0, 1, "x", bom + "x"},
+        {"mark, LF, edited to nothing", bom + "a\nb\n", 1, 1, "", bom + "a\n\n"},
+        {"no mark", "eins\nzwei\n", 0, 1, "EINS", "EINS\nzwei\n"},
+        {"mixed ends", "a\r\nb\nc\rd\r\ne\nf\rg\n\nh\r\r\ni", 4, 1, "E\xC3\xA9",
+         "a\r\nb\nc\rd\r\nE\xC3\xA9\nf\rg\n\nh\r\r\ni"},
+        {"mixed, last line without an end", "a\rb\nc", 2, 1, "C", "a\rb\nC"},
+        {"mixed, last line with an end", "a\rb\nc\r", 2, 1, "C", "a\rb\nC\r"},
+        {"mixed, the empty line after the last end", "a\rb\n", 2, 1, "c", "a\rb\nc"},
+        {"mark and mixed", bom + "a\nb\r\nc\r", 1, 1, "B", bom + "a\nB\r\nc\r"},
+        {"empty lines", "\r\n\n\r\r\n", 2, 1, "x", "\r\n\nx\r\r\n"},
+        {"Windows-1252, mixed", "Stra\xDF" "e\r\n\xE4\n\x80\r\x81", 1, 1, "\xC3\xB6",
+         "Stra\xDF" "e\r\n\xF6\n\x80\r\x81"},
+        {"Windows-1252 beginning as a mark", "\xEF\xBB\xBF\xE4\r\nb\n", 1, 1, "B", "\xEF\xBB\xBF\xE4\r\nB\n"},
+        {"split, CR", "a\nbc\rd\r\n", 1, 1, "b\r\nc", "a\nb\rc\rd\r\n"},
+        {"split, mark, LF amid CR LF", bom + "a\r\nbc\nd\r\n", 1, 1, "b\r\n\r\nc", bom + "a\r\nb\n\nc\nd\r\n"},
+        {"split, the last line without an end", "a\rbc", 1, 1, "b\r\nc", "a\rb\rc"},
+        {"a line in front", "a\rb\nc", 0, 1, "z\r\na", "z\ra\rb\nc"},
+        {"joined", "a\nb\r\nc\rd", 1, 2, "bc", "a\nbc\rd"},
+        {"joined with the last line", "a\rb\nc", 1, 2, "bc", "a\rbc"},
+    };
+    WriteAll(path, "");
+    TEditFile* edit = Open(path);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteAll(path, c.file);
+        ASSERT_TRUE(edit->Read());
+        const int start = edit->GetLineIndex(c.line);
+        const int last = c.line + c.lines - 1;
+        const std::string text = edit->GetTextString();
+        // Up to the next line's start less its line break, or to the end.
+        const int end = last + 1 < edit->GetNumLines() ? edit->GetLineIndex(last + 1) - 1
+                                                       : TEdit::TextLength(text.c_str());
+        edit->SetSelection(start, end);
+        edit->Insert(c.with);
+        ASSERT_TRUE(edit->Save());
+        EXPECT_EQ(ReadAll(path), c.saved);
+        if (c.lines > 1) continue;
+        // Put back: the file as it was read.
+        ::SetWindowText(edit->GetHandle(), text.c_str());
+        edit->SetModify(true);
+        ASSERT_TRUE(edit->Save());
+        EXPECT_EQ(ReadAll(path), c.file);
     }
 }
 

@@ -19,7 +19,10 @@ struct PrintAnswer {
     std::optional<WORD> copies;
     std::optional<bool> collate;
     std::optional<short> orientation;
+    // A paper; a printer chosen without one brings its own where it has one
+    // (its list entry's paper), as a printer of one paper does.
     std::optional<short> paper;
+    std::optional<SIZE> paper_size;  // DMPAPER_USER: upright, tenths of a millimetre
     std::optional<DWORD> range;  // PD_ALLPAGES, PD_SELECTION, PD_PAGENUMS
     std::optional<WORD> from_page, to_page;
     std::optional<RECT> margins;  // page set-up, hundredths of a millimetre

@@ -28,6 +28,13 @@ struct QueuePaper {
 };
 inline constexpr QueuePaper kA4Paper{"A4", 595, 842, 36, 54, 42, 72};
 inline constexpr QueuePaper kLetterPaper{"Letter", 612, 792, 45, 63, 27, 81};
+// Papers beyond A4 and Letter: named ones Windows has a value for, one it
+// has none for (ISO B5) and one of the queue's own size and name.
+inline constexpr QueuePaper kB5Paper{"B5", 516, 729, 30, 48, 39, 66};
+inline constexpr QueuePaper kIsoB5Paper{"ISOB5", 499, 709, 33, 51, 24, 60};
+inline constexpr QueuePaper kExecutivePaper{"Executive", 522, 756, 27, 45, 36, 57};
+inline constexpr QueuePaper kTabloidPaper{"Tabloid", 792, 1224, 48, 30, 60, 42};
+inline constexpr QueuePaper kCustomPaper{"Karte", 400, 560, 21, 39, 30, 48};
 
 class PrivateCups {
 public:
@@ -56,6 +63,9 @@ public:
     bool wait_idle(int seconds = 60);
     // The jobs completed so far.
     int completed_jobs();
+    // The media the service recorded for the last job completed ("" when
+    // there is none).
+    std::string last_job_media();
     std::string error_log() const;
 
 private:

@@ -144,7 +144,10 @@ constexpr DWORD DM_ORIENTATION = 0x1, DM_PAPERSIZE = 0x2, DM_PAPERLENGTH = 0x4, 
                 DM_SCALE = 0x10, DM_COPIES = 0x100, DM_DEFAULTSOURCE = 0x200, DM_PRINTQUALITY = 0x400,
                 DM_COLOR = 0x800, DM_DUPLEX = 0x1000, DM_YRESOLUTION = 0x2000, DM_COLLATE = 0x8000;
 constexpr short DMORIENT_PORTRAIT = 1, DMORIENT_LANDSCAPE = 2;
-constexpr short DMPAPER_LETTER = 1, DMPAPER_LEGAL = 5, DMPAPER_A3 = 8, DMPAPER_A4 = 9, DMPAPER_A5 = 11;
+constexpr short DMPAPER_LETTER = 1, DMPAPER_TABLOID = 3, DMPAPER_LEGAL = 5, DMPAPER_EXECUTIVE = 7, DMPAPER_A3 = 8,
+                DMPAPER_A4 = 9, DMPAPER_A5 = 11, DMPAPER_B5 = 13;
+// A paper of its own size: dmPaperWidth and dmPaperLength give it.
+constexpr short DMPAPER_USER = 256;
 constexpr short DMCOLOR_MONOCHROME = 1, DMCOLOR_COLOR = 2;
 constexpr short DMCOLLATE_FALSE = 0, DMCOLLATE_TRUE = 1;
 constexpr WORD DM_SPECVERSION = 0x0401;
@@ -298,6 +301,10 @@ struct PrinterInfo {
     // The sheet's edges the printer cannot print on, in hundredths of a
     // millimetre; a returned printer DC's page is the area inside them.
     RECT margins{};
+    // The printer's own paper (0: not known) and, for DMPAPER_USER, its
+    // size upright in tenths of a millimetre.
+    short paper = 0;
+    SIZE paper_size{};
 };
 // The one device of a machine without printers: its pages become a PDF file,
 // whose name the print dialog asks for and DEVNAMES carries as the output.
@@ -313,6 +320,7 @@ struct PrintChoice {
     bool collate = false;
     short orientation = DMORIENT_PORTRAIT;
     short paper = DMPAPER_A4;
+    SIZE paper_size{};  // DMPAPER_USER: the sheet upright, tenths of a millimetre
     DWORD range = PD_ALLPAGES;  // PD_ALLPAGES, PD_SELECTION or PD_PAGENUMS
     WORD from_page = 0, to_page = 0, min_page = 0, max_page = 0;
     bool print_to_file = false;
@@ -346,8 +354,12 @@ std::string default_printer_name();
 // known. Pages are images at that resolution, which keeps one A4 page near
 // 35 million pixels at the most.
 int print_resolution(const std::vector<int>& supported);
-// Paper size in tenths of a millimetre (portrait) for a DMPAPER_ value; A4 for unknown ones.
-SIZE paper_size_tenth_mm(short paper);
+// Paper size in tenths of a millimetre (portrait) for a DMPAPER_ value, or
+// `user` for DMPAPER_USER and values without a standard size; A4 when
+// neither is known.
+SIZE paper_size_tenth_mm(short paper, SIZE user = {});
+// The size a DEVMODE's paper has, the same way.
+SIZE paper_size_tenth_mm(const DEVMODE& dm);
 // The margins (left, top, right, bottom) of an upright sheet once it is
 // turned to landscape a quarter to the left, as a print queue lays a turned
 // page onto its paper: the page's left edge lies on the sheet's bottom edge,

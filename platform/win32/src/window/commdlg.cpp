@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -25,6 +26,7 @@
 #include "gdi/gdi_internal.h"
 #include "win32/files.h"
 #include "win32/memory.h"
+#include "win32/print_paper.h"
 #include "win32/program_texts.h"
 #include "win32/window_testing.h"
 #include "window/wm_internal.h"
@@ -768,26 +770,6 @@ namespace {
 
 PrintDialogService* g_print = nullptr;
 
-QPageSize qt_page_size(short paper) {
-    switch (paper) {
-    case DMPAPER_LETTER: return QPageSize(QPageSize::Letter);
-    case DMPAPER_LEGAL: return QPageSize(QPageSize::Legal);
-    case DMPAPER_A3: return QPageSize(QPageSize::A3);
-    case DMPAPER_A5: return QPageSize(QPageSize::A5);
-    default: return QPageSize(QPageSize::A4);
-    }
-}
-
-short paper_of(const QPageSize& size) {
-    switch (size.id()) {
-    case QPageSize::Letter: return DMPAPER_LETTER;
-    case QPageSize::Legal: return DMPAPER_LEGAL;
-    case QPageSize::A3: return DMPAPER_A3;
-    case QPageSize::A5: return DMPAPER_A5;
-    default: return DMPAPER_A4;
-    }
-}
-
 // The print service's own default queue, asked of the server itself (the
 // client library's default would be the user's setting again); empty when
 // it has none or cannot be asked.
@@ -832,6 +814,20 @@ std::string default_printer_name() {
 
 namespace {
 
+QPrinterInfo printer_info_of(const std::string& name) { return QPrinterInfo::printerInfo(QString::fromStdString(name)); }
+
+// The page size a dialog opens on: the choice's paper, as its queue names it.
+QPageSize dialog_page_size(const PrintChoice& c) {
+    return queue_page_size(printer_info_of(c.printer).supportedPageSizes(), qt_page_size(c.paper, c.paper_size));
+}
+
+// The paper a dialog leaves, by its standard or its size.
+void take_paper(PrintChoice& c, const QPageSize& size) {
+    const PaperForm p = paper_of(size);
+    c.paper = p.paper;
+    c.paper_size = p.size;
+}
+
 // The system's printers through Qt, and Qt's print dialogs.
 class QtPrintDialogs final : public PrintDialogService {
 public:
@@ -852,6 +848,9 @@ public:
             const QMarginsF m = printer.pageLayout().margins(QPageLayout::Millimeter);
             p.margins = RECT{static_cast<LONG>(m.left() * 100 + 0.5), static_cast<LONG>(m.top() * 100 + 0.5),
                              static_cast<LONG>(m.right() * 100 + 0.5), static_cast<LONG>(m.bottom() * 100 + 0.5)};
+            const PaperForm own = paper_of(i.defaultPageSize());
+            p.paper = own.paper;
+            p.paper_size = own.size;
             out.push_back(p);
         };
         if (!def.isNull()) add(def);
@@ -865,13 +864,13 @@ public:
         ensure_application();
         if (wm::headless()) return false;
         const bool pdf = is_pdf_printer(c.printer);
-        QPrinter printer(QPrinterInfo::printerInfo(QString::fromStdString(c.printer)));
+        QPrinter printer(printer_info_of(c.printer));
         if (pdf) {
             // The dialog shows the file the pages go to and lets the user name it.
             printer.setOutputFormat(QPrinter::PdfFormat);
             printer.setOutputFileName(QString::fromStdString(c.output));
         }
-        printer.setPageSize(qt_page_size(c.paper));
+        printer.setPageSize(dialog_page_size(c));
         printer.setPageOrientation(c.orientation == DMORIENT_LANDSCAPE ? QPageLayout::Landscape : QPageLayout::Portrait);
         printer.setCopyCount(c.copies);
         printer.setCollateCopies(c.collate);
@@ -905,7 +904,7 @@ public:
         if (to_file) c.output = printer.outputFileName().toStdString();
         else if (!pdf) c.printer = printer.printerName().toStdString();
         c.orientation = printer.pageLayout().orientation() == QPageLayout::Landscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
-        c.paper = paper_of(printer.pageLayout().pageSize());
+        take_paper(c, printer.pageLayout().pageSize());
         if (!c.setup) {
             c.copies = static_cast<WORD>(std::clamp(printer.copyCount(), 1, 0xFFFF));
             c.collate = printer.collateCopies();
@@ -926,16 +925,16 @@ public:
     bool page_setup(HWND owner, PrintChoice& c) override {
         ensure_application();
         if (wm::headless()) return false;
-        QPrinter printer(QPrinterInfo::printerInfo(QString::fromStdString(c.printer)));
+        QPrinter printer(printer_info_of(c.printer));
         QMarginsF mm(c.margins.left / 100.0, c.margins.top / 100.0, c.margins.right / 100.0, c.margins.bottom / 100.0);
-        printer.setPageLayout(QPageLayout(qt_page_size(c.paper),
+        printer.setPageLayout(QPageLayout(dialog_page_size(c),
                                           c.orientation == DMORIENT_LANDSCAPE ? QPageLayout::Landscape : QPageLayout::Portrait,
                                           mm, QPageLayout::Millimeter));
         QPageSetupDialog dlg(&printer, owner_widget(owner));
         if (dlg.exec() != QDialog::Accepted) return false;
         QPageLayout layout = printer.pageLayout();
         c.orientation = layout.orientation() == QPageLayout::Landscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
-        c.paper = paper_of(layout.pageSize());
+        take_paper(c, layout.pageSize());
         QMarginsF m = layout.margins(QPageLayout::Millimeter);
         c.margins = RECT{static_cast<LONG>(m.left() * 100 + 0.5), static_cast<LONG>(m.top() * 100 + 0.5),
                          static_cast<LONG>(m.right() * 100 + 0.5), static_cast<LONG>(m.bottom() * 100 + 0.5)};
@@ -972,6 +971,8 @@ std::string read_devmode(HGLOBAL h, PrintChoice& c) {
     if (dm->dmFields & DM_ORIENTATION)
         c.orientation = dm->dmOrientation == DMORIENT_LANDSCAPE ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
     if (dm->dmFields & DM_PAPERSIZE) c.paper = dm->dmPaperSize;
+    if ((dm->dmFields & DM_PAPERWIDTH) && (dm->dmFields & DM_PAPERLENGTH))
+        c.paper_size = SIZE{dm->dmPaperWidth, dm->dmPaperLength};
     if ((dm->dmFields & DM_COPIES) && dm->dmCopies > 0) c.copies = static_cast<WORD>(dm->dmCopies);
     if (dm->dmFields & DM_COLLATE) c.collate = dm->dmCollate == DMCOLLATE_TRUE;
     std::string name = name_of(dm->dmDeviceName);
@@ -1002,9 +1003,13 @@ HGLOBAL write_devmode(HGLOBAL reuse, const PrinterInfo& p, const PrintChoice& c,
     copy_name(dm->dmDeviceName, p.name);
     dm->dmSpecVersion = DM_SPECVERSION;
     dm->dmSize = sizeof(DEVMODE);
-    dm->dmFields = DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES | DM_COLLATE | DM_PRINTQUALITY | DM_YRESOLUTION | DM_COLOR;
+    dm->dmFields = DM_ORIENTATION | DM_PAPERSIZE | DM_PAPERWIDTH | DM_PAPERLENGTH | DM_COPIES | DM_COLLATE |
+                   DM_PRINTQUALITY | DM_YRESOLUTION | DM_COLOR;
     dm->dmOrientation = c.orientation;
     dm->dmPaperSize = c.paper;
+    const SIZE paper = paper_size_tenth_mm(c.paper, c.paper_size);
+    dm->dmPaperWidth = static_cast<short>(std::clamp<LONG>(paper.cx, 1, 0x7FFF));
+    dm->dmPaperLength = static_cast<short>(std::clamp<LONG>(paper.cy, 1, 0x7FFF));
     dm->dmScale = 100;
     dm->dmCopies = static_cast<short>(devmode_copies ? std::min<int>(c.copies, 0x7FFF) : 1);
     dm->dmCollate = devmode_copies && c.collate ? DMCOLLATE_TRUE : DMCOLLATE_FALSE;
@@ -1038,7 +1043,7 @@ HGLOBAL write_devnames(HGLOBAL reuse, const PrinterInfo& p, bool is_default) {
 // An information context (ic) reports the same page but draws into a
 // single pixel.
 HDC make_printer_dc(const PrinterInfo& p, const PrintChoice& c, bool ic) {
-    SIZE paper = paper_size_tenth_mm(c.paper);
+    SIZE paper = paper_size_tenth_mm(c.paper, c.paper_size);
     if (c.orientation == DMORIENT_LANDSCAPE) std::swap(paper.cx, paper.cy);
     const int sheet_w = std::max(1, static_cast<int>(static_cast<long long>(paper.cx) * p.dpi_x / 254));
     const int sheet_h = std::max(1, static_cast<int>(static_cast<long long>(paper.cy) * p.dpi_y / 254));
@@ -1107,6 +1112,16 @@ bool store_blocks(HGLOBAL* devmode, HGLOBAL* devnames, const PrinterInfo& p, boo
 
 }  // namespace
 
+PrintChoice testing::paper_through_dialogs(const PrintChoice& choice, std::string* key) {
+    ensure_application();
+    QPrinter printer(printer_info_of(choice.printer));
+    printer.setPageSize(dialog_page_size(choice));
+    if (key) *key = printer.pageLayout().pageSize().key().toStdString();
+    PrintChoice c = choice;
+    take_paper(c, printer.pageLayout().pageSize());
+    return c;
+}
+
 PrinterInfo pdf_printer() {
     PrinterInfo p;
     p.name = kPdfDevice;
@@ -1130,14 +1145,51 @@ int print_resolution(const std::vector<int>& supported) {
     return best ? best : lowest ? lowest : 300;
 }
 
-SIZE paper_size_tenth_mm(short paper) {
-    switch (paper) {
-    case DMPAPER_LETTER: return SIZE{2159, 2794};
-    case DMPAPER_LEGAL: return SIZE{2159, 3556};
-    case DMPAPER_A3: return SIZE{2970, 4200};
-    case DMPAPER_A5: return SIZE{1480, 2100};
-    default: return SIZE{2100, 2970};
+namespace {
+bool has_size(SIZE s) { return s.cx > 0 && s.cy > 0; }
+SIZE tenth_mm(const QSizeF& mm) {
+    return SIZE{static_cast<LONG>(mm.width() * 10 + 0.5), static_cast<LONG>(mm.height() * 10 + 0.5)};
+}
+}  // namespace
+
+QPageSize qt_page_size(short paper, SIZE size) {
+    if (paper > 0 && paper != DMPAPER_USER) {
+        const QPageSize::PageSizeId id = QPageSize::id(paper);
+        if (id != QPageSize::Custom) return QPageSize(id);
     }
+    if (has_size(size)) return QPageSize(QSizeF(size.cx / 10.0, size.cy / 10.0), QPageSize::Millimeter);
+    return QPageSize(QPageSize::A4);
+}
+
+PaperForm paper_of(const QPageSize& size) {
+    if (!size.isValid()) return PaperForm{DMPAPER_A4, paper_size_tenth_mm(DMPAPER_A4)};
+    const int id = size.windowsId();
+    const bool standard = id > 0 && id != DMPAPER_USER && size.id() != QPageSize::Custom && QPageSize::id(id) == size.id();
+    return PaperForm{static_cast<short>(standard ? id : DMPAPER_USER), tenth_mm(size.size(QPageSize::Millimeter))};
+}
+
+QPageSize queue_page_size(const QList<QPageSize>& own, const QPageSize& wanted) {
+    if (wanted.id() != QPageSize::Custom)
+        for (const QPageSize& p : own)
+            if (p.id() == wanted.id()) return p;
+    const QSizeF points = wanted.size(QPageSize::Point);
+    for (const QPageSize& p : own) {
+        const QSizeF q = p.size(QPageSize::Point);
+        if (std::abs(q.width() - points.width()) <= 1 && std::abs(q.height() - points.height()) <= 1) return p;
+    }
+    return wanted;
+}
+
+SIZE paper_size_tenth_mm(short paper, SIZE user) {
+    if (paper == DMPAPER_USER && has_size(user)) return user;
+    const QPageSize size = qt_page_size(paper, user);
+    return tenth_mm(size.size(QPageSize::Millimeter));
+}
+
+SIZE paper_size_tenth_mm(const DEVMODE& dm) {
+    SIZE user{};
+    if ((dm.dmFields & DM_PAPERWIDTH) && (dm.dmFields & DM_PAPERLENGTH)) user = SIZE{dm.dmPaperWidth, dm.dmPaperLength};
+    return paper_size_tenth_mm((dm.dmFields & DM_PAPERSIZE) ? dm.dmPaperSize : DMPAPER_USER, user);
 }
 
 }  // namespace win32
@@ -1177,6 +1229,7 @@ BOOL PrintDlg(LPPRINTDLG pd) {
         chosen = &list.front();
         c = PrintChoice{};
         c.printer = chosen->name;
+        if (chosen->paper > 0) c.paper = chosen->paper, c.paper_size = chosen->paper_size;
     } else if (!g_print && g_service) {
         // A service of the older kind answers on the structure itself.
         if (!g_service->print_dialog(*pd)) return FALSE;
@@ -1279,7 +1332,7 @@ BOOL PageSetupDlg(LPPAGESETUPDLG psd) {
     PrinterInfo printer = chosen ? *chosen : PrinterInfo{};
     if (is_pdf_printer(printer.name)) printer.port = c.output;
     bool is_default = chosen && chosen == &list.front();
-    SIZE paper = paper_size_tenth_mm(c.paper);
+    SIZE paper = paper_size_tenth_mm(c.paper, c.paper_size);
     if (c.orientation == DMORIENT_LANDSCAPE) std::swap(paper.cx, paper.cy);
     psd->ptPaperSize = POINT{from_mm(paper.cx * 10), from_mm(paper.cy * 10)};
     psd->rtMargin = RECT{from_mm(c.margins.left), from_mm(c.margins.top), from_mm(c.margins.right), from_mm(c.margins.bottom)};
