@@ -55,8 +55,10 @@ function(project_fuzz name)
     return()
   endif()
   if(FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    # Compiled as every other file is (fuzzer-no-link instruments the same
+    # way), so that the shared precompiled headers fit; only the link adds
+    # libFuzzer's driver.
     add_executable(${name} ${PF_SOURCES})
-    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   else()
     add_executable(${name} ${PF_SOURCES} ${PROJECT_SOURCE_DIR}/cmake/fuzz_replay.cpp)

@@ -26,8 +26,7 @@ limnery_menu d
 # "speichern &unter..." has its letter alone: the letter chooses it.
 xdotool key u
 display_gone "$popup"
-save=$(display_new_window "$before")
-display_focus "$save"
+save=$(display_new_box "$before" "^Speichern unter$")
 xdotool type --delay 10 "$home/katalog.cts"
 display_shot "$shots/limnery-catalogue-save.png"
 limnery_accept "$save"

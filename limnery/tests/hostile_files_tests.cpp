@@ -582,23 +582,26 @@ TEST_F(Hostile, ASwappedInCatalogueLinkIsNeverRead) {
     testkit::SourceSwapRace race(base.path(), "k.cts",
                                  limnery::EncodeCatalogue({"/gemeinsam/ordner", "GEMEINSAM", {{0, 0, "a.jpg"}}}),
                                  PrivateCatalogue());
-    int opened = 0, passed = 0;
-    const testkit::RaceRun run = race.run([&](int) {
+    // One open of the catalogue: whether it opened; no box shows the private one.
+    const auto open = [&] {
         Prompts.clear();
         TWindow* made = Client().OpenFile(race.source().c_str());
         for (const testkit::PromptRecord& r : Prompts.record())
             EXPECT_FALSE(ShowsPrivateData(r)) << r.text << " / " << r.caption;
         if (made) {
-            ++opened;
             made->CloseWindow();
             testkit::pump();
-        } else {
-            ++passed;
         }
-    });
+        return made != nullptr;
+    };
+    // Unraced, the shared catalogue opens on this road, before the race and after it.
+    EXPECT_TRUE(open()) << "before the race";
+    int opened = 0, passed = 0;
+    const testkit::RaceRun run = race.run([&](int) { ++(open() ? opened : passed); });
     Prompts.clear();
     testkit::expect_raced("catalogue opens", run);
-    EXPECT_GT(opened, 0);
+    EXPECT_TRUE(open()) << "after the race";
+    Prompts.clear();
     RecordProperty("catalogue opens", std::to_string(opened) + " opened, " + std::to_string(passed) + " passed over");
 }
 

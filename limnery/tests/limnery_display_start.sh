@@ -62,7 +62,7 @@ limnery_open() {
   limnery_menu d
   xdotool key f
   display_gone "$popup"
-  dialog=$(display_new_window "$before")
+  dialog=$(display_new_box "$before" "^(Open|Öffnen)$")
   limnery_type "$dialog" "$1"
 }
 
@@ -112,8 +112,9 @@ limnery_answer_yes() {
 limnery_no_window() { display_no_window "^$1\$" "$2" "$3"; }
 
 # limnery_quit [KEY SHOT]: &Datei > &Beenden; fails unless Limnery ends with
-# status 0. With KEY, a question about a changed picture must come first: it
-# is taken as SHOT and answered with KEY (alt+n: "Nein").
+# status 0. With KEY, a question about a changed picture (a box called
+# "Limnery" besides the main window) must come first: it is taken as SHOT and
+# answered with KEY (alt+n: "Nein").
 limnery_quit() {
   step "&Beenden"
   local before
@@ -123,8 +124,7 @@ limnery_quit() {
   if [ -n "${1:-}" ]; then
     local box
     display_gone "$popup"
-    box=$(display_new_window "$before")
-    display_focus "$box"
+    box=$(display_new_box "$before" "^Limnery$")
     display_shot "$2"
     xdotool key "$1"
     display_gone "$box"

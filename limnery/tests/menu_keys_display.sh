@@ -97,10 +97,14 @@ for key in F10 alt; do
   at=$(popup "$key" "$shots/menukeys-bar-$key.png")
   [ "$at" = none ] || fail "$key opened a popup"
   [ "$(bar_strip "$shots/menukeys-bar-$key.png")" != "$strip" ] || fail "$key selected no title"
+  shown=$(display_windows)
   at=$(popup "Right Right Down" "$shots/menukeys-bar-$key-down.png")
   [ "$at" != none ] && [ $((at - X)) = "${left[nonef]}" ] || fail "after $key, Right Right Down did not open Fenster ($at)"
-  # The first Escape steps back to the title, the second leaves the bar.
-  xdotool key Escape Escape
+  # The first Escape steps back to the title, the second leaves the bar; the
+  # second is typed once the popup has gone, which holds the keyboard until then.
+  xdotool key Escape
+  display_until 20 "the popup's end on Escape" windows_are "$shown"
+  xdotool key Escape
   bar_shows "$shots/menukeys-bar-$key-closed.png" "$strip" "the bar stayed selected after $key"
 done
 

@@ -80,8 +80,10 @@ last=$(shown)
 step "the Fenster menu"
 limnery_menu f
 display_settles 30 "the Fenster menu" "$shots/windowlist-menu.png" "$(limnery_area)"
-xdotool key Escape Escape
+# The second Escape, which leaves the bar, once the popup that holds the keyboard has gone.
+xdotool key Escape
 display_gone "$popup"
+xdotool key Escape
 
 step "the first nine by their numbers"
 for k in 1 2 3 4 5 6 7 8 9; do

@@ -11,16 +11,17 @@ sed -i 's/AutoSaveOn="s:False"/AutoSaveOn="s:True"/' "$reg"
 convert -seed 7 -size 800x600 plasma:fractal -quality 90 "$photo"
 gone=$home/pics/gone.jpg
 
-# batch STATUS [ARGS...]: Quillet started with ARGS; its summary comes and is
-# answered with Return; the program ends with STATUS.
+# batch STATUS [ARGS...]: Quillet started with ARGS; its summary box comes,
+# has the keyboard and is answered with Return; the program ends with STATUS.
 batch() {
-  local want=$1 box status=0
+  local want=$1 before box status=0
   shift
+  before=$(display_windows)
   display_start "$quillet" "$@" 2> "$home/err"
-  box=$(display_new_window "" 30)
+  box=$(display_new_box "$before" "^Quillet$" 30)
   display_shot "$shots/quillet-summary-$want.png"
-  xdotool windowactivate --sync "$box" > /dev/null 2>&1 || xdotool windowfocus --sync "$box"
   xdotool key Return
+  display_gone "$box"
   display_wait_exit 20 || status=$?
   [ "$status" -eq "$want" ] || fail "quillet $* ended with $status, not $want: $(cat "$home/err")"
 }

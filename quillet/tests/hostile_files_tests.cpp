@@ -191,23 +191,29 @@ TEST_F(Hostile, ASwappedInLinkNeverLeadsAPrivatePictureIntoAnOutput) {
     testkit::TempFolder base;
     testkit::SourceSwapRace race(base.path(), "a.jpg", jpeg_bytes(kSharedGreen), jpeg_bytes(kPrivateRed));
     const std::string output = race.shared_folder() + "a_(220x165).jpg";
-    int written = 0, refused = 0;
-    const testkit::RaceRun run = race.run([&](int) {
+    // One batch of the shared picture: whether it wrote its scaled copy;
+    // the copy never shows the private picture.
+    const auto batch = [&] {
         prompts.clear();
         vcl::Application->Reset();
         start({race.source()});
         const auto b = boxes();
+        bool wrote = false;
         if (b.empty()) ADD_FAILURE() << "no summary";
-        else if (b.back() == quillet::SummaryText(1, 1, 0)) ++written;
-        else if (b.back() == quillet::SummaryText(0, 1, 1)) ++refused;
-        else ADD_FAILURE() << b.back();
+        else if (b.back() == quillet::SummaryText(1, 1, 0)) wrote = true;
+        else if (b.back() != quillet::SummaryText(0, 1, 1)) ADD_FAILURE() << b.back();
         if (std::filesystem::exists(output)) {
             EXPECT_FALSE(shows_private_red(output)) << "the private picture was copied";
             ::unlink(output.c_str());
         }
-    });
+        return wrote;
+    };
+    // Unraced, the shared picture is scaled on this road, before the race and after it.
+    EXPECT_TRUE(batch()) << "before the race";
+    int written = 0, refused = 0;
+    const testkit::RaceRun run = race.run([&](int) { ++(batch() ? written : refused); });
     testkit::expect_raced("batches", run);
-    EXPECT_GT(written, 0);
+    EXPECT_TRUE(batch()) << "after the race";
     RecordProperty("batches", std::to_string(written) + " written, " + std::to_string(refused) + " failed");
 }
 

@@ -147,15 +147,42 @@ display_click_until() {
   fail "$what did not come within $limit s"
 }
 
-# display_new_window_is BEFORE: a visible window not in BEFORE shows (no
-# tooltip); its id is left in display_new_id.
+# display_new_window_is BEFORE [NAME]: a visible window not in BEFORE shows
+# (no tooltip, never the root window), called NAME (a regular expression)
+# where given; its id is left in display_new_id.
 display_new_window_is() {
   local ids id
-  ids=$(display_windows) || return 1
+  if [ -n "${2:-}" ]; then
+    ids=$(xdotool search --onlyvisible --name "$2" 2>/dev/null | sort) || return 1
+  else
+    ids=$(display_windows) || return 1
+  fi
+  display_root
   for id in $(comm -13 <(echo "$1") <(echo "$ids")); do
+    [ "$id" = "$DISPLAY_TEST_ROOT" ] && continue
     display_tooltip "$id" || { display_new_id=$id; return 0; }
   done
   return 1
+}
+
+# display_root: sets DISPLAY_TEST_ROOT to the id of the screen's root window
+# (in decimal, as xdotool gives ids).
+display_root() {
+  [ -n "${DISPLAY_TEST_ROOT:-}" ] ||
+    DISPLAY_TEST_ROOT=$(($(xwininfo -root | sed -n 's/.*Window id: \(0x[0-9a-f]*\).*/\1/p')))
+}
+
+# display_new_box BEFORE NAME [SECONDS]: the id of the window called NAME (a
+# regular expression) that was not in BEFORE (a list from display_windows
+# taken before the step that opens it), once it is shown and has the
+# keyboard, as the program (or the window manager) gives it to a new box:
+# what is typed next reaches it.
+display_new_box() {
+  local limit=${3:-30}
+  display_poll "$limit" display_new_window_is "$1" "$2" || { display_alive; fail "no new window \"$2\" within $limit s"; }
+  local id=$display_new_id
+  display_focus "$id" "$limit"
+  echo "$id"
 }
 
 # display_no_window NAME SECONDS WHY: fails with WHY when a window called NAME

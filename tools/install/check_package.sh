@@ -20,9 +20,12 @@ done
 [[ $depends != *"$suite"* && $depends != *libwin32* ]] || fail "the package depends on its own libraries"
 
 step "lintian"
+# lintian leaves a cache of its own in the temporary folder: it is given the test's.
+mkdir -p "$INSTALL_TEST_DIR/tmp"
+lint() { TMPDIR=$INSTALL_TEST_DIR/tmp lintian "$@"; }
 # Any error or warning fails; notes and the pedantic tags do not.
-lintian --fail-on error,warning --display-level '>=warning' "$deb" \
-  || fail "lintian: $(lintian --display-level '>=warning' "$deb" 2>&1 | tr '\n' ' ')"
+lint --fail-on error,warning --display-level '>=warning' "$deb" \
+  || fail "lintian: $(lint --display-level '>=warning' "$deb" 2>&1 | tr '\n' ' ')"
 # The private libraries need no ldconfig: no maintainer script calls it.
 control=$INSTALL_TEST_DIR/control
 dpkg-deb -e "$deb" "$control"

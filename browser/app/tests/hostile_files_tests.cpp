@@ -639,20 +639,27 @@ TEST_F(HostileTest, ASwappedInLinkNeverLeadsAPrivatePictureIntoAThumbnail) {
     testkit::SourceSwapRace race(base.path(), "a.bmp", greyBmp(), redBmp());
     const std::string cacheFolder = dir.file("cache");
     const std::string cache = MosaicFile::cachePath(race.source().c_str(), cacheFolder.c_str());
-    int made = 0, passed = 0;
-    const testkit::RaceRun run = race.run([&](int) {
+    // One thumbnail of the shared picture: whether it was made; neither it
+    // nor its cache file shows the private picture.
+    const auto thumbnail = [&] {
         int fromCache = 0;
+        bool shown = false;
         {
             MosaicFile t(main, race.source().c_str(), cacheFolder.c_str(), 80, 60, 80, 60, SRCCOPY, 1, 1, 0, 0,
                          &fromCache);
             EXPECT_FALSE(redIn(t.retInfoHeader(), t.retPixels(), nullptr)) << "the private picture in a thumbnail";
-            ++(t.hasPicture() ? made : passed);
+            shown = t.hasPicture();
         }
         EXPECT_FALSE(redInFile(cache)) << "the private picture in the cache";
         ::unlink(cache.c_str());
-    });
+        return shown;
+    };
+    // Unraced, the shared picture gives a thumbnail on this road, before the race and after it.
+    EXPECT_TRUE(thumbnail()) << "before the race";
+    int made = 0, passed = 0;
+    const testkit::RaceRun run = race.run([&](int) { ++(thumbnail() ? made : passed); });
     testkit::expect_raced("thumbnails", run);
-    EXPECT_GT(made, 0);
+    EXPECT_TRUE(thumbnail()) << "after the race";
     RecordProperty("thumbnails", std::to_string(made) + " made, " + std::to_string(passed) + " passed over");
 }
 

@@ -1,5 +1,6 @@
 // Shared set-up of the model's fuzz targets: the input as a temporary file,
-// message boxes answered, a lowered pixel cap.
+// message boxes answered, a lowered pixel cap. The files it names are removed
+// when the process ends.
 #pragma once
 
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "modellimits.h"
 #include "testkit/prompts.h"
@@ -31,7 +33,10 @@ public:
         int fd = mkstemp(path_.data());
         if (fd >= 0) ::close(fd);
     }
-    ~Harness() { ::unlink(path_.c_str()); }
+    ~Harness() {
+        for (const std::string& p : outputs_) ::unlink(p.c_str());
+        ::unlink(path_.c_str());
+    }
     // Writes the input to the temporary file; its path.
     const std::string& write(const std::uint8_t* data, std::size_t size) {
         FILE* f = std::fopen(path_.c_str(), "wb");
@@ -46,12 +51,16 @@ public:
     std::string output(const char* suffix) {
         std::string p = path_ + suffix;
         ::unlink(p.c_str());
+        bool known = false;
+        for (const std::string& o : outputs_) known = known || o == p;
+        if (!known) outputs_.push_back(p);
         return p;
     }
 
 private:
     testkit::ScriptedPrompts prompts_;
     std::string path_;
+    std::vector<std::string> outputs_;
 };
 
 inline Harness& harness() {

@@ -13,6 +13,7 @@
 
 #include "codecs/codec_limits.h"
 #include "win32/dialog.h"
+#include "win32/services.h"
 
 namespace fuzz {
 
@@ -46,18 +47,19 @@ inline Env& env() {
     return e;
 }
 
-// Writes the input to a fresh temporary file with the given extension.
+// Writes the input to a fresh file with the given extension in the
+// temporary folder, removed again with the object.
 class InputFile {
 public:
     InputFile(const std::uint8_t* data, std::size_t size, const char* extension) {
         env();
-        char name[] = "/tmp/codec_fuzz_XXXXXX";
-        int fd = mkstemp(name);
+        std::string name = win32::temp_folder() + "codec_fuzz_XXXXXX";
+        int fd = mkstemp(name.data());
         if (fd < 0) return;
         close(fd);
         base_ = name;
         path_ = base_ + extension;
-        std::rename(name, path_.c_str());
+        std::rename(name.c_str(), path_.c_str());
         std::FILE* f = std::fopen(path_.c_str(), "wb");
         if (f) {
             if (size) std::fwrite(data, 1, size, f);

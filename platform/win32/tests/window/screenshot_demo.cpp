@@ -1,8 +1,9 @@
 // Under a real X display the demo window is an ordinary desktop window: a
 // screenshot shows its menu bar, its controls and what WM_PAINT drew. Not
 // part of the suite (it needs a display); run it by hand, for instance
-//   xvfb-run -a ./win32_window_screenshot
-// It skips when there is no X display.
+//   DISPLAY_TEST_SHOTS=. xvfb-run -a ./win32_window_screenshot
+// It skips when there is no X display. The screenshot is kept only in the
+// folder DISPLAY_TEST_SHOTS names, as the display scripts keep theirs.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -139,9 +140,11 @@ TEST(DemoOnScreen, MenuBarControlsAndPaintShowInAScreenshot) {
         shot = grab_screen();
     } while (t.elapsed() < 5000 && (shot.isNull() || !shot.rect().contains(probe) || (shot.pixel(probe) & 0xFFFFFF) != 0x008000));
     ASSERT_FALSE(shot.isNull());
-    const QString saved = QDir::tempPath() + "/win32_window_screenshot.png";
-    shot.save(saved);
-    std::printf("screenshot: %s\n", saved.toLocal8Bit().constData());
+    if (const char* shots = std::getenv("DISPLAY_TEST_SHOTS"); shots && *shots) {
+        const QString saved = QString::fromLocal8Bit(shots) + "/win32_window_screenshot.png";
+        shot.save(saved);
+        std::printf("screenshot: %s\n", saved.toLocal8Bit().constData());
+    }
     ASSERT_TRUE(shot.rect().contains(probe));
     EXPECT_EQ(shot.pixel(probe) & 0xFFFFFF, 0x008000u) << "WM_PAINT's green square is on screen";
 
