@@ -41,7 +41,6 @@ display_start "$quillet" -- 2> "$home/err"
 main=$(display_window "^Quillet *$" 30)
 display_geometry "$main"
 mw=$WIDTH
-display_shot "$shots/quillet-start-picture.png"
-display_expect_content "$shots/quillet-start-picture.png" 20 "${WIDTH}x${HEIGHT}+$X+$Y"
+display_wait_content 30 "$shots/quillet-start-picture.png" 20 "${WIDTH}x${HEIGHT}+$X+$Y"
 quillet_quit
 echo "passed"
