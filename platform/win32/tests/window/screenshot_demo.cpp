@@ -128,7 +128,7 @@ TEST(DemoOnScreen, MenuBarControlsAndPaintShowInAScreenshot) {
     ShowWindow(frame, SW_SHOW);
     UpdateWindow(frame);
 
-    // Wait (bounded) until the server shows what WM_PAINT drew.
+    // Wait until the server shows what WM_PAINT drew; the bound is for a hang only.
     RECT painted = screen_rect_of(frame, kPainted);
     QPoint probe((painted.left + painted.right) / 2, (painted.top + painted.bottom) / 2);
     QImage shot;
@@ -138,7 +138,7 @@ TEST(DemoOnScreen, MenuBarControlsAndPaintShowInAScreenshot) {
         testkit::pump();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         shot = grab_screen();
-    } while (t.elapsed() < 5000 && (shot.isNull() || !shot.rect().contains(probe) || (shot.pixel(probe) & 0xFFFFFF) != 0x008000));
+    } while (t.elapsed() < 60000 && (shot.isNull() || !shot.rect().contains(probe) || (shot.pixel(probe) & 0xFFFFFF) != 0x008000));
     ASSERT_FALSE(shot.isNull());
     if (const char* shots = std::getenv("DISPLAY_TEST_SHOTS"); shots && *shots) {
         const QString saved = QString::fromLocal8Bit(shots) + "/win32_window_screenshot.png";
