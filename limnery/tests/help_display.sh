@@ -59,5 +59,7 @@ display_click "$about" 20 20
 display_focus "$about"
 xdotool key Return
 display_gone "$about"
+# The menu's keys go to the main window once the box has given it back.
+display_focus "$main"
 
 limnery_quit
