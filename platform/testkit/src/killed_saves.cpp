@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -134,6 +135,8 @@ NoUnnamedFilesFolder::NoUnnamedFilesFolder() {
     if (fuse_ == 0) {
         // Unmounts itself should the test end without doing so.
         ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (quiet >= 0) ::dup2(quiet, 2);  // its words on an unmount already done
         ::execl(kBindfs, "bindfs", "-f", from.c_str(), to.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
@@ -178,8 +181,8 @@ NoUnnamedFilesFolder::~NoUnnamedFilesFolder() {
 
 std::string KillFigures::describe() const {
     return std::to_string(kills) + " kills inside a save (" + std::to_string(before_full) +
-           " before its file was full size, " + std::to_string(named_at_kill) +
-           " with a named temporary file), " + std::to_string(leftovers) + " left a file until the next save";
+           " before its temporary file was full size, " + std::to_string(named_at_kill) +
+           " while one had a name), " + std::to_string(leftovers) + " left a file until the next save";
 }
 
 KillFigures expect_killed_saves_leave_nothing(const KillRoad& road, int kills, bool unnamed) {
@@ -188,20 +191,21 @@ KillFigures expect_killed_saves_leave_nothing(const KillRoad& road, int kills, b
     const unsigned seed = device();
     std::mt19937 random(seed);
     SCOPED_TRACE(road.what + ", seed " + std::to_string(seed));
+    auto read_version = [&](const std::string& path) { return road.read ? road.read(path) : read_all(path); };
     std::vector<std::string> versions;
     for (int v = 0; v < 2; ++v) {
-        if (!road.save(v)) {
+        if (!in_own_process([&] { return road.save(v); })) {
             ADD_FAILURE() << road.what << ": version " << v << " does not save";
             return figures;
         }
-        versions.push_back(read_all(road.target));
+        versions.push_back(read_version(road.target));
     }
     const long long bytes =
         road.bytes > 0 ? road.bytes : static_cast<long long>(std::min(versions[0].size(), versions[1].size()));
     std::vector<std::string> folders;
     for (const KillRoad::Folder& f : road.folders) folders.push_back(real_folder(f.path));
     auto whole = [&] {
-        const std::string now = read_all(road.target);
+        const std::string now = read_version(road.target);
         return now == versions[0] || now == versions[1];
     };
     auto others_in = [&](std::size_t k) {
@@ -211,9 +215,29 @@ KillFigures expect_killed_saves_leave_nothing(const KillRoad& road, int kills, b
                 extra.push_back(n);
         return extra;
     };
+    // Temporary names made in the folders, reported the moment they are made.
+    struct Watch {
+        int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ~Watch() { ::close(fd); }
+    } watching;
+    const int watch = watching.fd;
+    for (const std::string& f : folders) ::inotify_add_watch(watch, f.c_str(), IN_CREATE | IN_MOVED_TO);
+    auto named_since = [watch] {
+        alignas(inotify_event) char buffer[1 << 14];
+        bool seen = false;
+        for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;)
+            for (ssize_t off = 0; off < n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(buffer + off);
+                off += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+                seen = seen || (e->len > 0 && has_mark(e->name));
+            }
+        return seen;
+    };
     for (int round = 0; round < kills; ++round) {
-        // Where this kill lands: a temporary file of at least this size open.
-        const bool full = random() % 4 == 0;
+        // Where this kill lands: a temporary file of at least this size open,
+        // or, in a quarter of the kills where the file system has unnamed
+        // files, one that has just been given its name.
+        const bool full = random() % 4 == 0, at_naming = unnamed && random() % 4 == 0;
         const long long size = full ? bytes : static_cast<long long>(random() % (bytes + 1));
         const pid_t pid = ::fork();
         if (pid == 0) {
@@ -225,23 +249,31 @@ KillFigures expect_killed_saves_leave_nothing(const KillRoad& road, int kills, b
             return figures;
         }
         bool killed = false;
+        int tries = 0;  // at naming: stops that came too late, before the size rule is taken
         std::vector<std::string> named;  // temporary names in the folders at the kill
+        auto names_now = [&] {
+            std::vector<std::string> now;
+            for (std::size_t k = 0; k < road.folders.size(); ++k)
+                for (const std::string& n : names_in(road.folders[k].path))
+                    if (has_mark(n)) now.push_back(n);
+            return now;
+        };
+        named_since();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);  // a hang only
         while (!killed && std::chrono::steady_clock::now() < deadline) {
-            if (!reached(temp_files_open(pid, folders), size)) continue;
+            const bool naming = at_naming && tries < 200;
+            if (naming ? !named_since() : !reached(temp_files_open(pid, folders), size)) continue;
             ::kill(pid, SIGSTOP);
             int status = 0;
             if (::waitpid(pid, &status, WUNTRACED) != pid || !WIFSTOPPED(status)) break;
             // Stopped: still inside that save, or let go on.
             const std::vector<TempOpen> open = temp_files_open(pid, folders);
-            if (!reached(open, size)) {
+            named = names_now();
+            if (naming ? open.empty() || named.empty() : !reached(open, size)) {
+                ++tries;
                 ::kill(pid, SIGCONT);
                 continue;
             }
-            named.clear();
-            for (std::size_t k = 0; k < road.folders.size(); ++k)
-                for (const std::string& n : names_in(road.folders[k].path))
-                    if (has_mark(n)) named.push_back(n);
             ::kill(pid, SIGKILL);
             ::waitpid(pid, &status, 0);
             killed = true;

@@ -38,11 +38,12 @@ struct Picture {
 
 // `name` saved by `write` into a folder of its own below `base`.
 testkit::KillRoad Road(const std::string& what, const std::string& base, const std::string& name,
-                       std::function<bool(const std::string& target, int i)> write, long long bytes) {
+                       std::function<bool(const std::string& target, int i)> write, long long bytes,
+                       std::function<std::string(const std::string&)> read = {}) {
     const std::string folder = base + name.substr(0, name.find('.')) + "/";
     ::mkdir(folder.c_str(), 0700);
     const std::string target = folder + name;
-    return {what, target, {{folder, {name}}}, [write, target](int i) { return write(target, i); }, bytes};
+    return {what, target, {{folder, {name}}}, [write, target](int i) { return write(target, i); }, bytes, read};
 }
 
 std::vector<testkit::KillRoad> Roads(const std::string& base) {
@@ -71,8 +72,17 @@ std::vector<testkit::KillRoad> Roads(const std::string& base) {
              [](const std::string& t, int i) { return ExportGifFile(t.c_str(), Picture(i).dib) != 0; }, 0),
         Road("PCX export", base, "d.pcx",
              [](const std::string& t, int i) { return ExportPcxFile(t.c_str(), Picture(i).dib) != 0; }, 0),
+        // A TIFF file carries the time it was written: its picture tells the versions.
         Road("TIFF export", base, "e.tif",
-             [](const std::string& t, int i) { return ExportTiffFile(t.c_str(), Picture(i).dib) != 0; }, 0),
+             [](const std::string& t, int i) { return ExportTiffFile(t.c_str(), Picture(i).dib) != 0; }, 0,
+             [](const std::string& path) {
+                 HGLOBAL dib = ReadTiffFile(path.c_str());
+                 if (!dib) return std::string("<unreadable>");
+                 const std::string bytes(static_cast<const char*>(GlobalLock(dib)), GlobalSize(dib));
+                 GlobalUnlock(dib);
+                 GlobalFree(dib);
+                 return bytes;
+             }),
         Road("JPEG export", base, "f.jpg",
              [sources](const std::string& t, int i) {
                  CBrennFmt2Bmp source(nullptr, nullptr, (sources + "v" + std::to_string(i % 2) + ".bmp").c_str(),

@@ -57,6 +57,9 @@ struct KillRoad {
     // reaches (0: the size of the smaller version): each kill waits for one
     // to reach a random size up to this.
     long long bytes = 0;
+    // What a version is, read from the file at a path (default: its bytes;
+    // for a file that carries the time of its writing, what it shows).
+    std::function<std::string(const std::string& path)> read = {};
 };
 
 // What one road's kills saw.
@@ -68,7 +71,8 @@ struct KillFigures {
     std::string describe() const;
 };
 
-// Saves version 0 and 1 once each here, then `kills` times: starts a child
+// Saves version 0 and 1 once each (in processes of their own, as every save
+// of the road), then `kills` times: starts a child
 // that saves again and again, waits until one of its temporary files has
 // reached a random size (the full one in a quarter of the kills), stops it,
 // makes sure it still holds that file open (else lets it go on), and kills

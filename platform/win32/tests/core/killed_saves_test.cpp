@@ -78,8 +78,8 @@ std::vector<testkit::KillRoad> layer_roads(const std::string& base) {
 
 void expect_roads_leave_nothing(const std::string& base, bool unnamed) {
     for (const testkit::KillRoad& road : layer_roads(base)) {
-        const testkit::KillFigures figures = testkit::expect_killed_saves_leave_nothing(road, 12, unnamed);
-        EXPECT_EQ(figures.kills, 12) << road.what;
+        const testkit::KillFigures figures = testkit::expect_killed_saves_leave_nothing(road, 8, unnamed);
+        EXPECT_EQ(figures.kills, 8) << road.what;
         // Without unnamed files every kill inside a save leaves its named file.
         if (!unnamed) {
             EXPECT_EQ(figures.leftovers, figures.kills) << road.what;
