@@ -259,13 +259,27 @@ KillFigures expect_killed_saves_leave_nothing(const KillRoad& road, int kills, b
             return now;
         };
         named_since();
+        std::string ended;  // how the child ended on its own, if it did
+        auto how = [](int status) {
+            return WIFEXITED(status)     ? "exited with " + std::to_string(WEXITSTATUS(status))
+                   : WIFSIGNALED(status) ? "ended by signal " + std::to_string(WTERMSIG(status))
+                                         : std::string("stopped");
+        };
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);  // a hang only
-        while (!killed && std::chrono::steady_clock::now() < deadline) {
+        while (!killed && ended.empty() && std::chrono::steady_clock::now() < deadline) {
             const bool naming = at_naming && tries < 200;
-            if (naming ? !named_since() : !reached(temp_files_open(pid, folders), size)) continue;
+            if (naming ? !named_since() : !reached(temp_files_open(pid, folders), size)) {
+                int status = 0;
+                if (::waitpid(pid, &status, WNOHANG) == pid) ended = how(status);
+                continue;
+            }
             ::kill(pid, SIGSTOP);
             int status = 0;
-            if (::waitpid(pid, &status, WUNTRACED) != pid || !WIFSTOPPED(status)) break;
+            if (::waitpid(pid, &status, WUNTRACED) != pid) break;
+            if (!WIFSTOPPED(status)) {
+                ended = how(status);
+                break;
+            }
             // Stopped: still inside that save, or let go on.
             const std::vector<TempOpen> open = temp_files_open(pid, folders);
             named = names_now();
@@ -284,8 +298,11 @@ KillFigures expect_killed_saves_leave_nothing(const KillRoad& road, int kills, b
         if (!killed) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, nullptr, 0);
-            ADD_FAILURE() << road.what << ": no save of the child was seen with a temporary file of " << size
-                          << " bytes in two minutes";
+            if (!ended.empty())
+                ADD_FAILURE() << road.what << ": the saving child " << ended << " before it was killed";
+            else
+                ADD_FAILURE() << road.what << ": no save of the child was seen with a temporary file of " << size
+                              << " bytes in two minutes";
             return figures;
         }
         for (const KillRoad::Folder& f : road.folders)

@@ -262,9 +262,9 @@ bool read_whole(int fd, std::string& out, std::uint64_t max = UINT64_MAX, std::u
 // commit where the file system allows unnamed files (so a save killed at
 // any moment leaves nothing); elsewhere it is named (mode 0600, hidden:
 // "." + name + ".XXXXXX.~tmp" + suffix) from the start. While it is open it
-// is locked as a live save's; every new one removes what saves killed
-// before commit left in its folder (the user's own regular files of such
-// names that no live save holds). Everything is written through the
+// is locked as a live save's; the first one in a folder in each process
+// removes what saves killed before commit left there (the user's own
+// regular files of such names that no live save holds). Everything is written through the
 // descriptor it opened, never by the file's name. `commit` gives it the
 // target's permission bits when the target is the user's own (less
 // set-user-id, set-group-id and sticky), else those of any new file (0666

@@ -14,8 +14,12 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <compare>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <mutex>
+#include <set>
 #include <vector>
 
 namespace win32::detail {
@@ -197,7 +201,55 @@ bool link_temp(int dir_fd, int fd, std::string_view base, std::string_view suffi
     return false;
 }
 
+namespace {
+
+// A folder by its identity: device, inode and birth time (a removed
+// folder's inode comes back for a new one).
+struct FolderKey {
+    std::uint64_t dev = 0, ino = 0;
+    std::int64_t born_s = 0;
+    std::uint32_t born_ns = 0;
+    auto operator<=>(const FolderKey&) const = default;
+};
+
+bool folder_key(int dir_fd, FolderKey& key) {
+    struct statx sx {};
+    if (::statx(dir_fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME, &sx) != 0) return false;
+    key.dev = (std::uint64_t{sx.stx_dev_major} << 32) | sx.stx_dev_minor;
+    key.ino = sx.stx_ino;
+    if (sx.stx_mask & STATX_BTIME) {
+        key.born_s = sx.stx_btime.tv_sec;
+        key.born_ns = sx.stx_btime.tv_nsec;
+    }
+    return true;
+}
+
+// The folders this process has swept: while it runs, its own saves leave
+// nothing to sweep, so each folder is swept at the first save into it.
+std::mutex g_swept_mutex;
+std::set<FolderKey> g_swept;
+pid_t g_swept_by = 0;
+
+bool swept_before(const FolderKey& key) {
+    std::lock_guard lock(g_swept_mutex);
+    if (g_swept_by != ::getpid()) {  // a forked child sweeps for itself
+        g_swept.clear();
+        g_swept_by = ::getpid();
+    }
+    return g_swept.count(key) != 0;
+}
+
+void mark_swept(const FolderKey& key) {
+    std::lock_guard lock(g_swept_mutex);
+    g_swept.insert(key);
+}
+
+}  // namespace
+
 void sweep_leftovers(int dir_fd) {
+    FolderKey key;
+    const bool known = folder_key(dir_fd, key);
+    if (known && swept_before(key)) return;
     // Skipped while another process makes a named temporary file here or
     // sweeps: the next save sweeps.
     const int lock = folder_lock(dir_fd, LOCK_EX);
@@ -225,6 +277,7 @@ void sweep_leftovers(int dir_fd) {
         ::close(fd);
     }
     ::closedir(dir);
+    if (known) mark_swept(key);
 }
 
 namespace {

@@ -25,7 +25,9 @@ bool link_temp(int dir_fd, int fd, std::string_view base, std::string_view suffi
 bool is_temp_name(std::string_view name);
 // Removes what saves left in the folder `dir_fd` when they were killed: the
 // user's own regular files of one link with temporary names that no live
-// save holds. Nothing is followed, nothing of another user's touched.
+// save holds. Nothing is followed, nothing of another user's touched. Once
+// for each folder in a process (its own saves leave nothing behind while it
+// runs), unless the sweep had to give way to another process.
 void sweep_leftovers(int dir_fd);
 
 bool same_file(const struct stat& a, const struct stat& b);
