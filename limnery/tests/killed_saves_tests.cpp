@@ -60,7 +60,7 @@ std::vector<testkit::KillRoad> SaveRoads(const std::string& base, const std::str
 
 // Each of Limnery's saves, killed again and again in a child process at a
 // moment it is seen writing its temporary file.
-TEST(KilledSaves, LeaveTheOldOrTheNewPictureAndNothingElse) {
+TEST(KilledLimnerySaves, LeaveTheOldOrTheNewPictureAndNothingElse) {
     testkit::TempFolder tmp;
     testkit::NoUnnamedFilesFolder fallback;
     struct Place {

@@ -63,7 +63,7 @@ std::vector<testkit::KillRoad> Roads(const std::string& base) {
 
 }  // namespace
 
-TEST(KilledSaves, LeaveTheOldOrTheNewFileAndNothingElse) {
+TEST(KilledVclSaves, LeaveTheOldOrTheNewFileAndNothingElse) {
     testkit::TempFolder tmp;
     testkit::NoUnnamedFilesFolder fallback;
     std::vector<std::pair<std::string, bool>> places = {{tmp.path(), true}};

@@ -95,7 +95,7 @@ std::vector<testkit::KillRoad> Roads(const std::string& base) {
 
 }  // namespace
 
-TEST(KilledSaves, LeaveTheOldOrTheNewPictureAndNothingElse) {
+TEST(KilledTessarySaves, LeaveTheOldOrTheNewPictureAndNothingElse) {
     ct::Prompts prompts;
     jpegCodec().reset();
     jpegCodec().quality = 90;
