@@ -89,31 +89,24 @@ bool map_opened(int fd, std::size_t size, MappedFile& out) {
     return true;
 }
 
+// A descriptor of its own on the file named by a path or open at a
+// descriptor, and its size, or -1.
+int opened(const char* path, std::size_t& size) { return open_regular_file(path, size); }
+int opened(int fd, std::size_t& size) { return copy_regular_file(fd, size); }
+
+template <typename Source, typename Out>
+bool take(Source source, Out& out, bool (*use)(int, std::size_t, Out&)) {
+    std::size_t size = 0;
+    const int fd = opened(source, size);
+    return use(fd, size, out);
+}
+
 }  // namespace
 
-bool read_regular_file(const char* path, FileData& out) {
-    std::size_t size = 0;
-    const int fd = open_regular_file(path, size);
-    return read_opened(fd, size, out);
-}
-
-bool read_regular_file(int fd, FileData& out) {
-    std::size_t size = 0;
-    const int own = copy_regular_file(fd, size);
-    return read_opened(own, size, out);
-}
-
-bool map_regular_file(const char* path, MappedFile& out) {
-    std::size_t size = 0;
-    const int fd = open_regular_file(path, size);
-    return map_opened(fd, size, out);
-}
-
-bool map_regular_file(int fd, MappedFile& out) {
-    std::size_t size = 0;
-    const int own = copy_regular_file(fd, size);
-    return map_opened(own, size, out);
-}
+bool read_regular_file(const char* path, FileData& out) { return take(path, out, read_opened); }
+bool read_regular_file(int fd, FileData& out) { return take(fd, out, read_opened); }
+bool map_regular_file(const char* path, MappedFile& out) { return take(path, out, map_opened); }
+bool map_regular_file(int fd, MappedFile& out) { return take(fd, out, map_opened); }
 
 void read_ahead(const MappedFile& file) {
 #ifdef MADV_POPULATE_READ

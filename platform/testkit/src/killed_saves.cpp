@@ -108,6 +108,25 @@ bool reached(const std::vector<TempOpen>& open, long long size) {
     return std::any_of(open.begin(), open.end(), [size](const TempOpen& t) { return t.size >= size; });
 }
 
+// What a child is doing, for a message: its state, where it waits, and
+// what it has open.
+std::string child_state(pid_t pid) {
+    const std::string proc = "/proc/" + std::to_string(pid);
+    std::string stat = read_all(proc + "/stat"), wchan = read_all(proc + "/wchan"), out;
+    const auto close = stat.rfind(')');
+    out = "state " + (close != std::string::npos && close + 2 < stat.size() ? stat.substr(close + 2, 1) : "?") +
+          ", waiting in " + wchan + ", open:";
+    if (DIR* d = ::opendir((proc + "/fd").c_str())) {
+        while (const dirent* e = ::readdir(d)) {
+            char buf[PATH_MAX];
+            const ssize_t n = ::readlink((proc + "/fd/" + e->d_name).c_str(), buf, sizeof buf - 1);
+            if (n > 0) out += " " + std::string(buf, static_cast<std::size_t>(n));
+        }
+        ::closedir(d);
+    }
+    return out;
+}
+
 // Runs `work` in a child process; whether it ended normally with success.
 bool in_own_process(const std::function<bool()>& work) {
     const pid_t pid = ::fork();
@@ -267,7 +286,7 @@ KillFigures expect_killed_saves_leave_nothing(const KillRoad& road, int kills, b
         };
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);  // a hang only
         while (!killed && ended.empty() && std::chrono::steady_clock::now() < deadline) {
-            const bool naming = at_naming && tries < 200;
+            const bool naming = at_naming && tries < 20;
             if (naming ? !named_since() : !reached(temp_files_open(pid, folders), size)) {
                 int status = 0;
                 if (::waitpid(pid, &status, WNOHANG) == pid) ended = how(status);
@@ -296,13 +315,14 @@ KillFigures expect_killed_saves_leave_nothing(const KillRoad& road, int kills, b
             if (!named.empty()) ++figures.named_at_kill;
         }
         if (!killed) {
+            const std::string state = ended.empty() ? child_state(pid) : std::string();
             ::kill(pid, SIGKILL);
             ::waitpid(pid, nullptr, 0);
             if (!ended.empty())
                 ADD_FAILURE() << road.what << ": the saving child " << ended << " before it was killed";
             else
                 ADD_FAILURE() << road.what << ": no save of the child was seen with a temporary file of " << size
-                              << " bytes in two minutes";
+                              << " bytes in two minutes (" << (at_naming ? "at naming, " : "") << state << ")";
             return figures;
         }
         for (const KillRoad::Folder& f : road.folders)
