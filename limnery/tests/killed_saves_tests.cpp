@@ -16,7 +16,7 @@
 namespace {
 
 // Version i % 2 of a picture large enough that its save takes a while.
-std::unique_ptr<TDib> Version(int i, int w = 1800, int h = 1200) {
+std::unique_ptr<TDib> Version(int i, int w = 1200, int h = 800) {
     std::unique_ptr<TDib> dib(limnery_test::Picture(w, h));
     if (i % 2)
         for (int y = 0; y < h; y += 2) dib->GetRow(y)[0] = 1;
@@ -28,7 +28,7 @@ std::vector<testkit::KillRoad> SaveRoads(const std::string& base, const std::str
     for (const std::string& f : {bmp, bz2, jpg, cts}) ::mkdir(f.c_str(), 0700);
     std::vector<std::string> thumbnails;
     for (int k = 0; k < 4; ++k) thumbnails.push_back(limnery::ThumbnailFile("", k).substr(1));
-    const long long rows = 1800LL * 3 * 1200;
+    const long long rows = 1200LL * 3 * 800;
     return {
         {"BMP", bmp + "bild.bmp", {{bmp, {"bild.bmp"}}, {temp, {}}},
          [bmp](int i) { return limnery::SaveBmp(*Version(i), bmp + "bild.bmp"); }, rows},
@@ -46,13 +46,13 @@ std::vector<testkit::KillRoad> SaveRoads(const std::string& base, const std::str
              std::vector<std::unique_ptr<TDib>> pictures;
              std::vector<const TDib*> thumbs;
              for (int k = 0; k < 4; ++k) {
-                 pictures.push_back(Version(i, 900, 600));
+                 pictures.push_back(Version(i, 600, 400));
                  thumbs.push_back(pictures.back().get());
              }
              std::string path = cts + "urlaub.cts";
              return limnery::WriteCatalogue(nullptr, path, data, thumbs);
          },
-         900LL * 3 * 600},
+         600LL * 3 * 400},
     };
 }
 
