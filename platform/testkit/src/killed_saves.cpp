@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
@@ -186,16 +187,24 @@ NoUnnamedFilesFolder::NoUnnamedFilesFolder() {
 }
 
 NoUnnamedFilesFolder::~NoUnnamedFilesFolder() {
-    if (fuse_ > 0) {
-        // Unmounted, bindfs ends by itself.
-        const std::string to = without_slash(mount_.path());
-        if (::umount2(to.c_str(), 0) != 0) {
-            ::umount2(to.c_str(), MNT_DETACH);
-            ::kill(fuse_, SIGTERM);
-        }
-        int status = 0;
-        ::waitpid(fuse_, &status, 0);
+    if (fuse_ <= 0) return;
+    // Files of processes just ended may keep the mount busy for a moment.
+    // Each wait is bounded for a hang only.
+    const std::string to = without_slash(mount_.path());
+    bool unmounted = false;
+    for (int attempt = 0; attempt < 1000 && !unmounted; ++attempt) {
+        unmounted = ::umount2(to.c_str(), 0) == 0 || errno != EBUSY;
+        if (!unmounted) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    if (!unmounted) ::umount2(to.c_str(), MNT_DETACH);
+    ::kill(fuse_, SIGTERM);
+    int status = 0;
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        if (::waitpid(fuse_, &status, WNOHANG) == fuse_) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(fuse_, SIGKILL);
+    ::waitpid(fuse_, &status, 0);
 }
 
 std::string KillFigures::describe() const {
