@@ -23,24 +23,39 @@ std::unique_ptr<TDib> Version(int i, int w = 1200, int h = 800) {
     return dib;
 }
 
-std::vector<testkit::KillRoad> SaveRoads(const std::string& base, const std::string& temp) {
-    const std::string bmp = base + "bmp/", bz2 = base + "bz2/", jpg = base + "jpg/", cts = base + "cts/";
-    for (const std::string& f : {bmp, bz2, jpg, cts}) ::mkdir(f.c_str(), 0700);
+// The saves below `base`, each with the temporary folder "tmp" there.
+std::vector<testkit::KillRoad> SaveRoads(const std::string& base) {
+    const std::string bmp = base + "bmp/", bz2 = base + "bz2/", jpg = base + "jpg/", cts = base + "cts/",
+                      temp = base + "tmp/";
+    for (const std::string& f : {bmp, bz2, jpg, cts, temp}) ::mkdir(f.c_str(), 0700);
     std::vector<std::string> thumbnails;
     for (int k = 0; k < 4; ++k) thumbnails.push_back(limnery::ThumbnailFile("", k).substr(1));
     const long long rows = 1200LL * 3 * 800;
     return {
         {"BMP", bmp + "bild.bmp", {{bmp, {"bild.bmp"}}, {temp, {}}},
-         [bmp](int i) { return limnery::SaveBmp(*Version(i), bmp + "bild.bmp"); }, rows},
+         [bmp, temp](int i) {
+             testkit::FolderScope temps(testkit::FolderScope::Temp, temp);
+             return limnery::SaveBmp(*Version(i), bmp + "bild.bmp");
+         },
+         rows},
         // The BMP goes to a file in the temporary folder, packed beside the target.
         {"bzip2-packed BMP", bz2 + "bild.bz2", {{bz2, {"bild.bz2"}}, {temp, {}}},
-         [bz2](int i) { return limnery::SaveBz2(*Version(i), bz2 + "bild.bz2"); }, rows},
+         [bz2, temp](int i) {
+             testkit::FolderScope temps(testkit::FolderScope::Temp, temp);
+             return limnery::SaveBz2(*Version(i), bz2 + "bild.bz2");
+         },
+         rows},
         // The BMP beside the target, loaded and saved as JPEG.
         {"JPEG", jpg + "bild.jpg", {{jpg, {"bild.jpg"}}, {temp, {}}},
-         [jpg](int i) { return jpg_speichern(nullptr, Version(i).get(), (jpg + "bild.jpg").c_str(), 85); }, rows},
+         [jpg, temp](int i) {
+             testkit::FolderScope temps(testkit::FolderScope::Temp, temp);
+             return jpg_speichern(nullptr, Version(i).get(), (jpg + "bild.jpg").c_str(), 85);
+         },
+         rows},
         // The catalogue file, then each thumbnail through a BMP beside it.
         {"catalogue", cts + "urlaub.cts", {{cts, {"urlaub", "urlaub.cts"}}, {cts + "urlaub/", thumbnails}, {temp, {}}},
-         [cts](int i) {
+         [cts, temp](int i) {
+             testkit::FolderScope temps(testkit::FolderScope::Temp, temp);
              limnery::CatalogueData data{"/bilder", "", {}};
              for (int k = 0; k < 4; ++k) data.Entries.push_back({k * 10 + i % 2, 0, "b" + std::to_string(k) + ".jpg"});
              std::vector<std::unique_ptr<TDib>> pictures;
@@ -61,25 +76,7 @@ std::vector<testkit::KillRoad> SaveRoads(const std::string& base, const std::str
 // Each of Limnery's saves, killed again and again in a child process at a
 // moment it is seen writing its temporary file.
 TEST(KilledLimnerySaves, LeaveTheOldOrTheNewPictureAndNothingElse) {
-    testkit::TempFolder tmp;
-    testkit::NoUnnamedFilesFolder fallback;
-    struct Place {
-        std::string base;
-        bool unnamed;
-    };
-    std::vector<Place> places = {{tmp.path(), true}};
-    if (fallback.available()) places.push_back({fallback.path(), false});
-    else RecordProperty("without unnamed files", "not run: " + fallback.why());
-    for (const Place& place : places) {
-        SCOPED_TRACE(place.unnamed ? "unnamed files" : "no unnamed files");
-        // The temporary folder on the same file system.
-        const std::string temp = place.base + "tmp/";
-        ::mkdir(temp.c_str(), 0700);
-        testkit::FolderScope temps(testkit::FolderScope::Temp, temp);
-        for (const testkit::KillRoad& road : SaveRoads(place.base, temp)) {
-            const testkit::KillFigures figures = testkit::expect_killed_saves_leave_nothing(road, 8, place.unnamed);
-            EXPECT_EQ(figures.kills, 8) << road.what;
-            if (HasFailure()) return;
-        }
-    }
+    // Scratch files of the bzip2 and JPEG saves go to a temporary folder on
+    // the same file system.
+    testkit::expect_roads_leave_nothing_everywhere(SaveRoads, 8, false);
 }

@@ -368,4 +368,32 @@ KillFigures expect_killed_saves_leave_nothing(const KillRoad& road, int kills, b
     return figures;
 }
 
+void expect_roads_leave_nothing(const std::vector<KillRoad>& roads, int kills, bool unnamed, bool always_named) {
+    for (const KillRoad& road : roads) {
+        const KillFigures figures = expect_killed_saves_leave_nothing(road, kills, unnamed);
+        EXPECT_EQ(figures.kills, kills) << road.what;
+        if (!unnamed && always_named) {
+            EXPECT_EQ(figures.leftovers, figures.kills) << road.what;
+        }
+        if (::testing::Test::HasFailure()) return;
+    }
+}
+
+void expect_roads_leave_nothing_everywhere(const std::function<std::vector<KillRoad>(const std::string& base)>& roads,
+                                           int kills, bool always_named) {
+    TempFolder own;
+    {
+        SCOPED_TRACE("unnamed files");
+        expect_roads_leave_nothing(roads(own.path()), kills, true, always_named);
+    }
+    if (::testing::Test::HasFailure()) return;
+    NoUnnamedFilesFolder fallback;
+    if (!fallback.available()) {
+        ::testing::Test::RecordProperty("without unnamed files", "not run: " + fallback.why());
+        return;
+    }
+    SCOPED_TRACE("no unnamed files");
+    expect_roads_leave_nothing(roads(fallback.path()), kills, false, always_named);
+}
+
 }  // namespace testkit

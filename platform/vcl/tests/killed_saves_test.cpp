@@ -64,20 +64,5 @@ std::vector<testkit::KillRoad> Roads(const std::string& base) {
 }  // namespace
 
 TEST(KilledVclSaves, LeaveTheOldOrTheNewFileAndNothingElse) {
-    testkit::TempFolder tmp;
-    testkit::NoUnnamedFilesFolder fallback;
-    std::vector<std::pair<std::string, bool>> places = {{tmp.path(), true}};
-    if (fallback.available()) places.push_back({fallback.path(), false});
-    else RecordProperty("without unnamed files", "not run: " + fallback.why());
-    for (const auto& [base, unnamed] : places) {
-        SCOPED_TRACE(unnamed ? "unnamed files" : "no unnamed files");
-        for (const testkit::KillRoad& road : Roads(base)) {
-            const testkit::KillFigures figures = testkit::expect_killed_saves_leave_nothing(road, 8, unnamed);
-            EXPECT_EQ(figures.kills, 8) << road.what;
-            if (!unnamed) {
-                EXPECT_EQ(figures.leftovers, figures.kills) << road.what;
-            }
-            if (HasFailure()) return;
-        }
-    }
+    testkit::expect_roads_leave_nothing_everywhere(Roads, 8, true);
 }

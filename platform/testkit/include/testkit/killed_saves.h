@@ -83,4 +83,15 @@ struct KillFigures {
 // Fails the current test where any of these does not hold.
 KillFigures expect_killed_saves_leave_nothing(const KillRoad& road, int kills, bool unnamed);
 
+// The same for each of `roads`, `kills` times each, stopping at the first
+// road that fails. `always_named`: every temporary file of these roads is a
+// replacement's, named from the start without unnamed files, so there each
+// kill must leave one until the later save.
+void expect_roads_leave_nothing(const std::vector<KillRoad>& roads, int kills, bool unnamed, bool always_named);
+// The same below a folder of the test's own and again below a
+// NoUnnamedFilesFolder where one can be had (else the test records why
+// not), `roads(base)` giving the roads that save below `base`.
+void expect_roads_leave_nothing_everywhere(const std::function<std::vector<KillRoad>(const std::string& base)>& roads,
+                                           int kills, bool always_named);
+
 }  // namespace testkit

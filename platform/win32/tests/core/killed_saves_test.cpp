@@ -76,29 +76,17 @@ std::vector<testkit::KillRoad> layer_roads(const std::string& base) {
     };
 }
 
-void expect_roads_leave_nothing(const std::string& base, bool unnamed) {
-    for (const testkit::KillRoad& road : layer_roads(base)) {
-        const testkit::KillFigures figures = testkit::expect_killed_saves_leave_nothing(road, 8, unnamed);
-        EXPECT_EQ(figures.kills, 8) << road.what;
-        // Without unnamed files every kill inside a save leaves its named file.
-        if (!unnamed) {
-            EXPECT_EQ(figures.leftovers, figures.kills) << road.what;
-        }
-        if (::testing::Test::HasFailure()) return;
-    }
-}
-
 }  // namespace
 
 TEST(KilledSaves, LeaveTheOldOrTheNewFileAndNothingElse) {
     testkit::TempFolder tmp;
-    expect_roads_leave_nothing(tmp.path(), true);
+    testkit::expect_roads_leave_nothing(layer_roads(tmp.path()), 8, true, true);
 }
 
 TEST(KilledSaves, LeaveTheOldOrTheNewFileAndNothingElseWithoutUnnamedFiles) {
     testkit::NoUnnamedFilesFolder folder;
     if (!folder.available()) GTEST_SKIP() << folder.why();
-    expect_roads_leave_nothing(folder.path(), false);
+    testkit::expect_roads_leave_nothing(layer_roads(folder.path()), 8, false, true);
 }
 
 namespace {
