@@ -19,6 +19,8 @@ packages=(
   desktop-file-utils dpkg-dev lintian file man-db git
   # Printing: cupsd, lpadmin, its filters, pdftoppm.
   cups cups-filters poppler-utils
+  # A file system without unnamed files for the tests of killed saves (FUSE).
+  bindfs
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -63,14 +63,14 @@ bool WriteCatalogue(TWindow* owner, std::string& path, const CatalogueData& data
     for (std::size_t k = 0; k < thumbnails.size(); ++k) {
         if (!thumbnails[k]) continue;
         bool written = false;
-        const std::string temp = reachable ? win32::make_temp_file("daumen", ".bmp", place) : std::string();
-        if (!temp.empty() && thumbnails[k]->WriteFile(temp.c_str())) {
-            if (HBITMAP loaded = NViewLibLoad(temp.c_str(), 0)) {
+        const int temp = reachable ? win32::scratch_file("daumen", place) : -1;
+        if (temp >= 0 && thumbnails[k]->WriteTo(temp)) {
+            if (HBITMAP loaded = NViewLibLoadDescriptor(temp)) {
                 written = NViewLibSaveAsJPG(70, ThumbnailFile(place, static_cast<int>(k)).c_str()) != 0;
                 ::DeleteObject(loaded);
             }
         }
-        if (!temp.empty()) ::unlink(temp.c_str());
+        if (temp >= 0) ::close(temp);
         allWritten = allWritten && written;
     }
     if (!allWritten)

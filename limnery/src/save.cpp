@@ -64,17 +64,8 @@ bool WriteBmpTo(const TDib& picture, int fd) {
     return end > 0 && ::ftruncate(fd, end) == 0;  // nothing after the picture
 }
 
-// The picture as a BMP into `temp`, an empty file make_temp_file made.
-bool WriteBmpInto(const TDib& picture, const std::string& temp) {
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool ok = WriteBmpTo(picture, fd);
-    return ::close(fd) == 0 && ok;
-}
-
-std::string TempBeside(const std::string& target) {
-    return win32::make_temp_file("." + FileNameOf(target), "", FolderOf(target));
-}
+// A file without a name beside `target`, for the picture on its way.
+int ScratchBeside(const std::string& target) { return win32::scratch_file(FileNameOf(target), FolderOf(target)); }
 
 // Writes through `write` (given a stream on the file) into a temporary file
 // beside `target` and renames it over the target; on failure the temporary
@@ -96,10 +87,7 @@ bool WriteBeside(const std::string& target, Write write) {
 
 bool PackBmp(const TDib& picture, const std::string& target) {
     // The BMP is packed from the descriptor it was written through.
-    const std::string bmp = win32::make_temp_file("limnery-save", "");
-    if (bmp.empty()) return false;
-    const int fd = ::open(bmp.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-    ::unlink(bmp.c_str());
+    const int fd = win32::scratch_file("limnery-save");
     std::FILE* in = fd >= 0 && WriteBmpTo(picture, fd) && ::lseek(fd, 0, SEEK_SET) == 0 ? ::fdopen(fd, "rb") : nullptr;
     if (!in) {
         if (fd >= 0) ::close(fd);
@@ -155,12 +143,11 @@ SaveResult SaveByFilter(TWindow* owner, const TDib& picture, const std::string& 
 
 bool jpg_speichern(TWindow* owner, TDib* picture, const char* path, int quality) {
     if (!picture || !path) return false;
-    const std::string target = path;
-    const std::string temp = limnery::TempBeside(target);
     HBITMAP h = nullptr;
-    if (!temp.empty()) {
-        if (limnery::WriteBmpInto(*picture, temp)) h = NViewLibLoad(temp.c_str(), 0);
-        ::unlink(temp.c_str());
+    const int temp = limnery::ScratchBeside(path);
+    if (temp >= 0) {
+        if (limnery::WriteBmpTo(*picture, temp)) h = NViewLibLoadDescriptor(temp);
+        ::close(temp);
     }
     BITMAP bm{};
     if (!h || !::GetObject(h, sizeof bm, &bm)) {

@@ -30,6 +30,11 @@ int NViewLibSaveAsJPG(int quality, const char* path);
 
 }
 
+// The layer's own addition for a picture in a file that has no name (a
+// win32::scratch_file): as NViewLibLoad, from the start of the regular file
+// open at `fd`, which stays the caller's.
+HBITMAP NViewLibLoadDescriptor(int fd);
+
 // The layer's own addition for pictures shown reduced: as NViewLibLoad, but a
 // JPEG is decoded at 1/d of its size, d being what `reduce` answers for the
 // file's width and height before the decode (2, 4 or 8; any other answer,

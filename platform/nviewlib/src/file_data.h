@@ -18,6 +18,8 @@ struct FileData {
 // without opening anything that could block). False when it is not a regular
 // file, does not open or read, or is too large to hold.
 bool read_regular_file(const char* path, FileData& out);
+// The same from the start of the file open at `fd` (the caller's still).
+bool read_regular_file(int fd, FileData& out);
 
 // The same file mapped privately, copy-on-write: what is written into the
 // mapping stays in this process and never reaches the file, and the file may
@@ -29,6 +31,7 @@ struct MappedFile {
     std::size_t size = 0;
 };
 bool map_regular_file(const char* path, MappedFile& out);
+bool map_regular_file(int fd, MappedFile& out);
 
 // Maps all of the file's pages now, as they are, rather than page by page on
 // first use.

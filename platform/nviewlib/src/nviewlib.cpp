@@ -84,16 +84,18 @@ namespace {
 
 // A load: the thread's current picture cleared, the file read and decoded,
 // the section made; the picture becomes the current one when `current`.
-HBITMAP load(const char* path, JpegReduction reduce, bool current) {
+// `source`: a path, or the descriptor of an open file.
+template <typename Source>
+HBITMAP load(Source source, JpegReduction reduce, bool current) {
     if (t_current) release_picture(*t_current);
     t_current.reset();
     auto pic = std::make_unique<Picture>();
     // A plain BMP's rows are used where they lie in the file, copy-on-write.
     MappedFile mapped;
-    if (!map_regular_file(path, mapped) || !adopt_plain_bmp(mapped, *pic)) {
+    if (!map_regular_file(source, mapped) || !adopt_plain_bmp(mapped, *pic)) {
         mapped = MappedFile{};
         FileData file;
-        if (!read_regular_file(path, file)) return nullptr;
+        if (!read_regular_file(source, file)) return nullptr;
         const bool decoded = decode_picture(file.bytes.get(), file.size, *pic, reduce);
         file = FileData{};
         if (!decoded) return nullptr;
@@ -113,6 +115,8 @@ HBITMAP load(const char* path, JpegReduction reduce, bool current) {
 extern "C" HBITMAP NViewLibLoad(const char* path, int /*flags: no options exist*/) {
     return nview::load(path, nullptr, true);
 }
+
+HBITMAP NViewLibLoadDescriptor(int fd) { return nview::load(fd, nullptr, true); }
 
 HBITMAP NViewLibLoadReduced(const char* path, int (*reduce)(int width, int height)) {
     return nview::load(path, reduce, false);

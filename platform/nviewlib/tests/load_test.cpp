@@ -1,13 +1,16 @@
 // What NViewLibLoad does with any path: content against extension, paths
 // that are no pictures, cut files, and the handle it returns.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 
 #include "bmp_builder.h"
 #include "nviewlib.h"
 #include "testkit/hostile_files.h"
+#include "win32/files.h"
 #include "win32/gdi.h"
 
 namespace nvtest {
@@ -272,5 +275,52 @@ TEST(Load, ExhaustedMemoryGivesNothing) {
     EXPECT_TRUE(load(dir.path("a.tga")).ok);
 }
 
+// A file open at a descriptor (one without a name, say) loads as the same
+// file by its path: the picture becomes the current one, the descriptor
+// stays the caller's, where it was; a descriptor of no picture file fails
+// at once.
+TEST(Load, FromADescriptorAsFromItsPath) {
+    TempDir dir;
+    const Image src = distinct_image(9, 6);
+    const struct {
+        const char* name;
+        Bytes file;
+    } cases[] = {
+        {"a.bmp", small_bmp(src)}, {"b.jpg", make_jpeg(src)}, {"c.pcx", small_pcx(src)}, {"d.tga", small_tga(src)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(dir.path(c.name), c.file);
+        const int fd = win32::scratch_file("bild", dir.path(""));
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, c.file.data(), c.file.size()), static_cast<ssize_t>(c.file.size()));
+        HBITMAP by_path = NViewLibLoad(dir.path(c.name).c_str(), 0);
+        HBITMAP by_fd = NViewLibLoadDescriptor(fd);
+        ASSERT_NE(by_path, nullptr);
+        ASSERT_NE(by_fd, nullptr);
+        DIBSECTION a{}, b{};
+        ASSERT_EQ(GetObject(by_path, sizeof a, &a), static_cast<int>(sizeof a));
+        ASSERT_EQ(GetObject(by_fd, sizeof b, &b), static_cast<int>(sizeof b));
+        EXPECT_EQ(a.dsBm.bmWidth, b.dsBm.bmWidth);
+        EXPECT_EQ(a.dsBm.bmHeight, b.dsBm.bmHeight);
+        EXPECT_EQ(std::memcmp(a.dsBm.bmBits, b.dsBm.bmBits, std::size_t(a.dsBm.bmWidthBytes) * a.dsBm.bmHeight), 0);
+        EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), static_cast<off_t>(c.file.size()));
+        EXPECT_EQ(NViewLibSaveAsJPG(90, dir.path("aus.jpg").c_str()), 1);  // the current picture
+        ::close(fd);
+        DeleteObject(by_path);
+        DeleteObject(by_fd);
+    }
+    ASSERT_EQ(::mkfifo(dir.path("fifo").c_str(), 0600), 0);
+    const int fifo = ::open(dir.path("fifo").c_str(), O_RDWR | O_NONBLOCK);
+    const int folder = ::open(dir.path("").c_str(), O_RDONLY | O_DIRECTORY);
+    for (int fd : {fifo, folder, -1}) {
+        testkit::HangWatch watch("loading descriptor " + std::to_string(fd));
+        EXPECT_EQ(NViewLibLoadDescriptor(fd), nullptr) << fd;
+    }
+    EXPECT_EQ(NViewLibSaveAsJPG(90, dir.path("keins.jpg").c_str()), 0);  // no current picture
+    ::close(fifo);
+    ::close(folder);
+}
+
 }  // namespace
 }  // namespace nvtest
+

@@ -99,6 +99,14 @@ HANDLE handle_from_fd(int fd);
 // through another user's link (HeldFolder). The caller removes it.
 std::string make_temp_file(std::string_view stem, std::string_view suffix, std::string_view folder = {});
 
+// A file for a save's intermediate data in `folder` (default: the temporary
+// folder), open for reading and writing at the descriptor returned, which
+// the caller closes; it has no name (or loses the one it was made with at
+// once, on a file system without unnamed files), so it is gone when closed,
+// however the process ends. -1 on failure, and for a folder reached through
+// another user's link.
+int scratch_file(std::string_view stem, std::string_view folder = {});
+
 // The rule for following symbolic links on a file's way, the one the kernel
 // applies in sticky folders: a link is followed only when it belongs to the
 // user or to root. `out` gets the absolute path with every link on the way
@@ -287,15 +295,20 @@ bool read_regular_file(const std::string& path, std::string& out, std::uint64_t 
 bool read_whole(int fd, std::string& out, std::uint64_t max = UINT64_MAX, std::uint64_t* size = nullptr);
 
 // A file that replaces `target` once it is complete: a fresh temporary file
-// (mode 0600, hidden: "." + name + ".XXXXXX" + suffix) in the target's
-// folder, through a symbolic link in the folder of the file it names, as far
-// as resolve_trusted_path follows it. Everything is written through the
+// in the target's folder, through a symbolic link in the folder of the file
+// it names, as far as resolve_trusted_path follows it. It has no name until
+// commit where the file system allows unnamed files (so a save killed at
+// any moment leaves nothing); elsewhere it is named (mode 0600, hidden:
+// "." + name + ".XXXXXX.~tmp" + suffix) from the start. While it is open it
+// is locked as a live save's; the first one in a folder in each process
+// removes what saves killed before commit left there (the user's own
+// regular files of such names that no live save holds). Everything is written through the
 // descriptor it opened, never by the file's name. `commit` gives it the
 // target's permission bits when the target is the user's own (less
 // set-user-id, set-group-id and sticky), else those of any new file (0666
-// less the umask), through that descriptor and renames it over the
-// target within the folder it was made in, provided the temporary name still
-// is that file; a file never committed, or one whose commit fails, is
+// less the umask), through that descriptor, names it, and renames it over
+// the target within the folder it was made in, provided the temporary name
+// still is that file; a file never committed, or one whose commit fails, is
 // removed, so the old file stays as it was. Refused (ok() false, nothing
 // made) when something other than a regular file stands at the target, a
 // link of another user stands on its way, or the target is a file the user
@@ -307,7 +320,7 @@ public:
     ReplacementFile& operator=(const ReplacementFile&) = delete;
     ~ReplacementFile();
 
-    bool ok() const { return !temp_name_.empty(); }
+    bool ok() const { return dir_fd_ >= 0; }
     const std::string& target() const { return target_; }  // links resolved
     int fd() const { return fd_; }                         // open for writing until commit, or -1
     // Writes all of `data` through the descriptor; false once anything failed.
@@ -321,7 +334,7 @@ public:
     void discard();
 
 private:
-    std::string target_, name_, temp_name_;
+    std::string target_, name_, suffix_, temp_name_;  // temp_name_ empty while unnamed
     int fd_ = -1, dir_fd_ = -1;
     bool failed_ = false;
 };

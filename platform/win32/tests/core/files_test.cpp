@@ -300,10 +300,8 @@ TEST(TempFiles, ReplacementFilesReplaceOnlyWhenCommitted) {
     {
         win32::ReplacementFile f(target, ".bmp");
         ASSERT_TRUE(f.ok());
-        const std::vector<std::string> temps = testkit::names_in(tmp.path(), ".bild.bmp.");
-        ASSERT_EQ(temps.size(), 1u);
-        EXPECT_EQ(temps[0].size(), 20u);
-        EXPECT_EQ(temps[0].substr(16), ".bmp");
+        // Unnamed while it is written: nothing stands beside the old file.
+        EXPECT_EQ(testkit::names_in(tmp.path()), std::vector<std::string>{"bild.bmp"});
         EXPECT_TRUE(f.write("neu", 3));
     }  // never committed
     EXPECT_EQ(tmp.read("bild.bmp"), "alt");
