@@ -13,6 +13,8 @@ packages=(
   # Reference decoders and encoders: pnm tools, gif tools, tiffinfo and
   # tiffcp, convert and import (screenshots); bzip2.
   netpbm giflib-tools libtiff-tools imagemagick bzip2
+  # The folder churn beside the gallery tree test.
+  python3
   # The display tests: the X server, its authority, xdotool, xprop and
   # xmessage (x11-utils), gio, the desktop's launcher (libglib2.0-bin), a
   # window manager (openbox) and xdg-mime (xdg-utils).

@@ -156,7 +156,7 @@ case $case in
     ;;
   install | update)
     : >"$w/setup.log"
-    SETUP_WAIT=900 "$top/tools/setup.sh" >"$w/setup.log" 2>&1 &
+    SETUP_WAIT=240 "$top/tools/setup.sh" >"$w/setup.log" 2>&1 &
     setup=$!
     waiting() {
       kill -0 "$setup" 2>/dev/null || fail "setup ended while another $case held the package manager"
