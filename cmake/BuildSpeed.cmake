@@ -17,11 +17,16 @@ if(NOT FULL_DEBUG_INFO)
   endforeach()
 endif()
 
-# Test code is compiled for testing: optimised as far as its run time needs,
-# with line tables for stack traces but without the full debug information
-# that costs more than the code itself. The sanitizer build compiles all its
-# code so, as the sanitizers are meant to be used.
-set(suite_test_code_options -O1 -g1)
+# Test code is compiled for testing: unoptimised, which takes it half the
+# compile time of -O1 and under the sanitizers less than half, with line
+# tables for stack traces but without the full debug information that costs
+# more than the code itself. The code under test keeps its own level; the
+# sanitizer build compiles it at -O1 with line tables, as the sanitizers are
+# meant to be used.
+set(suite_test_code_options -O0 -g1)
+# A fuzz target builds the readers it drives from their sources: at -O1, as
+# the sanitizers want them, with the library kind's precompiled headers.
+set(suite_fuzz_code_options -O1 -g1)
 
 # GCC 12 takes std::string's own copies in `s + "x"` and std::fill over a
 # vector of computed size for accesses out of bounds, and std::regex's moved
@@ -32,7 +37,7 @@ if(PRECOMPILED_HEADERS AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_CO
                       $<$<COMPILE_LANGUAGE:CXX>:-Wno-maybe-uninitialized>)
 endif()
 if(SANITIZE)
-  add_compile_options(${suite_test_code_options})
+  add_compile_options(-O1 -g1)
 endif()
 
 set(suite_pch_std
@@ -121,8 +126,10 @@ function(suite_speed_up)
       set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)
     endif()
     _suite_links(${target} GTest::gtest test)
-    if(test OR target MATCHES "^fuzz_")
+    if(test)
       target_compile_options(${target} PRIVATE ${suite_test_code_options})
+    elseif(target MATCHES "^fuzz_")
+      target_compile_options(${target} PRIVATE ${suite_fuzz_code_options})
     endif()
     if(NOT PRECOMPILED_HEADERS)
       continue()
