@@ -35,7 +35,7 @@ fail() {
   done
   exit 1
 }
-# until LIMIT WHAT COMMAND...: waits up to LIMIT seconds for COMMAND to succeed.
+# until_true LIMIT WHAT COMMAND...: waits up to LIMIT seconds for COMMAND to succeed.
 until_true() {
   local limit=$1 what=$2 end
   shift 2
