@@ -2,7 +2,7 @@
 # every_program.sh TOP: every program that a script, a test or the build of
 # the tree in TOP calls comes from a package that tools/setup.sh installs,
 # from one that such a package depends on directly, or from one that every
-# Debian system has (essential or required). The programs are looked up on a
+# Debian system has (essential or required, and apt). The programs are looked up on a
 # fresh machine's path, so a copy that only this machine has (in
 # /usr/local, a home) counts as missing. Benchmarks (tools/bench) are run by
 # hand and left out.
@@ -27,7 +27,8 @@ direct=$(dpkg-query -W -f='${Depends}, ${Pre-Depends}\n' $allowed 2>/dev/null |
   tr ',|' '\n\n' | sed -E 's/\(.*\)//; s/:any//; s/[[:space:]]//g' | grep -v '^$' | sort -u)
 base=$(dpkg-query -W -f='${Package} ${Essential} ${Priority} ${Status}\n' |
   awk '$NF == "installed" && ($2 == "yes" || $3 == "required") { print $1 }')
-allowed=$(printf '%s\n' $allowed $direct $base | sed 's/:.*//' | sort -u)
+# apt runs setup's installs: where setup can run, it is there.
+allowed=$(printf '%s\n' $allowed $direct $base apt | sed 's/:.*//' | sort -u)
 
 # Programs the tree uses where they are installed and does well without.
 optional="ccache"
