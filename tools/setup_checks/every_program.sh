@@ -2,10 +2,10 @@
 # every_program.sh TOP: every program that a script, a test or the build of
 # the tree in TOP calls comes from a package that tools/setup.sh installs,
 # from one that such a package depends on directly, or from one that every
-# Debian system has (essential or required, and apt). The programs are looked up on a
-# fresh machine's path, so a copy that only this machine has (in
-# /usr/local, a home) counts as missing. Benchmarks (tools/bench) are run by
-# hand and left out.
+# Debian system has (essential or required, and apt). The programs are
+# looked up on a fresh machine's path, so a copy that only this machine has
+# (in /usr/local, a home) counts as missing. Benchmarks (tools/bench) are run
+# by hand and left out.
 set -euo pipefail
 top=$1
 here=$(cd "$(dirname "$0")" && pwd)
