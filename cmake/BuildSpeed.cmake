@@ -1,17 +1,32 @@
 # Build time. Most of a translation unit's time here goes into parsing the
 # standard library, Qt and GoogleTest headers, so every target takes them
-# precompiled: one header set a kind of target (plain, Qt, test, Qt test;
-# library or program code), compiled once and reused by every target of that
-# kind. Only system headers are precompiled, so no project declaration or
-# macro reaches a file that did not include it. The sanitizer build builds
+# precompiled: one header set a kind of target (plain, Qt, test, Qt test),
+# compiled once and reused by every library and program of that kind. Only
+# system headers are precompiled, so no project declaration or macro reaches
+# a file that did not include it. The sanitizer build builds
 # only what its tests run: no benchmarks, demos or screenshot programs.
 option(PRECOMPILED_HEADERS "Share precompiled system headers between targets" ON)
 
-# Test code is compiled for testing: optimised as far as its run time needs,
-# with line tables for stack traces but without the full debug information
-# that costs more than the code itself. The sanitizer build compiles all its
-# code so, as the sanitizers are meant to be used.
-set(suite_test_code_options -O1 -g1)
+# Program code carries line tables (-g1) in RelWithDebInfo builds: enough
+# for stack traces and the sanitizers' reports, at a third less compile time
+# than full debug information, which FULL_DEBUG_INFO gives back.
+option(FULL_DEBUG_INFO "Full debug information (-g) in RelWithDebInfo builds" OFF)
+if(NOT FULL_DEBUG_INFO)
+  foreach(lang C CXX)
+    string(REGEX REPLACE "(^| )-g( |$)" "\\1-g1\\2" CMAKE_${lang}_FLAGS_RELWITHDEBINFO "${CMAKE_${lang}_FLAGS_RELWITHDEBINFO}")
+  endforeach()
+endif()
+
+# Test code is compiled for testing: unoptimised, which takes it half the
+# compile time of -O1 and under the sanitizers less than half, with line
+# tables for stack traces but without the full debug information that costs
+# more than the code itself. The code under test keeps its own level; the
+# sanitizer build compiles it at -O1 with line tables, as the sanitizers are
+# meant to be used.
+set(suite_test_code_options -O0 -g1)
+# A fuzz target builds the readers it drives from their sources: at -O1, as
+# the sanitizers want them, with the library kind's precompiled headers.
+set(suite_fuzz_code_options -O1 -g1)
 
 # GCC 12 takes std::string's own copies in `s + "x"` and std::fill over a
 # vector of computed size for accesses out of bounds, and std::regex's moved
@@ -22,7 +37,7 @@ if(PRECOMPILED_HEADERS AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_CO
                       $<$<COMPILE_LANGUAGE:CXX>:-Wno-maybe-uninitialized>)
 endif()
 if(SANITIZE)
-  add_compile_options(${suite_test_code_options})
+  add_compile_options(-O1 -g1)
 endif()
 
 set(suite_pch_std
@@ -76,7 +91,7 @@ function(_suite_passes_on libs item out)
 endfunction()
 
 # The target that holds the precompiled headers of one kind, made on first use.
-function(_suite_pch_host kind qt test program out)
+function(_suite_pch_host kind qt test out)
   set(host suite_pch_${kind})
   if(NOT TARGET ${host})
     set(source ${PROJECT_BINARY_DIR}/pch/${kind}.cpp)
@@ -90,11 +105,6 @@ function(_suite_pch_host kind qt test program out)
     if(test)
       list(APPEND headers ${suite_pch_test})
       target_link_libraries(${host} PRIVATE GTest::gtest)
-    endif()
-    # Program code is position-independent as an executable, not as a library.
-    if(program)
-      set_target_properties(${host} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
-      target_compile_options(${host} PRIVATE -fPIE)
     endif()
     if(test)
       target_compile_options(${host} PRIVATE ${suite_test_code_options})
@@ -116,8 +126,10 @@ function(suite_speed_up)
       set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)
     endif()
     _suite_links(${target} GTest::gtest test)
-    if(test OR target MATCHES "^fuzz_")
+    if(test)
       target_compile_options(${target} PRIVATE ${suite_test_code_options})
+    elseif(target MATCHES "^fuzz_")
+      target_compile_options(${target} PRIVATE ${suite_fuzz_code_options})
     endif()
     if(NOT PRECOMPILED_HEADERS)
       continue()
@@ -131,9 +143,12 @@ function(suite_speed_up)
     if(NOT qt)
       _suite_links(${target} Qt6::Widgets qt)
     endif()
-    set(program OFF)
+    # A program's own code is compiled as a library's is (a position-
+    # independent executable links it alike), so that both take one set of
+    # precompiled headers.
     if(type STREQUAL "EXECUTABLE")
-      set(program ON)
+      set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+      target_compile_options(${target} PRIVATE -fPIC)
     endif()
     set(kind std)
     if(qt)
@@ -142,10 +157,7 @@ function(suite_speed_up)
     if(test)
       string(APPEND kind _test)
     endif()
-    if(program)
-      string(APPEND kind _program)
-    endif()
-    _suite_pch_host(${kind} "${qt}" "${test}" "${program}" host)
+    _suite_pch_host(${kind} "${qt}" "${test}" host)
     set_target_properties(${target} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM ${host})
     # A file that checks a header compiles on its own sees nothing else.
     get_target_property(sources ${target} SOURCES)

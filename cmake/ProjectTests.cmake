@@ -78,7 +78,7 @@ endfunction()
 # into Qt and the X server, and the heap checks need glibc's own allocator.
 # Skipped when Xvfb or xdotool is missing. Each wait in a test has its own
 # limit; the test's time limit only ends one that hangs, on however busy a
-# machine.
+# machine. Display tests run side by side, each on its own server and home.
 option(DISPLAY_TESTS "Register the tests on a real X display (Xvfb)" ON)
 function(project_display_test name)
   cmake_parse_arguments(PD "" "" "COMMAND" ${ARGN})
@@ -90,7 +90,6 @@ function(project_display_test name)
     LABELS display
     TIMEOUT 600
     SKIP_RETURN_CODE 77
-    RUN_SERIAL ON
     ENVIRONMENT "QT_QPA_PLATFORM=xcb;GLIBC_TUNABLES=glibc.malloc.check=3;DISPLAY_DELETE_WINDOW=$<$<TARGET_EXISTS:display_delete_window>:$<TARGET_FILE:display_delete_window>>")
 endfunction()
 
