@@ -471,7 +471,7 @@ TEST_F(Editor, ATextWithANulPrintsWhole) {
     App->PrintingCount = 0;
     const auto calls = rec.calls_named("TabbedTextOut");
     ASSERT_EQ(calls.size(), 60u);
-    EXPECT_EQ(calls[29].text, "Zeile 29\xE2\x90\x80");
+    EXPECT_EQ(calls[29].text, "Zeile 29\xEF\xBF\xBD");
     EXPECT_EQ(calls[59].text, "weiter 29");
 }
 

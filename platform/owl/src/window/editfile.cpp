@@ -80,9 +80,9 @@ TextCode text_code(win32::WideCode code) {
     }
 }
 
-// The text the control shows for a file's bytes (UTF-8, a NUL as the symbol
-// for null) and the code the bytes are in; false when what it shows is not
-// all the bytes say.
+// The text the control shows for a file's bytes (UTF-8, a NUL as the
+// replacement character) and the code the bytes are in; false when what it
+// shows is not all the bytes say.
 bool decode(const std::string& bytes, TextCode& code, std::string& text) {
     bool whole = true;
     win32::WideCode wide{};
@@ -115,7 +115,7 @@ bool decode(const std::string& bytes, TextCode& code, std::string& text) {
     shown.reserve(text.size() + 16);
     for (char c : text)
         if (c) shown += c;
-        else shown += "\xE2\x90\x80";  // U+2400
+        else shown += kReplacement;
     text = std::move(shown);
     return false;
 }

@@ -260,7 +260,7 @@ TEST_F(EditFiles, TextsTheControlCannotGiveBackAreReadOnlyAndWrittenAsRead) {
     int count = 0;
     while (lines.size() < 101995) lines += "Zeile " + std::to_string(count++) + " des langen Textes\r\n";
     const std::string last = "Zeile " + std::to_string(count - 1) + " des langen Textes";
-    const std::string null = "\xE2\x90\x80";  // what a NUL shows as
+    const std::string null = "\xEF\xBF\xBD";  // what a NUL shows as
     struct Case {
         const char* what;
         std::string file;
