@@ -31,12 +31,7 @@ into_text() {
 
 # save_as FILE: &Datei > speichern &unter..., FILE typed over the name.
 save_as() {
-  local before dialog
-  before=$(display_windows)
-  limnery_menu d
-  xdotool key u
-  display_gone "$popup"
-  dialog=$(display_new_box "$before" "^Speichern unter$")
+  limnery_file_dialog u "^Speichern unter$"
   xdotool key ctrl+a
   xdotool type --delay 10 "$1"
   limnery_accept "$dialog"

@@ -69,6 +69,11 @@ protected:
         testkit::pump();
         return edit;
     }
+    // Reads the file again: true when it came without a word and may be edited.
+    static bool ReadsEditable(TEditFile* edit) {
+        testkit::ScriptedPrompts prompts;
+        return edit->Read() && prompts.count() == 0 && !(edit->GetStyle() & ES_READONLY);
+    }
     std::unique_ptr<TTestApp> app;
     std::filesystem::path dir;
     std::string path;
@@ -239,10 +244,7 @@ TEST_F(EditFiles, BytesThatOnlyLookLikeUtf8ComeBackAsTheyWere) {
     for (const char* bytes : cases) {
         SCOPED_TRACE(bytes);
         WriteAll(path, bytes);
-        testkit::ScriptedPrompts prompts;
-        ASSERT_TRUE(edit->Read());
-        EXPECT_EQ(prompts.count(), 0u);
-        EXPECT_FALSE(edit->GetStyle() & ES_READONLY);
+        ASSERT_TRUE(ReadsEditable(edit));
         edit->SetSelection(0, 0);
         edit->Insert("\xC3\xA4");
         ASSERT_TRUE(edit->Save());
@@ -320,10 +322,7 @@ TEST_F(EditFiles, TextsTheControlCannotGiveBackAreReadOnlyAndWrittenAsRead) {
     }
     // A text that can be shown whole is editable again.
     WriteAll(path, "wieder Text");
-    testkit::ScriptedPrompts prompts;
-    ASSERT_TRUE(edit->Read());
-    EXPECT_EQ(prompts.count(), 0u);
-    EXPECT_FALSE(edit->GetStyle() & ES_READONLY);
+    ASSERT_TRUE(ReadsEditable(edit));
     edit->SetSelection(0, 6);
     edit->Insert("neuer");
     ASSERT_TRUE(edit->Save());
