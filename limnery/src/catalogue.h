@@ -55,6 +55,8 @@ using VolumeCheck = std::function<std::optional<CatalogueMessage>(const std::str
                                                                   const std::string& volume)>;
 
 // Reads the bytes; every length and count is checked against what is left.
+// A text holding a NUL is faulty: the folder ends the reading with no
+// entries, a volume name counts as none, a picture name ends the list there.
 CatalogueReading DecodeCatalogue(std::string_view bytes, const VolumeCheck& check = {});
 
 // The volume table: the stored name (when there is one) against the current

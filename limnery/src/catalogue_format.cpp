@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 namespace limnery {
 
@@ -48,6 +49,9 @@ private:
 
 const CatalogueMessage kFaulty{"fehlerhaftes Inhaltsverzeichnis", ""};
 
+// No path and no volume name holds a NUL.
+bool HasNul(const std::string& text) { return text.find('\0') != std::string::npos; }
+
 std::string AfterLastSlash(const std::string& name) {
     const std::size_t cut = name.find_last_of("/\\");
     return cut == std::string::npos ? name : name.substr(cut + 1);
@@ -80,13 +84,20 @@ CatalogueReading DecodeCatalogue(std::string_view bytes, const VolumeCheck& chec
     }
     if (!in.GetText(static_cast<std::size_t>(length), r.Data.Folder))
         r.Messages.push_back({r.Data.Folder, "fehlerhaftes Inhaltsverzeichnis"});
+    // A NUL ends a path early: every picture path would name another file.
+    if (HasNul(r.Data.Folder)) {
+        r.Data.Folder.clear();
+        r.Messages.push_back(kFaulty);
+        r.Finished = false;
+        return r;
+    }
     int volume = 0;
     if (!in.Get16(volume) || volume < 0) {
         r.Messages.push_back(kFaulty);
         return r;
     }
     if (volume > 0) {
-        if (in.GetText(static_cast<std::size_t>(volume), r.Data.Volume)) {
+        if (in.GetText(static_cast<std::size_t>(volume), r.Data.Volume) && !HasNul(r.Data.Volume)) {
             r.HasVolume = true;
         } else {
             r.Data.Volume.clear();
@@ -110,7 +121,7 @@ CatalogueReading DecodeCatalogue(std::string_view bytes, const VolumeCheck& chec
         int n = 0;
         std::string name;
         if (!in.Get16(n) || n < 0 || static_cast<std::size_t>(n) > in.Left() ||
-            !in.GetText(static_cast<std::size_t>(n), name)) {
+            !in.GetText(static_cast<std::size_t>(n), name) || HasNul(name)) {
             r.Messages.push_back(kFaulty);
             return r;
         }

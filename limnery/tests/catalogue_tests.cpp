@@ -79,6 +79,11 @@ TEST(CatalogueReader, DamagedAndHostileFiles) {
         {"name length -1", two + Text("a.jpg") + Le16(-1) + "bbbbb", {kFaulty}, 1, true},
         {"name length 30000", (two + Le16(30000) + std::string(40, 'x')).substr(0, 40), {kFaulty}, 0, true},
         {"whole", two + Text("a.jpg") + Text("sub\\b.bmp"), {}, 2, true},
+        // A NUL would end a path early and name another file.
+        {"a NUL in the folder", sig + Text(std::string("/d\0/x", 5)) + Text("") + Le16(0), {kFaulty}, 0, false},
+        {"a NUL in the volume name", sig + Text("/d") + Text(std::string("FO\0S", 4)) + Le16(0),
+         {{"fehlerhaftes Inhaltsverzeichnis", "disk_name stringlen"}}, 0, true},
+        {"a NUL in a name", two + Text("a.jpg") + Text(std::string("b.bmp\0.jpg", 10)), {kFaulty}, 1, true},
     };
     for (const Case& c : cases) {
         const limnery::CatalogueReading r = limnery::DecodeCatalogue(c.bytes);
@@ -87,6 +92,9 @@ TEST(CatalogueReader, DamagedAndHostileFiles) {
         EXPECT_EQ(r.Finished, c.finished) << c.what;
     }
     EXPECT_EQ(limnery::DecodeCatalogue(two + Text("a.jpg") + Text("sub\\b.bmp")).Data.Entries[1].Name, "b.bmp");
+    const limnery::CatalogueReading nul = limnery::DecodeCatalogue(sig + Text("/d") + Text(std::string("FO\0S", 4)) + Le16(0));
+    EXPECT_FALSE(nul.HasVolume);
+    EXPECT_EQ(nul.Data.Volume, "");
 }
 
 TEST(CatalogueReader, TheVolumeCheckComesAfterTheVolumeAndIsAskedOnce) {

@@ -8,6 +8,7 @@
 #include "owl/dc.h"
 #include "owl/printer.h"
 #include "printing.h"
+#include "testkit/hostile_files.h"
 #include "testkit/print_scripts.h"
 #include "testkit/window_scripts.h"
 #include "win32/gdi_record.h"
@@ -292,6 +293,186 @@ TEST_F(Editor, JobBytesAndLineEndsSurviveLoadingAndSaving) {
     fresh->Editor->SetWindowText("A(60)\r\nT\r\n");
     ASSERT_TRUE(fresh->Editor->Write(Tmp.file("neu2.job").c_str()));
     EXPECT_EQ(Tmp.read("neu2.job"), "A(60)\r\nT\r\n");
+}
+
+// The codes a user's texts come in, and a text's bytes in each, made from
+// the compiler's own literals.
+enum class Code { Utf8, Utf8Mark, Latin1, Utf16Le, Utf16Be, Utf32Le, Utf32Be };
+std::string InCode(const std::u32string& text, Code code) {
+    std::string out;
+    auto unit = [&](char32_t u, int size, bool big) {
+        for (int k = 0; k < size; ++k) out += static_cast<char>(u >> (8 * (big ? size - 1 - k : k)) & 0xFF);
+    };
+    const bool big = code == Code::Utf16Be || code == Code::Utf32Be;
+    const std::u32string marked = (code == Code::Utf8 || code == Code::Latin1 ? U"" : U"\uFEFF") + text;
+    for (char32_t u : marked) switch (code) {
+        case Code::Utf8:
+        case Code::Utf8Mark:
+            if (u < 0x80) out += static_cast<char>(u);
+            else if (u < 0x800) out += {static_cast<char>(0xC0 | u >> 6), static_cast<char>(0x80 | (u & 0x3F))};
+            else if (u < 0x10000)
+                out += {static_cast<char>(0xE0 | u >> 12), static_cast<char>(0x80 | (u >> 6 & 0x3F)),
+                        static_cast<char>(0x80 | (u & 0x3F))};
+            else
+                out += {static_cast<char>(0xF0 | u >> 18), static_cast<char>(0x80 | (u >> 12 & 0x3F)),
+                        static_cast<char>(0x80 | (u >> 6 & 0x3F)), static_cast<char>(0x80 | (u & 0x3F))};
+            break;
+        case Code::Latin1: out += static_cast<char>(u); break;
+        case Code::Utf16Le:
+        case Code::Utf16Be:
+            if (u < 0x10000) unit(u, 2, big);
+            else unit(0xD800 + ((u - 0x10000) >> 10), 2, big), unit(0xDC00 + ((u - 0x10000) & 0x3FF), 2, big);
+            break;
+        case Code::Utf32Le:
+        case Code::Utf32Be: unit(u, 4, big); break;
+    }
+    return out;
+}
+
+// A text edited in its window with the keys (a line typed at, one split, two
+// joined, with lines left alone between) and saved with the menu's keys,
+// "speichern" and then "speichern unter": it is written in its own code and
+// every byte of the lines not edited comes back as it was. A text the editor
+// cannot show as it is opens read-only with a word, takes no key, and is
+// never written shorter.
+TEST_F(Editor, EveryTextComesBackWholeAfterEditingWithTheKeys) {
+    struct Line {
+        std::u32string text, end;
+    };
+    const std::vector<Line> wide = {{U"Erste Zeile", U"\r\n"}, {U"zwei: äöü €", U"\n"},  {U"drei \U0001F333 Baum", U"\r"},
+                                    {U"vier Wörter", U"\r\n"}, {U"fünf", U"\n"},        {U"sechs", U"\r"},
+                                    {U"sieben", U"\r\n"},      {U"acht \U0001F333", U""}};
+    std::vector<Line> latin = wide;
+    latin[1].text = U"zwei: äöü ©", latin[2].text = U"drei ß Baum", latin[7] = {U"acht", U"\r\n"};
+    std::string lines;
+    while (lines.size() < 101995) lines += "Zeile " + std::to_string(lines.size()) + " eines langen Textes\r\n";
+    using namespace std::string_literals;
+    struct Case {
+        const char* what;
+        Code code;
+        const std::vector<Line>* text;  // an editable text, or
+        std::string bytes;              // bytes opened read-only
+    } cases[] = {
+        {"UTF-8", Code::Utf8, &wide, {}},
+        {"UTF-8 with its mark", Code::Utf8Mark, &wide, {}},
+        {"Windows-1252", Code::Latin1, &latin, {}},
+        {"UTF-16 LE", Code::Utf16Le, &wide, {}},
+        {"UTF-16 BE", Code::Utf16Be, &wide, {}},
+        {"UTF-32 LE", Code::Utf32Le, &wide, {}},
+        {"UTF-32 BE", Code::Utf32Be, &latin, {}},
+        {"a NUL early in a long text", Code::Utf8, nullptr, lines.substr(0, 20) + '\0' + lines.substr(20)},
+        {"a NUL late in a long text", Code::Utf8, nullptr, lines.substr(0, 85020) + '\0' + lines.substr(85020)},
+        {"UTF-16 with a NUL", Code::Utf16Le, nullptr, InCode(U"eins\r\nzw\0ei\r\n"s, Code::Utf16Le)},
+        {"UTF-16, a lone surrogate", Code::Utf16Be, nullptr, InCode(U"ab\r\n", Code::Utf16Be) + "\xDC\x00"s},
+        {"bytes that are no text", Code::Latin1, nullptr, testkit::noise_bytes(4000, 11)},
+    };
+    Start();
+    HWND frame = App->MainWindow->GetHandle();
+    HMENU file = GetSubMenu(GetMenu(frame), 0);
+    auto grey = [&](UINT id) {
+        SendMessage(frame, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), 0);
+        return (GetMenuState(file, id, MF_BYCOMMAND) & MF_GRAYED) != 0;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto join = [&](const std::vector<Line>& l) {
+            std::u32string t;
+            for (const Line& x : l) t += x.text + x.end;
+            return InCode(t, c.code);
+        };
+        const std::string bytes = c.text ? join(*c.text) : c.bytes;
+        const std::string path = Tmp.write("text.txt", bytes), copy = Tmp.file("kopie.txt");
+        std::filesystem::remove(copy);
+        Prompts.clear();
+        if (!c.text) Prompts.answer(IDOK);
+        TEditDialog* strip = Strip(path);
+        ASSERT_NE(strip, nullptr);
+        HWND edit = strip->Editor->GetHandle();
+        strip->Editor->SetFocus();
+        testkit::pump();
+        ASSERT_EQ(::GetFocus(), edit);
+        const std::string shown = strip->Editor->GetTextString();
+        if (c.text) {
+            // Shown whole, each line ending as the control ends lines.
+            EXPECT_EQ(Prompts.count(), 0u);
+            std::u32string whole;
+            for (const Line& l : *c.text) whole += l.text + (l.end.empty() ? U"" : U"\r\n");
+            EXPECT_EQ(shown, InCode(whole, Code::Utf8));
+        } else {
+            ASSERT_EQ(Prompts.count(), 1u);
+            EXPECT_NE(Prompts.last().text.find("schreibgeschützt"), std::string::npos);
+        }
+        // Line 1 typed at its end, line 3 split after four characters, lines 5 and 6 (now 6 and 7) joined.
+        auto to = [&](int line) {
+            testkit::key(edit, VK_HOME, MK_CONTROL);
+            for (int i = 0; i < line; ++i) testkit::key(edit, VK_DOWN);
+        };
+        to(1);
+        testkit::key(edit, VK_END);
+        testkit::type_text(edit, "X\xC3\xA9");
+        to(3);
+        testkit::key(edit, VK_HOME);
+        for (int i = 0; i < 4; ++i) testkit::key(edit, VK_RIGHT);
+        testkit::key(edit, VK_RETURN);
+        to(6);
+        testkit::key(edit, VK_END);
+        testkit::key(edit, VK_DELETE);
+        std::string saved = bytes;
+        if (c.text) {
+            std::vector<Line> want = *c.text;
+            want[1].text += U"X\u00E9";
+            want.insert(want.begin() + 4, {want[3].text.substr(4), want[3].end});
+            want[3].text.resize(4);
+            want[6].text += want[7].text;
+            want[6].end = want[7].end;
+            want.erase(want.begin() + 7);
+            saved = join(want);
+            EXPECT_FALSE(grey(24333));
+        } else {
+            EXPECT_EQ(strip->Editor->GetTextString(), shown);
+            EXPECT_TRUE(grey(24333));
+            SendMessage(frame, WM_COMMAND, 24333, 0);
+        }
+        // "&speichern", then "speichern &unter...".
+        if (c.text) {
+            testkit::key(frame, 'D', testkit::kAlt);
+            testkit::key(frame, 'S');
+        }
+        EXPECT_EQ(Tmp.read("text.txt"), saved);
+        testkit::ScriptedCommonDialogs dialogs;
+        dialogs.file(copy);
+        testkit::key(frame, 'D', testkit::kAlt);
+        testkit::key(frame, 'U');
+        EXPECT_EQ(dialogs.files().size(), 1u);
+        EXPECT_EQ(Tmp.read("kopie.txt"), saved);
+        EXPECT_EQ(Tmp.read("text.txt"), saved);
+        strip->Parent->CloseWindow();
+        testkit::pump();
+    }
+}
+
+// The print of a text with a NUL in it holds every line, the ones after the NUL too.
+TEST_F(Editor, ATextWithANulPrintsWhole) {
+    Start();
+    const std::string path = Tmp.write("null.txt", Lines(30) + std::string(1, '\0') + "\r\n" + Lines(30, "weiter "));
+    Prompts.answer(IDOK);
+    TLimneryEditFile* editor = Plain(path);
+    ASSERT_EQ(Prompts.count(), 1u);
+    ASSERT_EQ(editor->GetNumLines(), 60);
+    App->EnsurePrinter();
+    ASSERT_NE(App->Printer, nullptr);
+    TMemoryDC dc;
+    TPrintDialog::TData& setup = App->Printer->GetSetup();
+    setup.FromPage = setup.ToPage = 1;
+    App->PrintingCount = 1;
+    win32::GdiRecording rec(dc.GetHDC());
+    TRect page(0, 0, 600, 100000);
+    editor->Paint(dc, false, page);
+    App->PrintingCount = 0;
+    const auto calls = rec.calls_named("TabbedTextOut");
+    ASSERT_EQ(calls.size(), 60u);
+    EXPECT_EQ(calls[29].text, "Zeile 29\xEF\xBF\xBD");
+    EXPECT_EQ(calls[59].text, "weiter 29");
 }
 
 TEST_F(Editor, TheNewCommandOpensAnEmptyEditorWithItsStrip) {

@@ -227,9 +227,9 @@ TEST_F(Hostile, ReadersPassOverOddFilesAtOnce) {
                                     EXPECT_EQ(editor->GetTextString(), "");
                                 } else if (name == "x.job") {
                                     int length = -1;
-                                    bool opened = true;
-                                    EXPECT_EQ(job_read_file(path.c_str(), &length, &opened), nullptr);
-                                    EXPECT_FALSE(opened);
+                                    JobFile read = JobFile::Read;
+                                    EXPECT_EQ(job_read_file(path.c_str(), &length, &read), nullptr);
+                                    EXPECT_EQ(read, JobFile::NotOpened);
                                 } else if (name == "x.cts") {
                                     EXPECT_EQ(Client().OpenFile(path.c_str()), nullptr);
                                 } else {

@@ -55,14 +55,21 @@ limnery_type() {
   limnery_accept "$1"
 }
 
-# limnery_open FILE: &Datei > ö&ffnen... FILE, typed into the open dialog.
-limnery_open() {
-  local before dialog
+# limnery_file_dialog LETTER NAME: &Datei > the entry of LETTER, and the
+# file dialog called NAME (a regular expression) that it opens, once that has
+# the keys; sets dialog.
+limnery_file_dialog() {
+  local before
   before=$(display_windows)
   limnery_menu d
-  xdotool key f
+  xdotool key "$1"
   display_gone "$popup"
-  dialog=$(display_new_box "$before" "^(Open|Öffnen)$")
+  dialog=$(display_new_box "$before" "$2")
+}
+
+# limnery_open FILE: &Datei > ö&ffnen... FILE, typed into the open dialog.
+limnery_open() {
+  limnery_file_dialog f "^(Open|Öffnen)$"
   limnery_type "$dialog" "$1"
 }
 

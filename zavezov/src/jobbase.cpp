@@ -480,11 +480,15 @@ void TJobBase::EndDC() {
 // ---- job files ------------------------------------------------------------------------
 
 char* TJobBase::job_laden(const char* path) {
-    bool opened = false;
+    JobFile read{};
     int length = 0;
-    char* text = job_read_file(path, &length, &opened);
-    if (!opened) {
+    char* text = job_read_file(path, &length, &read);
+    if (read == JobFile::NotOpened) {
         box("Datei kann nicht gefunden.", path ? path : "", MB_ICONSTOP);
+        return nullptr;
+    }
+    if (read == JobFile::NoText) {
+        box(kJobNoText, path, MB_ICONSTOP);
         return nullptr;
     }
     if (!text) {

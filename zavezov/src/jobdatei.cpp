@@ -84,14 +84,15 @@ void TJobDatei::akt_jobs() {
 }
 
 char* TJobDatei::job_laden(const char* path, int* length) {
-    bool opened = false;
-    char* text = job_read_file(path, length, &opened);
-    if (!opened) {
+    JobFile read{};
+    char* text = job_read_file(path, length, &read);
+    if (read == JobFile::NotOpened) {
         MessageBox("Datei kann nicht geöffnet werden.\nJobs werden aktualisiert.", path ? path : "", MB_ICONSTOP);
         akt_jobs();
         return nullptr;
     }
-    if (!text) MessageBox("Kein Speicher zu bekommen!", "Fehler", MB_OK);
+    if (read == JobFile::NoText) MessageBox(kJobNoText, path, MB_ICONSTOP);
+    else if (!text) MessageBox("Kein Speicher zu bekommen!", "Fehler", MB_OK);
     return text;
 }
 

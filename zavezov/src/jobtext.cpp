@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "dialoge/cmids.h"
@@ -143,18 +144,20 @@ int job_logic_command(char k2) {
     }
 }
 
-char* job_read_file(const char* path, int* length, bool* opened) {
+const char* const kJobNoText = "Datei enthält ein Nullbyte und ist kein Jobtext.";
+
+char* job_read_file(const char* path, int* length, JobFile* result) {
     // A regular file only, never waited on: a FIFO, folder or device counts
     // as a file that cannot be opened.
     const int fd = path ? win32::open_for_reading(path) : -1;
-    *opened = fd >= 0;
+    *result = fd >= 0 ? JobFile::NoMemory : JobFile::NotOpened;
     if (fd < 0) return nullptr;
     struct stat st {};
     const std::uint64_t size = ::fstat(fd, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
     // The length is kept as an int: a longer text cannot be held.
     char* text = size < static_cast<std::uint64_t>(INT_MAX) ? new (std::nothrow) char[size + 1] : nullptr;
+    std::size_t got = 0;
     if (text) {
-        std::size_t got = 0;
         while (got < size) {
             const ssize_t n = ::read(fd, text + got, static_cast<std::size_t>(size - got));
             if (n < 0 && errno == EINTR) continue;
@@ -162,8 +165,15 @@ char* job_read_file(const char* path, int* length, bool* opened) {
             got += static_cast<std::size_t>(n);
         }
         text[got] = '\0';
-        if (length) *length = static_cast<int>(got);
     }
     ::close(fd);
+    if (!text) return nullptr;
+    if (std::memchr(text, 0, got)) {
+        delete[] text;
+        *result = JobFile::NoText;
+        return nullptr;
+    }
+    if (length) *length = static_cast<int>(got);
+    *result = JobFile::Read;
     return text;
 }

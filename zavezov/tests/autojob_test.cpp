@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -299,6 +300,36 @@ TEST_F(JobPanel, UnreadableJobRebuildsTheMenu) {
     EXPECT_TRUE(r[0].flags & MB_ICONSTOP);
     EXPECT_EQ(d->Count, count - 1);
     EXPECT_EQ(job->JobText, nullptr);
+}
+
+// A job file with a NUL in it would run only up to the NUL: from the jobs
+// menu and from "suchen" it is refused with a word, and nothing of it runs.
+TEST_F(JobPanel, AJobWithANulIsRefusedWithAWord) {
+    using namespace std::string_literals;
+    const std::string path = program.Folder + "/Jobs/null.job";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "A(40)\r\n\0G(20)\r\nT()\r\n"s;
+    }
+    TJobDatei* d = job->Datei;
+    d->EvCommand(100, nullptr, 0);  // "aktualisieren"
+    const int id = IdOf("null");
+    ASSERT_GE(id, 4000);
+    for (const bool search : {false, true}) {
+        SCOPED_TRACE(search ? "suchen" : "the jobs menu");
+        prompts.clear();
+        testkit::ScriptedCommonDialogs dialogs;
+        if (search) dialogs.file(path);
+        d->EvCommand(search ? 101u : static_cast<uint>(id), nullptr, 0);
+        const auto r = prompts.record();
+        ASSERT_EQ(r.size(), 1u);
+        EXPECT_EQ(r[0].text, "Datei enthält ein Nullbyte und ist kein Jobtext.");
+        EXPECT_EQ(r[0].caption, path);
+        EXPECT_TRUE(r[0].flags & MB_ICONSTOP);
+        EXPECT_EQ(dib_pixel(host->Panel->Picture, 1, 1), RGB(100, 100, 100));
+        EXPECT_EQ(dib_pixel(host->Panel->Shown, 1, 1), RGB(100, 100, 100));
+        EXPECT_EQ(job->JobText, nullptr);
+    }
 }
 
 TEST_F(JobPanel, SearchRunsTheChosenFile) {

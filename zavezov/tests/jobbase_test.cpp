@@ -540,6 +540,24 @@ TEST_F(JobFixture, SelfCallingJobStopsAtTheNestingLimit) {
     EXPECT_EQ(dib_pixel(host->Panel->Shown, 1, 1), RGB(100, 100, 100));
 }
 
+// A nested job whose file holds a NUL fails its line with a word; nothing of it runs.
+TEST_F(JobFixture, ANestedJobWithANulFailsItsLine) {
+    using namespace std::string_literals;
+    const std::string path = program.Folder + "/Jobs/null.job";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "A(5)\0G(3)\r\n"s;
+    }
+    EXPECT_FALSE(Line("J(\"null\")", 4));
+    const auto first = prompts.record().front();
+    EXPECT_EQ(first.text, "Datei enthält ein Nullbyte und ist kein Jobtext.");
+    EXPECT_EQ(first.caption, path);
+    EXPECT_TRUE(first.flags & MB_ICONSTOP);
+    EXPECT_TRUE(HasJobError(4));
+    EXPECT_EQ(dib_pixel(host->Panel->Shown, 1, 1), RGB(100, 100, 100));
+    EXPECT_EQ(job->JobText, nullptr);
+}
+
 TEST_F(JobFixture, NestedJobNamesAndFiles) {
     EXPECT_FALSE(Line("J(Blur)", 2));
     EXPECT_EQ(Texts().front(), "Anführungszeichen fehlt");

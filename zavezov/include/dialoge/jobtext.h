@@ -29,7 +29,12 @@ int job_system_command(char k2, char k3);
 // The logic command of key letter 3 (600 copy .. 603 XOR).
 int job_logic_command(char k2);
 
+// What reading a job file found.
+enum class JobFile { Read, NotOpened, NoMemory, NoText };
 // Reads a job file whole into a new block of its length + 1 bytes with a NUL
-// after them. Null when it is no regular file that opens (*opened false), or
-// when memory fails or the text is too long for an int length.
-char* job_read_file(const char* path, int* length, bool* opened);
+// after them. Null unless the result is Read: for no regular file that opens,
+// when memory fails or the text is too long for an int length, and for a
+// text that holds a NUL byte, at which its lines would end unseen (NoText).
+char* job_read_file(const char* path, int* length, JobFile* result);
+// The message for a job file that is no text, under its path.
+extern const char* const kJobNoText;

@@ -13,6 +13,8 @@ public:
 
     // Logical lines (no wrapping); 1 when empty.
     int GetNumLines() const { return static_cast<int>(SendMessage(EM_GETLINECOUNT)); }
+    // The line's length in bytes of its UTF-8 text: what GetLine needs, less
+    // its NUL (positions, unlike it, count UTF-16 units; see TextLength).
     int GetLineLength(int lineNumber) const;
     // Copies at most size - 1 characters of the line; false when it does not fit or is out of range.
     bool GetLine(char* str, int strSize, int lineNumber) const;

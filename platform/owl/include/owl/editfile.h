@@ -2,8 +2,10 @@
 // with a file behind it (new, open, save, save as, the changed-text prompt).
 // CR LF, LF and lone CR are read as line ends and each line is written back
 // with its own (a new text's lines with CR LF); the encoding is written back
-// as read (UTF-8 with or without its byte-order mark, else Windows-1252 byte
-// for byte).
+// as read (UTF-16 or UTF-32 after their byte-order marks, UTF-8 with or
+// without its mark, else Windows-1252 byte for byte). A file the control
+// cannot give back byte for byte (a NUL, a unit that is no character) is
+// shown read-only, with a word, and written only as it was read.
 #pragma once
 
 #include <cstdint>
@@ -70,16 +72,21 @@ public:
     // Reads the file into the control; a file that is no regular file, cannot
     // be read or is longer than kMaxText is refused with a message.
     bool Read(const char* fileName = nullptr);
+    // Writes the text to the file (by default its own); a text shown
+    // read-only goes out as it was read.
+    bool Write(const char* fileName = nullptr);
     void ReplaceWith(const char* fileName);
     bool Save();
     virtual bool SaveAs();
-    bool Write(const char* fileName = nullptr);
     // Asks about a changed text: Yes saves, No drops it, Cancel keeps the window.
     bool CanClear();
     bool CanClose() override;
     void SetFileName(const char* fileName);
     const char* GetFileName() const { return FileName; }
     HFONT GetFont() { return GetWindowFont(); }
+
+    // The codes a text is read and written in.
+    enum class TTextCode : unsigned char { Utf8, Utf8Mark, Windows1252, Utf16Le, Utf16Be, Utf32Le, Utf32Be };
 
     char* FileName = nullptr;
     TOpenSaveDialog::TData FileData;
@@ -91,9 +98,14 @@ protected:
     void CeFileSave(TCommandEnabler& ce) { ce.Enable(IsModified()); }
 
 private:
+    // The file's bytes for the control's text, and each of its lines' ends.
+    std::string FileBytes(const std::string& text, std::vector<const char*>& ends) const;
+
     // As the file was read (a new text: UTF-8 without a mark, CR LF); written back so.
-    bool Utf8 = true;
-    bool ByteOrderMark = false;
+    TTextCode Code = TTextCode::Utf8;
+    // A text only shown: the file's bytes as read.
+    bool KeptAsRead = false;
+    std::string ReadBytes;
     // The end of a line whose own end is not known: the first line's.
     std::string LineEnd = "\r\n";
     // The text in the control as last read or written, and each of its

@@ -1,6 +1,7 @@
 // TEditSearch and TEditFile.
 #include "owl/editfile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -12,6 +13,7 @@
 #include "owl/framewin.h"
 #include "win32/files.h"
 #include "win32/program_texts.h"
+#include "win32/unicode.h"
 #include "window/internal.h"
 
 namespace {
@@ -20,6 +22,7 @@ namespace {
 const char* untitled() { return win32::own_text("untitled", "Unbenannt"); }
 
 constexpr const char* kByteOrderMark = "\xEF\xBB\xBF";
+constexpr const char* kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
 // ---- Windows-1252 for files that are not UTF-8 ------------------------------------------------------
 // The five bytes Windows-1252 leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) stand for the C1 code
@@ -28,36 +31,11 @@ const char16_t kHigh1252[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 
                                 0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
                                 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-bool valid_utf8(const std::string& s) {
-    std::size_t i = 0, n = s.size();
-    while (i < n) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (!len || i + static_cast<std::size_t>(len) > n) return false;
-        for (int k = 1; k < len; ++k)
-            if ((static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]) & 0xC0) != 0x80) return false;
-        i += static_cast<std::size_t>(len);
-    }
-    return true;
-}
-
-void put_utf8(std::string& out, char32_t u) {
-    if (u < 0x80) out += static_cast<char>(u);
-    else if (u < 0x800) {
-        out += static_cast<char>(0xC0 | (u >> 6));
-        out += static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (u >> 12));
-        out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (u & 0x3F));
-    }
-}
-
 std::string from_1252(const std::string& s) {
     std::string out;
     for (char ch : s) {
         unsigned char c = static_cast<unsigned char>(ch);
-        put_utf8(out, c >= 0x80 && c < 0xA0 ? kHigh1252[c - 0x80] : c);
+        win32::append_utf8(out, c >= 0x80 && c < 0xA0 ? kHigh1252[c - 0x80] : c);
     }
     return out;
 }
@@ -76,6 +54,77 @@ std::string to_1252(const std::string& s) {
         out += r;
     }
     return out;
+}
+
+// ---- the codes a text is read and written in ---------------------------------------------------------
+using TextCode = TEditFile::TTextCode;
+
+bool is_wide(TextCode code) {
+    return code == TextCode::Utf16Le || code == TextCode::Utf16Be || code == TextCode::Utf32Le ||
+           code == TextCode::Utf32Be;
+}
+win32::WideCode wide_code(TextCode code) {
+    switch (code) {
+    case TextCode::Utf16Be: return win32::WideCode::Utf16Be;
+    case TextCode::Utf32Le: return win32::WideCode::Utf32Le;
+    case TextCode::Utf32Be: return win32::WideCode::Utf32Be;
+    default: return win32::WideCode::Utf16Le;
+    }
+}
+TextCode text_code(win32::WideCode code) {
+    switch (code) {
+    case win32::WideCode::Utf16Be: return TextCode::Utf16Be;
+    case win32::WideCode::Utf32Le: return TextCode::Utf32Le;
+    case win32::WideCode::Utf32Be: return TextCode::Utf32Be;
+    default: return TextCode::Utf16Le;
+    }
+}
+
+// The text the control shows for a file's bytes (UTF-8, a NUL as the
+// replacement character) and the code the bytes are in; false when what it
+// shows is not all the bytes say.
+bool decode(const std::string& bytes, TextCode& code, std::string& text) {
+    bool whole = true;
+    win32::WideCode wide{};
+    std::size_t mark = 0;
+    if (win32::wide_mark(bytes, wide, mark)) {
+        whole = win32::wide_to_utf8(std::string_view(bytes).substr(mark), wide, text);
+        // FF FE 00 00 is also UTF-16's mark before a NUL: of the two, the
+        // reading with fewer characters that are none.
+        std::string other;
+        if (!whole && wide == win32::WideCode::Utf32Le) {
+            win32::wide_to_utf8(std::string_view(bytes).substr(2), win32::WideCode::Utf16Le, other);
+            auto flaws = [](const std::string& t) {
+                std::size_t n = static_cast<std::size_t>(std::count(t.begin(), t.end(), '\0'));
+                for (std::size_t at = t.find(kReplacement); at != std::string::npos; at = t.find(kReplacement, at + 1)) ++n;
+                return n;
+            };
+            if (flaws(other) <= flaws(text)) wide = win32::WideCode::Utf16Le, text = std::move(other);
+        }
+        code = text_code(wide);
+    } else if (win32::valid_utf8(bytes)) {
+        const bool marked = bytes.compare(0, 3, kByteOrderMark) == 0;
+        code = marked ? TextCode::Utf8Mark : TextCode::Utf8;
+        text = bytes.substr(marked ? 3 : 0);
+    } else {
+        code = TextCode::Windows1252;
+        text = from_1252(bytes);
+    }
+    if (text.find('\0') == std::string::npos) return whole;
+    std::string shown;
+    shown.reserve(text.size() + 16);
+    for (char c : text)
+        if (c) shown += c;
+        else shown += kReplacement;
+    text = std::move(shown);
+    return false;
+}
+
+std::string encode(const std::string& text, TextCode code) {
+    if (code == TextCode::Utf8Mark) return kByteOrderMark + text;
+    if (code == TextCode::Windows1252) return to_1252(text);
+    if (!is_wide(code)) return text;
+    return win32::wide_mark_bytes(wide_code(code)) + win32::utf8_to_wide(text, wide_code(code));
 }
 
 // CR LF, LF and a lone CR each end a line; every line end comes out as `end`.
@@ -125,12 +174,73 @@ Lines lines_of(const std::string& s) {
     return out;
 }
 
+// The lines that stayed as they were between was[wb, we) and now[nb, ne):
+// pairs of their places, in order, of as many lines as can be kept (a
+// shortest edit). Empty when the edit changes more lines than are looked
+// through; its lines are then taken by place.
+std::vector<std::pair<std::size_t, std::size_t>> kept_lines(const Lines& was, std::size_t wb, std::size_t we,
+                                                            const Lines& now, std::size_t nb, std::size_t ne) {
+    constexpr long kMostEdited = 1000;     // changed lines looked through
+    constexpr long kMostSteps = 50000000;  // lines compared
+    const long n = static_cast<long>(we - wb), m = static_cast<long>(ne - nb);
+    if (n == 0 || m == 0) return {};
+    const long most = std::min(n + m, kMostEdited);
+    auto same = [&](long x, long y) {
+        return was.text[wb + static_cast<std::size_t>(x)] == now.text[nb + static_cast<std::size_t>(y)];
+    };
+    // v[k + off]: the furthest line of `was` reached on diagonal k (x - y);
+    // kept as it stood before each round, to walk back.
+    const long off = most + 1;
+    std::vector<long> v(static_cast<std::size_t>(2 * most + 3), 0);
+    std::vector<std::vector<long>> trace;
+    auto down = [&](const std::vector<long>& at, long d, long k) {
+        return k == -d || (k != d && at[static_cast<std::size_t>(k - 1 + off)] < at[static_cast<std::size_t>(k + 1 + off)]);
+    };
+    long steps = 0, edits = -1;
+    for (long d = 0; d <= most && edits < 0; ++d) {
+        trace.push_back(v);
+        for (long k = -d; k <= d; k += 2) {
+            long x = down(v, d, k) ? v[static_cast<std::size_t>(k + 1 + off)] : v[static_cast<std::size_t>(k - 1 + off)] + 1;
+            long y = x - k;
+            while (x < n && y < m && same(x, y)) ++x, ++y, ++steps;
+            v[static_cast<std::size_t>(k + off)] = x;
+            if (x >= n && y >= m) {
+                edits = d;
+                break;
+            }
+        }
+        if ((steps += d) > kMostSteps) return {};
+    }
+    std::vector<std::pair<std::size_t, std::size_t>> pairs;
+    if (edits < 0) return pairs;
+    auto keep = [&](long x, long y) {
+        pairs.emplace_back(wb + static_cast<std::size_t>(x), nb + static_cast<std::size_t>(y));
+    };
+    long x = n, y = m;
+    for (long d = edits; d > 0; --d) {
+        const std::vector<long>& before = trace[static_cast<std::size_t>(d)];
+        const long k = x - y;
+        const bool fromAbove = down(before, d, k);
+        const long pk = fromAbove ? k + 1 : k - 1;
+        const long px = before[static_cast<std::size_t>(pk + off)];
+        // This round's run of equal lines began one step past (px, px - pk).
+        const long sx = fromAbove ? px : px + 1;
+        while (x > sx && y > sx - k) --x, --y, keep(x, y);
+        x = px;
+        y = px - pk;
+    }
+    while (x > 0 && y > 0) --x, --y, keep(x, y);
+    std::reverse(pairs.begin(), pairs.end());
+    return pairs;
+}
+
 // The line ends of `now`, an edit of `was` whose lines ended with
-// `was_ends` (one for each line of `was`): the lines before and after the edited ones keep theirs; of the
-// edited ones, each takes the end of the line it stands for, a line split in
-// two gives both parts its end, lines joined keep the last one's, and a line
-// put in between takes the end of the line above (of the line below at the
-// top). A line that needs an end where none is known gets `fallback`.
+// `was_ends` (one for each line of `was`): every line the edit left as it
+// was keeps its own, wherever it now stands; of the edited ones, each takes
+// the end of the line it stands for, a line split in two gives both parts
+// its end, lines joined keep the last one's, and a line put in between takes
+// the end of the line above (of the line below at the top). A line that
+// needs an end where none is known gets `fallback`.
 std::vector<const char*> ends_after_edit(const Lines& was, const std::vector<const char*>& was_ends, const Lines& now,
                                          const char* fallback) {
     const std::size_t n = was.text.size(), m = now.text.size();
@@ -139,15 +249,23 @@ std::vector<const char*> ends_after_edit(const Lines& was, const std::vector<con
     while (p + 1 < std::min(n, m) && was.text[p] == now.text[p]) ++p;
     std::size_t s = 0;
     while (s < std::min(n, m) - p && was.text[n - 1 - s] == now.text[m - 1 - s]) ++s;
-    const std::size_t k = n - p - s, j = m - p - s;
     std::vector<const char*> ends(m, "");
+    auto put = [&](std::size_t line, const char* end) { ends[line] = line + 1 == m ? "" : *end ? end : fallback; };
     for (std::size_t i = 0; i < p; ++i) ends[i] = was_ends[i];
     for (std::size_t i = 0; i < s; ++i) ends[m - 1 - i] = was_ends[n - 1 - i];
-    for (std::size_t i = 0; i < j; ++i) {
-        const char* end = k == 0       ? was_ends[p > 0 ? p - 1 : p]
-                          : i + 1 == j ? was_ends[p + k - 1]
-                                       : was_ends[p + std::min(i, k - 1)];
-        ends[p + i] = p + i + 1 == m ? "" : *end ? end : fallback;
+    // Between the lines kept lie runs of edited ones: was[w, w + k) became now[c, c + j).
+    std::vector<std::pair<std::size_t, std::size_t>> kept = kept_lines(was, p, n - s, now, p, m - s);
+    kept.emplace_back(n - s, m - s);
+    std::size_t w = p, c = p;
+    for (const auto& [wi, ni] : kept) {
+        const std::size_t k = wi - w, j = ni - c;
+        for (std::size_t i = 0; i < j; ++i)
+            put(c + i, k == 0       ? was_ends[w > 0 ? w - 1 : 0]
+                       : i + 1 == j ? was_ends[w + k - 1]
+                                    : was_ends[w + std::min(i, k - 1)]);
+        if (ni < m - s) put(ni, was_ends[wi]);
+        w = wi + 1;
+        c = ni + 1;
     }
     return ends;
 }
@@ -270,10 +388,13 @@ void TEditSearch::CeEditFindNext(TCommandEnabler& ce) { ce.Enable(!SearchData.Fi
 bool TEditSearch::DoSearch() {
     const char* what = SearchData.FindWhat.c_str();
     if (!*what) return false;
-    const bool matchCase = SearchData.Flags & FR_MATCHCASE, whole = SearchData.Flags & FR_WHOLEWORD;
-    const bool up = !(SearchData.Flags & FR_DOWN);
+    // A text that may not be changed is searched only.
+    const uint32 flags =
+        (GetStyle() & ES_READONLY) ? SearchData.Flags & ~(FR_REPLACE | FR_REPLACEALL) : SearchData.Flags;
+    const bool matchCase = flags & FR_MATCHCASE, whole = flags & FR_WHOLEWORD;
+    const bool up = !(flags & FR_DOWN);
     int count = 0;
-    if (SearchData.Flags & FR_REPLACEALL) {
+    if (flags & FR_REPLACEALL) {
         int pos = 0;
         for (;;) {
             int at = Search(pos, what, matchCase, whole, false);
@@ -286,7 +407,7 @@ bool TEditSearch::DoSearch() {
     } else {
         int s, e;
         GetSelection(s, e);
-        if ((SearchData.Flags & FR_REPLACE) && e > s) {
+        if ((flags & FR_REPLACE) && e > s) {
             // A selection equal to the text is replaced before searching on.
             if (Search(s, what, matchCase, whole, false) == s && e - s == TextLength(what)) {
                 Insert(SearchData.ReplaceWith.c_str());
@@ -371,16 +492,27 @@ bool TEditFile::Read(const char* fileName) {
                    MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
-    Utf8 = valid_utf8(bytes);
-    ByteOrderMark = Utf8 && bytes.compare(0, 3, kByteOrderMark) == 0;
-    if (ByteOrderMark) bytes.erase(0, 3);
-    LineEnd = first_line_end(bytes);
-    if (!Utf8) bytes = from_1252(bytes);
+    std::string text;
+    const bool shown = decode(bytes, Code, text);
+    LineEnd = first_line_end(text);
     // The control takes CR LF line ends; each line's own is kept beside it.
-    Ends = lines_of(bytes).ends;
-    ::SetWindowText(HWindow, lines_ending(bytes, "\r\n").c_str());
+    Ends = lines_of(text).ends;
+    ::SetWindowText(HWindow, lines_ending(text, "\r\n").c_str());
     Shown = GetTextString();
     ClearModify();
+    // A text the control cannot give back byte for byte is only shown, and
+    // written as it was read.
+    std::vector<const char*> ends;
+    const bool was = KeptAsRead;
+    KeptAsRead = !shown || FileBytes(Shown, ends) != bytes;
+    ReadBytes = KeptAsRead ? std::move(bytes) : std::string();
+    if (KeptAsRead || was) SetReadOnly(KeptAsRead);
+    if (KeptAsRead)
+        MessageBox(format("Datei %s enthält Bytes, die der Editor nicht als Text zeigen kann (etwa Nullbytes).\n\n"
+                          "Sie wird schreibgeschützt geöffnet und nur unverändert gespeichert.",
+                          name)
+                       .c_str(),
+                   nullptr, MB_OK | MB_ICONEXCLAMATION);
     return true;
 }
 
@@ -388,20 +520,26 @@ void TEditFile::ReplaceWith(const char* fileName) {
     if (Read(fileName)) SetFileName(fileName);
 }
 
-bool TEditFile::Write(const char* fileName) {
-    const char* name = fileName ? fileName : FileName;
-    if (!name) return false;
-    const std::string text = GetTextString();
+std::string TEditFile::FileBytes(const std::string& text, std::vector<const char*>& ends) const {
     const Lines now = lines_of(text);
     const Lines was = lines_of(Shown);
     const char* fallback = LineEnd == "\n" ? "\n" : LineEnd == "\r" ? "\r" : "\r\n";
     // A control that did not keep the lines as read: every line gets the text's end.
-    if (Ends.size() != was.text.size()) Ends.assign(was.text.size(), fallback), Ends.back() = "";
-    const std::vector<const char*> ends = ends_after_edit(was, Ends, now, fallback);
-    std::string out = ByteOrderMark ? kByteOrderMark : "";
+    std::vector<const char*> wasEnds = Ends;
+    if (wasEnds.size() != was.text.size()) wasEnds.assign(was.text.size(), fallback), wasEnds.back() = "";
+    ends = ends_after_edit(was, wasEnds, now, fallback);
+    std::string out;
     out.reserve(text.size() + 3);
     for (std::size_t i = 0; i < now.text.size(); ++i) out.append(now.text[i]).append(ends[i]);
-    if (!Utf8) out = to_1252(out);
+    return encode(out, Code);
+}
+
+bool TEditFile::Write(const char* fileName) {
+    const char* name = fileName ? fileName : FileName;
+    if (!name) return false;
+    const std::string text = GetTextString();
+    std::vector<const char*> ends;
+    const std::string out = KeptAsRead ? ReadBytes : FileBytes(text, ends);
     // A temporary file beside the target replaces it only when complete; a
     // new file gets the usual mode, an existing one keeps its own.
     if (!win32::replace_file(name, out)) {
@@ -410,8 +548,10 @@ bool TEditFile::Write(const char* fileName) {
         return false;
     }
     // What was saved is what the next save starts from.
-    Shown = text;
-    Ends = ends;
+    if (!KeptAsRead) {
+        Shown = text;
+        Ends = ends;
+    }
     ClearModify();
     return true;
 }
@@ -435,8 +575,11 @@ bool TEditFile::SaveAs() {
 void TEditFile::NewFile() {
     if (!CanClear()) return;
     ::SetWindowText(HWindow, "");
+    if (KeptAsRead) SetReadOnly(false);
+    KeptAsRead = false;
+    ReadBytes.clear();
     LineEnd = "\r\n";
-    ByteOrderMark = false;
+    Code = TTextCode::Utf8;
     Shown.clear();
     Ends.assign(1, "");
     ClearModify();

@@ -14,6 +14,7 @@
 #include "owl/recentfi.h"
 #include "test_app.h"
 #include "testkit/environment.h"
+#include "testkit/hostile_files.h"
 #include "testkit/prompts.h"
 #include "testkit/window_input.h"
 #include "testkit/window_scripts.h"
@@ -30,6 +31,22 @@ std::string ReadAll(const std::string& path) {
 void WriteAll(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary);
     out << bytes;
+}
+
+// A text as UTF-16 or UTF-32 after its byte-order mark, from the compiler's own literals.
+std::string Utf16(std::u16string_view text, bool bigEndian) {
+    std::string out;
+    for (char16_t u : u"\uFEFF" + std::u16string(text)) {
+        const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+        out += bigEndian ? std::string{hi, lo} : std::string{lo, hi};
+    }
+    return out;
+}
+std::string Utf32(std::u32string_view text, bool bigEndian) {
+    std::string out;
+    for (char32_t u : U"\uFEFF" + std::u32string(text))
+        for (int k = 0; k < 4; ++k) out += static_cast<char>(u >> (8 * (bigEndian ? 3 - k : k)) & 0xFF);
+    return out;
 }
 
 class EditFiles : public ::testing::Test {
@@ -51,6 +68,11 @@ protected:
         child->Create();
         testkit::pump();
         return edit;
+    }
+    // Reads the file again: true when it came without a word and may be edited.
+    static bool ReadsEditable(TEditFile* edit) {
+        testkit::ScriptedPrompts prompts;
+        return edit->Read() && prompts.count() == 0 && !(edit->GetStyle() & ES_READONLY);
     }
     std::unique_ptr<TTestApp> app;
     std::filesystem::path dir;
@@ -161,6 +183,13 @@ TEST_F(EditFiles, EveryByteOutsideTheEditedLinesIsKept) {
         {"a line in front", "a\rb\nc", 0, 1, "z\r\na", "z\ra\rb\nc"},
         {"joined", "a\nb\r\nc\rd", 1, 2, "bc", "a\nbc\rd"},
         {"joined with the last line", "a\rb\nc", 1, 2, "bc", "a\rbc"},
+        {"UTF-16 LE, mixed", Utf16(u"eins\r\nzw\u00E4i\ndrei \U0001F333\r", false), 1, 1, "\xE2\x82\xAC",
+         Utf16(u"eins\r\n\u20AC\ndrei \U0001F333\r", false)},
+        {"UTF-16 BE, split", Utf16(u"a\r\nbc\nd", true), 1, 1, "b\r\nc", Utf16(u"a\r\nb\nc\nd", true)},
+        {"UTF-16 BE, a pair typed", Utf16(u"a\rb", true), 0, 1, "\xF0\x9F\x8C\xB3",
+         Utf16(u"\U0001F333\rb", true)},
+        {"UTF-32 LE, joined", Utf32(U"a\nb\r\nc\rd", false), 1, 2, "bc", Utf32(U"a\nbc\rd", false)},
+        {"UTF-32 BE, mark alone", Utf32(U"", true), 0, 1, "\xC3\xA4", Utf32(U"\u00E4", true)},
     };
     WriteAll(path, "");
     TEditFile* edit = Open(path);
@@ -203,6 +232,180 @@ TEST_F(EditFiles, AllByteValuesRoundTripExactly) {
     EXPECT_NE(text.find("\xC2\x81"), std::string::npos);
     EXPECT_NE(text.find("\xC2\x9D"), std::string::npos);
     EXPECT_NE(text.find("\xE2\x82\xAC"), std::string::npos);  // 0x80, the euro sign
+}
+
+// Bytes that only look like UTF-8 (an overlong form, a surrogate, a value
+// beyond U+10FFFF) are no UTF-8 text: read as Windows-1252, each comes back.
+TEST_F(EditFiles, BytesThatOnlyLookLikeUtf8ComeBackAsTheyWere) {
+    const char* cases[] = {"a\xC0\x80" "b\r\n", "\xE0\x80\xAF\n", "\xED\xA0\x80z", "\xF4\x90\x80\x80\r",
+                           "\xF8\x88\x80\x80\x80"};
+    WriteAll(path, "");
+    TEditFile* edit = Open(path);
+    for (const char* bytes : cases) {
+        SCOPED_TRACE(bytes);
+        WriteAll(path, bytes);
+        ASSERT_TRUE(ReadsEditable(edit));
+        edit->SetSelection(0, 0);
+        edit->Insert("\xC3\xA4");
+        ASSERT_TRUE(edit->Save());
+        EXPECT_EQ(ReadAll(path), std::string("\xE4") + bytes);
+    }
+}
+
+// A text the control cannot give back byte for byte (a NUL, a unit that is
+// no character) is shown whole but read-only, with a word; keys, deleting
+// and replacing change nothing, and it is written only as it was read,
+// under its own name or another. The next text read is editable again.
+TEST_F(EditFiles, TextsTheControlCannotGiveBackAreReadOnlyAndWrittenAsRead) {
+    using namespace std::string_literals;
+    std::string lines;
+    int count = 0;
+    while (lines.size() < 101995) lines += "Zeile " + std::to_string(count++) + " des langen Textes\r\n";
+    const std::string last = "Zeile " + std::to_string(count - 1) + " des langen Textes";
+    const std::string null = "\xEF\xBF\xBD";  // what a NUL shows as
+    struct Case {
+        const char* what;
+        std::string file;
+        std::string shows;  // a text found in the control, after the trouble
+    } cases[] = {
+        {"a NUL early in a long text", lines.substr(0, 20) + '\0' + lines.substr(20), null + lines.substr(20, 5)},
+        {"a NUL late in a long text", lines.substr(0, 85020) + '\0' + lines.substr(85020), last},
+        {"a NUL in Windows-1252", "Stra\xDF" "e\0\r\n\xE4"s, "e" + null + "\r\n\xC3\xA4"},
+        {"noise", testkit::noise_bytes(342, 47), null},
+        {"UTF-16 LE with a NUL", Utf16(u"eins\r\nzw\0ei\r\ndrei"s, false), null + "ei\r\ndrei"},
+        {"UTF-16 BE, a lone surrogate", Utf16(u"a\xD800" "b\r\nc", true), "a\xEF\xBF\xBD" "b\r\nc"},
+        {"UTF-16 LE, a byte left over", Utf16(u"abc\r\nd", false) + "x", "abc\r\nd\xEF\xBF\xBD"},
+        {"UTF-16 LE beginning with a NUL", "\xFF\xFE\0\0" "a\0\r\0\n\0b\0"s, null + "a\r\nb"},
+        {"UTF-32 LE beyond U+10FFFF", Utf32(U"a\r\n", false) + "\0\0\x11\0" "b\0\0\0"s, "a\r\n\xEF\xBF\xBD" "b"},
+        {"UTF-32 BE, a byte left over", Utf32(U"ab", true) + '\0', "ab\xEF\xBF\xBD"},
+        {"UTF-8, a line separator", "eins\xE2\x80\xA8zwei\r\ndrei", "drei"},
+    };
+    WriteAll(path, "");
+    TEditFile* edit = Open(path);
+    const std::string other = (dir / "anders.txt").string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteAll(path, c.file);
+        testkit::ScriptedPrompts prompts;
+        prompts.answer(IDOK);
+        ASSERT_TRUE(edit->Read());
+        ASSERT_EQ(prompts.count(), 1u);
+        EXPECT_EQ(prompts.last().text, "Datei " + path +
+                                           " enthält Bytes, die der Editor nicht als Text zeigen kann (etwa Nullbytes)."
+                                           "\n\nSie wird schreibgeschützt geöffnet und nur unverändert gespeichert.");
+        EXPECT_TRUE(edit->GetStyle() & ES_READONLY);
+        const std::string shown = edit->GetTextString();
+        EXPECT_NE(shown.find(c.shows), std::string::npos);
+        // Keys, Delete, the clipboard and replacing leave it as it is.
+        edit->SetFocus();
+        edit->SetSelection(0, 3);
+        for (int vk : {int{'X'}, VK_RETURN, VK_DELETE, VK_BACK}) testkit::key(edit->GetHandle(), vk);
+        edit->SetSelection(0, 3);
+        edit->Clear();
+        edit->Cut();
+        edit->Copy();
+        edit->Paste();
+        prompts.allow_unscripted(true);  // what the search may not find
+        testkit::ScriptedDialogs dialogs;
+        dialogs.then([](HWND dlg) {
+            testkit::set_item_text(dlg, TEditSearch::IDC_FINDWHAT, "e");
+            testkit::set_item_text(dlg, TEditSearch::IDC_REPLACEWITH, "");
+            testkit::press_button(dlg, TEditSearch::IDC_REPLACEALL);
+        });
+        edit->EvCommand(CM_EDITREPLACE, nullptr, 0);
+        EXPECT_EQ(edit->GetTextString(), shown);
+        EXPECT_FALSE(edit->IsModified());
+        ASSERT_TRUE(edit->Save());
+        EXPECT_EQ(ReadAll(path), c.file);
+        ASSERT_TRUE(edit->Write(other.c_str()));
+        EXPECT_EQ(ReadAll(other), c.file);
+    }
+    // A text that can be shown whole is editable again.
+    WriteAll(path, "wieder Text");
+    ASSERT_TRUE(ReadsEditable(edit));
+    edit->SetSelection(0, 6);
+    edit->Insert("neuer");
+    ASSERT_TRUE(edit->Save());
+    EXPECT_EQ(ReadAll(path), "neuer Text");
+}
+
+// Several edits saved at once: every line between them keeps its own end,
+// wherever it stands now; a line split gives both parts its end, lines
+// joined keep the last one's, a line put in takes the end of the line above.
+TEST_F(EditFiles, LinesBetweenEditsKeepTheirOwnEnds) {
+    struct Line {
+        std::string text, end;
+    };
+    const std::vector<Line> file = {{"null", "\r\n"}, {"eins", "\n"},   {"zwei", "\r"},   {"drei", "\r\n"},
+                                    {"vier", "\n"},   {"fünf", "\r"},   {"sechs", "\n"},  {"sieben", "\r\n"},
+                                    {"acht", "\r"},   {"neun", "\n"},   {"zehn", "\r\n"}, {"elf", ""}};
+    enum Kind { Split, Join, Put, Drop, Edit };
+    struct Step {
+        Kind kind;
+        int line;
+        std::string text;  // Put and Edit: the line's text; Split: the first part
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"split early, joined late", {{Split, 2, "zw"}, {Join, 9, ""}}},
+        {"put in, dropped", {{Put, 2, "neu"}, {Drop, 7, ""}}},
+        {"the first and the last edited", {{Edit, 0, "NULL"}, {Edit, 11, "ELF"}}},
+        {"joined early, split late, put in", {{Join, 1, ""}, {Split, 7, "ac"}, {Put, 4, "x"}}},
+        {"edited to what another line holds", {{Edit, 3, "sieben"}, {Drop, 9, ""}}},
+    };
+    auto bytes = [](const std::vector<Line>& lines) {
+        std::string out;
+        for (const Line& l : lines) out += l.text + l.end;
+        return out;
+    };
+    WriteAll(path, "");
+    TEditFile* edit = Open(path);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteAll(path, bytes(file));
+        ASSERT_TRUE(edit->Read());
+        std::vector<Line> want = file;
+        for (const Step& s : c.steps) {
+            const auto at = want.begin() + s.line;
+            const int start = edit->GetLineIndex(s.line);
+            const int end = s.line + 1 < edit->GetNumLines() ? edit->GetLineIndex(s.line + 1) - 1
+                                                              : TEdit::TextLength(edit->GetTextString().c_str());
+            switch (s.kind) {
+            case Split:
+                edit->SetSelection(start + TEdit::TextLength(s.text.c_str()), start + TEdit::TextLength(s.text.c_str()));
+                edit->Insert("\r\n");
+                want.insert(at + 1, {at->text.substr(s.text.size()), at->end});
+                want[static_cast<std::size_t>(s.line)].text = s.text;
+                break;
+            case Join:
+                edit->SetSelection(end, end + 1);
+                edit->Insert("");
+                at->text += (at + 1)->text;
+                at->end = (at + 1)->end;
+                want.erase(at + 1);
+                break;
+            case Put:
+                edit->SetSelection(start, start);
+                edit->Insert((s.text + "\r\n").c_str());
+                want.insert(at, {s.text, (at - 1)->end});
+                break;
+            case Drop:
+                edit->SetSelection(start, end + 1);
+                edit->Insert("");
+                want.erase(at);
+                break;
+            case Edit:
+                edit->SetSelection(start, end);
+                edit->Insert(s.text.c_str());
+                at->text = s.text;
+                break;
+            }
+        }
+        ASSERT_TRUE(edit->Save());
+        EXPECT_EQ(ReadAll(path), bytes(want));
+    }
 }
 
 // A Windows-1252 text typed over is written back in Windows-1252.

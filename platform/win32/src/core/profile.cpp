@@ -9,6 +9,7 @@
 
 #include "atomic_file.h"
 #include "win32/files.h"
+#include "win32/unicode.h"
 
 namespace win32 {
 namespace {
@@ -54,6 +55,8 @@ std::string with_slash(std::string s) {
     return s;
 }
 
+WideCode wide_code(IniFile::Encoding e) { return e == IniFile::Encoding::Utf16Be ? WideCode::Utf16Be : WideCode::Utf16Le; }
+
 }  // namespace
 
 // ---- IniFile ----
@@ -72,84 +75,6 @@ IniFile IniFile::parse(std::string_view text) {
     return f;
 }
 
-namespace {
-
-// UTF-16 in the given byte order (after its mark) as UTF-8; false for an
-// odd length or a lone surrogate.
-bool utf16_to_utf8(std::string_view bytes, bool big_endian, std::string& out) {
-    if (bytes.size() % 2) return false;
-    auto unit = [&](std::size_t i) {
-        const auto a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
-        return big_endian ? char32_t(a << 8 | b) : char32_t(b << 8 | a);
-    };
-    out.clear();
-    for (std::size_t i = 0; i < bytes.size(); i += 2) {
-        char32_t c = unit(i);
-        if (c >= 0xDC00 && c <= 0xDFFF) return false;
-        if (c >= 0xD800 && c <= 0xDBFF) {
-            if (i + 2 >= bytes.size()) return false;
-            const char32_t low = unit(i + 2);
-            if (low < 0xDC00 || low > 0xDFFF) return false;
-            c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-            i += 2;
-        }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | c >> 6);
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | c >> 12);
-            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | c >> 18);
-            out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return true;
-}
-
-// UTF-8 as UTF-16 with its mark; a byte that starts no valid sequence
-// stands for the character of its own value.
-std::string utf8_to_utf16(std::string_view text, bool big_endian) {
-    std::string out;
-    auto put = [&](char32_t u) {
-        const auto hi = static_cast<char>(u >> 8 & 0xFF), lo = static_cast<char>(u & 0xFF);
-        out += big_endian ? hi : lo;
-        out += big_endian ? lo : hi;
-    };
-    put(0xFEFF);
-    for (std::size_t i = 0; i < text.size();) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        std::size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-        char32_t c = n == 1 ? b : n == 2 ? (b & 0x1F) : n == 3 ? (b & 0x0F) : (b & 0x07);
-        bool valid = n > 0 && i + n <= text.size();
-        for (std::size_t k = 1; valid && k < n; ++k) {
-            const auto t = static_cast<unsigned char>(text[i + k]);
-            valid = (t & 0xC0) == 0x80;
-            c = c << 6 | (t & 0x3F);
-        }
-        if (!valid || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-            put(b);
-            i += 1;
-            continue;
-        }
-        if (c >= 0x10000) {
-            put(0xD800 + ((c - 0x10000) >> 10));
-            put(0xDC00 + ((c - 0x10000) & 0x3FF));
-        } else {
-            put(c);
-        }
-        i += n;
-    }
-    return out;
-}
-
-}  // namespace
-
 bool IniFile::load(const std::string& path) {
     std::string bytes;
     errno = 0;
@@ -160,7 +85,7 @@ bool IniFile::load(const std::string& path) {
     bool readable = read;
     if (read && bytes.size() >= 2 && (bytes.compare(0, 2, "\xFF\xFE") == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0)) {
         encoding = bytes[0] == '\xFF' ? Encoding::Utf16Le : Encoding::Utf16Be;
-        readable = utf16_to_utf8(std::string_view(bytes).substr(2), encoding == Encoding::Utf16Be, text) &&
+        readable = wide_to_utf8(std::string_view(bytes).substr(2), wide_code(encoding), text) &&
                    text.find('\0') == std::string::npos;
     } else if (read) {
         readable = bytes.find('\0') == std::string::npos;
@@ -184,7 +109,8 @@ std::string IniFile::text() const {
 bool IniFile::save(const std::string& path) const {
     if (untouchable_) return false;
     if (encoding_ == Encoding::Bytes) return replace_file(path, text());
-    return replace_file(path, utf8_to_utf16(text(), encoding_ == Encoding::Utf16Be));
+    const WideCode code = wide_code(encoding_);
+    return replace_file(path, wide_mark_bytes(code) + utf8_to_wide(text(), code));
 }
 
 namespace {

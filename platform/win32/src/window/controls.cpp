@@ -583,6 +583,8 @@ LRESULT CALLBACK edit_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         if (pe) pe->paste();
         return 0;
     case WM_CLEAR:
+        // As the user's Delete, never in a read-only control.
+        if (w->style & ES_READONLY) return 0;
         if (le) le->del();
         if (pe) pe->textCursor().removeSelectedText();
         return 0;

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextCursor>
@@ -127,8 +128,11 @@ public:
         title = QString::fromUtf8(own_text("Help", "Hilfe"));
         if (!file.isEmpty()) {
             QTextDocument doc;
-            QVariant page = browser->loadResource(QTextDocument::HtmlResource, file);
-            doc.setHtml(QString::fromUtf8(page.toByteArray()));
+            const QByteArray page = browser->loadResource(QTextDocument::HtmlResource, file).toByteArray();
+            // Read in the page's own code (its mark or its charset), as the browser reads it.
+            QStringDecoder decode = QStringDecoder::decoderForHtml(page);
+            if (!decode.isValid()) decode = QStringDecoder(QStringDecoder::Utf8);
+            doc.setHtml(decode(page));
             const QString t = doc.metaInformation(QTextDocument::DocumentTitle).trimmed();
             if (!t.isEmpty()) title = t;
         }

@@ -399,6 +399,46 @@ TEST_F(Periphery, WinHelpShowsTheHtmlPageBesideTheHelpFileAtItsTopic) {
     EXPECT_FALSE(WinHelp(nullptr, limnery.c_str(), HELP_COMMAND, 0));
 }
 
+// A help page in UTF-16 (after its mark) or in the code its charset names
+// shows its title and its text as written, the window's title as the page's.
+TEST_F(Periphery, HelpPagesAreReadInTheCodeTheyAreWrittenIn) {
+    const std::u16string page =
+        u"<html><head><title>Größe und Maße</title></head><body><h1>Übersicht: 5 €</h1></body></html>";
+    auto utf16 = [&](bool big) {
+        std::string out;
+        for (char16_t u : u"\uFEFF" + page) {
+            const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+            out += big ? std::string{hi, lo} : std::string{lo, hi};
+        }
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char *title, *top;
+    } cases[] = {
+        {"UTF-16 LE", utf16(false), "Größe und Maße", "Übersicht: 5 €"},
+        {"UTF-16 BE", utf16(true), "Größe und Maße", "Übersicht: 5 €"},
+        {"ISO-8859-1 by its charset",
+         "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\">"
+         "<title>Gr\xF6\xDF" "e</title></head><body><h1>\xDC" "bersicht</h1></body></html>",
+         "Größe", "Übersicht"},
+        {"UTF-8 without a charset", "<html><head><title>Größe</title></head><body><h1>Übersicht</h1></body></html>",
+         "Größe", "Übersicht"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testkit::TempFolder tmp;
+        tmp.write("Code.html", c.bytes);
+        EXPECT_TRUE(WinHelp(nullptr, (tmp.path() + "Code.hlp").c_str(), HELP_INDEX, 0));
+        const win32::testing::HelpViewer v = win32::testing::help_viewer();
+        EXPECT_TRUE(v.shown);
+        EXPECT_EQ(v.title, c.title);
+        EXPECT_EQ(v.top_text, c.top);
+        win32::testing::close_help_viewers();
+    }
+}
+
 TEST_F(Periphery, HelpViewerGoesBackForwardAndToTheIndex) {
     testkit::TempFolder tmp;
     tmp.write("Limnery.html", help_page("Limnery Hilfe"));
