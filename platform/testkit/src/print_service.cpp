@@ -14,8 +14,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <map>
 #include <string>
+#include <string_view>
 
 namespace testkit {
 
@@ -53,14 +56,36 @@ std::string output_of(const std::string& command) {
     return out;
 }
 
-// A page of `paper` at 300 dpi with a printable area inside its margins;
-// the job's PDF passes to the device unchanged.
-std::string margin_ppd(const QueuePaper& paper) {
-    const std::string size = paper.name, dims = std::to_string(paper.width) + " " + std::to_string(paper.height);
-    const std::string area = std::to_string(paper.left) + " " + std::to_string(paper.bottom) + " " +
-                             std::to_string(paper.width - paper.right) + " " +
-                             std::to_string(paper.height - paper.top);
-    const std::string device = "<</PageSize[" + dims + "]/ImageableArea null>>setpagedevice";
+// A queue's pages at 300 dpi, each paper with a printable area inside its
+// margins, the first the default; with `custom`, any size between 1 and 18
+// inches too, with the first paper's margins. The job's PDF passes to the
+// device unchanged.
+std::string paper_ppd(const std::vector<QueuePaper>& papers, bool custom) {
+    const std::string first = papers.front().name;
+    std::string sizes, regions, areas, dimensions;
+    for (const QueuePaper& paper : papers) {
+        const std::string size = paper.name, dims = std::to_string(paper.width) + " " + std::to_string(paper.height);
+        const std::string area = std::to_string(paper.left) + " " + std::to_string(paper.bottom) + " " +
+                                 std::to_string(paper.width - paper.right) + " " +
+                                 std::to_string(paper.height - paper.top);
+        const std::string device = "<</PageSize[" + dims + "]/ImageableArea null>>setpagedevice";
+        sizes += "*PageSize " + size + "/" + size + ": \"" + device + "\"\n";
+        regions += "*PageRegion " + size + "/" + size + ": \"" + device + "\"\n";
+        areas += "*ImageableArea " + size + "/" + size + ": \"" + area + "\"\n";
+        dimensions += "*PaperDimension " + size + "/" + size + ": \"" + dims + "\"\n";
+    }
+    std::string own;
+    if (custom) {
+        const QueuePaper& m = papers.front();
+        own = "*VariablePaperSize: True\n*MaxMediaWidth: \"1296\"\n*MaxMediaHeight: \"1296\"\n*HWMargins: " +
+              std::to_string(m.left) + " " + std::to_string(m.bottom) + " " + std::to_string(m.right) + " " +
+              std::to_string(m.top) +
+              "\n*NonUIOrderDependency: 10 AnySetup *CustomPageSize\n"
+              "*CustomPageSize True: \"pop pop pop <</PageSize[5 -2 roll]/ImageableArea null>>setpagedevice\"\n"
+              "*ParamCustomPageSize Width: 1 points 72 1296\n*ParamCustomPageSize Height: 2 points 72 1296\n"
+              "*ParamCustomPageSize WidthOffset: 3 points 0 0\n*ParamCustomPageSize HeightOffset: 4 points 0 0\n"
+              "*ParamCustomPageSize Orientation: 5 int 0 0\n";
+    }
     return "*PPD-Adobe: \"4.3\"\n"
            "*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n*LanguageVersion: English\n"
            "*LanguageEncoding: ISOLatin1\n*PCFileName: \"RAND.PPD\"\n*Manufacturer: \"Test\"\n"
@@ -68,15 +93,15 @@ std::string margin_ppd(const QueuePaper& paper) {
            "*PSVersion: \"(3010.000) 0\"\n*LanguageLevel: \"3\"\n*ColorDevice: True\n"
            "*DefaultColorSpace: RGB\n*FileSystem: False\n*Throughput: \"1\"\n"
            "*LandscapeOrientation: Plus90\n*TTRasterizer: Type42\n"
-           "*cupsFilter2: \"application/vnd.cups-pdf application/pdf 0 -\"\n"
+           "*cupsFilter2: \"application/vnd.cups-pdf application/pdf 0 -\"\n" + own +
            "*OpenUI *PageSize/Page Size: PickOne\n*OrderDependency: 10 AnySetup *PageSize\n"
-           "*DefaultPageSize: " + size + "\n*PageSize " + size + "/" + size + ": \"" + device + "\"\n"
+           "*DefaultPageSize: " + first + "\n" + sizes +
            "*CloseUI: *PageSize\n"
            "*OpenUI *PageRegion: PickOne\n*OrderDependency: 10 AnySetup *PageRegion\n"
-           "*DefaultPageRegion: " + size + "\n*PageRegion " + size + "/" + size + ": \"" + device + "\"\n"
+           "*DefaultPageRegion: " + first + "\n" + regions +
            "*CloseUI: *PageRegion\n"
-           "*DefaultImageableArea: " + size + "\n*ImageableArea " + size + "/" + size + ": \"" + area + "\"\n"
-           "*DefaultPaperDimension: " + size + "\n*PaperDimension " + size + "/" + size + ": \"" + dims + "\"\n"
+           "*DefaultImageableArea: " + first + "\n" + areas +
+           "*DefaultPaperDimension: " + first + "\n" + dimensions +
            "*OpenUI *Resolution/Resolution: PickOne\n*OrderDependency: 10 AnySetup *Resolution\n"
            "*DefaultResolution: 300dpi\n*Resolution 300dpi/300 dpi: \"<</HWResolution[300 300]>>setpagedevice\"\n"
            "*CloseUI: *Resolution\n"
@@ -106,7 +131,7 @@ PrivateCups::PrivateCups() {
     ::mkdir((dir + "out").c_str(), 0777);
     ::chmod((dir + "out").c_str(), 0777);
     temp_.write("cupsd.conf", "Listen " + socket_ +
-                                  "\nLogLevel debug\nDirtyCleanInterval 0\nBrowsing No\nWebInterface No\nDefaultAuthType None\n"
+                                  "\nLogLevel debug\nMaxLogSize 0\nDirtyCleanInterval 0\nBrowsing No\nWebInterface No\nDefaultAuthType None\n"
                                   "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
                                   "<Policy default>\n  <Limit All>\n    Order allow,deny\n    Allow all\n"
                                   "  </Limit>\n</Policy>\n");
@@ -193,7 +218,18 @@ int PrivateCups::run(const std::string& command) {
 bool PrivateCups::add_queue(const std::string& name, const std::string& output, const QueuePaper& paper,
                             bool service_default) {
     if (!ready()) return false;
-    const std::string ppd = temp_.write(std::string(paper.name) + ".ppd", margin_ppd(paper));
+    return add_ppd_queue(name, output, temp_.write(std::string(paper.name) + ".ppd", paper_ppd({paper}, false)),
+                         service_default);
+}
+
+bool PrivateCups::add_queue(const std::string& name, const std::string& output,
+                            const std::vector<QueuePaper>& papers, bool service_default) {
+    if (!ready() || papers.empty()) return false;
+    return add_ppd_queue(name, output, temp_.write(name + ".papers.ppd", paper_ppd(papers, true)), service_default);
+}
+
+bool PrivateCups::add_ppd_queue(const std::string& name, const std::string& output, const std::string& ppd,
+                                bool service_default) {
     if (run("lpadmin -p " + shell_quoted(name) + " -E -v " + shell_quoted("file://" + output) + " -P " + shell_quoted(ppd)) != 0)
         return false;
     if (service_default && !has_default_) {
@@ -203,8 +239,30 @@ bool PrivateCups::add_queue(const std::string& name, const std::string& output, 
     return true;
 }
 
+bool PrivateCups::set_queue_default(const std::string& queue, const std::string& option, const std::string& value) {
+    return ready() &&
+           run("lpadmin -p " + shell_quoted(queue) + " -o " + shell_quoted(option + "-default=" + value)) == 0;
+}
+
 void PrivateCups::set_user_default(const std::string& name) {
-    temp_.write("home/.cups/lpoptions", name.empty() ? std::string() : "Default " + name + "\n");
+    user_default_ = name;
+    write_user_options();
+}
+
+void PrivateCups::set_user_options(const std::string& queue, const std::string& options) {
+    if (options.empty()) user_options_.erase(queue);
+    else user_options_[queue] = options;
+    write_user_options();
+}
+
+void PrivateCups::write_user_options() {
+    std::string text = user_default_.empty() ? std::string() : "Default " + user_default_ + "\n";
+    for (const auto& [queue, options] : user_options_)
+        if (queue != user_default_) text += "Dest " + queue + " " + options + "\n";
+    // The default's options go on its own line.
+    if (const auto it = user_options_.find(user_default_); it != user_options_.end())
+        text = "Default " + user_default_ + " " + it->second + "\n" + text.substr(text.find('\n') + 1);
+    temp_.write("home/.cups/lpoptions", text);
 }
 
 bool PrivateCups::wait_idle(int seconds) {
@@ -223,7 +281,7 @@ int PrivateCups::completed_jobs() {
     return lines;
 }
 
-std::string PrivateCups::last_job_media() {
+int PrivateCups::last_job_id() {
     // "QUEUE-ID user size date" a line; the newest has the highest number.
     const std::string done = output_of("CUPS_SERVER=" + shell_quoted(socket_) + " lpstat -W completed -o 2>/dev/null");
     int job = 0;
@@ -233,25 +291,103 @@ std::string PrivateCups::last_job_media() {
         if (space < end && dash != std::string::npos && dash >= line) job = std::max(job, std::atoi(done.c_str() + dash + 1));
         line = end + 1;
     }
-    if (job <= 0) return {};
-    char control[16];
-    std::snprintf(control, sizeof control, "c%05d", job);
-    // The job's attributes as the service keeps them, written soon after the
-    // job ends: a value tag, the name's length (two bytes) and name, the
-    // value's length and value.
-    const std::string name("\0\5media", 7);
-    std::string attributes;
-    std::size_t at = std::string::npos;
-    for (int i = 0; i < 300 && at == std::string::npos; ++i) {
-        if (i > 0) ::usleep(100000);
-        attributes = temp_.read(std::string("spool/") + control);
-        at = attributes.find(name);
+    return job;
+}
+
+namespace {
+
+// The attributes of an IPP message (a job's record as the service keeps
+// it): a version, an operation and a request id, then groups of attributes,
+// each a value tag, the name's length (two bytes, big-endian) and name, the
+// value's length and value; a further value of the same attribute has an
+// empty name. False when the message ends before its end tag.
+bool read_ipp_attributes(const std::string& bytes, std::map<std::string, std::string>& out) {
+    const auto u16 = [&bytes](std::size_t at) {
+        return static_cast<std::size_t>(static_cast<unsigned char>(bytes[at])) * 256u +
+               static_cast<unsigned char>(bytes[at + 1]);
+    };
+    std::size_t at = 8;
+    std::string name;
+    int depth = 0;  // inside a collection
+    while (at < bytes.size()) {
+        const unsigned tag = static_cast<unsigned char>(bytes[at++]);
+        if (tag == 0x03) return true;  // end of the attributes
+        if (tag < 0x10) continue;      // a group begins
+        if (at + 2 > bytes.size()) return false;
+        const std::size_t nameLength = u16(at);
+        at += 2;
+        if (at + nameLength + 2 > bytes.size()) return false;
+        const std::string attribute = bytes.substr(at, nameLength);
+        at += nameLength;
+        const std::size_t length = u16(at);
+        at += 2;
+        if (at + length > bytes.size()) return false;
+        const std::string value = bytes.substr(at, length);
+        at += length;
+        if (tag == 0x34) {  // a collection begins: its members are left out
+            if (depth++ == 0) name.clear();
+            continue;
+        }
+        if (tag == 0x37) {
+            depth = std::max(0, depth - 1);
+            continue;
+        }
+        if (depth > 0) continue;
+        if (!attribute.empty()) name = attribute;
+        if (name.empty()) continue;
+        std::string text;
+        if ((tag == 0x21 || tag == 0x23) && length == 4) {  // an integer or an enum, big-endian
+            std::uint32_t v = 0;
+            for (char c : value) v = v << 8 | static_cast<unsigned char>(c);
+            text = std::to_string(static_cast<std::int32_t>(v));
+        }
+        else if (tag == 0x22 && length == 1) text = value[0] ? "true" : "false";
+        else if ((tag == 0x35 || tag == 0x36) && length >= 4) {
+            // A language, then the text, each with its length.
+            const std::size_t language = static_cast<unsigned char>(value[0]) * 256u + static_cast<unsigned char>(value[1]);
+            if (language + 4 <= length) text = value.substr(language + 4);
+        } else if (tag >= 0x41 && tag <= 0x49)
+            text = value;
+        std::string& kept = out[name];
+        kept += (attribute.empty() && !kept.empty() ? "," : "") + text;
     }
-    if (at == std::string::npos || at + name.size() + 2 > attributes.size()) return {};
-    const std::size_t from = at + name.size() + 2;
-    const std::size_t length = static_cast<unsigned char>(attributes[from - 2]) * 256u +
-                               static_cast<unsigned char>(attributes[from - 1]);
-    return attributes.substr(from, length);
+    return false;
+}
+
+}  // namespace
+
+JobRecord PrivateCups::last_job() {
+    JobRecord job;
+    job.id = last_job_id();
+    if (job.id <= 0) return job;
+    char control[16];
+    std::snprintf(control, sizeof control, "c%05d", job.id);
+    // The record is written soon after the job ends: until then it may be
+    // missing, or hold the job as it was while it printed.
+    for (int i = 0; i < 300; ++i) {
+        if (i > 0) ::usleep(100000);
+        std::map<std::string, std::string> attributes;
+        if (!read_ipp_attributes(temp_.read(std::string("spool/") + control), attributes)) continue;
+        job.attributes = std::move(attributes);
+        job.ok = true;
+        if (job["job-state"] == "9") break;  // completed
+    }
+    return job;
+}
+
+std::string PrivateCups::last_job_media() { return last_job()["media"]; }
+
+std::string PrivateCups::job_log(int id) const {
+    const std::string tag = "[Job " + std::to_string(id) + "] ";
+    const std::string log = temp_.read("log/error_log");
+    std::string out;
+    for (std::size_t line = 0; line < log.size();) {
+        const std::size_t end = std::min(log.find('\n', line), log.size());
+        if (std::string_view(log).substr(line, end - line).find(tag) != std::string_view::npos)
+            out += log.substr(line, end - line + 1);
+        line = end + 1;
+    }
+    return out;
 }
 
 GrayPicture GrayPicture::crop(int left, int top, int right, int bottom) const {
@@ -319,6 +455,21 @@ GrayPicture render_paper(const std::string& pdf, int page, int dpi, int* pages) 
     out.width = w, out.height = h;
     out.pixels.assign(bytes.begin() + static_cast<std::ptrdiff_t>(start),
                       bytes.begin() + static_cast<std::ptrdiff_t>(start + static_cast<std::size_t>(w) * h));
+    return out;
+}
+
+PdfPageSize pdf_page_size(const std::string& pdf, int page) {
+    PdfPageSize out;
+    if (::access(pdf.c_str(), R_OK) != 0) return out;
+    const std::string n = std::to_string(page);
+    // "Page    1 size: 297.64 x 419.53 pts (A6)" and "Page    1 rot:  0".
+    const std::string info =
+        output_of("pdfinfo -f " + n + " -l " + n + " " + shell_quoted(pdf) + " 2>/dev/null");
+    const std::size_t size = info.find(" size:"), rot = info.find(" rot:");
+    if (size == std::string::npos) return out;
+    if (std::sscanf(info.c_str() + size, " size: %lf x %lf", &out.width, &out.height) != 2) return out;
+    if (rot != std::string::npos && std::atoi(info.c_str() + rot + 5) % 180 != 0) std::swap(out.width, out.height);
+    out.ok = true;
     return out;
 }
 

@@ -5,6 +5,7 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
+#include <QPrintEngine>
 #include <QPrinter>
 #include <QPrinterInfo>
 
@@ -49,6 +50,7 @@ public:
         Printer->setPageSize(file ? size : win32::queue_page_size(QPrinterInfo::printerInfo(QString::fromStdString(info.Device)).supportedPageSizes(), size));
         Printer->setPageOrientation(info.Orientation == DMORIENT_LANDSCAPE ? QPageLayout::Landscape
                                                                          : QPageLayout::Portrait);
+        if (!file) NameThePaper();
         Printer->setFullPage(true);
         Printer->setCopyCount(info.Copies > 0 ? info.Copies : 1);
         Printer->setDocName(QString::fromUtf8(title ? title : ""));
@@ -84,6 +86,18 @@ public:
     }
 
 private:
+    // The job names its paper under each option a queue reads it from: the
+    // engine sends it as "media" alone, and a queue with a default of its
+    // own for "PageSize" or "PageRegion" (its administrator's, or added for
+    // the user) would have the page printed on that paper instead.
+    void NameThePaper() {
+        // The engine's property for further options of the job, as name and
+        // value pairs.
+        const auto jobOptions = static_cast<QPrintEngine::PrintEnginePropertyKey>(0xfe00);
+        const QString key = Printer->pageLayout().pageSize().key();
+        Printer->printEngine()->setProperty(jobOptions, QStringList{QStringLiteral("PageSize"), key,
+                                                                    QStringLiteral("PageRegion"), key});
+    }
     // The PDF device stands in only where the machine has no printer.
     static bool Pdf(TPrintDeviceInfo& info) {
         if (!QPrinterInfo::availablePrinters().isEmpty()) return false;
