@@ -82,8 +82,14 @@ ScreenHand::ScreenHand(const std::string& script) {
     // the dialogs are cancelled, as Escape would.
     watch_ = new QTimer;
     QObject::connect(watch_, &QTimer::timeout, [this] {
-        if (reap(false) && !succeeded_)
-            if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) modal->reject();
+        if (!reap(false) || succeeded_) return;
+        if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            modal->reject();
+        } else if (give_up_) {
+            const auto give_up = std::move(give_up_);
+            give_up_ = nullptr;
+            give_up();
+        }
     });
     watch_->start(100);
 }

@@ -13,6 +13,7 @@
 
 #include "owl/printer.h"
 #include "test_app.h"
+#include "testkit/print_dialog_keys.h"
 #include "testkit/print_service.h"
 #include "testkit/screen_hand.h"
 #include "testkit/window_input.h"
@@ -161,37 +162,7 @@ TEST_F(PaperDialogsOnScreen, EachDialogConfirmedHandsBackTheQueuesPaperAndTheJob
     Cups->set_user_default("");
 }
 
-// The page-size part of the printer properties and of the page set-up, as
-// a user sets it with keys from its paper list to its orientation, where
-// the keys leave the keyboard: the paper by the first letters of its name,
-// a size of the user's own ("Benutzerdefiniert") upright first, then its
-// width and height in millimetres.
-struct PaperKeys {
-    const char* what;
-    const char* keys;
-    short form;
-    SIZE size;  // upright, tenths of a millimetre
-    short orientation;
-};
-const PaperKeys kA6Keys{"A6", "xdotool type A6\nxdotool key Tab Tab Up space\n", DMPAPER_A6, {1050, 1480},
-                        DMORIENT_PORTRAIT};
-const PaperKeys kLegalTurnedKeys{"Legal turned", "xdotool type L\nxdotool key Tab Tab Down space\n", DMPAPER_LEGAL,
-                                 {2159, 3556}, DMORIENT_LANDSCAPE};
-const PaperKeys kOwnSizeKeys{"120 x 170 mm",
-                             "xdotool type B\nxdotool key Tab Tab Tab Tab Up space shift+Tab shift+Tab shift+Tab ctrl+a\n"
-                             "xdotool type 120\nxdotool key Tab ctrl+a\nxdotool type 170\nxdotool key Tab Tab\n",
-                             DMPAPER_USER, {1200, 1700}, DMORIENT_PORTRAIT};
-
-// In the print or set-up dialog (which opens with the keyboard in its
-// printer list): its printer properties opened, `paper` keyed in (none:
-// confirmed as they open), closed with OK; the keyboard is back on the
-// properties button.
-std::string PropertiesKeys(const PaperKeys* paper) {
-    return std::string("xdotool key Tab space\nhand_dialog Druckereigenschaften; properties=$hand_id\nxdotool key Tab\n") +
-           (paper ? paper->keys : "") + "xdotool key Return\ndisplay_gone $properties\nhand_back $dialog\n";
-}
-
-void ExpectPaper(const DEVMODE& dm, const PaperKeys& p) {
+void ExpectPaper(const DEVMODE& dm, const testkit::PaperKeys& p) {
     EXPECT_EQ(dm.dmPaperSize, p.form);
     EXPECT_NEAR(win32::paper_size_tenth_mm(dm).cx, p.size.cx, 2);
     EXPECT_NEAR(win32::paper_size_tenth_mm(dm).cy, p.size.cy, 2);
@@ -221,26 +192,26 @@ TEST_F(PaperDialogsOnScreen, AChoiceMadeWithKeysComesBackAndTheNextDialogOpensOn
     {
         SCOPED_TRACE("the printer set-up");
         testkit::ScreenHand hand("hand_dialog Druckeinrichtung; dialog=$hand_id\nxdotool type Viele\n" +
-                                 PropertiesKeys(&kOwnSizeKeys) + "xdotool key shift+Tab Return\ndisplay_gone $dialog\n");
+                                 testkit::printer_properties_keys(&testkit::kOwnSizeKeys) + "xdotool key shift+Tab Return\ndisplay_gone $dialog\n");
         ASSERT_TRUE(hand.ready());
         printer.Setup(App->Frame);
         ASSERT_TRUE(hand.done()) << hand.log();
         ASSERT_EQ(printer.GetSetup().Device, "Viele");
         EXPECT_TRUE(printer.GetSetup().UserDevice);
-        ExpectPaper(*printer.GetSetup().GetDevMode(), kOwnSizeKeys);
+        ExpectPaper(*printer.GetSetup().GetDevMode(), testkit::kOwnSizeKeys);
         // The printer DC is that paper's.
         TPrintDialog::TData& d = printer.GetSetup();
         TPrintDC dc(d.GetDriverName(), d.GetDeviceName(), d.GetOutputName(), d.GetDevMode());
         EXPECT_NEAR(dc.GetDeviceCaps(PHYSICALWIDTH), 1200 * 300 / 254, 2);
         EXPECT_NEAR(dc.GetDeviceCaps(PHYSICALHEIGHT), 1700 * 300 / 254, 2);
 
-        testkit::ScreenHand again("hand_dialog Druckeinrichtung; dialog=$hand_id\n" + PropertiesKeys(nullptr) +
+        testkit::ScreenHand again("hand_dialog Druckeinrichtung; dialog=$hand_id\n" + testkit::printer_properties_keys(nullptr) +
                                   "xdotool key shift+Tab Return\ndisplay_gone $dialog\n");
         ASSERT_TRUE(again.ready());
         printer.Setup(App->Frame);
         ASSERT_TRUE(again.done()) << again.log();
         EXPECT_EQ(printer.GetSetup().Device, "Viele");
-        ExpectPaper(*printer.GetSetup().GetDevMode(), kOwnSizeKeys);
+        ExpectPaper(*printer.GetSetup().GetDevMode(), testkit::kOwnSizeKeys);
     }
 
     // The print dialog on the set-up's blocks: Legal turned, pages 2 to 5,
@@ -256,7 +227,7 @@ TEST_F(PaperDialogsOnScreen, AChoiceMadeWithKeysComesBackAndTheNextDialogOpensOn
     const std::string options = "xdotool key Tab Tab space Tab Tab Tab Tab Tab Tab Tab\n";
     {
         SCOPED_TRACE("the print dialog");
-        testkit::ScreenHand hand("hand_dialog '^Drucken$'; dialog=$hand_id\n" + PropertiesKeys(&kLegalTurnedKeys) +
+        testkit::ScreenHand hand("hand_dialog '^Drucken$'; dialog=$hand_id\n" + testkit::printer_properties_keys(&testkit::kLegalTurnedKeys) +
                                  options +
                                  "xdotool key Down Tab ctrl+a\nxdotool type 2\nxdotool key Tab ctrl+a\nxdotool type 5\n"
                                  "xdotool key Tab Tab ctrl+a\nxdotool type 3\nxdotool key Return\ndisplay_gone $dialog\n");
@@ -270,7 +241,7 @@ TEST_F(PaperDialogsOnScreen, AChoiceMadeWithKeysComesBackAndTheNextDialogOpensOn
         EXPECT_EQ(pd.nCopies, 3);
         const auto* dm = static_cast<const DEVMODE*>(::GlobalLock(pd.hDevMode));
         ASSERT_TRUE(dm);
-        ExpectPaper(*dm, kLegalTurnedKeys);
+        ExpectPaper(*dm, testkit::kLegalTurnedKeys);
         EXPECT_EQ(dm->dmCopies, 1);
         ::GlobalUnlock(pd.hDevMode);
         WORD isDefault = 1;
@@ -293,7 +264,7 @@ TEST_F(PaperDialogsOnScreen, AChoiceMadeWithKeysComesBackAndTheNextDialogOpensOn
         EXPECT_EQ(pd.nCopies, 1);
         const auto* dm = static_cast<const DEVMODE*>(::GlobalLock(pd.hDevMode));
         ASSERT_TRUE(dm);
-        ExpectPaper(*dm, kLegalTurnedKeys);
+        ExpectPaper(*dm, testkit::kLegalTurnedKeys);
         EXPECT_EQ(dm->dmCopies, 4);
         EXPECT_EQ(dm->dmCollate, DMCOLLATE_TRUE);
         ::GlobalUnlock(pd.hDevMode);
@@ -310,7 +281,7 @@ TEST_F(PaperDialogsOnScreen, AChoiceMadeWithKeysComesBackAndTheNextDialogOpensOn
     psd.hDevNames = pd.hDevNames;
     {
         SCOPED_TRACE("the page set-up");
-        testkit::ScreenHand hand(std::string("hand_dialog '^Seite einrichten$'; dialog=$hand_id\n") + kA6Keys.keys +
+        testkit::ScreenHand hand(std::string("hand_dialog '^Seite einrichten$'; dialog=$hand_id\n") + testkit::kA6Keys.keys +
                                  "xdotool key Tab ctrl+a\nxdotool type 12\nxdotool key Tab ctrl+a\nxdotool type 15\n"
                                  "xdotool key Tab ctrl+a\nxdotool type 18\nxdotool key Tab ctrl+a\nxdotool type 21\n"
                                  "xdotool key Return\ndisplay_gone $dialog\n");
@@ -326,7 +297,7 @@ TEST_F(PaperDialogsOnScreen, AChoiceMadeWithKeysComesBackAndTheNextDialogOpensOn
         EXPECT_EQ(psd.rtMargin.bottom, 2100);
         const auto* dm = static_cast<const DEVMODE*>(::GlobalLock(psd.hDevMode));
         ASSERT_TRUE(dm);
-        ExpectPaper(*dm, kA6Keys);
+        ExpectPaper(*dm, testkit::kA6Keys);
         ::GlobalUnlock(psd.hDevMode);
     }
     {
@@ -347,7 +318,7 @@ TEST_F(PaperDialogsOnScreen, AChoiceMadeWithKeysComesBackAndTheNextDialogOpensOn
         EXPECT_EQ(psd.Flags & (PSD_INHUNDREDTHSOFMILLIMETERS | PSD_INTHOUSANDTHSOFINCHES), PSD_INTHOUSANDTHSOFINCHES);
         const auto* dm = static_cast<const DEVMODE*>(::GlobalLock(psd.hDevMode));
         ASSERT_TRUE(dm);
-        ExpectPaper(*dm, kA6Keys);
+        ExpectPaper(*dm, testkit::kA6Keys);
         ::GlobalUnlock(psd.hDevMode);
     }
     ::GlobalFree(psd.hDevMode);

@@ -15,6 +15,7 @@
 //                       background where no window manager gives it back)
 #pragma once
 
+#include <functional>
 #include <string>
 #include <sys/types.h>
 
@@ -42,6 +43,9 @@ public:
     bool done_pumping();
     // What the script wrote (where it failed).
     const std::string& log() const { return log_; }
+    // What else ends the step the test waits in when the script fails,
+    // once no dialog is left (a window's own modal loop).
+    void on_failure(std::function<void()> give_up) { give_up_ = std::move(give_up); }
 
 private:
     // Takes the script's end when it has ended (waiting for it with `wait`).
@@ -50,6 +54,7 @@ private:
     bool ready_ = false, ended_ = false, succeeded_ = false;
     std::string log_file_, log_;
     QTimer* watch_ = nullptr;
+    std::function<void()> give_up_;
 };
 
 }  // namespace testkit
