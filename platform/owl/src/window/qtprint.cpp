@@ -63,11 +63,12 @@ public:
         if (!Painter || !Painter->isActive()) return false;
         if (!First && !Printer->newPage()) return false;
         First = false;
-        QImage img(page.Width(), page.Height(), QImage::Format_RGB32);
-        for (int y = 0; y < page.Height(); ++y) {
-            const BYTE* src = page.GetRow(page.Height() - 1 - y);
+        const int width = page.Width(), height = page.Height();
+        QImage img(width, height, QImage::Format_RGB32);
+        for (int y = 0; y < height; ++y) {
+            const BYTE* src = page.GetRow(height - 1 - y);
             QRgb* dst = reinterpret_cast<QRgb*>(img.scanLine(y));
-            for (int x = 0; x < page.Width(); ++x) dst[x] = qRgb(src[3 * x + 2], src[3 * x + 1], src[3 * x]);
+            for (int x = 0; x < width; ++x) dst[x] = qRgb(src[3 * x + 2], src[3 * x + 1], src[3 * x]);
         }
         Painter->drawImage(Offset, img);
         return true;

@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include <windows.h>
+
 #include "testkit/environment.h"
 
 namespace testkit {
@@ -146,11 +148,35 @@ struct Ink {
     bool blank() const { return bands.empty(); }
 };
 Ink ink_of(const GrayPicture& picture, int threshold = 128);
+// The client area of `window` as it shows (its visible children composed),
+// in grey levels weighed as Qt's qGray weighs red, green and blue.
+GrayPicture window_gray(HWND window);
 
-// One page of a PDF as printed paper, rendered with poppler's pdftoppm at
-// `dpi`; empty when there is no such file or page or pdftoppm is missing.
+// One page of a PDF as printed paper, rendered with poppler's pdftocairo at
+// `dpi`; empty when there is no such file or page or pdftocairo is missing.
 // `pages` (when given) takes the number of pages of the whole file.
 GrayPicture render_paper(const std::string& pdf, int page = 1, int dpi = 300, int* pages = nullptr);
+
+// Every page of a PDF as printed paper, rendered by pdftocairo at `dpi` beside
+// the test, each page by a process of its own: begun at once on the file as
+// it is now (a queue that prints into the same file again later does not
+// change it), its pages taken when needed. pages() waits for the rendering
+// (up to `seconds`, then stops it) and is empty when there is no such file,
+// it is no PDF or pdftocairo is missing.
+class PaperRendering {
+public:
+    explicit PaperRendering(const std::string& pdf, int dpi = 300);
+    ~PaperRendering();
+    PaperRendering(const PaperRendering&) = delete;
+    PaperRendering& operator=(const PaperRendering&) = delete;
+    const std::vector<GrayPicture>& pages(int seconds = 60);
+
+private:
+    TempFolder temp_;
+    std::vector<pid_t> renderers_;  // a page each; -1 for one that did not start
+    bool taken_ = false;
+    std::vector<GrayPicture> pages_;
+};
 
 // The size of a PDF's page as its file gives it (its media box, turned by
 // its rotation), in points; ok false when there is no such file or page.
@@ -163,7 +189,7 @@ PdfPageSize pdf_page_size(const std::string& pdf, int page = 1);
 // One page of a PDF as printed paper: the sheet's size at `dpi`, the box of
 // its ink and the number of text lines on it.
 struct PaperPage {
-    bool ok = false;  // false: no such file or page, or pdftoppm missing
+    bool ok = false;  // false: no such file or page, or pdftocairo missing
     int pages = 0;    // in the whole file
     int width = 0, height = 0;
     int left = 0, top = 0, right = 0, bottom = 0;  // the ink, half-open; all 0 when blank
@@ -180,5 +206,22 @@ void write_user_print_settings(const TempFolder& home);
 // environment changed by `settings` ("NAME=value", or "NAME" alone to unset
 // it): whether they passed (or were skipped), their output in `log`.
 bool run_tests_again(const std::string& filter, const std::vector<std::string>& settings, std::string& log);
+// The same begun at once and run beside the test (a program of its own:
+// several may run at the same time); finished() waits for it, up to
+// `seconds` (then stops it), and gives what run_tests_again gives. Stopped
+// when it goes unasked.
+class TestsAgain {
+public:
+    TestsAgain(const std::string& filter, const std::vector<std::string>& settings);
+    ~TestsAgain();
+    TestsAgain(const TestsAgain&) = delete;
+    TestsAgain& operator=(const TestsAgain&) = delete;
+    bool finished(std::string& log, int seconds = 600);
+
+private:
+    TempFolder temp_;
+    pid_t pid_ = -1;
+    std::string why_;
+};
 
 }  // namespace testkit
