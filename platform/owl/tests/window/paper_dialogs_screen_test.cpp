@@ -169,7 +169,6 @@ void ExpectPaper(const DEVMODE& dm, const testkit::PaperKeys& p) {
     EXPECT_EQ(dm.dmOrientation, p.orientation);
 }
 
-
 // What the tests of the scripted dialogs hold of the three kinds, through
 // the real ones with keys, on a queue of many papers (its own default A3):
 // the printer set-up hands back the printer, paper and orientation chosen
@@ -192,7 +191,8 @@ TEST_F(PaperDialogsOnScreen, AChoiceMadeWithKeysComesBackAndTheNextDialogOpensOn
     {
         SCOPED_TRACE("the printer set-up");
         testkit::ScreenHand hand("hand_dialog Druckeinrichtung; dialog=$hand_id\nxdotool type Viele\n" +
-                                 testkit::printer_properties_keys(&testkit::kOwnSizeKeys) + "xdotool key shift+Tab Return\ndisplay_gone $dialog\n");
+                                 testkit::printer_properties_keys(&testkit::kOwnSizeKeys) +
+                                 "xdotool key shift+Tab Return\ndisplay_gone $dialog\n");
         ASSERT_TRUE(hand.ready());
         printer.Setup(App->Frame);
         ASSERT_TRUE(hand.done()) << hand.log();
@@ -205,7 +205,8 @@ TEST_F(PaperDialogsOnScreen, AChoiceMadeWithKeysComesBackAndTheNextDialogOpensOn
         EXPECT_NEAR(dc.GetDeviceCaps(PHYSICALWIDTH), 1200 * 300 / 254, 2);
         EXPECT_NEAR(dc.GetDeviceCaps(PHYSICALHEIGHT), 1700 * 300 / 254, 2);
 
-        testkit::ScreenHand again("hand_dialog Druckeinrichtung; dialog=$hand_id\n" + testkit::printer_properties_keys(nullptr) +
+        testkit::ScreenHand again("hand_dialog Druckeinrichtung; dialog=$hand_id\n" +
+                                  testkit::printer_properties_keys(nullptr) +
                                   "xdotool key shift+Tab Return\ndisplay_gone $dialog\n");
         ASSERT_TRUE(again.ready());
         printer.Setup(App->Frame);
@@ -227,10 +228,11 @@ TEST_F(PaperDialogsOnScreen, AChoiceMadeWithKeysComesBackAndTheNextDialogOpensOn
     const std::string options = "xdotool key Tab Tab space Tab Tab Tab Tab Tab Tab Tab\n";
     {
         SCOPED_TRACE("the print dialog");
-        testkit::ScreenHand hand("hand_dialog '^Drucken$'; dialog=$hand_id\n" + testkit::printer_properties_keys(&testkit::kLegalTurnedKeys) +
-                                 options +
+        testkit::ScreenHand hand("hand_dialog '^Drucken$'; dialog=$hand_id\n" +
+                                 testkit::printer_properties_keys(&testkit::kLegalTurnedKeys) + options +
                                  "xdotool key Down Tab ctrl+a\nxdotool type 2\nxdotool key Tab ctrl+a\nxdotool type 5\n"
-                                 "xdotool key Tab Tab ctrl+a\nxdotool type 3\nxdotool key Return\ndisplay_gone $dialog\n");
+                                 "xdotool key Tab Tab ctrl+a\nxdotool type 3\nxdotool key Return\n"
+                                 "display_gone $dialog\n");
         ASSERT_TRUE(hand.ready());
         const bool chosen = ::PrintDlg(&pd);
         ASSERT_TRUE(hand.done()) << hand.log();
@@ -281,7 +283,8 @@ TEST_F(PaperDialogsOnScreen, AChoiceMadeWithKeysComesBackAndTheNextDialogOpensOn
     psd.hDevNames = pd.hDevNames;
     {
         SCOPED_TRACE("the page set-up");
-        testkit::ScreenHand hand(std::string("hand_dialog '^Seite einrichten$'; dialog=$hand_id\n") + testkit::kA6Keys.keys +
+        testkit::ScreenHand hand(std::string("hand_dialog '^Seite einrichten$'; dialog=$hand_id\n") +
+                                 testkit::kA6Keys.keys +
                                  "xdotool key Tab ctrl+a\nxdotool type 12\nxdotool key Tab ctrl+a\nxdotool type 15\n"
                                  "xdotool key Tab ctrl+a\nxdotool type 18\nxdotool key Tab ctrl+a\nxdotool type 21\n"
                                  "xdotool key Return\ndisplay_gone $dialog\n");
@@ -323,6 +326,76 @@ TEST_F(PaperDialogsOnScreen, AChoiceMadeWithKeysComesBackAndTheNextDialogOpensOn
     }
     ::GlobalFree(psd.hDevMode);
     ::GlobalFree(psd.hDevNames);
+}
+
+// Escape in each of the three kinds after choices made with keys (another
+// printer, another paper in its properties, margins): no choice and no
+// error, and the blocks given come back as they were, with no DC.
+TEST_F(PaperDialogsOnScreen, EscapeAfterChoicesMadeWithKeysLeavesTheBlocksAsGiven) {
+    PRINTDLG given{};
+    given.lStructSize = sizeof given;
+    given.Flags = PD_RETURNDEFAULT;
+    ASSERT_TRUE(::PrintDlg(&given)) << ::CommDlgExtendedError();
+    const auto bytes = [](HGLOBAL h) {
+        const char* at = static_cast<const char*>(::GlobalLock(h));
+        std::string b = at ? std::string(at, ::GlobalSize(h)) : std::string();
+        ::GlobalUnlock(h);
+        return b;
+    };
+    const std::string devMode = bytes(given.hDevMode), devNames = bytes(given.hDevNames);
+    ASSERT_FALSE(devMode.empty());
+    ASSERT_FALSE(devNames.empty());
+    // Another printer and A6 in its properties; the keyboard is back on the
+    // properties button after.
+    const std::string otherPrinter = "xdotool type Viele\n" + testkit::printer_properties_keys(&testkit::kA6Keys);
+    enum Kind { Print, Setup, PageSetup };
+    const struct Case {
+        const char* what;
+        Kind kind;
+        std::string keys;
+    } cases[] = {
+        {"the print dialog", Print, "hand_dialog '^Drucken$'; dialog=$hand_id\n" + otherPrinter},
+        {"the printer set-up", Setup, "hand_dialog Druckeinrichtung; dialog=$hand_id\n" + otherPrinter},
+        {"the page set-up", PageSetup,
+         std::string("hand_dialog '^Seite einrichten$'; dialog=$hand_id\n") + testkit::kA6Keys.keys +
+             "xdotool key Tab ctrl+a\nxdotool type 12\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testkit::ScreenHand hand(c.keys + "xdotool key Escape\ndisplay_gone $dialog\n");
+        ASSERT_TRUE(hand.ready());
+        bool chosen = true;
+        HGLOBAL devModeBack = nullptr, devNamesBack = nullptr;
+        if (c.kind == PageSetup) {
+            PAGESETUPDLG psd{};
+            psd.lStructSize = sizeof psd;
+            psd.Flags = PSD_MARGINS | PSD_INHUNDREDTHSOFMILLIMETERS;
+            psd.rtMargin = RECT{2000, 2000, 2000, 2000};
+            psd.hDevMode = given.hDevMode, psd.hDevNames = given.hDevNames;
+            chosen = ::PageSetupDlg(&psd);
+            devModeBack = psd.hDevMode, devNamesBack = psd.hDevNames;
+            EXPECT_EQ(psd.rtMargin.top, 2000);
+        } else {
+            PRINTDLG pd{};
+            pd.lStructSize = sizeof pd;
+            pd.Flags = c.kind == Print ? PD_RETURNDC | PD_NOSELECTION : PD_PRINTSETUP;
+            pd.nMinPage = 1, pd.nMaxPage = 9, pd.nFromPage = 1, pd.nToPage = 1, pd.nCopies = 1;
+            pd.hDevMode = given.hDevMode, pd.hDevNames = given.hDevNames;
+            chosen = ::PrintDlg(&pd);
+            devModeBack = pd.hDevMode, devNamesBack = pd.hDevNames;
+            EXPECT_EQ(pd.hDC, nullptr);
+            EXPECT_EQ(pd.nCopies, 1);
+        }
+        ASSERT_TRUE(hand.done()) << hand.log();
+        EXPECT_FALSE(chosen);
+        EXPECT_EQ(::CommDlgExtendedError(), 0u) << "Escape is no error";
+        EXPECT_EQ(devModeBack, given.hDevMode);
+        EXPECT_EQ(devNamesBack, given.hDevNames);
+        EXPECT_EQ(bytes(given.hDevMode), devMode);
+        EXPECT_EQ(bytes(given.hDevNames), devNames);
+    }
+    ::GlobalFree(given.hDevMode);
+    ::GlobalFree(given.hDevNames);
 }
 
 }  // namespace
