@@ -107,12 +107,7 @@ protected:
         ASSERT_TRUE(job.ok) << Cups->error_log();
         EXPECT_GT(job.id, LastJob) << "no job printed";
         LastJob = job.id;
-        EXPECT_EQ(job["printer-uri"], std::string("ipp://localhost/printers/") + s.queue);
-        EXPECT_EQ(job["media"], p.name);
-        EXPECT_EQ(job["PageSize"], p.name);
-        const std::string log = Cups->job_log(job.id);
-        for (const char* added : {"Adding default PageSize", "Adding default PageRegion", "Adding default media"})
-            EXPECT_EQ(log.find(added), std::string::npos) << log;
+        EXPECT_TRUE(Cups->job_names_its_paper(job, s.queue, p.name));
         const testkit::PdfPageSize page = testkit::pdf_page_size(Output(s.queue));
         ASSERT_TRUE(page.ok) << Cups->error_log();
         EXPECT_NEAR(page.width, p.size.cx * 72 / 254.0, 1);

@@ -396,6 +396,21 @@ std::string PrivateCups::job_log(int id) const {
     return out;
 }
 
+::testing::AssertionResult PrivateCups::job_names_its_paper(const JobRecord& job, const std::string& queue,
+                                                            const std::string& paper) const {
+    if (!job.ok) return ::testing::AssertionFailure() << "no job record";
+    std::string wrong;
+    if (job["printer-uri"] != "ipp://localhost/printers/" + queue)
+        wrong += " printer-uri " + job["printer-uri"] + " (not queue " + queue + ")";
+    for (const char* name : {"media", "PageSize", "PageRegion"})
+        if (job[name] != paper) wrong += std::string(" ") + name + "=" + job[name];
+    const std::string log = job_log(job.id);
+    for (const char* added : {"Adding default PageSize", "Adding default PageRegion", "Adding default media"})
+        if (log.find(added) != std::string::npos) wrong += std::string(" (") + added + ")";
+    if (wrong.empty()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "job " << job.id << " on " << paper << " had" << wrong << "\n" << log;
+}
+
 GrayPicture GrayPicture::crop(int left, int top, int right, int bottom) const {
     left = std::clamp(left, 0, width), right = std::clamp(right, left, width);
     top = std::clamp(top, 0, height), bottom = std::clamp(bottom, top, height);

@@ -378,12 +378,7 @@ TEST_F(CupsPrint, AJobIsOnThePaperSetUpWhateverDefaultTheQueueHas) {
 
             const testkit::JobRecord job = Cups->last_job();
             ASSERT_TRUE(job.ok) << Cups->error_log();
-            EXPECT_EQ(job["printer-uri"], std::string("ipp://localhost/printers/") + s.queue);
-            EXPECT_EQ(job["media"], p.name);
-            EXPECT_EQ(job["PageSize"], p.name);
-            const std::string log = Cups->job_log(job.id);
-            for (const char* added : {"Adding default PageSize", "Adding default PageRegion", "Adding default media"})
-                EXPECT_EQ(log.find(added), std::string::npos) << log;
+            EXPECT_TRUE(Cups->job_names_its_paper(job, s.queue, p.name));
             const testkit::PdfPageSize sheet = testkit::pdf_page_size(output);
             ASSERT_TRUE(sheet.ok) << Cups->error_log();
             EXPECT_NEAR(sheet.width, p.size.cx * 72 / 254.0, 1);

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <windows.h>
 
 #include "testkit/environment.h"
@@ -102,6 +103,11 @@ public:
     // What the service's log says it did to that job ("Adding default ..."
     // among others), its lines for the job alone.
     std::string job_log(int id) const;
+    // Whether `job` went to `queue` naming `paper` (its name in the PPD) as
+    // its media, page size and page region, with no default of the queue's
+    // added to it for any; what it had instead, when not.
+    ::testing::AssertionResult job_names_its_paper(const JobRecord& job, const std::string& queue,
+                                                   const std::string& paper) const;
     std::string error_log() const;
 
 private:
