@@ -328,6 +328,53 @@ TEST_F(PaperDialogsOnScreen, AChoiceMadeWithKeysComesBackAndTheNextDialogOpensOn
     ::GlobalFree(psd.hDevNames);
 }
 
+// A file named with keys in the print dialog (its entry for a PDF file, at
+// the end of the printers) takes the pages, laid out for the queue the
+// dialog opened on, which stays the program's: nothing is queued, and the
+// next print, confirmed as the dialog opens, goes to the queue again.
+TEST_F(PaperDialogsOnScreen, AFileNamedWithKeysInThePrintDialogTakesThePagesAndTheQueueStays) {
+    const testkit::QueuePaper& paper = testkit::kB5Paper;
+    Cups->set_user_default("RandB5");
+    testkit::TempFolder temp;
+    const std::string file = temp.file("Ausdruck Eins.pdf");
+    TPrinter printer;
+    ASSERT_EQ(printer.GetDevice().Device, "RandB5");
+    const int jobs = Cups->completed_jobs();
+    {
+        testkit::ScreenHand hand("hand_dialog '^Drucken$'; dialog=$hand_id\nxdotool key End Tab Tab ctrl+a\n"
+                                 "xdotool type '" + file + "'\nxdotool key Return\ndisplay_gone $dialog\n");
+        ASSERT_TRUE(hand.ready());
+        Bar bar;
+        ASSERT_TRUE(printer.Print(App->Frame, bar, true)) << printer.Error;
+        ASSERT_TRUE(hand.done()) << hand.log();
+    }
+    EXPECT_EQ(printer.GetDevice().Device, "RandB5");
+    const testkit::PdfPageSize size = testkit::pdf_page_size(file);
+    ASSERT_TRUE(size.ok) << file;
+    EXPECT_NEAR(size.width, paper.width, 1);
+    EXPECT_NEAR(size.height, paper.height, 1);
+    const testkit::PaperPage page = testkit::read_paper(file);
+    ASSERT_TRUE(page.ok) << file;
+    EXPECT_EQ(page.pages, 1);
+    EXPECT_NEAR(page.left, Px(paper.left), 2);
+    EXPECT_NEAR(page.top, Px(paper.top), 2);
+    EXPECT_NEAR(page.right, Px(paper.width - paper.right), 3);
+    ASSERT_TRUE(Cups->wait_idle()) << Cups->error_log();
+    EXPECT_EQ(Cups->completed_jobs(), jobs) << "a job was queued";
+
+    {
+        testkit::ScreenHand hand(kConfirm);
+        ASSERT_TRUE(hand.ready());
+        Bar bar;
+        ASSERT_TRUE(printer.Print(App->Frame, bar, true)) << printer.Error;
+        ASSERT_TRUE(hand.done()) << hand.log();
+    }
+    ASSERT_TRUE(Cups->wait_idle()) << Cups->error_log();
+    EXPECT_EQ(Cups->completed_jobs(), jobs + 1);
+    EXPECT_TRUE(Cups->job_names_its_paper(Cups->last_job(), "RandB5", paper.name));
+    Cups->set_user_default("");
+}
+
 // Escape in each of the three kinds after choices made with keys (another
 // printer, another paper in its properties, margins): no choice and no
 // error, and the blocks given come back as they were, with no DC.
