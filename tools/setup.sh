@@ -22,7 +22,7 @@ packages=(
   # The install checks: desktop-file-validate, dpkg-deb, lintian, file, man
   # and git (the checkout must stay as it was).
   desktop-file-utils dpkg-dev lintian file man-db git
-  # Printing: cupsd, lpadmin, its filters, pdftoppm.
+  # Printing: cupsd, lpadmin, its filters, pdftocairo.
   cups cups-filters poppler-utils
   # A file system without unnamed files for the tests of killed saves (FUSE).
   bindfs

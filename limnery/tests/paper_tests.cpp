@@ -9,22 +9,23 @@
 #include "testkit/print_scripts.h"
 #include "testkit/print_service.h"
 #include "win32/gdi_record.h"
-#include "win32/window_testing.h"
-
-#include <QImage>
 
 #include <climits>
 #include <cstdio>
+#include <iterator>
+#include <memory>
 
 using namespace limnery_test;
 
 namespace {
 
-// The editor, counting the lines each print paint draws.
+// The editor, counting the lines each print paint (of a preview's page or
+// of the printout) draws; its paints on the screen are not counted.
 class CountingEditor : public TLimneryEditFile {
 public:
     CountingEditor() : TLimneryEditFile(nullptr, 0, nullptr, 0, 0, 0, 0, nullptr) {}
     void Paint(TDC& dc, bool erase, TRect& rect) override {
+        if (!dynamic_cast<TPrintDC*>(&dc)) return TLimneryEditFile::Paint(dc, erase, rect);
         win32::GdiRecording rec(dc.GetHDC());
         TLimneryEditFile::Paint(dc, erase, rect);
         if (!rec.calls_named("TabbedTextOut").empty()) Drawn.push_back(rec.calls_named("TabbedTextOut"));
@@ -113,14 +114,6 @@ TEST_F(EditorPages, ThePreviewBreaksThePagesAsThePrintoutDoes) {
     EXPECT_EQ(static_cast<int>(device.Pages.size()), PreviewPages);
 }
 
-testkit::GrayPicture Gray(const QImage& img) {
-    testkit::GrayPicture g;
-    g.width = img.width(), g.height = img.height();
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x) g.pixels.push_back(static_cast<unsigned char>(qGray(img.pixel(x, y))));
-    return g;
-}
-
 // The ink's box in fractions of the picture.
 struct Fractions {
     double left, top, right, bottom;
@@ -151,16 +144,30 @@ protected:
                 << Cups.error_log();
         Start();
     }
-    // The window of `road` printed on the queue now set up, as the menu's
-    // "drucken" prints it, onto `output`: every mark lands inside the
-    // printable area of the sheet, and the paper has the preview's pages
-    // with the same content at the same places.
-    void PrintAsPreviewed(Road road, const testkit::QueuePaper& paper, bool turned, const std::string& output,
-                          const std::string& what) {
-        std::remove(output.c_str());
-        // The window of the road and its preview's pages, as shown.
+    // A window printed: what its preview showed and its paper, being
+    // rendered while the next one prints.
+    struct Printed {
+        std::string what;
+        const testkit::QueuePaper* paper = nullptr;
+        bool turned = false, text = false;
         std::vector<testkit::GrayPicture> shown;
-        std::vector<std::vector<std::string>> shownLines;
+        // The text's lines on each page of the preview and of the printout.
+        std::vector<std::vector<std::string>> shownLines, printedLines;
+        std::unique_ptr<testkit::PaperRendering> sheets;
+    };
+    // The window of `road` printed on the queue now set up, as the menu's
+    // "drucken" prints it, onto `output`, into `printed`; Check(printed)
+    // then finds every mark inside the printable area of the sheet, and the
+    // paper with the preview's pages with the same content at the same
+    // places.
+    void PrintAsPreviewed(Road road, const testkit::QueuePaper& paper, bool turned, const std::string& output,
+                          const std::string& what, std::unique_ptr<Printed>& printed) {
+        std::remove(output.c_str());
+        auto row = std::make_unique<Printed>();
+        row->what = what, row->paper = &paper, row->turned = turned;
+        // The window of the road and its preview's pages, as shown.
+        std::vector<testkit::GrayPicture>& shown = row->shown;
+        std::vector<std::vector<std::string>>& shownLines = row->shownLines;
         TMDIChild* child = nullptr;
         CountingEditor* editor = nullptr;
         if (road == Road::PrintPage) {
@@ -176,9 +183,9 @@ protected:
             testkit::pump();
             auto* layout = dynamic_cast<TDruckDialog*>(child->GetClientWindow())->Layout;
             layout->PreviewPage->UpdateWindow();
-            shown.push_back(Gray(win32::testing::window_image(layout->PreviewPage->GetHandle())));
+            shown.push_back(testkit::window_gray(layout->PreviewPage->GetHandle()));
         } else {
-            TWindow* printed = nullptr;
+            TWindow* printedWindow = nullptr;
             if (road == Road::Text) {
                 editor = new CountingEditor;
                 child = new TLimneryMDIChild(Client(), "Text", editor);
@@ -186,24 +193,25 @@ protected:
                 std::string text;
                 for (int i = 1; i <= 80; ++i) text += (i > 1 ? "\r\n" : "") + std::string("Zeile ") + std::to_string(i);
                 editor->SetWindowText(text.c_str());
-                printed = editor;
+                printedWindow = editor;
             } else {
-                printed = Client().OpenViewWindow(limnery_test::Picture(160, 120), nullptr, "v");
-                child = dynamic_cast<TMDIChild*>(printed->GetParentO());
+                printedWindow = Client().OpenViewWindow(limnery_test::Picture(160, 120), nullptr, "v");
+                child = dynamic_cast<TMDIChild*>(printedWindow->GetParentO());
                 if (!child) child = Client().GetActiveMDIChild();
                 ASSERT_TRUE(child) << what;
                 // What "drucken" prints: the window's client window.
-                printed = child->GetClientWindow();
+                printedWindow = child->GetClientWindow();
             }
             testkit::pump();
             ++App->PrintingCount;
-            TApxPreviewWin* preview = ShowPreview(*App, printed, 1000, 900);
+            if (editor) editor->Drawn.clear();
+            TApxPreviewWin* preview = ShowPreview(*App, printedWindow, 1000, 900);
             ASSERT_TRUE(preview) << what;
+            // Each page as the preview shows it on opening or on turning to
+            // it, and the lines its last paint drew.
             for (int page = 1;; ++page) {
-                if (editor) editor->Drawn.clear();
-                preview->Page1->Invalidate();
                 preview->Page1->UpdateWindow();
-                shown.push_back(Gray(win32::testing::window_image(preview->Page1->GetHandle())));
+                shown.push_back(testkit::window_gray(preview->Page1->GetHandle()));
                 if (editor) {
                     std::vector<std::string> lines;
                     for (const auto& call : editor->Drawn.empty() ? std::vector<win32::GdiCall>() : editor->Drawn.back())
@@ -211,6 +219,7 @@ protected:
                     shownLines.push_back(lines);
                 }
                 if (page >= App->Printer->GetSetup().MaxPage || page >= 10) break;
+                if (editor) editor->Drawn.clear();
                 preview->CmNext();
                 testkit::pump();
             }
@@ -225,17 +234,34 @@ protected:
         ASSERT_EQ(Client().GetActiveMDIChild(), child) << what;
         App->GetMainWindow()->SendMessage(WM_COMMAND, 24337, 0);
         ASSERT_TRUE(Cups.wait_idle()) << Cups.error_log();
-
-        // The sheet, upright as it comes out; the printable area inside its
-        // margins, turned back for a landscape page.
+        row->sheets = std::make_unique<testkit::PaperRendering>(output, 300);
+        if (editor) {
+            row->text = true;
+            for (const auto& page : editor->Drawn) {
+                std::vector<std::string> lines;
+                for (const auto& call : page) lines.push_back(call.text);
+                row->printedLines.push_back(lines);
+            }
+        }
+        for (TMDIChild* m : Client().GetMDIChildren()) m->CloseWindow();
+        testkit::pump();
+        printed = std::move(row);
+    }
+    // The paper of a window printed: the sheet, upright as it comes out;
+    // the printable area inside its margins, turned back for a landscape
+    // page.
+    void Check(Printed& printed) {
+        const testkit::QueuePaper& paper = *printed.paper;
+        const std::string& what = printed.what;
+        const std::vector<testkit::GrayPicture>& shown = printed.shown;
+        const std::vector<testkit::GrayPicture>& sheets = printed.sheets->pages();
         const auto px = [](int points) { return points * 300 / 72; };
         const int L = px(paper.left), T = px(paper.top), R = px(paper.right), B = px(paper.bottom);
-        int pages = 0;
         int lines = 0;
         for (int page = 1; page <= static_cast<int>(shown.size()); ++page) {
             const std::string at = what + ", page " + std::to_string(page);
-            const testkit::GrayPicture sheet = testkit::render_paper(output, page, 300, &pages);
-            ASSERT_FALSE(sheet.empty()) << at << "\n" << Cups.error_log();
+            ASSERT_LE(static_cast<std::size_t>(page), sheets.size()) << at << "\n" << Cups.error_log();
+            const testkit::GrayPicture& sheet = sheets[page - 1];
             EXPECT_NEAR(sheet.width, px(paper.width), 2) << at;
             EXPECT_NEAR(sheet.height, px(paper.height), 2) << at;
             const testkit::Ink all = testkit::ink_of(sheet);
@@ -245,7 +271,7 @@ protected:
             EXPECT_LE(all.right, sheet.width - R + 1) << at;
             EXPECT_LE(all.bottom, sheet.height - B + 1) << at;
             testkit::GrayPicture area = sheet.crop(L, T, sheet.width - R, sheet.height - B);
-            if (turned) area = area.turned_clockwise();
+            if (printed.turned) area = area.turned_clockwise();
             const testkit::Ink onPaper = testkit::ink_of(area);
             const testkit::Ink inPreview = testkit::ink_of(shown[page - 1], 200);
             ASSERT_FALSE(inPreview.blank()) << at;
@@ -254,12 +280,11 @@ protected:
             EXPECT_NEAR(p.top, v.top, 0.02) << at;
             EXPECT_NEAR(p.right, v.right, 0.02) << at;
             EXPECT_NEAR(p.bottom, v.bottom, 0.02) << at;
-            if (editor) {
+            if (printed.text) {
                 // The preview's lines, each whole: bands of one height.
-                ASSERT_LE(static_cast<std::size_t>(page), editor->Drawn.size()) << at;
-                std::vector<std::string> printedLines;
-                for (const auto& call : editor->Drawn[page - 1]) printedLines.push_back(call.text);
-                EXPECT_EQ(printedLines, shownLines[page - 1]) << at;
+                ASSERT_LE(static_cast<std::size_t>(page), printed.printedLines.size()) << at;
+                const std::vector<std::string>& printedLines = printed.printedLines[page - 1];
+                EXPECT_EQ(printedLines, printed.shownLines[page - 1]) << at;
                 EXPECT_EQ(onPaper.bands.size(), printedLines.size()) << at;
                 int low = INT_MAX, high = 0;
                 for (const auto& [top, bottom] : onPaper.bands)
@@ -268,12 +293,10 @@ protected:
                 lines += static_cast<int>(onPaper.bands.size());
             }
         }
-        EXPECT_EQ(pages, static_cast<int>(shown.size())) << what;
-        if (editor) {
+        EXPECT_EQ(sheets.size(), shown.size()) << what;
+        if (printed.text) {
             EXPECT_EQ(lines, 80) << what;
         }
-        for (TMDIChild* m : Client().GetMDIChildren()) m->CloseWindow();
-        testkit::pump();
     }
 };
 
@@ -358,8 +381,9 @@ TEST_F(Paper, ThePrintPageShowsTheNewPrintersSheetAtOnce) {
         EXPECT_NEAR(double(shown.Width()) / shown.Height(), double(area.cx) / area.cy, 0.03);
         // And drawn: the picture's window shows on the page.
         layout->PreviewPage->UpdateWindow();
-        const QImage img = win32::testing::window_image(layout->PreviewPage->GetHandle());
-        EXPECT_EQ(img.size(), QSize(shown.Width(), shown.Height()));
+        const testkit::GrayPicture img = testkit::window_gray(layout->PreviewPage->GetHandle());
+        EXPECT_EQ(img.width, shown.Width());
+        EXPECT_EQ(img.height, shown.Height());
     }
 }
 
@@ -387,6 +411,8 @@ TEST_F(Paper, EveryRoadPrintsInsideThePrintableAreaAsItsPreviewShows) {
         {Road::PrintPage, &testkit::kLetterPaper, DMORIENT_LANDSCAPE},
     };
     App->EnsurePrinter();
+    // Each paper is checked while the next window prints.
+    std::unique_ptr<Printed> before;
     for (const Case& c : cases) {
         const bool letter = c.paper == &testkit::kLetterPaper, turned = c.orientation == DMORIENT_LANDSCAPE;
         const std::string what = std::string(Name(c.road)) + " on " + c.paper->name + (turned ? " turned" : "");
@@ -400,9 +426,14 @@ TEST_F(Paper, EveryRoadPrintsInsideThePrintableAreaAsItsPreviewShows) {
         App->Printer->Setup(App->GetMainWindow());
         ASSERT_EQ(App->Printer->GetDevice().Device, *choice.printer) << what;
 
-        PrintAsPreviewed(c.road, *c.paper, turned, letter ? LetterOutput : Output, what);
+        std::unique_ptr<Printed> printed;
+        PrintAsPreviewed(c.road, *c.paper, turned, letter ? LetterOutput : Output, what, printed);
         if (HasFatalFailure()) return;
+        if (before) Check(*before);
+        if (HasFatalFailure()) return;
+        before = std::move(printed);
     }
+    Check(*before);
 }
 
 // Queues of papers beyond A4 and Letter, named ones with and without a
@@ -444,49 +475,60 @@ TEST_F(Paper, EveryPaperOfTheQueueIsThePreviewsAndTheJobs) {
     const auto px = [](int points) { return points * 300 / 72; };
     App->EnsurePrinter();
     std::string userDefault;
+    // Each paper is checked while the next window prints.
+    std::unique_ptr<Printed> before;
     for (const Case& c : cases) {
         const std::string queue = std::string("Rand") + c.paper->name;
         const bool turned = c.orientation == DMORIENT_LANDSCAPE;
         for (Road road : {Road::Window, Road::PrintPage}) {
             const std::string what = std::string(Name(road)) + " on " + c.paper->name + (turned ? " turned" : "") +
                                      (c.setup ? " set up" : " at start");
-            SCOPED_TRACE(what);
-            if (!c.setup) userDefault = queue;
-            testkit::ScriptedPrintDialogs dialogs(listed(userDefault));
-            if (c.setup) {
-                testkit::PrintAnswer choice;
-                choice.printer = queue;
-                choice.orientation = c.orientation;
-                dialogs.ok(choice);
-            }
-            dialogs.ok();
-            if (c.setup) App->Printer->Setup(App->GetMainWindow());
-            else Cups.set_user_default(userDefault);
-            ASSERT_EQ(App->Printer->GetDevice().Device, queue);
-            // The set-up holds the paper and the DC has its printable area.
-            TPrintDialog::TData& d = App->Printer->GetSetup();
-            ASSERT_TRUE(d.GetDevMode());
-            EXPECT_EQ(d.GetDevMode()->dmPaperSize, c.form);
-            const SIZE size = win32::paper_size_tenth_mm(*d.GetDevMode());
-            EXPECT_NEAR(size.cx, c.paper->width * 254 / 72, 2);
-            EXPECT_NEAR(size.cy, c.paper->height * 254 / 72, 2);
-            TPrintDC dc(d.GetDriverName(), d.GetDeviceName(), d.GetOutputName(), d.GetDevMode());
-            TSize sheet(px(c.paper->width), px(c.paper->height));
-            TSize area(px(c.paper->width - c.paper->left - c.paper->right),
-                       px(c.paper->height - c.paper->top - c.paper->bottom));
-            if (turned) sheet = TSize(sheet.cy, sheet.cx), area = TSize(area.cy, area.cx);
-            EXPECT_NEAR(dc.GetDeviceCaps(PHYSICALWIDTH), sheet.cx, 2);
-            EXPECT_NEAR(dc.GetDeviceCaps(PHYSICALHEIGHT), sheet.cy, 2);
-            EXPECT_NEAR(dc.GetDeviceCaps(HORZRES), area.cx, 3);
-            EXPECT_NEAR(dc.GetDeviceCaps(VERTRES), area.cy, 3);
+            // The row printed under its name; its paper is checked after
+            // the next row has printed, under none.
+            std::unique_ptr<Printed> printed;
+            {
+                SCOPED_TRACE(what);
+                if (!c.setup) userDefault = queue;
+                testkit::ScriptedPrintDialogs dialogs(listed(userDefault));
+                if (c.setup) {
+                    testkit::PrintAnswer choice;
+                    choice.printer = queue;
+                    choice.orientation = c.orientation;
+                    dialogs.ok(choice);
+                }
+                dialogs.ok();
+                if (c.setup) App->Printer->Setup(App->GetMainWindow());
+                else Cups.set_user_default(userDefault);
+                ASSERT_EQ(App->Printer->GetDevice().Device, queue);
+                // The set-up holds the paper and the DC has its printable area.
+                TPrintDialog::TData& d = App->Printer->GetSetup();
+                ASSERT_TRUE(d.GetDevMode());
+                EXPECT_EQ(d.GetDevMode()->dmPaperSize, c.form);
+                const SIZE size = win32::paper_size_tenth_mm(*d.GetDevMode());
+                EXPECT_NEAR(size.cx, c.paper->width * 254 / 72, 2);
+                EXPECT_NEAR(size.cy, c.paper->height * 254 / 72, 2);
+                TPrintDC dc(d.GetDriverName(), d.GetDeviceName(), d.GetOutputName(), d.GetDevMode());
+                TSize sheet(px(c.paper->width), px(c.paper->height));
+                TSize area(px(c.paper->width - c.paper->left - c.paper->right),
+                           px(c.paper->height - c.paper->top - c.paper->bottom));
+                if (turned) sheet = TSize(sheet.cy, sheet.cx), area = TSize(area.cy, area.cx);
+                EXPECT_NEAR(dc.GetDeviceCaps(PHYSICALWIDTH), sheet.cx, 2);
+                EXPECT_NEAR(dc.GetDeviceCaps(PHYSICALHEIGHT), sheet.cy, 2);
+                EXPECT_NEAR(dc.GetDeviceCaps(HORZRES), area.cx, 3);
+                EXPECT_NEAR(dc.GetDeviceCaps(VERTRES), area.cy, 3);
 
-            PrintAsPreviewed(road, *c.paper, turned, OutputOf(*c.paper), what);
+                PrintAsPreviewed(road, *c.paper, turned, OutputOf(*c.paper), what, printed);
+                if (HasFatalFailure()) return;
+                ASSERT_EQ(dialogs.record().size(), c.setup ? 2u : 1u);
+                EXPECT_EQ(dialogs.record().back().shown.paper, c.form);
+                EXPECT_EQ(Cups.last_job_media(), c.paper->name);
+            }
+            if (before) Check(*before);
             if (HasFatalFailure()) return;
-            ASSERT_EQ(dialogs.record().size(), c.setup ? 2u : 1u);
-            EXPECT_EQ(dialogs.record().back().shown.paper, c.form);
-            EXPECT_EQ(Cups.last_job_media(), c.paper->name);
+            before = std::move(printed);
         }
     }
+    Check(*before);
     Cups.set_user_default("");
 }
 
@@ -506,9 +548,13 @@ TEST(PaperAlone, ThePaperTestsPassWhateverTheUsersPrintSettings) {
         {"Paper.The70Line*", {"LPDEST=Anderswo", "PRINTER=Anderswo"}},
         {"Paper.EveryRoad*", {"HOME=" + user.path(), "LPDEST=Anderswo"}},
     };
-    for (const Case& c : cases) {
+    // The programs run side by side.
+    std::vector<std::unique_ptr<testkit::TestsAgain>> runs;
+    for (const Case& c : cases) runs.push_back(std::make_unique<testkit::TestsAgain>(c.tests, c.settings));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
         std::string log;
-        EXPECT_TRUE(testkit::run_tests_again(c.tests, c.settings, log)) << c.settings.front() << "\n" << log;
+        EXPECT_TRUE(runs[i]->finished(log)) << c.settings.front() << "\n" << log;
         if (log.find("[  SKIPPED ]") != std::string::npos) GTEST_SKIP() << log;
         EXPECT_NE(log.find("[  PASSED  ] 1 test"), std::string::npos) << log;
     }

@@ -1,5 +1,6 @@
 // Synthetic input, capture and pumping for window tests.
 #include "testkit/window_input.h"
+#include "testkit/print_service.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -216,6 +217,19 @@ UINT highlighted_menu_item() {
 QImage capture(HWND hwnd) {
     pump();
     return win32::testing::window_image(hwnd, true);
+}
+
+GrayPicture window_gray(HWND window) {
+    const QImage img = win32::testing::window_image(window, true).convertToFormat(QImage::Format_RGB32);
+    GrayPicture out;
+    out.width = img.width(), out.height = img.height();
+    out.pixels.resize(static_cast<std::size_t>(out.width) * out.height);
+    for (int y = 0; y < out.height; ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        unsigned char* to = out.pixels.data() + static_cast<std::size_t>(y) * out.width;
+        for (int x = 0; x < out.width; ++x) to[x] = static_cast<unsigned char>(qGray(row[x]));
+    }
+    return out;
 }
 
 COLORREF backing_pixel(HWND hwnd, int x, int y) {

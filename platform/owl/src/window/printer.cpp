@@ -222,11 +222,12 @@ std::unique_ptr<TDib> TPrintDC::GetPage(const TSize& size) const {
                                         : Impl->Image.scaled(std::max(1, static_cast<int>(size.cx)),
                                                              std::max(1, static_cast<int>(size.cy)),
                                                              Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    auto dib = std::make_unique<TDib>(img.width(), img.height(), 24);
-    for (int y = 0; y < img.height(); ++y) {
+    const int width = img.width(), height = img.height();
+    auto dib = std::make_unique<TDib>(width, height, 24);
+    for (int y = 0; y < height; ++y) {
         const QRgb* src = reinterpret_cast<const QRgb*>(img.constScanLine(y));
-        BYTE* dst = dib->GetRow(img.height() - 1 - y);
-        for (int x = 0; x < img.width(); ++x) {
+        BYTE* dst = dib->GetRow(height - 1 - y);
+        for (int x = 0; x < width; ++x) {
             dst[3 * x] = static_cast<BYTE>(qBlue(src[x]));
             dst[3 * x + 1] = static_cast<BYTE>(qGreen(src[x]));
             dst[3 * x + 2] = static_cast<BYTE>(qRed(src[x]));

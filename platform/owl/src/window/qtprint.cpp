@@ -5,6 +5,7 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
+#include <QPrintEngine>
 #include <QPrinter>
 #include <QPrinterInfo>
 
@@ -49,6 +50,7 @@ public:
         Printer->setPageSize(file ? size : win32::queue_page_size(QPrinterInfo::printerInfo(QString::fromStdString(info.Device)).supportedPageSizes(), size));
         Printer->setPageOrientation(info.Orientation == DMORIENT_LANDSCAPE ? QPageLayout::Landscape
                                                                          : QPageLayout::Portrait);
+        if (!file) NameThePaper();
         Printer->setFullPage(true);
         Printer->setCopyCount(info.Copies > 0 ? info.Copies : 1);
         Printer->setDocName(QString::fromUtf8(title ? title : ""));
@@ -61,11 +63,12 @@ public:
         if (!Painter || !Painter->isActive()) return false;
         if (!First && !Printer->newPage()) return false;
         First = false;
-        QImage img(page.Width(), page.Height(), QImage::Format_RGB32);
-        for (int y = 0; y < page.Height(); ++y) {
-            const BYTE* src = page.GetRow(page.Height() - 1 - y);
+        const int width = page.Width(), height = page.Height();
+        QImage img(width, height, QImage::Format_RGB32);
+        for (int y = 0; y < height; ++y) {
+            const BYTE* src = page.GetRow(height - 1 - y);
             QRgb* dst = reinterpret_cast<QRgb*>(img.scanLine(y));
-            for (int x = 0; x < page.Width(); ++x) dst[x] = qRgb(src[3 * x + 2], src[3 * x + 1], src[3 * x]);
+            for (int x = 0; x < width; ++x) dst[x] = qRgb(src[3 * x + 2], src[3 * x + 1], src[3 * x]);
         }
         Painter->drawImage(Offset, img);
         return true;
@@ -84,6 +87,18 @@ public:
     }
 
 private:
+    // The job names its paper under each option a queue reads it from: the
+    // engine sends it as "media" alone, and a queue with a default of its
+    // own for "PageSize" or "PageRegion" (its administrator's, or added for
+    // the user) would have the page printed on that paper instead.
+    void NameThePaper() {
+        // The engine's property for further options of the job, as name and
+        // value pairs.
+        const auto jobOptions = static_cast<QPrintEngine::PrintEnginePropertyKey>(0xfe00);
+        const QString key = Printer->pageLayout().pageSize().key();
+        Printer->printEngine()->setProperty(jobOptions, QStringList{QStringLiteral("PageSize"), key,
+                                                                    QStringLiteral("PageRegion"), key});
+    }
     // The PDF device stands in only where the machine has no printer.
     static bool Pdf(TPrintDeviceInfo& info) {
         if (!QPrinterInfo::availablePrinters().isEmpty()) return false;

@@ -321,3 +321,71 @@ TEST(CupsPrintAlone, ThePrintTestsPassWhateverTheUsersPrintSettings) {
 }
 
 }  // namespace
+
+
+namespace {
+
+// The papers the queues of many papers offer; the first is their PPD's default.
+const std::vector<testkit::QueuePaper> kManyPapers = {testkit::kA3Paper, testkit::kA4Paper, testkit::kA6Paper,
+                                                      testkit::kEnvDLPaper, testkit::kLegalPaper};
+
+// Queues of many papers whose default is A3 by their PPD, or A4 by their
+// administrator's default option or by the user's own options: a paper set
+// up is the job's, and the job names no other, so that the sheet is the
+// paper chosen.
+TEST_F(CupsPrint, AJobIsOnThePaperSetUpWhateverDefaultTheQueueHas) {
+    struct Source {
+        const char* queue;
+        const char* how;
+    } sources[] = {{"Eigen", "the PPD's default"}, {"Verwaltet", "the administrator's default"},
+                   {"Nutzer", "the user's own options"}};
+    for (const Source& s : sources)
+        ASSERT_TRUE(Cups->add_queue(s.queue, Cups->folder() + "out/" + s.queue + ".pdf", kManyPapers, false))
+            << Cups->error_log();
+    ASSERT_TRUE(Cups->set_queue_default("Verwaltet", "PageSize", "A4")) << Cups->error_log();
+    Cups->set_user_options("Nutzer", "PageSize=A4 media=A4");
+    struct Paper {
+        const char* what;
+        short form;
+        SIZE size;  // upright, tenths of a millimetre
+        short orientation;
+        const char* name;  // the job's
+    } papers[] = {
+        {"A6", DMPAPER_A6, {1050, 1480}, DMORIENT_PORTRAIT, "A6"},
+        {"an envelope", DMPAPER_ENV_DL, {1100, 2200}, DMORIENT_PORTRAIT, "EnvDL"},
+        {"Legal turned", DMPAPER_LEGAL, {2159, 3556}, DMORIENT_LANDSCAPE, "Legal"},
+        {"a size of the user's own", DMPAPER_USER, {1200, 1700}, DMORIENT_PORTRAIT, "Custom.120x170mm"},
+    };
+    TPrinter printer;
+    for (const Source& s : sources) {
+        win32::PrinterInfo queue = Queue();
+        queue.name = s.queue;
+        for (const Paper& p : papers) {
+            SCOPED_TRACE(std::string(p.what) + " on a queue of A4 by " + s.how);
+            const std::string output = Cups->folder() + "out/" + s.queue + ".pdf";
+            std::remove(output.c_str());
+            testkit::ScriptedPrintDialogs dialogs({Queue(), queue});
+            testkit::PrintAnswer choice;
+            choice.printer = s.queue;
+            choice.paper = p.form;
+            choice.paper_size = p.size;
+            choice.orientation = p.orientation;
+            dialogs.ok(choice).ok();
+            printer.Setup(App->Frame);
+            TWindowPrintout printout("Balken", Window);
+            ASSERT_TRUE(printer.Print(App->Frame, printout, true)) << printer.Error;
+            ASSERT_TRUE(Cups->wait_idle()) << Cups->error_log();
+
+            const testkit::JobRecord job = Cups->last_job();
+            ASSERT_TRUE(job.ok) << Cups->error_log();
+            EXPECT_TRUE(Cups->job_names_its_paper(job, s.queue, p.name));
+            const testkit::PdfPageSize sheet = testkit::pdf_page_size(output);
+            ASSERT_TRUE(sheet.ok) << Cups->error_log();
+            EXPECT_NEAR(sheet.width, p.size.cx * 72 / 254.0, 1);
+            EXPECT_NEAR(sheet.height, p.size.cy * 72 / 254.0, 1);
+        }
+    }
+    Cups->set_user_options("Nutzer", "");
+}
+
+}  // namespace

@@ -145,7 +145,7 @@ constexpr DWORD DM_ORIENTATION = 0x1, DM_PAPERSIZE = 0x2, DM_PAPERLENGTH = 0x4, 
                 DM_COLOR = 0x800, DM_DUPLEX = 0x1000, DM_YRESOLUTION = 0x2000, DM_COLLATE = 0x8000;
 constexpr short DMORIENT_PORTRAIT = 1, DMORIENT_LANDSCAPE = 2;
 constexpr short DMPAPER_LETTER = 1, DMPAPER_TABLOID = 3, DMPAPER_LEGAL = 5, DMPAPER_EXECUTIVE = 7, DMPAPER_A3 = 8,
-                DMPAPER_A4 = 9, DMPAPER_A5 = 11, DMPAPER_B5 = 13;
+                DMPAPER_A4 = 9, DMPAPER_A5 = 11, DMPAPER_B5 = 13, DMPAPER_ENV_DL = 27, DMPAPER_A6 = 70;
 // A paper of its own size: dmPaperWidth and dmPaperLength give it.
 constexpr short DMPAPER_USER = 256;
 constexpr short DMCOLOR_MONOCHROME = 1, DMCOLOR_COLOR = 2;

@@ -5,9 +5,13 @@
 #include <QShortcut>
 #include <QFileInfo>
 #include <QFontDialog>
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QPageSetupDialog>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QDialogButtonBox>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -828,6 +832,90 @@ void take_paper(PrintChoice& c, const QPageSize& size) {
     c.paper_size = p.size;
 }
 
+QPageLayout::Orientation qt_orientation(short orientation) {
+    return orientation == DMORIENT_LANDSCAPE ? QPageLayout::Landscape : QPageLayout::Portrait;
+}
+
+// Qt's page set-up part (the page set-up dialog itself, and the printer
+// properties of the print dialog) opens on the queue's own paper whatever
+// paper its printer was given, and a print dialog confirmed without the
+// properties confirmed hands that paper back. So the part is set to the
+// choice's paper and orientation each time it shows while the user has
+// not confirmed it; a print dialog keeps the choice's paper unless its
+// printer properties were confirmed, or another printer was chosen.
+class PaperShown final : public QObject {
+public:
+    PaperShown(QDialog& dialog, const QPageSize& size, short orientation)
+        : dialog_(dialog), size_(size), orientation_(qt_orientation(orientation)),
+          printers_(dialog.findChild<QComboBox*>(QStringLiteral("printers"))),
+          queue_(printers_ ? printers_->currentText() : QString()) {
+        qApp->installEventFilter(this);
+    }
+    ~PaperShown() override { qApp->removeEventFilter(this); }
+    // The printer properties were confirmed, for the printer still chosen
+    // (the print dialog makes them anew for another printer).
+    bool confirmed() const { return !confirmed_.isNull(); }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (event->type() != QEvent::Show) return false;
+        auto* part = qobject_cast<QDialog*>(object);
+        if (!part || !within(part) || part == confirmed_) return false;
+        // Another printer chosen shows its own paper.
+        if (!printers_ || printers_->currentText() == queue_) show_choice(*part);
+        if (part != &dialog_ && !watched_.contains(part)) {
+            watched_.append(part);
+            QPointer<QDialog> properties(part);
+            QObject::connect(part, &QDialog::finished, this, [this, properties](int result) {
+                if (result == QDialog::Accepted && properties) confirmed_ = properties;
+            });
+        }
+        return false;
+    }
+
+private:
+    bool within(const QWidget* w) const {
+        for (; w; w = w->parentWidget())
+            if (w == &dialog_) return true;
+        return false;
+    }
+    // The part's paper (by its entry, or as a size of the user's own) and
+    // orientation, as the user would set them.
+    void show_choice(QWidget& part) const {
+        auto* sizes = part.findChild<QComboBox*>(QStringLiteral("pageSizeCombo"));
+        if (!sizes) return;
+        int entry = -1, own = -1;
+        for (int i = 0; i < sizes->count(); ++i) {
+            const QVariant data = sizes->itemData(i);
+            if (!data.canConvert<QPageSize>()) own = i;
+            else if (qvariant_cast<QPageSize>(data).isEquivalentTo(size_)) entry = i;
+        }
+        if (entry >= 0) {
+            sizes->setCurrentIndex(entry);
+        } else if (own >= 0) {
+            sizes->setCurrentIndex(own);
+            auto* units = part.findChild<QComboBox*>(QStringLiteral("unitCombo"));
+            auto* width = part.findChild<QDoubleSpinBox*>(QStringLiteral("pageWidth"));
+            auto* height = part.findChild<QDoubleSpinBox*>(QStringLiteral("pageHeight"));
+            if (units && width && height) {
+                const auto unit = static_cast<QPageSize::Unit>(qvariant_cast<QPageLayout::Unit>(units->currentData()));
+                const QSizeF upright = size_.size(unit);
+                width->setValue(upright.width());
+                height->setValue(upright.height());
+            }
+        }
+        const char* turn = orientation_ == QPageLayout::Landscape ? "landscape" : "portrait";
+        if (auto* button = part.findChild<QRadioButton*>(QString::fromLatin1(turn))) button->click();
+    }
+    QDialog& dialog_;
+    QPageSize size_;
+    QPageLayout::Orientation orientation_;
+    QPointer<QComboBox> printers_;  // the print dialog's, with the printer it opened on
+    QString queue_;
+    QList<QPointer<QDialog>> watched_;
+    QPointer<QDialog> confirmed_;
+};
+
 // The system's printers through Qt, and Qt's print dialogs.
 class QtPrintDialogs final : public PrintDialogService {
 public:
@@ -870,10 +958,12 @@ public:
             printer.setOutputFormat(QPrinter::PdfFormat);
             printer.setOutputFileName(QString::fromStdString(c.output));
         }
-        printer.setPageSize(dialog_page_size(c));
-        printer.setPageOrientation(c.orientation == DMORIENT_LANDSCAPE ? QPageLayout::Landscape : QPageLayout::Portrait);
+        const QPageSize paper = dialog_page_size(c);
+        printer.setPageSize(paper);
+        printer.setPageOrientation(qt_orientation(c.orientation));
         printer.setCopyCount(c.copies);
         printer.setCollateCopies(c.collate);
+        const QString queue = printer.printerName();
         QPrintDialog dlg(&printer, owner_widget(owner));
         QAbstractPrintDialog::PrintDialogOptions opts = QAbstractPrintDialog::PrintShowPageSize;
         if (!c.setup) {
@@ -897,14 +987,19 @@ public:
             for (QDialogButtonBox* box : dlg.findChildren<QDialogButtonBox*>())
                 if (QPushButton* ok = box->button(QDialogButtonBox::Ok)) ok->setText(QStringLiteral("OK"));
         }
+        PaperShown shown(dlg, paper, c.orientation);
         if (dlg.exec() != QDialog::Accepted) return false;
         // A file chosen in place of a printer takes the pages, laid out for
         // the device the dialog opened on.
         const bool to_file = printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty();
+        const bool other = !to_file && !pdf && printer.printerName() != queue;
         if (to_file) c.output = printer.outputFileName().toStdString();
         else if (!pdf) c.printer = printer.printerName().toStdString();
-        c.orientation = printer.pageLayout().orientation() == QPageLayout::Landscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
-        take_paper(c, printer.pageLayout().pageSize());
+        // The paper set in the printer's properties, or the one another printer brings.
+        if (shown.confirmed() || other) {
+            c.orientation = printer.pageLayout().orientation() == QPageLayout::Landscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+            take_paper(c, printer.pageLayout().pageSize());
+        }
         if (!c.setup) {
             c.copies = static_cast<WORD>(std::clamp(printer.copyCount(), 1, 0xFFFF));
             c.collate = printer.collateCopies();
@@ -927,10 +1022,10 @@ public:
         if (wm::headless()) return false;
         QPrinter printer(printer_info_of(c.printer));
         QMarginsF mm(c.margins.left / 100.0, c.margins.top / 100.0, c.margins.right / 100.0, c.margins.bottom / 100.0);
-        printer.setPageLayout(QPageLayout(dialog_page_size(c),
-                                          c.orientation == DMORIENT_LANDSCAPE ? QPageLayout::Landscape : QPageLayout::Portrait,
-                                          mm, QPageLayout::Millimeter));
+        const QPageSize paper = dialog_page_size(c);
+        printer.setPageLayout(QPageLayout(paper, qt_orientation(c.orientation), mm, QPageLayout::Millimeter));
         QPageSetupDialog dlg(&printer, owner_widget(owner));
+        PaperShown shown(dlg, paper, c.orientation);
         if (dlg.exec() != QDialog::Accepted) return false;
         QPageLayout layout = printer.pageLayout();
         c.orientation = layout.orientation() == QPageLayout::Landscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
