@@ -19,7 +19,7 @@ int MosaicWndBase::insertThumbnailFile(const char* pattern, const char*, int vis
     HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
     std::vector<std::string> names;
     struct stat st {};
-    if (::lstat(pat.c_str(), &st) == 0) {
+    if (win32::stat_path(pat, st, false) == 0) {
         names.push_back(parts.fname + parts.ext);
     } else {
         for (const win32::FindEntry& e : win32::find_files(pat))

@@ -43,6 +43,13 @@ std::string joined(const std::string& folder, const std::string& name) {
     return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
+// `name` put below the folder path `folder` in place (a walk of thousands of
+// parts would copy its path at every one).
+void append_part(std::string& folder, std::string_view name) {
+    if (folder != "/") folder += '/';
+    folder += name;
+}
+
 // `fd` when it is open on a regular file, blocking again for reads; else
 // closed, and -1 with errno ENOENT (EISDIR for a folder).
 int regular_only(int fd) {
@@ -77,60 +84,18 @@ int open_regular_in(int dir, const std::string& name, int flags = O_RDONLY) {
 
 }  // namespace
 
-bool resolve_trusted_path(std::string_view given, std::string& out) {
-    out.clear();
-    const std::string path = native_path(given);
-    if (path.empty()) return false;
-    std::string done = "/";
-    if (path[0] != '/') {
-        // The current folder as the kernel reports it holds no links.
-        char cwd[PATH_MAX];
-        if (!::getcwd(cwd, sizeof cwd)) return false;
-        done = cwd;
-    }
-    std::deque<std::string> parts;
-    push_parts(parts, path, false);
-    const bool trailing_slash = path.size() > 1 && path.back() == '/';
-    int links = 0;
-    while (!parts.empty()) {
-        std::string part = std::move(parts.front());
-        parts.pop_front();
-        if (part == ".") continue;
-        if (part == "..") {
-            // `done` holds no links, so its parent is the lexical one.
-            const auto slash = done.rfind('/');
-            done = slash == 0 ? "/" : done.substr(0, slash);
-            continue;
-        }
-        const std::string next = joined(done, part);
-        struct stat st {};
-        if (::lstat(next.c_str(), &st) != 0) {
-            // A missing part (or one that cannot be looked at) holds no link
-            // that could be followed; the rest stays as spelt.
-            done = next;
-            for (const std::string& rest : parts) done = joined(done, rest);
-            break;
-        }
-        if (!S_ISLNK(st.st_mode)) {
-            done = next;
-            continue;
-        }
-        if (!link_trusted(st) || ++links > kMaxLinks) return false;
-        std::vector<char> target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
-        const ssize_t n = ::readlink(next.c_str(), target.data(), target.size());
-        if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return false;
-        const std::string_view to(target.data(), static_cast<std::size_t>(n));
-        if (to[0] == '/') done = "/";
-        push_parts(parts, to, true);
-    }
-    out = done;
-    if (trailing_slash && out != "/") out += '/';
-    return true;
-}
-
 namespace {
 
 constexpr std::string_view kHeldPrefix = "/proc/self/fd/";
+
+// The path of the folder open as `fd` as the system names it; "/" when it
+// cannot (a path longer than the system names).
+std::string folder_path(int fd) {
+    char shown[PATH_MAX];
+    const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), shown, sizeof shown);
+    if (n > 0 && static_cast<std::size_t>(n) < sizeof shown) return std::string(shown, static_cast<std::size_t>(n));
+    return "/";
+}
 
 // The descriptor N of a path "/proc/self/fd/N/..." when N is open on a
 // folder; `rest` gets what follows N. -1 for any other path.
@@ -147,9 +112,12 @@ int held_descriptor(std::string_view path, std::string_view& rest) {
 }
 
 // Where a walk ends: at the folder named by the whole path, at the folder
-// holding its last part (a trusted link standing there followed), or at the
-// folder holding its last part as spelt, the part itself not looked at.
-enum class WalkTo { Folder, Parent, Container };
+// holding its last part (a trusted link standing there followed), at the
+// folder holding its last part as spelt, the part itself not looked at, or
+// (Nearest) at the folder named by the whole path or else at the last folder
+// reached before a part that is missing or no folder, the rest of the path
+// then kept as spelt in the path walked.
+enum class WalkTo { Folder, Parent, Container, Nearest };
 
 // Goes on from the folder `cur` (taken; `done` its path as walked) through
 // `parts`, each opened relative to the folder before with O_NOFOLLOW, so
@@ -168,7 +136,7 @@ int walk_parts(int cur, std::string done, std::deque<std::string> parts, WalkTo 
         errno = err;
         return -1;
     };
-    const bool to_entry = to != WalkTo::Folder;
+    const bool to_entry = to == WalkTo::Parent || to == WalkTo::Container;
     int links = 0;
     std::string name;  // the entry a walk to an entry ends at
     while (!parts.empty()) {
@@ -201,6 +169,10 @@ int walk_parts(int cur, std::string done, std::deque<std::string> parts, WalkTo 
         }
         if (next < 0 && errno == ENOENT && entry) {
             name = part;
+            break;
+        }
+        if (next < 0 && to == WalkTo::Nearest) {
+            parts.push_front(std::move(part));
             break;
         }
         if (next < 0 && errno == ENOENT && create) {
@@ -248,13 +220,17 @@ int walk_parts(int cur, std::string done, std::deque<std::string> parts, WalkTo 
             }
             if (!S_ISDIR(st.st_mode)) {
                 ::close(next);
-                return fail(ENOTDIR);
+                if (to != WalkTo::Nearest) return fail(ENOTDIR);
+                parts.push_front(std::move(part));
+                break;
             }
         }
         ::close(cur);
         cur = next;
-        done = joined(done, part);
+        append_part(done, part);
     }
+    // What a walk to the nearest folder did not reach, as spelt.
+    for (const std::string& rest : parts) append_part(done, rest);
     // A last part that was a link to the root names no entry.
     if (to_entry && name.empty()) return fail(EISDIR);
     if (leaf) *leaf = name;
@@ -417,6 +393,8 @@ int walk(std::string_view given, WalkTo to, bool create, mode_t mode, std::strin
         errno = ENOENT;
         return -1;
     }
+    // A walk that may end short of its path keeps nothing in the scopes.
+    const bool scoped = t_scope && to != WalkTo::Nearest;
     std::string done = "/";
     std::string_view rest = path;
     int cur = -1;
@@ -426,35 +404,40 @@ int walk(std::string_view given, WalkTo to, bool create, mode_t mode, std::strin
         // on from its descriptor, never from the path it had; that path is
         // read only for a caller that asks for the path walked.
         cur = ::openat(held, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-        char shown[PATH_MAX];
-        const ssize_t n = resolved ? ::readlink(std::string(path.substr(0, path.size() - rest.size())).c_str(),
-                                                shown, sizeof shown - 1)
-                                   : 0;
-        done = n > 0 ? std::string(shown, static_cast<std::size_t>(n)) : std::string("/");
+        done = resolved ? folder_path(cur) : std::string("/");
     } else if (std::string_view folder, last;
-               t_scope && plain_parts(path, to, folder, last) && !folder.empty()) {
+               scoped && plain_parts(path, to, folder, last) && !folder.empty()) {
         int result = -1;
         if (WalkScopeAccess::walk_held(folder, last, to, create, mode, leaf, resolved, result)) return result;
     } else if (path[0] != '/') {
-        char cwd[PATH_MAX];
-        if (!::getcwd(cwd, sizeof cwd)) return -1;
-        done = cwd;
+        done = current_folder();
+        if (done.empty()) return -1;
     }
     std::deque<std::string> parts;
     push_parts(parts, rest, false);
-    if (to != WalkTo::Folder && (parts.empty() || path.back() == '/')) {
+    if ((to == WalkTo::Parent || to == WalkTo::Container) && (parts.empty() || path.back() == '/')) {
         if (cur >= 0) ::close(cur);
         errno = EISDIR;
         return -1;
     }
     int result = -1;
-    if (held < 0 && t_scope && WalkScopeAccess::walk(done, parts, to, create, mode, leaf, resolved, result))
+    if (held < 0 && scoped && WalkScopeAccess::walk(done, parts, to, create, mode, leaf, resolved, result))
         return result;
     if (held < 0) cur = ::open(path[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
     return walk_parts(cur, std::move(done), std::move(parts), to, create, mode, leaf, resolved);
 }
 
 }  // namespace
+
+bool resolve_trusted_path(std::string_view given, std::string& out) {
+    out.clear();
+    const HeldFolder reached = HeldFolder::nearest(given);
+    if (!reached.ok()) return false;
+    out = reached.resolved();
+    const std::string path = native_path(given);
+    if (path.size() > 1 && path.back() == '/' && out != "/") out += '/';
+    return true;
+}
 
 HeldFolders::~HeldFolders() { clear(); }
 
@@ -495,6 +478,12 @@ HeldFolder::~HeldFolder() {
 HeldFolder HeldFolder::folder(std::string_view path, bool create, mode_t mode) {
     std::string resolved;
     const int fd = walk(path, WalkTo::Folder, create, mode, nullptr, &resolved);
+    return HeldFolder(fd, {}, fd >= 0 ? resolved : std::string());
+}
+
+HeldFolder HeldFolder::nearest(std::string_view path) {
+    std::string resolved;
+    const int fd = walk(path, WalkTo::Nearest, false, 0, nullptr, &resolved);
     return HeldFolder(fd, {}, fd >= 0 ? resolved : std::string());
 }
 
