@@ -78,7 +78,8 @@ const Set& Pictures(int count, int w, int h, int depth) {
     set.top = Scratch().file("oben" + name + "/");
     std::filesystem::create_directories(set.top);
     std::filesystem::create_directories(Scratch().file("tief" + name));
-    set.deep = testkit::make_deep_folders(Scratch().file("tief" + name), depth, "ebene");
+    // 12 folders "ebene", or thousands of one letter (3000 make a path of 6000 bytes).
+    set.deep = testkit::make_deep_folders(Scratch().file("tief" + name), depth, depth > 100 ? "a" : "ebene");
     std::string bytes;
     for (int i = 0; i < count; ++i) {
         // Small pictures share a few contents; each big one is its own.

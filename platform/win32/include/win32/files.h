@@ -93,7 +93,9 @@ std::string current_folder();
 // looked up in pieces that fit, each from the folder the one before reached,
 // so that the links on its way are followed just as one lookup of the whole
 // path would follow them: dir() is the folder so reached, name() the rest.
-// Not ok() (errno set) when a piece could not be looked up.
+// Within a WalkScope (below) dir() is the folder of the path as the walks
+// reach it there, name() its last part, where that walk is not refused. Not ok() (errno set) when a
+// piece could not be looked up.
 class AtPath {
 public:
     explicit AtPath(std::string_view path);
@@ -193,7 +195,7 @@ public:
     bool ok() const { return fd_ >= 0; }
     int fd() const { return fd_; }  // O_PATH; for the *at calls
     const std::string& name() const { return name_; }
-    const std::string& resolved() const { return resolved_; }  // the path as walked, for messages
+    const std::string& resolved() const;  // the path as walked, for messages
     // "/proc/self/fd/N/name": a path to `name` in this folder through its
     // descriptor, for writers that open files by path; valid while held.
     std::string path_of(std::string_view name) const;
@@ -210,7 +212,11 @@ public:
 
 private:
     int fd_ = -1;
-    std::string name_, resolved_;
+    std::string name_;
+    // Of a walk through a held folder's descriptor, asked of the system
+    // only when wanted.
+    mutable std::string resolved_;
+    mutable bool pending_ = false;
 };
 
 // The folders that walks reached while a WalkScope over them was alive, each

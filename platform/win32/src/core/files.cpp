@@ -39,8 +39,9 @@ namespace win32 {
 
 std::string native_path(std::string_view path) {
     std::string s(path);
-    for (char& c : s)
-        if (c == '\\') c = '/';
+    // A search for the rare '\\' is far quicker than a look at every byte
+    // of a path thousands of folders deep.
+    for (std::size_t i = s.find('\\'); i != std::string::npos; i = s.find('\\', i + 1)) s[i] = '/';
     return s;
 }
 

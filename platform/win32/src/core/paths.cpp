@@ -47,6 +47,12 @@ std::string current_folder() {
 }
 
 AtPath::AtPath(std::string_view path) : dir_(AT_FDCWD) {
+    // Within a WalkScope a folder it holds is used, as the walks use it.
+    if (std::string last; (dir_ = detail::held_folder_of(path, last)) >= 0) {
+        name_ = std::move(last);
+        return;
+    }
+    dir_ = AT_FDCWD;
     while (path.size() >= PATH_MAX) {
         // The longest start that fits and ends before a '/'.
         const std::size_t cut = path.rfind('/', PATH_MAX - 1);

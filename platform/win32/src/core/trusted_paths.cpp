@@ -1,10 +1,13 @@
 // Following links only where the user may trust them, folders of the user's
 // own, and reading regular files without waiting on anything else.
+#include "file_table.h"
 #include "win32/files.h"
 #include "win32/services.h"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -97,6 +100,9 @@ std::string folder_path(int fd) {
     return "/";
 }
 
+// Whether `path` goes through a descriptor ("/proc/self/fd/N/...").
+bool through_descriptor(std::string_view path) { return path.substr(0, kHeldPrefix.size()) == kHeldPrefix; }
+
 // The descriptor N of a path "/proc/self/fd/N/..." when N is open on a
 // folder; `rest` gets what follows N. -1 for any other path.
 int held_descriptor(std::string_view path, std::string_view& rest) {
@@ -119,6 +125,48 @@ int held_descriptor(std::string_view path, std::string_view& rest) {
 // then kept as spelt in the path walked.
 enum class WalkTo { Folder, Parent, Container, Nearest };
 
+// The run of plain parts at the front of `parts` that a walk takes as
+// folders (no "." or "..", not the entry a walk to an entry ends at), as
+// many as one lookup takes.
+std::size_t run_length(const std::deque<std::string>& parts, bool to_entry) {
+    std::size_t n = 0, bytes = 0;
+    const std::size_t folders = parts.size() - (to_entry ? 1 : 0);
+    while (n < folders && parts[n] != "." && parts[n] != ".." && bytes + parts[n].size() + 1 < PATH_MAX) {
+        bytes += parts[n].size() + 1;
+        ++n;
+    }
+    return n;
+}
+
+// The run of plain parts at the front of `parts` opened as folders in one
+// lookup that refuses every link on its way, as the walk part by part would
+// reach them where no link stands there: `cur` is then the last of them,
+// `done` its path, the parts gone, and the count of them returned. 0, all
+// left as it was, when the run holds fewer than two parts, a link stands on
+// it, a part of it is missing or no folder, or the system has no such
+// lookup: the walk then takes the parts one by one.
+std::size_t folders_at_once(int& cur, std::deque<std::string>& parts, bool to_entry, std::string& done) {
+    const std::size_t n = run_length(parts, to_entry);
+    if (n < 2) return 0;
+    std::string run;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i) run += '/';
+        run += parts[i];
+    }
+    open_how how{};
+    how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    const int next = static_cast<int>(::syscall(SYS_openat2, cur, run.c_str(), &how, sizeof how));
+    if (next < 0) return 0;
+    ::close(cur);
+    cur = next;
+    for (std::size_t i = 0; i < n; ++i) {
+        append_part(done, parts.front());
+        parts.pop_front();
+    }
+    return n;
+}
+
 // Goes on from the folder `cur` (taken; `done` its path as walked) through
 // `parts`, each opened relative to the folder before with O_NOFOLLOW, so
 // that no part is looked up twice by its path. A folder is opened as one
@@ -139,7 +187,14 @@ int walk_parts(int cur, std::string done, std::deque<std::string> parts, WalkTo 
     const bool to_entry = to == WalkTo::Parent || to == WalkTo::Container;
     int links = 0;
     std::string name;  // the entry a walk to an entry ends at
+    std::size_t singly = 0;  // parts still to be taken one by one
     while (!parts.empty()) {
+        if (singly == 0) {
+            const std::size_t run = folders_at_once(cur, parts, to_entry, done);
+            if (run > 0) continue;
+            singly = run_length(parts, to_entry);
+        }
+        if (singly > 0) --singly;
         std::string part = std::move(parts.front());
         parts.pop_front();
         const bool entry = parts.empty() && to_entry;
@@ -241,21 +296,19 @@ int walk_parts(int cur, std::string done, std::deque<std::string> parts, WalkTo 
 // A descriptor of its own on the folder `fd`.
 int reopened(int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); }
 
-// Whether `path` is absolute and spelt plainly: no empty, "." or ".." part
-// and no slash at its end. `folder` gets its folder part (the whole path for
-// a walk to a folder; empty for a file in the root), `last` its last part.
-bool plain_parts(std::string_view path, WalkTo to, std::string_view& folder, std::string_view& last) {
+// Whether `path` is absolute, with a last part that is neither "." nor ".."
+// and no slash at its end: the form in which a path may name a held folder
+// or an entry of one. `folder` gets its folder part (the whole path for a
+// walk to a folder; empty for a file in the root), `last` its last part.
+// The rest of the path is not looked at: a held folder's key is spelt
+// plainly (no empty, "." or ".." part), so a folder part that equals one is
+// spelt plainly too, and one that equals none takes the whole walk.
+bool held_form(std::string_view path, WalkTo to, std::string_view& folder, std::string_view& last) {
     if (path.size() < 2 || path[0] != '/' || path.back() == '/') return false;
-    for (std::size_t start = 1; start <= path.size();) {
-        std::size_t end = path.find('/', start);
-        if (end == std::string_view::npos) end = path.size();
-        const std::string_view part = path.substr(start, end - start);
-        if (part.empty() || part == "." || part == "..") return false;
-        start = end + 1;
-    }
     const std::size_t slash = path.rfind('/');
-    folder = to == WalkTo::Folder ? path : path.substr(0, slash);
     last = path.substr(slash + 1);
+    if (last == "." || last == "..") return false;
+    folder = to == WalkTo::Folder ? path : path.substr(0, slash);
     return true;
 }
 
@@ -310,7 +363,7 @@ struct WalkScopeAccess {
         return nullptr;
     }
 
-    // The walk of a path spelt plainly (plain_parts) whose folder part is
+    // The walk of a path in held form (held_form) whose folder part is
     // a held folder's path: from that folder on, without looking at the
     // rest of the path. False when no such folder is held.
     static bool walk_held(std::string_view folder, std::string_view last, WalkTo to, bool create, mode_t mode,
@@ -406,7 +459,7 @@ int walk(std::string_view given, WalkTo to, bool create, mode_t mode, std::strin
         cur = ::openat(held, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
         done = resolved ? folder_path(cur) : std::string("/");
     } else if (std::string_view folder, last;
-               scoped && plain_parts(path, to, folder, last) && !folder.empty()) {
+               scoped && held_form(path, to, folder, last) && !folder.empty()) {
         int result = -1;
         if (WalkScopeAccess::walk_held(folder, last, to, create, mode, leaf, resolved, result)) return result;
     } else if (path[0] != '/') {
@@ -428,6 +481,18 @@ int walk(std::string_view given, WalkTo to, bool create, mode_t mode, std::strin
 }
 
 }  // namespace
+
+namespace detail {
+int held_folder_of(std::string_view path, std::string& name) {
+    std::string_view folder, last;
+    // A '\\' is a character of a name to the system, a separator to a walk.
+    if (!t_scope || path.find('\\') != std::string_view::npos || !held_form(path, WalkTo::Parent, folder, last) ||
+        folder.empty())
+        return -1;
+    // Held already, or walked to now and kept, by the rule of every walk.
+    return walk(path, WalkTo::Container, false, 0, &name, nullptr);
+}
+}  // namespace detail
 
 bool resolve_trusted_path(std::string_view given, std::string& out) {
     out.clear();
@@ -456,7 +521,7 @@ HeldFolder::HeldFolder(int fd, std::string name, std::string resolved)
     : fd_(fd), name_(std::move(name)), resolved_(std::move(resolved)) {}
 
 HeldFolder::HeldFolder(HeldFolder&& other) noexcept
-    : fd_(other.fd_), name_(std::move(other.name_)), resolved_(std::move(other.resolved_)) {
+    : fd_(other.fd_), name_(std::move(other.name_)), resolved_(std::move(other.resolved_)), pending_(other.pending_) {
     other.fd_ = -1;
 }
 
@@ -467,8 +532,21 @@ HeldFolder& HeldFolder::operator=(HeldFolder&& other) noexcept {
         other.fd_ = -1;
         name_ = std::move(other.name_);
         resolved_ = std::move(other.resolved_);
+        pending_ = other.pending_;
     }
     return *this;
+}
+
+const std::string& HeldFolder::resolved() const {
+    if (pending_) {
+        // The system names the folder by its descriptor (the way up from
+        // a deep one costs as much as the way down, so it is not asked for
+        // every walk).
+        pending_ = false;
+        resolved_ = fd_ >= 0 ? folder_path(fd_) : std::string();
+        if (fd_ >= 0 && !name_.empty()) append_part(resolved_, name_);
+    }
+    return resolved_;
 }
 
 HeldFolder::~HeldFolder() {
@@ -477,8 +555,11 @@ HeldFolder::~HeldFolder() {
 
 HeldFolder HeldFolder::folder(std::string_view path, bool create, mode_t mode) {
     std::string resolved;
-    const int fd = walk(path, WalkTo::Folder, create, mode, nullptr, &resolved);
-    return HeldFolder(fd, {}, fd >= 0 ? resolved : std::string());
+    const bool later = through_descriptor(path);
+    const int fd = walk(path, WalkTo::Folder, create, mode, nullptr, later ? nullptr : &resolved);
+    HeldFolder held(fd, {}, fd >= 0 ? resolved : std::string());
+    held.pending_ = later;
+    return held;
 }
 
 HeldFolder HeldFolder::nearest(std::string_view path) {
@@ -489,8 +570,11 @@ HeldFolder HeldFolder::nearest(std::string_view path) {
 
 HeldFolder HeldFolder::parent_of(std::string_view path, bool create, mode_t mode) {
     std::string leaf, resolved;
-    const int fd = walk(path, WalkTo::Parent, create, mode, &leaf, &resolved);
-    return HeldFolder(fd, fd >= 0 ? leaf : std::string(), fd >= 0 ? resolved : std::string());
+    const bool later = through_descriptor(path);
+    const int fd = walk(path, WalkTo::Parent, create, mode, &leaf, later ? nullptr : &resolved);
+    HeldFolder held(fd, fd >= 0 ? leaf : std::string(), fd >= 0 ? resolved : std::string());
+    held.pending_ = later;
+    return held;
 }
 
 std::string HeldFolder::path() const {
