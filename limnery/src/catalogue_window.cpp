@@ -309,7 +309,7 @@ void TInhaltsFenster::SetupWindow() {
 
 bool TInhaltsFenster::LoadFolder() {
     std::error_code error;
-    const std::filesystem::path folder = std::filesystem::current_path(error);
+    std::filesystem::path folder = std::filesystem::current_path(error);
     if (error) return false;
     struct Entry {
         std::string Name;
@@ -327,15 +327,39 @@ bool TInhaltsFenster::LoadFolder() {
               [](const Entry& a, const Entry& b) { return limnery::Lower(a.Name) < limnery::Lower(b.Name); });
     int counter = -1, x = 0, y = 0, rowHeight = 0;
     const int count = static_cast<int>(entries.size());
-    // The folder is walked to once for all its pictures.
-    const win32::WalkScope held;
+    // The folder is walked to once for all its pictures; each is read in
+    // the folder its path names as its read begins.
+    win32::HeldFolders held;
     for (const Entry& e : entries) {
         if (!e.File) continue;
-        AddFolderPicture((folder / e.Name).string(), counter, x, y, rowHeight);
+        {
+            const win32::WalkScope scope(held);
+            if (scope.moved() && !FollowFolder(folder)) {
+                DeleteAll();
+                return false;
+            }
+            AddFolderPicture((folder / e.Name).string(), counter, x, y, rowHeight);
+        }
         if (!IsAlive(this)) return false;
         Status(limnery::ProgressText(counter, count).c_str());
     }
     ContentHeight = y + rowHeight;
+    return true;
+}
+
+bool TInhaltsFenster::FollowFolder(std::filesystem::path& folder) {
+    // The current folder is the folder listed wherever it went (its path
+    // now names another folder, or none); gone, it takes its thumbnails.
+    std::error_code error;
+    const std::filesystem::path now = std::filesystem::current_path(error);
+    if (error) return false;
+    const std::string from = folder.string() + "/", to = now.string() + "/";
+    for (TPicButton* b : Thumbnails()) {
+        const std::string name = b->PicName;
+        if (name.compare(0, from.size(), from) == 0)
+            b->PicName = to + name.substr(from.size());
+    }
+    folder = now;
     return true;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -97,6 +98,9 @@ public:
     // False where the set-up ends early.
     bool LoadCatalogue();
     bool LoadFolder();
+    // After the current folder `folder` has moved: its thumbnails and
+    // `folder` go where it is now; false when it is gone.
+    bool FollowFolder(std::filesystem::path& folder);
     void AddFolderPicture(const std::string& path, int& counter, int& x, int& y, int& rowHeight);
     void AddCatalogueThumbnail(int& counter, const std::string& entryPath, const std::string& folder, int x, int y);
     void RemoveThumbnail(TPicButton* button);

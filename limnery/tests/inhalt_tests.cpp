@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@
 #include "testkit/deep_paths.h"
 #include "testkit/environment.h"
 #include "testkit/pictures.h"
+#include "testkit/prompts.h"
 #include "testkit/window_input.h"
 #include "testkit/window_scripts.h"
 #include "owl/scroller.h"
@@ -207,6 +209,91 @@ TEST_F(Catalogue, AFolderPreviewShowsItsPicturesInRows) {
     EXPECT_TRUE(Prompts.record().empty());
     EXPECT_EQ(App->StatusText->GetText(), std::string("Bildervorschau fertig"));
     EXPECT_EQ(w->Thumbnails().back()->GetId(), 6);
+}
+
+// The preview of a folder that changes while it is made, at the box that
+// a broken catalogue in it shows between two pictures: every thumbnail is of
+// the picture its name names. The preview follows the current folder where
+// it goes (renamed, moved away with another put in its place) and ends
+// without thumbnails when it is gone.
+TEST_F(Catalogue, APreviewIsOfThePicturesItsThumbnailsName) {
+    Start();
+    Prompts.allow_unscripted(true);
+    const auto put = [&](const std::string& name, BYTE red, BYTE blue) {
+        TDib dib(64, 48, 24);
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x) {
+                BYTE* p = dib.GetRow(y) + 3 * x;
+                p[0] = blue, p[1] = 0, p[2] = red;
+            }
+        Tmp.write(name, "");
+        ASSERT_TRUE(dib.WriteFile(Tmp.file(name).c_str()));
+    };
+    // 'r' or 'b' by the first pixel of a picture, '?' for neither.
+    const auto colour = [](const TDib& d) {
+        const BYTE* p = d.GetRow(0);
+        return p[2] > p[0] + 100 ? 'r' : p[0] > p[2] + 100 ? 'b' : '?';
+    };
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& top)> change;
+        std::string folder;  // where the thumbnails' pictures are then ("" none)
+    };
+    namespace fs = std::filesystem;
+    const Case cases[] = {
+        {"left as it was", [](const std::string&) {}, "bilder"},
+        {"renamed", [](const std::string& top) { fs::rename(top + "bilder", top + "umbenannt"); }, "umbenannt"},
+        {"moved away, another put in its place",
+         [](const std::string& top) {
+             fs::rename(top + "bilder", top + "beiseite");
+             fs::rename(top + "neu", top + "bilder");
+         },
+         "beiseite"},
+        {"removed", [](const std::string& top) { fs::remove_all(top + "bilder"); }, ""},
+        {"removed, another put in its place",
+         [](const std::string& top) {
+             fs::remove_all(top + "bilder");
+             fs::rename(top + "neu", top + "bilder");
+         },
+         ""},
+        {"pictures added", [&](const std::string& top) { put(top.substr(Tmp.path().size()) + "bilder/d0.bmp", 0, 255); },
+         "bilder"},
+    };
+    const std::vector<std::string> names = {"a0.bmp", "a1.bmp", "c0.bmp", "c1.bmp", "c2.bmp"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string at = std::to_string(&c - cases) + "/";
+        const std::string top = Tmp.file(at);
+        for (const std::string& name : names) put(at + "bilder/" + name, 255, 0);
+        for (const char* name : {"a0.bmp", "a1.bmp", "c0.bmp", "c1.bmp"}) put(at + "neu/" + name, 0, 255);
+        Tmp.write(at + "bilder/b.cts", "kein Inhaltsverzeichnis");
+        fs::current_path(top + "bilder");
+        TInhaltsFenster* w = nullptr;
+        {
+            testkit::AtTheFirstBox change([&] { c.change(top); });
+            w = Open(top + "bilder", false);
+            EXPECT_TRUE(change.ran());
+        }
+        ASSERT_NE(w, nullptr);
+        std::vector<std::string> shown, expected;
+        for (TPicButton* b : w->Thumbnails()) {
+            shown.push_back(b->PicName);
+            ASSERT_TRUE(b->PicDib);
+            bool unreadable = false;
+            std::unique_ptr<TDib> picture(limnery::ReadPictureFile(b->PicName, "bmp", unreadable));
+            EXPECT_TRUE(picture) << b->PicName << ": a thumbnail of no picture";
+            if (picture) {
+                EXPECT_EQ(colour(*picture), colour(*b->PicDib)) << b->PicName;
+            }
+        }
+        if (!c.folder.empty())
+            for (const std::string& name : names) expected.push_back(top + c.folder + "/" + name);
+        EXPECT_EQ(shown, expected);
+        fs::current_path("/");
+        for (TWindow* child : Client().GetMDIChildren()) child->CloseWindow();
+        testkit::pump();
+        Prompts.clear();
+    }
 }
 
 TEST_F(Catalogue, SavedCatalogueReopensWithoutThePictures) {

@@ -487,8 +487,10 @@ void TFResize::WMDropFiles(TWMDropFiles& Message) {
     const UINT total = DragQueryFileA(drop, 0xFFFFFFFFu, nullptr, 0);
     const UINT T = CheckBox1->Checked() ? total : std::min<UINT>(1, total);
     int converted = 0, failed = 0;
-    // The folders of the files are walked to once for the whole drop.
-    const win32::WalkScope held;
+    // The folders of the files are walked to once for the whole drop; each
+    // file is read and its copy written in the folder its path names as its
+    // turn begins.
+    win32::HeldFolders held;
     for (UINT i = 0; i < T; ++i) {
         const UINT length = DragQueryFileA(drop, i, nullptr, 0);
         std::string buffer(length + 15 + 1, '\0');
@@ -496,6 +498,7 @@ void TFResize::WMDropFiles(TWMDropFiles& Message) {
         const String name(buffer.c_str());
         DropIndex = static_cast<int>(i) + 1;
         DropCount = static_cast<int>(T);
+        const win32::WalkScope scope(held);
         if (ConvertOne(name, T == 1))
             ++converted;
         else
@@ -522,9 +525,12 @@ void TFResize::RunBatch() {
     const int T = static_cast<int>(names.size());
     int converted = 0, failed = 0;
     {
-        // The folders of the files are walked to once for the whole batch.
-        const win32::WalkScope held;
+        // The folders of the files are walked to once for the whole batch;
+        // each file is read and its copy written in the folder its path
+        // names as its turn begins.
+        win32::HeldFolders held;
         for (const String& name : names) {
+            const win32::WalkScope scope(held);
             if (ConvertOne(name, false))
                 ++converted;
             else

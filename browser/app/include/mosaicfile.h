@@ -6,6 +6,7 @@
 #include <string>
 
 #include "codecs/CBrennFmt2Bmp.h"
+#include "win32/files.h"
 
 class MosaicFile : public CBrennFmt2Bmp {
 public:
@@ -41,6 +42,10 @@ protected:
 
 private:
     int cacheFits(const char* cache);
+    // The picture file the path names now, as reading it would reach it; 0 when there is none.
+    int pictureNow(win32::FileIdentity& id) const;
+    // Whether the cache file `cache` was made from that very file.
+    int madeFromPictureNow(const char* cache) const;
     void releasePicture();
     int thumbCx = 0, thumbCy = 0;
     int onDiskCx = 0, onDiskCy = 0;

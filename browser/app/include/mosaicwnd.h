@@ -414,6 +414,9 @@ protected:
     // The folders of the pictures and of their cache, walked to once for a
     // fill and held until it ends; the load ticks open their files in them.
     win32::HeldFolders loadFolders;
+    // Lets every thumbnail go: they were read through a folder that its path
+    // no longer names.
+    void releaseAllThumbnails();
 
     // dragging
     Slide* dragSlide = nullptr;

@@ -36,11 +36,18 @@ void MosaicWndBase::disableTmbLoadTimer() {
     }
 }
 
+void MosaicWndBase::releaseAllThumbnails() {
+    int last = order ? order->retLastOccupiedSlot() : -1;
+    for (int i = 0; i <= last; ++i) releaseThumbnail(slideAt(i));
+}
+
 int MosaicWndBase::loadBitmapBlock(int first) {
     if (typ != 0) return 0;
     int half = loadBlockSize / 2;
     if (first < 0) first = 0;
-    // A fill, from its start: its folders are walked to afresh.
+    // A fill, from its start: its folders are walked to afresh, and no
+    // thumbnail read through one that its path no longer names stays.
+    if (loadFolders.let_go_moved() > 0) releaseAllThumbnails();
     loadFolders.clear();
     for (int i = 0; i < first - half; ++i) releaseThumbnail(slideAt(i));
     enableTmbLoadTimer(0, first, first + 2 * half);
@@ -59,12 +66,21 @@ void MosaicWndBase::loadTick() {
         explicit Running(int& f) : flag(f) { flag = 1; }
         ~Running() { flag = 0; }
     } running(inLoadTick);
+    const win32::WalkScope held(loadFolders);
+    if (held.moved()) {
+        // A folder of the fill is no longer the one at its path (moved away,
+        // another put in its place): what was read through it is not what
+        // the slides name. The fill starts again on what is there now.
+        releaseAllThumbnails();
+        loadBitmapBlock(firstVisIdx);
+        update();
+        return;
+    }
     if (nextIdx > endIdx) {
         disableTmbLoadTimer();
         sendNotify(UM_LOADSTATE, 0, 0);
         return;
     }
-    const win32::WalkScope held(loadFolders);
     int fullRepaint = 0, singleRepaint = 0, fromCache = 1, loaded = 0;
     double step = nSlides > 0 ? 100.0 / nSlides : 0.0;
     Slide* s = slideAt(nextIdx);

@@ -1,7 +1,9 @@
 #include "mosaicfile.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -28,12 +30,26 @@ bool sameFile(const std::string& a, const std::string& b) {
            sa.st_ino == sb.st_ino;
 }
 
-// Whether `a` was modified before `b`.
-bool modifiedBefore(const char* a, const char* b) {
-    struct stat sa {}, sb {};
-    if (win32::stat_path(a, sa) != 0 || win32::stat_path(b, sb) != 0) return false;
-    if (sa.st_mtim.tv_sec != sb.st_mtim.tv_sec) return sa.st_mtim.tv_sec < sb.st_mtim.tv_sec;
-    return sa.st_mtim.tv_nsec < sb.st_mtim.tv_nsec;
+// The check a cache file carries, in its file header's two reserved words,
+// of the picture it was made from: that file's inode, size and modification
+// time, so that it stands for that very file and for no other that comes to
+// bear its name (a folder put in the place of another, a file copied over
+// with an older time). Never 0, which files of no such check hold.
+std::uint32_t sourceCheck(const win32::FileIdentity& id) {
+    std::uint64_t h = 0x9E3779B97F4A7C15ull;
+    for (std::uint64_t v : {id.inode, static_cast<std::uint64_t>(id.size), static_cast<std::uint64_t>(id.mtime_sec),
+                            static_cast<std::uint64_t>(id.mtime_nsec)}) {
+        h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+        h ^= h >> 31;
+        h *= 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 27;
+    }
+    const auto check = static_cast<std::uint32_t>(h ^ (h >> 32));
+    return check ? check : 1;
+}
+
+std::uint32_t checkIn(const BITMAPFILEHEADER& h) {
+    return static_cast<std::uint32_t>(h.bfReserved1) | static_cast<std::uint32_t>(h.bfReserved2) << 16;
 }
 
 }  // namespace
@@ -149,12 +165,14 @@ int MosaicFile::getData() {
     struct stat st {};
     if (!reached.empty() && ::lstat(reached.c_str(), &st) == 0) {
         fromCache = 1;
-        if (!hiColorFlag && S_ISREG(st.st_mode) && isTmbHiColor(reached.c_str())) {
+        // Only a cache file made from the very file the path names now stands for it.
+        const bool standsFor = S_ISREG(st.st_mode) && madeFromPictureNow(reached.c_str());
+        if (!hiColorFlag && standsFor && isTmbHiColor(reached.c_str())) {
             releasePicture();
             picturePresent = 1;
             return picturePresent;
         }
-        if (S_ISREG(st.st_mode) && cacheFits(reached.c_str())) return picturePresent;
+        if (standsFor && cacheFits(reached.c_str())) return picturePresent;
         fromCache = 0;
         releasePicture();
         setFileName(picture);
@@ -166,10 +184,29 @@ int MosaicFile::getData() {
     return picturePresent;
 }
 
+int MosaicFile::pictureNow(win32::FileIdentity& id) const {
+    const int fd = win32::open_for_reading(picturePath.getS());
+    struct stat st {};
+    const bool seen = fd >= 0 && ::fstat(fd, &st) == 0;
+    if (fd >= 0) ::close(fd);
+    if (seen) id = win32::identity_of(st);
+    return seen;
+}
+
+int MosaicFile::madeFromPictureNow(const char* cache) const {
+    win32::FileIdentity now;
+    std::string head;
+    if (!pictureNow(now) || !win32::read_regular_file(cache, head, sizeof(BITMAPFILEHEADER)) ||
+        head.size() < sizeof(BITMAPFILEHEADER))
+        return 0;
+    BITMAPFILEHEADER h{};
+    std::memcpy(&h, head.data(), sizeof h);
+    return checkIn(h) == sourceCheck(now);
+}
+
 // Reads the cache file (a regular file) and tells whether it may stand for
 // the picture.
 int MosaicFile::cacheFits(const char* cache) {
-    if (modifiedBefore(cache, picturePath.getS())) return 0;
     setFileName(cache);
     const int read = BitmapFile::getData();
     setFileName(cacheFile->getS());
@@ -242,10 +279,20 @@ int MosaicFile::getDataOfBase() {
 }
 
 int MosaicFile::createThumbnail() {
+    // The file the thumbnail is made from, as it was read: the cache file
+    // is tied to it, not to what the path may name by the time it is written.
+    win32::FileIdentity source;
+    bool tied = false;
     if (kind == 8) {
         createBitmapFromIcon(LoadIcon(nullptr, IDI_QUESTION));
+        tied = pictureNow(source);
     } else {
+        const win32::ReadRecord reads;
         picturePresent = getDataOfBase();
+        const std::vector<win32::FileIdentity>& read = reads.files();
+        tied = !read.empty() && std::all_of(read.begin(), read.end(),
+                                            [&](const win32::FileIdentity& f) { return f == read.front(); });
+        if (tied) source = read.front();
     }
     if (!picturePresent || !infoHeader) return 1;
     if (!hiColorFlag && infoHeader->biBitCount == 24) {
@@ -267,7 +314,12 @@ int MosaicFile::createThumbnail() {
             infoHeader->biClrImportant = static_cast<DWORD>(static_cast<std::uint64_t>(st.st_atim.tv_sec));
         if (!shrunk) reSizeSmaller(onDiskCx, onDiskCy, exactFlag);
     }
-    if (storeFlag) storeToDisk(cacheFile->getS());
+    if (storeFlag && tied && fileHeader) {
+        const std::uint32_t check = sourceCheck(source);
+        fileHeader->bfReserved1 = static_cast<WORD>(check & 0xFFFFu);
+        fileHeader->bfReserved2 = static_cast<WORD>(check >> 16);
+        storeToDisk(cacheFile->getS());
+    }
     return 1;
 }
 

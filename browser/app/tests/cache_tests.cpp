@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <functional>
 
 #include "mosaic_fixture.h"
 #include "testkit/pictures.h"
@@ -80,7 +82,7 @@ TEST_F(Cache, LayoutOfA24BitCacheFile) {
     ASSERT_EQ(12774u, c.size());
     EXPECT_EQ("BM", c.substr(0, 2));
     EXPECT_EQ(12774u, u32(c, 2));
-    EXPECT_EQ(0u, u32(c, 6));
+    EXPECT_NE(0u, u32(c, 6)) << "the check of the picture it was made from";
     EXPECT_EQ(54u, u32(c, 10));
     EXPECT_EQ(40u, u32(c, 14));
     EXPECT_EQ(80u, u32(c, 18));
@@ -137,10 +139,15 @@ TEST_F(Cache, ValidityRules) {
     };
     std::string pic = dir.write("p.bmp", bmpBytes(160, 120, grey));
     setTimes(pic, 1000, 1000);
+    // Each cache file of the table carries the check of this picture, as
+    // one the browser made of it does.
+    int made = -1;
+    delete thumb(pic, &made);
+    const std::string check = read(cacheOf(pic)).substr(6, 4);
     for (const Row& r : rows) {
         std::string tmb = cacheOf(pic);
-        win32::make_folders(tmb.substr(0, tmb.find_last_of('/')));
         std::string old = bmpBytes(r.w, r.h, [](int, int) { return 0x123456u; }, r.xPels, r.yPels);
+        old.replace(6, 4, check);
         FILE* f = std::fopen(tmb.c_str(), "wb");
         std::fwrite(old.data(), 1, old.size(), f);
         std::fclose(f);
@@ -220,13 +227,8 @@ TEST_F(Cache, OlderCacheGarbageAndFolders) {
     int fc = -1;
     delete thumb(pic, &fc);
     ASSERT_EQ(0, fc);
-    setTimes(pic, 5000, 5000);
-    setTimes(tmb, 5000, 5000);
     delete thumb(pic, &fc);
-    EXPECT_EQ(1, fc) << "same time";
-    setTimes(tmb, 4999, 4999);
-    delete thumb(pic, &fc);
-    EXPECT_EQ(0, fc) << "older than the picture";
+    ASSERT_EQ(1, fc);
     for (std::string junk : {std::string("not a bitmap at all"), read(tmb).substr(0, 100)}) {
         FILE* f = std::fopen(tmb.c_str(), "wb");
         std::fwrite(junk.data(), 1, junk.size(), f);
@@ -246,6 +248,85 @@ TEST_F(Cache, OlderCacheGarbageAndFolders) {
     EXPECT_EQ(0, stat(tmb.c_str(), &st));
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     delete t;
+}
+
+// The colour of the first pixel of a 24-bit picture (0xRRGGBB), -1 for none.
+long firstColour(const BYTE* pixels, const BITMAPINFOHEADER* h) {
+    if (!pixels || !h || h->biBitCount != 24) return -1;
+    return static_cast<long>(pixels[2]) << 16 | static_cast<long>(pixels[1]) << 8 | pixels[0];
+}
+
+unsigned red(int, int) { return 0xFF0000; }
+unsigned blue(int, int) { return 0x0000FF; }
+
+// A cache file stands only for the very file it was made from: whatever
+// else comes to bear the picture's name (another file of an older or the
+// same time, another folder put in the place of its folder) gets a
+// thumbnail of its own, and the cache file is made again of it.
+TEST_F(Cache, ACacheFileStandsOnlyForTheFileItWasMadeFrom) {
+    struct Row {
+        const char* what;
+        // Changes "pics/p.bmp" (red, time 1000), whose cache file was made.
+        std::function<void(const std::string& pic)> change;
+        int fromCache;
+        long shown;  // the thumbnail's colour, -1 none
+    };
+    auto blueFile = [&](long time) {
+        const std::string other = dir.write("other/p.bmp", bmpBytes(160, 120, blue));
+        setTimes(other, time, time);
+        return other;
+    };
+    const Row rows[] = {
+        {"left as it was", [](const std::string&) {}, 1, 0xFF0000},
+        {"the picture touched", [](const std::string& pic) { setTimes(pic, 1000, 3000); }, 0, 0xFF0000},
+        {"the cache file made older than the picture",
+         [&](const std::string& pic) { setTimes(cacheOf(pic), 500, 500); }, 1, 0xFF0000},
+        {"replaced by another picture of an older time",
+         [&](const std::string& pic) { ASSERT_EQ(0, ::rename(blueFile(500).c_str(), pic.c_str())); }, 0, 0x0000FF},
+        {"replaced by another picture of the same time",
+         [&](const std::string& pic) { ASSERT_EQ(0, ::rename(blueFile(1000).c_str(), pic.c_str())); }, 0, 0x0000FF},
+        {"its folder moved away, another of an older time put in its place",
+         [&](const std::string&) {
+             blueFile(500);
+             ASSERT_EQ(0, ::rename(dir.file("pics").c_str(), dir.file("aside").c_str()));
+             ASSERT_EQ(0, ::rename(dir.file("other").c_str(), dir.file("pics").c_str()));
+         },
+         0, 0x0000FF},
+        {"another picture's cache file copied over its own",
+         [&](const std::string& pic) {
+             const std::string other = blueFile(1000);
+             int fc = -1;
+             delete thumb(other, &fc);
+             ASSERT_EQ(0, ::rename(cacheOf(other).c_str(), cacheOf(pic).c_str()));
+         },
+         0, 0xFF0000},
+        {"removed", [](const std::string& pic) { ASSERT_EQ(0, ::unlink(pic.c_str())); }, 0, -1},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        for (const char* folder : {"pics", "aside", "other", "cache"}) std::filesystem::remove_all(dir.file(folder));
+        const std::string pic = dir.write("pics/p.bmp", bmpBytes(160, 120, red));
+        setTimes(pic, 1000, 1000);
+        int fc = -1;
+        delete thumb(pic, &fc);
+        ASSERT_EQ(0, fc);
+        r.change(pic);
+        MosaicFile* t = thumb(pic, &fc);
+        EXPECT_EQ(r.fromCache, fc);
+        EXPECT_EQ(r.shown, t->hasPicture() ? firstColour(t->retPixels(), t->retInfoHeader()) : -1);
+        delete t;
+        if (r.shown < 0) continue;
+        // The cache file is now of the picture shown, and stands for it.
+        const std::string c = read(cacheOf(pic));
+        ASSERT_GE(c.size(), 54u);
+        BITMAPINFOHEADER h{};
+        std::memcpy(&h, c.data() + 14, sizeof h);
+        ASSERT_LT(u32(c, 10), c.size());
+        EXPECT_EQ(r.shown, firstColour(reinterpret_cast<const BYTE*>(c.data()) + u32(c, 10), &h));
+        t = thumb(pic, &fc);
+        EXPECT_EQ(1, fc);
+        delete t;
+    }
 }
 
 TEST_F(Cache, HiColourOffLeavesTrueColourAlone) {

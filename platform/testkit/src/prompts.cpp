@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace testkit {
 
 ScriptedPrompts::ScriptedPrompts() { previous_ = win32::set_prompt_service(this); }
@@ -84,6 +86,19 @@ int ScriptedPrompts::message_box(HWND owner, const char* text, const char* capti
     }
     record_.push_back(r);
     return r.answer;
+}
+
+AtTheFirstBox::AtTheFirstBox(std::function<void()> step)
+    : step_(std::move(step)), previous_(win32::set_prompt_service(this)) {}
+
+AtTheFirstBox::~AtTheFirstBox() { win32::set_prompt_service(previous_); }
+
+int AtTheFirstBox::message_box(HWND owner, const char* text, const char* caption, UINT flags) {
+    if (!ran_) {
+        ran_ = true;
+        step_();
+    }
+    return previous_ ? previous_->message_box(owner, text, caption, flags) : win32::message_box_buttons(flags).ids[0];
 }
 
 }  // namespace testkit

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -57,6 +58,25 @@ private:
     std::vector<PromptRecord> record_;
     bool allow_unscripted_ = false;
     bool allow_unused_ = false;
+    win32::PromptService* previous_ = nullptr;
+};
+
+// While alive, runs `step` when the first box is shown, before the box goes
+// on to the service installed before (the scripted answers): for a change
+// that must land while a long operation stands at a box it shows.
+class AtTheFirstBox final : public win32::PromptService {
+public:
+    explicit AtTheFirstBox(std::function<void()> step);
+    ~AtTheFirstBox() override;
+    AtTheFirstBox(const AtTheFirstBox&) = delete;
+    AtTheFirstBox& operator=(const AtTheFirstBox&) = delete;
+    bool ran() const { return ran_; }
+
+    int message_box(HWND owner, const char* text, const char* caption, UINT flags) override;
+
+private:
+    std::function<void()> step_;
+    bool ran_ = false;
     win32::PromptService* previous_ = nullptr;
 };
 

@@ -232,6 +232,10 @@ public:
     ~HeldFolders();
     void clear();
     std::size_t size() const { return entries_.size(); }
+    // Lets go every folder that its path no longer reaches by the system's
+    // own lookup (moved away, removed, another folder or a link elsewhere
+    // put in its place); how many. A scope over kept folders does this first.
+    std::size_t let_go_moved();
 
 private:
     friend struct WalkScopeAccess;
@@ -249,9 +253,13 @@ private:
 // way from the root again, and a folder a walk reaches is kept there. So the
 // way to a folder is walked once, by the rule of HeldFolder; a folder on
 // that way swapped afterwards, for a link of another user's say, leads no
-// open elsewhere: the opens stay in the folder that was reached. A held
-// folder that has been removed is walked to again. Scopes nest; the
-// innermost keeps what is reached. Not to be moved to another thread.
+// open elsewhere: the opens stay in the folder that was reached, and in one
+// removed meanwhile nothing opens. Folders kept from one scope to the next
+// serve the next only while their paths still reach them
+// (HeldFolders::let_go_moved): a scope is one piece of work (a tick of a
+// fill, one file of a batch) done in the folders its paths name as it
+// begins. Scopes nest; the innermost keeps what is reached. Not to be moved
+// to another thread.
 class WalkScope {
 public:
     WalkScope();                                  // with folders of its own
@@ -259,12 +267,42 @@ public:
     ~WalkScope();
     WalkScope(const WalkScope&) = delete;
     WalkScope& operator=(const WalkScope&) = delete;
+    // Whether a kept folder was let go as its path no longer reached it:
+    // what was read through it before is not what that path names now.
+    bool moved() const { return moved_; }
 
 private:
     friend struct WalkScopeAccess;
     HeldFolders own_;
     HeldFolders* folders_;
     WalkScope* outer_;
+    bool moved_ = false;
+};
+
+// A regular file as its descriptor showed it when it was opened: which file
+// (device and inode), its size and its modification time.
+struct FileIdentity {
+    std::uint64_t device = 0, inode = 0;
+    std::int64_t size = 0, mtime_sec = 0, mtime_nsec = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+FileIdentity identity_of(const struct stat& st);
+
+// While alive on its thread, notes every regular file the layer opens there
+// for reading, as its descriptor showed it then: the files a reader really
+// read, whatever their paths name by now. Records nest; the innermost notes.
+class ReadRecord {
+public:
+    ReadRecord();
+    ~ReadRecord();
+    ReadRecord(const ReadRecord&) = delete;
+    ReadRecord& operator=(const ReadRecord&) = delete;
+    const std::vector<FileIdentity>& files() const { return files_; }
+
+private:
+    friend struct ReadNotes;
+    std::vector<FileIdentity> files_;
+    ReadRecord* outer_;
 };
 
 // The user's own folder for locks and sockets (ends with '/'):

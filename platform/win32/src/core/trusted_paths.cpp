@@ -54,10 +54,12 @@ void append_part(std::string& folder, std::string_view name) {
 }
 
 // `fd` when it is open on a regular file, blocking again for reads; else
-// closed, and -1 with errno ENOENT (EISDIR for a folder).
-int regular_only(int fd) {
+// closed, and -1 with errno ENOENT (EISDIR for a folder). `seen` gets what
+// the descriptor showed.
+int regular_only(int fd, struct stat* seen = nullptr) {
     if (fd < 0) return -1;
-    struct stat st {};
+    struct stat own {};
+    struct stat& st = seen ? *seen : own;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         const int err = S_ISDIR(st.st_mode) ? EISDIR : ENOENT;
         ::close(fd);
@@ -69,13 +71,28 @@ int regular_only(int fd) {
     return fd;
 }
 
+thread_local ReadRecord* t_record = nullptr;
+
+}  // namespace
+
+struct ReadNotes {
+    static void note(const struct stat& st) {
+        if (t_record) t_record->files_.push_back(identity_of(st));
+    }
+};
+
+namespace {
+
 // The regular file `name` in the folder `dir`, opened with `flags`, a link
 // there not followed (-1, errno ELOOP), as regular_only gives it; truncated
-// only once it is known to be a regular file.
+// only once it is known to be a regular file. One opened for reading is
+// noted in the thread's ReadRecord.
 int open_regular_in(int dir, const std::string& name, int flags = O_RDONLY) {
     const bool truncate = (flags & O_TRUNC) && (flags & O_ACCMODE) != O_RDONLY;
+    struct stat st {};
     const int fd = regular_only(
-        ::openat(dir, name.c_str(), (flags & ~O_TRUNC) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW, 0666));
+        ::openat(dir, name.c_str(), (flags & ~O_TRUNC) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW, 0666), &st);
+    if (fd >= 0 && (flags & O_ACCMODE) == O_RDONLY) ReadNotes::note(st);
     if (fd >= 0 && truncate && ::ftruncate(fd, 0) != 0) {
         const int err = errno;
         ::close(fd);
@@ -315,6 +332,32 @@ bool held_form(std::string_view path, WalkTo to, std::string_view& folder, std::
 // The most folders one set holds; the oldest goes first.
 constexpr std::size_t kMostHeld = 64;
 
+// Whether the absolute path `key`, looked up by the system with every link
+// on it followed, leads to the folder `fd`. A path longer than one lookup
+// takes is looked up a run of whole parts at a time.
+bool path_reaches(const std::string& key, int fd) {
+    struct stat held {}, now {};
+    if (::fstat(fd, &held) != 0) return false;
+    if (key.size() < PATH_MAX) {
+        if (::stat(key.c_str(), &now) != 0) return false;
+    } else {
+        int cur = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        for (std::size_t at = 1; cur >= 0 && at < key.size();) {
+            std::size_t end = key.size();
+            if (end - at >= PATH_MAX) end = key.rfind('/', at + PATH_MAX - 1);
+            const int next = end > at ? ::openat(cur, key.substr(at, end - at).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)
+                                      : -1;
+            ::close(cur);
+            cur = next;
+            at = end + 1;
+        }
+        const bool looked = cur >= 0 && ::fstat(cur, &now) == 0;
+        if (cur >= 0) ::close(cur);
+        if (!looked) return false;
+    }
+    return now.st_dev == held.st_dev && now.st_ino == held.st_ino;
+}
+
 thread_local WalkScope* t_scope = nullptr;
 
 }  // namespace
@@ -335,15 +378,6 @@ struct WalkScopeAccess {
                 }
         return best;
     }
-    static void drop(HeldFolders* in, const Entry* e) {
-        auto& v = in->entries_;
-        for (auto it = v.begin(); it != v.end(); ++it)
-            if (&*it == e) {
-                ::close(it->fd);
-                v.erase(it);
-                return;
-            }
-    }
     static void keep(const std::string& key, int fd, const std::string& resolved) {
         const int own = reopened(fd);
         if (own < 0) return;
@@ -355,14 +389,6 @@ struct WalkScopeAccess {
         v.push_back({key, own, resolved});
     }
 
-    // `e` when its folder still stands in a folder; else dropped, and null.
-    static Entry* standing(Entry* e, HeldFolders* in) {
-        struct stat st {};
-        if (!e || (::fstat(e->fd, &st) == 0 && st.st_nlink > 0)) return e;
-        drop(in, e);
-        return nullptr;
-    }
-
     // The walk of a path in held form (held_form) whose folder part is
     // a held folder's path: from that folder on, without looking at the
     // rest of the path. False when no such folder is held.
@@ -370,7 +396,7 @@ struct WalkScopeAccess {
                           std::string* leaf, std::string* resolved, int& result) {
         HeldFolders* in = nullptr;
         Entry* e = longest(folder, &in);
-        if (!e || e->key.size() != folder.size() || !standing(e, in)) return false;
+        if (!e || e->key.size() != folder.size()) return false;
         const int cur = reopened(e->fd);
         if (to == WalkTo::Folder) {
             if (cur >= 0 && resolved) *resolved = e->resolved;
@@ -397,41 +423,38 @@ struct WalkScopeAccess {
             key += '/';
             key += parts[i];
         }
-        for (;;) {
-            HeldFolders* in = nullptr;
-            Entry* found = longest(key, &in);
-            Entry* e = standing(found, in);
-            // One removed meanwhile is walked to again.
-            if (found && !e) continue;
-            int cur = -1;
-            std::string done;
-            std::deque<std::string> rest;
-            if (e) {
-                cur = reopened(e->fd);
-                done = e->resolved;
-                const auto held_parts = static_cast<std::size_t>(std::count(e->key.begin(), e->key.end(), '/'));
-                // The parts of the current folder and of the path after the held folder's.
-                std::deque<std::string> all;
-                push_parts(all, base == "/" ? std::string_view() : std::string_view(base), false);
-                all.insert(all.end(), parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(folder_parts));
-                rest.assign(all.begin() + static_cast<std::ptrdiff_t>(held_parts), all.end());
-            } else {
-                cur = ::open(base == "/" ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-                done = base;
-                rest.assign(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(folder_parts));
-            }
-            if (!rest.empty()) {
-                cur = walk_parts(cur, done, std::move(rest), WalkTo::Folder, create, mode, nullptr, &done);
-                if (cur >= 0) keep(key, cur, done);
-            }
-            if (cur < 0 || to == WalkTo::Folder) {
-                if (cur >= 0 && resolved) *resolved = done;
-                result = cur;
-                return true;
-            }
-            result = walk_parts(cur, done, std::deque<std::string>{parts.back()}, to, create, mode, leaf, resolved);
+        // A held folder removed meanwhile stays the one walked from: nothing
+        // opens in it, and nothing elsewhere in its place.
+        HeldFolders* in = nullptr;
+        const Entry* e = longest(key, &in);
+        int cur = -1;
+        std::string done;
+        std::deque<std::string> rest;
+        if (e) {
+            cur = reopened(e->fd);
+            done = e->resolved;
+            const auto held_parts = static_cast<std::size_t>(std::count(e->key.begin(), e->key.end(), '/'));
+            // The parts of the current folder and of the path after the held folder's.
+            std::deque<std::string> all;
+            push_parts(all, base == "/" ? std::string_view() : std::string_view(base), false);
+            all.insert(all.end(), parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(folder_parts));
+            rest.assign(all.begin() + static_cast<std::ptrdiff_t>(held_parts), all.end());
+        } else {
+            cur = ::open(base == "/" ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+            done = base;
+            rest.assign(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(folder_parts));
+        }
+        if (!rest.empty()) {
+            cur = walk_parts(cur, done, std::move(rest), WalkTo::Folder, create, mode, nullptr, &done);
+            if (cur >= 0) keep(key, cur, done);
+        }
+        if (cur < 0 || to == WalkTo::Folder) {
+            if (cur >= 0 && resolved) *resolved = done;
+            result = cur;
             return true;
         }
+        result = walk_parts(cur, done, std::deque<std::string>{parts.back()}, to, create, mode, leaf, resolved);
+        return true;
     }
 };
 
@@ -511,11 +534,38 @@ void HeldFolders::clear() {
     entries_.clear();
 }
 
+std::size_t HeldFolders::let_go_moved() {
+    std::size_t gone = 0;
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        if (path_reaches(it->key, it->fd)) {
+            ++it;
+            continue;
+        }
+        ::close(it->fd);
+        it = entries_.erase(it);
+        ++gone;
+    }
+    return gone;
+}
+
 WalkScope::WalkScope() : folders_(&own_), outer_(t_scope) { t_scope = this; }
 
-WalkScope::WalkScope(HeldFolders& folders) : folders_(&folders), outer_(t_scope) { t_scope = this; }
+WalkScope::WalkScope(HeldFolders& folders)
+    : folders_(&folders), outer_(t_scope), moved_(folders.let_go_moved() > 0) {
+    t_scope = this;
+}
 
 WalkScope::~WalkScope() { t_scope = outer_; }
+
+FileIdentity identity_of(const struct stat& st) {
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+            static_cast<std::int64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtim.tv_sec),
+            static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
+}
+
+ReadRecord::ReadRecord() : outer_(t_record) { t_record = this; }
+
+ReadRecord::~ReadRecord() { t_record = outer_; }
 
 HeldFolder::HeldFolder(int fd, std::string name, std::string resolved)
     : fd_(fd), name_(std::move(name)), resolved_(std::move(resolved)) {}

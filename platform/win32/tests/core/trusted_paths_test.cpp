@@ -2,6 +2,7 @@
 // wait on a FIFO or read what is no regular file.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
@@ -642,8 +643,9 @@ TEST(ReadOnlyFiles, AreNotReplaced) {
 
 // What a walk scope does with a folder it holds when the folder's path is
 // changed under it: the reads and saves in the scope stay in the folder
-// reached first, a folder removed is walked to again, and after the scope the
-// path is walked again by the rule of links.
+// reached first, in a folder removed nothing opens (not even in a new one in
+// its place), and after the scope the path is walked again by the rule of
+// links.
 TEST(WalkScopes, KeepTheFolderReachedWhateverHappensToItsPath) {
     NEED_OTHER_USER();
     struct Case {
@@ -670,7 +672,7 @@ TEST(WalkScopes, KeepTheFolderReachedWhateverHappensToItsPath) {
              std::filesystem::remove_all(tmp.file("bilder"));
              tmp.write("bilder/b.txt", "neu b");
          },
-         "b.txt", "neu b", "neu b"},
+         "b.txt", "", "neu b"},
         {"left as it was", [](const testkit::TempFolder&) {}, "unter/c.txt", "bilder c", "bilder c"},
     };
     for (const Case& c : cases) {
@@ -703,7 +705,8 @@ TEST(WalkScopes, KeepTheFolderReachedWhateverHappensToItsPath) {
 }
 
 // A scope kept by its owner from one use to the next holds its folders until
-// cleared; scopes nest, and the folders of an inner one go with it.
+// cleared, or until their paths no longer reach them; scopes nest, and the
+// folders of an inner one go with it.
 TEST(WalkScopes, HeldFoldersLastUntilClearedAndNestedScopesEnd) {
     testkit::TempFolder tmp;
     tmp.write("bilder/a.txt", "alt");
@@ -719,9 +722,22 @@ TEST(WalkScopes, HeldFoldersLastUntilClearedAndNestedScopesEnd) {
     win32::HeldFolders kept;
     { const win32::WalkScope scope(kept); EXPECT_EQ(read(), "alt"); }
     EXPECT_EQ(kept.size(), 1u);
+    {
+        const win32::WalkScope scope(kept);
+        EXPECT_FALSE(scope.moved());
+        EXPECT_EQ(read(), "alt");
+    }
+    EXPECT_EQ(kept.size(), 1u);
     swap("neu");
-    { const win32::WalkScope scope(kept); EXPECT_EQ(read(), "alt"); }
+    {
+        // The folder moved away is let go: the scope reads what the path names.
+        const win32::WalkScope scope(kept);
+        EXPECT_TRUE(scope.moved());
+        EXPECT_EQ(read(), "neu");
+    }
+    EXPECT_EQ(kept.size(), 1u);
     kept.clear();
+    EXPECT_EQ(kept.size(), 0u);
     { const win32::WalkScope scope(kept); EXPECT_EQ(read(), "neu"); }
     {
         const win32::WalkScope outer;
@@ -933,6 +949,150 @@ TEST(DeepPaths, DriveAndVolumeAreTheMountsHoldingAPathThousandsOfFoldersDown) {
         struct stat st {};
         ASSERT_EQ(win32::stat_path(c.path, st), 0);
         EXPECT_EQ(serial, static_cast<DWORD>(st.st_dev));
+    }
+}
+
+// Everything below the entry `name` of the folder `dir`, and the entry;
+// by the folder's descriptor, so a tree of any depth goes.
+void remove_below(int dir, const char* name) {
+    const int fd = ::openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+        if (DIR* d = ::fdopendir(fd)) {
+            while (const dirent* e = ::readdir(d))
+                if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                    remove_below(::dirfd(d), e->d_name);
+            ::closedir(d);
+        } else {
+            ::close(fd);
+        }
+        ::unlinkat(dir, name, AT_REMOVEDIR);
+    } else {
+        ::unlinkat(dir, name, 0);
+    }
+}
+
+// Writes `text` into the file `name` below the folder `dir`, making the
+// folders on its way; by the folder's descriptor, at any depth.
+void write_at(int dir, const std::string& name, const char* text) {
+    for (std::size_t slash = name.find('/'); slash != std::string::npos; slash = name.find('/', slash + 1))
+        ::mkdirat(dir, name.substr(0, slash).c_str(), 0755);
+    const int fd = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << name;
+    ASSERT_EQ(::write(fd, text, std::strlen(text)), static_cast<ssize_t>(std::strlen(text)));
+    ::close(fd);
+}
+
+// What becomes of folders kept from one scope to the next when something
+// happens to their paths in between: a folder its path no longer reaches is
+// let go (the next scope says so) and the path is walked again by the rule
+// of links; one its path still reaches is read from as held, even where a
+// fresh walk would refuse the way to it. Also for paths longer than the
+// system looks up at once.
+TEST(WalkScopes, KeptFoldersServeOnlyWhileTheirPathsReachThem) {
+    NEED_OTHER_USER();
+    struct Case {
+        const char* what;
+        // Changes, in the folder `top`, the folder "oben/bilder" (holding
+        // "a.txt": "alt") after the first scope; "frisch/bilder" holds
+        // "a.txt": "neu", the private "privat" "a.txt": "privat".
+        std::function<void(int top)> change;
+        bool moved;          // the second scope lets the folder go
+        const char* within;  // what it reads of "oben/bilder/a.txt" ("" refused)
+    };
+    auto move_away = [](int top) { ASSERT_EQ(::renameat(top, "oben/bilder", top, "beiseite"), 0); };
+    auto link = [](int top, const char* to, uid_t owner) {
+        ASSERT_EQ(::symlinkat(to, top, "oben/bilder"), 0);
+        ASSERT_EQ(::fchownat(top, "oben/bilder", owner, owner, AT_SYMLINK_NOFOLLOW), 0);
+    };
+    const Case cases[] = {
+        {"left as it was", [](int) {}, false, "alt"},
+        {"a file added", [](int top) { write_at(top, "oben/bilder/b.txt", "b"); }, false, "alt"},
+        {"renamed", [&](int top) { move_away(top); }, true, ""},
+        {"removed", [](int top) { remove_below(top, "oben/bilder"); }, true, ""},
+        {"moved away, another put in its place",
+         [&](int top) {
+             move_away(top);
+             ASSERT_EQ(::renameat(top, "frisch/bilder", top, "oben/bilder"), 0);
+         },
+         true, "neu"},
+        {"removed, made anew",
+         [](int top) {
+             remove_below(top, "oben/bilder");
+             write_at(top, "oben/bilder/a.txt", "neu");
+         },
+         true, "neu"},
+        {"the folder above moved away, another put in its place",
+         [](int top) {
+             ASSERT_EQ(::renameat(top, "oben", top, "alt-oben"), 0);
+             ASSERT_EQ(::renameat(top, "frisch", top, "oben"), 0);
+         },
+         true, "neu"},
+        {"swapped for the user's own link elsewhere",
+         [&](int top) {
+             move_away(top);
+             link(top, "../frisch/bilder", ::geteuid());
+         },
+         true, "neu"},
+        {"swapped for another user's link elsewhere",
+         [&](int top) {
+             move_away(top);
+             link(top, "../privat", kOtherUser);
+         },
+         true, ""},
+        {"moved away, another user's link to it put in its place",
+         [&](int top) {
+             move_away(top);
+             link(top, "../beiseite", kOtherUser);
+         },
+         false, "alt"},
+    };
+    for (const bool deep : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (deep ? ", deep" : ""));
+            testkit::TempFolder tmp;
+            // Deep: the folders stand below 20 folders of long names, 4800
+            // bytes down.
+            std::string top = tmp.path();
+            if (deep) {
+                top += "d/";
+                for (int i = 0; i < 20; ++i) top += std::string(239, 'e') + "/";
+            }
+            ASSERT_TRUE(win32::make_folders(top));
+            ASSERT_EQ(deep, top.size() > PATH_MAX);
+            const win32::HeldFolder base = win32::HeldFolder::folder(top);
+            ASSERT_TRUE(base.ok());
+            write_at(base.fd(), "oben/bilder/a.txt", "alt");
+            write_at(base.fd(), "frisch/bilder/a.txt", "neu");
+            write_at(base.fd(), "privat/a.txt", "privat");
+            ASSERT_EQ(::fchmodat(base.fd(), "privat", 0700, 0), 0);
+            const auto read = [&] {
+                std::string bytes;
+                return win32::read_regular_file(top + "oben/bilder/a.txt", bytes) ? bytes : std::string();
+            };
+            win32::HeldFolders kept;
+            {
+                const win32::WalkScope scope(kept);
+                ASSERT_EQ(read(), "alt");
+            }
+            ASSERT_EQ(kept.size(), 1u);
+            c.change(base.fd());
+            {
+                const win32::WalkScope scope(kept);
+                EXPECT_EQ(scope.moved(), c.moved);
+                EXPECT_EQ(read(), c.within);
+            }
+            {
+                // The next scope finds nothing moved.
+                const win32::WalkScope scope(kept);
+                EXPECT_FALSE(scope.moved());
+                EXPECT_EQ(read(), c.within);
+            }
+            if (deep) {
+                const int folder = ::open(tmp.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+                remove_below(folder, "d");
+                ::close(folder);
+            }
+        }
     }
 }
 

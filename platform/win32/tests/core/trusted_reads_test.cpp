@@ -87,6 +87,47 @@ const Road kRoads[] = {
      }},
 };
 
+// Each read road notes in the record alive on its thread the file it opened,
+// as that file was: still that file once another has taken its name. A
+// write notes nothing, nor a read refused; an inner record takes the notes
+// of its time, and the outer keeps its own.
+TEST(ReadRecords, NoteTheFileEachRoadRead) {
+    const auto identity = [](const std::string& path) {
+        struct stat st {};
+        EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+        return win32::identity_of(st);
+    };
+    for (const Road& road : kRoads) {
+        SCOPED_TRACE(road.what);
+        testkit::TempFolder tmp;
+        const std::string path = tmp.write("bild.jpg", kShared);
+        const win32::FileIdentity was = identity(path);
+        win32::ReadRecord outer;
+        {
+            const win32::ReadRecord inner;
+            ASSERT_EQ(road.read(path), std::optional<std::string>(kShared));
+            ::rename(tmp.write("neu.jpg", kSecret).c_str(), path.c_str());
+            ASSERT_FALSE(inner.files().empty());
+            for (const win32::FileIdentity& f : inner.files()) EXPECT_EQ(f, was);
+            EXPECT_NE(identity(path), was);
+        }
+        EXPECT_TRUE(outer.files().empty());
+        EXPECT_FALSE(road.read(tmp.file("fehlt.jpg")));
+        EXPECT_TRUE(outer.files().empty());
+        ASSERT_TRUE(win32::replace_file(path, kShared));
+        ASSERT_TRUE(CloseHandle(CreateFile(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                           FILE_ATTRIBUTE_NORMAL, nullptr)));
+        EXPECT_TRUE(outer.files().empty());
+        ASSERT_TRUE(road.read(path));
+        ASSERT_FALSE(outer.files().empty());
+        EXPECT_EQ(outer.files().back(), identity(path));
+    }
+    const win32::ReadRecord none;
+    std::string bytes;
+    EXPECT_FALSE(win32::read_regular_file("/", bytes));
+    EXPECT_TRUE(none.files().empty());
+}
+
 TEST(TrustedReads, LinksAreFollowedOnlyWhenTheyAreTheUsersOwn) {
     if (!testkit::can_act_as_other_user()) GTEST_SKIP() << "needs root to plant another user's files";
     for (const Road& road : kRoads) {
