@@ -491,6 +491,46 @@ TEST_F(Catalogue, AFolderPreviewThousandsOfFoldersDownShowsItsPictures) {
     EXPECT_TRUE(Prompts.record().empty());
 }
 
+// The catalogue of that folder's preview names the folder and the volume
+// holding it (a CD mounted 500 folders above it); opened again, it shows the
+// thumbnails under the pictures' names there, and the volume is the one it
+// names.
+TEST_F(Catalogue, ACatalogueOfAFolderThousandsOfFoldersDownNamesItsFolderAndVolume) {
+    Start();
+    std::filesystem::create_directories(Tmp.file("tief"));
+    const std::string deep = testkit::make_deep_folders(Tmp.file("tief"), 3000);
+    std::string cd = deep.substr(0, deep.size() - 2 * 500);
+    cd.pop_back();
+    testkit::FakeMounts mounts("22 1 8:1 / / rw - ext4 /dev/sda1 rw\n31 22 11:0 / " + cd +
+                               " ro - iso9660 /dev/sr0 ro\n");
+    mounts.set_label("/dev/sda1", "SYSTEM");
+    mounts.set_label("/dev/sr0", "URLAUB");
+    Bmp("a.bmp", 200, 100);
+    Bmp("b.bmp", 100, 100);
+    for (const char* name : {"a.bmp", "b.bmp"}) testkit::write_deep_file(deep + name, Tmp.read(name));
+    {
+        const int folder = testkit::open_deep_folder(deep);
+        ASSERT_GE(folder, 0);
+        ASSERT_EQ(::fchdir(folder), 0);
+        ::close(folder);
+    }
+    TInhaltsFenster* w = Open(deep.substr(0, deep.size() - 1), false);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->Thumbnails().size(), 2u);
+    std::string path = Tmp.file("k.cts");
+    w->CurrentButton->SaveCatalogue(path);
+    const limnery::CatalogueReading saved = limnery::DecodeCatalogue(Tmp.read("k.cts"));
+    EXPECT_TRUE(saved.Data.Folder + "/" == deep);
+    EXPECT_EQ(saved.Data.Volume, "URLAUB");
+    EXPECT_EQ(saved.Data.Entries, (std::vector<limnery::CatalogueEntry>{{0, 0, "a.bmp"}, {128, 0, "b.bmp"}}));
+    TInhaltsFenster* again = Open(Tmp.file("k.cts"), true);
+    ASSERT_NE(again, nullptr);
+    ASSERT_EQ(again->Thumbnails().size(), 2u);
+    EXPECT_TRUE(again->Thumbnails()[1]->PicName == deep + "b.bmp");
+    EXPECT_FALSE(limnery::CheckCatalogueVolume(saved.Data.Folder, true, "URLAUB"));
+    EXPECT_TRUE(Prompts.record().empty());
+}
+
 }  // namespace
 
 namespace {
