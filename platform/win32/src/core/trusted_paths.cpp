@@ -4,6 +4,7 @@
 #include "win32/files.h"
 #include "win32/services.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/stat.h>
@@ -17,6 +18,7 @@
 #include <deque>
 #include <new>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 namespace win32 {
@@ -108,13 +110,64 @@ namespace {
 
 constexpr std::string_view kHeldPrefix = "/proc/self/fd/";
 
-// The path of the folder open as `fd` as the system names it; "/" when it
-// cannot (a path longer than the system names).
+// The path of the folder `fd` found by going up from it, each folder's name
+// the entry of its parent that is that folder: for a folder deeper than the
+// system names. "/" when a step up cannot be read.
+std::string path_going_up(int fd) {
+    std::vector<std::string> names;  // from the folder up
+    int cur = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    struct stat here {};
+    if (cur < 0 || ::fstat(cur, &here) != 0) {
+        if (cur >= 0) ::close(cur);
+        return "/";
+    }
+    bool whole = false;
+    for (;;) {
+        const int up = ::openat(cur, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        struct stat above {};
+        if (up < 0 || ::fstat(up, &above) != 0) {
+            if (up >= 0) ::close(up);
+            break;
+        }
+        if (above.st_dev == here.st_dev && above.st_ino == here.st_ino) {  // the root
+            ::close(up);
+            whole = true;
+            break;
+        }
+        std::string found;
+        if (DIR* dir = ::fdopendir(::fcntl(up, F_DUPFD_CLOEXEC, 0))) {
+            while (const dirent* e = ::readdir(dir)) {
+                struct stat st {};
+                if (std::string_view(e->d_name) == "." || std::string_view(e->d_name) == "..") continue;
+                if (::fstatat(up, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == here.st_dev &&
+                    st.st_ino == here.st_ino) {
+                    found = e->d_name;
+                    break;
+                }
+            }
+            ::closedir(dir);
+        }
+        ::close(cur);
+        cur = up;
+        here = above;
+        if (found.empty()) break;
+        names.push_back(std::move(found));
+    }
+    ::close(cur);
+    if (!whole) return "/";
+    std::string path;
+    for (auto it = names.rbegin(); it != names.rend(); ++it) path += "/" + *it;
+    return path.empty() ? std::string("/") : path;
+}
+
+// The path of the folder open as `fd` as the system names it, or found by
+// going up from it where the system names none that long; "/" when neither
+// can be had.
 std::string folder_path(int fd) {
     char shown[PATH_MAX];
     const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), shown, sizeof shown);
     if (n > 0 && static_cast<std::size_t>(n) < sizeof shown) return std::string(shown, static_cast<std::size_t>(n));
-    return "/";
+    return n < 0 && errno == ENAMETOOLONG ? path_going_up(fd) : std::string("/");
 }
 
 // Whether `path` goes through a descriptor ("/proc/self/fd/N/...").

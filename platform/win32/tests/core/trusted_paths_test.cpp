@@ -846,7 +846,8 @@ TEST(DeepPaths, EveryReadAndWriteTakesAFileThousandsOfFoldersDown) {
 
 // The calls on folders and on what stands in them take a folder 3000 deep:
 // attributes, the search, making folders, deleting, the current folder and
-// paths relative to it, and the walk's path with a missing rest.
+// paths relative to it, the walk's path with a missing rest, and the path of
+// a walk on through a held folder's descriptor.
 TEST(DeepPaths, EveryFolderCallTakesAFolderThousandsOfFoldersDown) {
     DeepFolder deep;
     testkit::write_deep_file(deep.path + "b.jpg", "b");
@@ -871,7 +872,14 @@ TEST(DeepPaths, EveryFolderCallTakesAFolderThousandsOfFoldersDown) {
     EXPECT_TRUE(win32::make_folders(deep.path + "neu/ordner", 0700));
     EXPECT_EQ(testkit::names_in_deep_folder(deep.path + "neu"), std::vector<std::string>{"ordner"});
     EXPECT_EQ(_mkdir((deep.path + "zweiter").c_str()), 0);
-    EXPECT_TRUE(win32::HeldFolder::folder(deep.path + "zweiter").ok());
+    {
+        // A walk on through a held folder's descriptor names the path it reached.
+        const win32::HeldFolder held = win32::HeldFolder::folder(deep.path + "zweiter");
+        ASSERT_TRUE(held.ok());
+        const win32::HeldFolder through = win32::HeldFolder::parent_of(held.path_of("bild.jpg"));
+        ASSERT_TRUE(through.ok());
+        EXPECT_TRUE(through.resolved() == deep.path + "zweiter/bild.jpg") << through.resolved().size();
+    }
     EXPECT_TRUE(DeleteFile((deep.path + "c.txt").c_str()));
     EXPECT_TRUE(win32::delete_regular_file(deep.path + "b.jpg"));
     EXPECT_FALSE(win32::delete_regular_file(deep.path + "neu"));
