@@ -66,6 +66,13 @@ void MosaicWndBase::loadTick() {
         explicit Running(int& f) : flag(f) { flag = 1; }
         ~Running() { flag = 0; }
     } running(inLoadTick);
+    // The end needs no look at the folders (a look at a deep one costs a
+    // walk down its whole path).
+    if (nextIdx > endIdx) {
+        disableTmbLoadTimer();
+        sendNotify(UM_LOADSTATE, 0, 0);
+        return;
+    }
     const win32::WalkScope held(loadFolders);
     if (held.moved()) {
         // A folder of the fill is no longer the one at its path (moved away,
@@ -74,11 +81,6 @@ void MosaicWndBase::loadTick() {
         releaseAllThumbnails();
         loadBitmapBlock(firstVisIdx);
         update();
-        return;
-    }
-    if (nextIdx > endIdx) {
-        disableTmbLoadTimer();
-        sendNotify(UM_LOADSTATE, 0, 0);
         return;
     }
     int fullRepaint = 0, singleRepaint = 0, fromCache = 1, loaded = 0;
