@@ -6,7 +6,10 @@
 // 12 folders deep, and 20 JPEGs of 800 x 600 3000 folders deep (Deep: a path
 // of over 6000 bytes, longer than one system call takes), of which the
 // mosaic lists all and loads the block around the ones shown ("thumbnails";
-// "top_ms_cpu_each": the shallow fill's processor time a thumbnail).
+// "top_ms_cpu_each": the shallow fill's processor time a thumbnail;
+// "walk_ms_cpu": one walk of the layer down the deep folder's path, and
+// "extra_in_walks": what the deep fill costs beyond the shallow one, in
+// such walks).
 // The deep folder holds hard links to the top folder's files, so both fills
 // read the same bytes. Offscreen, one thread.
 //   QT_QPA_PLATFORM=offscreen taskset -c 3 browser/app/browser_depth_bench
@@ -31,6 +34,7 @@
 #include "testkit/picture_files.h"
 #include "testkit/pictures.h"
 #include "testkit/processor_time.h"
+#include "win32/files.h"
 
 namespace {
 
@@ -110,12 +114,27 @@ void DeepAgainstTop(benchmark::State& state, const Set& set, bool cold) {
         thumbnails = shown;
         return spent;
     };
-    const testkit::Spent top =
-        testkit::InTurns(state, [&] { return fill(set.deep); }, [&] { return fill(set.top); });
+    // The floor a deep folder sets: one walk of the layer down its path,
+    // taken after each deep fill, outside its time.
+    testkit::Spent walks;
+    int walked = 0;
+    auto deep = [&] {
+        const testkit::Spent spent = fill(set.deep);
+        walks += testkit::spent([&] { benchmark::DoNotOptimize(win32::HeldFolder::folder(set.deep).ok()); });
+        ++walked;
+        return spent;
+    };
+    const testkit::Spent top = testkit::InTurns(state, deep, [&] { return fill(set.top); });
     if (short_fill) state.SkipWithError("a fill listed fewer pictures or made fewer thumbnails than it loads");
     state.counters["thumbnails"] = thumbnails;
     const double n = static_cast<double>(thumbnails) * static_cast<double>(state.iterations());
     state.counters["top_ms_cpu_each"] = n > 0 ? 1e3 * top.cpu / n : 0;
+    // What the deep fill costs beyond the shallow one, in walks down its path.
+    const double walk = walked > 0 ? walks.cpu / walked : 0;
+    const double topFill = state.iterations() > 0 ? top.cpu / static_cast<double>(state.iterations()) : 0;
+    state.counters["walk_ms_cpu"] = 1e3 * walk;
+    state.counters["extra_in_walks"] =
+        walk > 0 ? (state.counters["cpu_ratio"].value - 1) * topFill / walk : 0;
 }
 
 void BM_PhotosCold(benchmark::State& state) { DeepAgainstTop(state, Pictures(20, 4000, 3000, 12), true); }
