@@ -5,7 +5,11 @@
 // thumbnails of the same files ("cpu_ratio" and "ratio": the preview's
 // processor and wall time over vipsthumbnail's; "psnr_min", "psnr_loss_max":
 // the thumbnails against the full decode's), and
-// NViewLibLoad of the big ones alone; a saved catalogue of 500 thumbnails
+// NViewLibLoad of the big ones alone; the preview of 20 JPEGs of 800 x 600
+// 3000 folders deep (a path of over 6000 bytes, longer than one system call
+// takes) in turns with the preview of the same files at the top of a folder
+// ("cpu_ratio", "median_cpu_ratio": the deep preview's processor time over
+// the shallow one's); a saved catalogue of 500 thumbnails
 // opened again, watched through inotify so that no picture of its folder is
 // opened; and the batch conversion of the 20 big JPEGs to BMP against
 // NViewLibLoad plus the layer's BMP write of each, in turns. Offscreen, one
@@ -13,6 +17,7 @@
 //   BENCH_PHOTOS=/tmp/photos QT_QPA_PLATFORM=offscreen taskset -c 3 limnery/limnery_catalogue_bench
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -33,6 +38,7 @@
 #include "nviewlib.h"
 #include "ostrel/ostrel.h"
 #include "photo.h"
+#include "testkit/deep_paths.h"
 #include "testkit/environment.h"
 #include "testkit/in_turns.h"
 #include "testkit/pictures.h"
@@ -214,6 +220,46 @@ void LoadAlone(benchmark::State& state) {
     state.counters["per_picture"] = PerPicture(state);
 }
 BENCHMARK(LoadAlone)->ArgName("reduced")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4.0);
+
+// Makes the folder `path` (of any length) current.
+bool EnterFolder(const std::string& path) {
+    const int fd = testkit::open_deep_folder(path);
+    const bool entered = fd >= 0 && ::fchdir(fd) == 0;
+    if (fd >= 0) ::close(fd);
+    return entered;
+}
+
+// The preview of 20 JPEGs of 800 x 600 3000 folders deep, the iteration's
+// time, in turns with the preview of the same files (hard links) at the top.
+void DeepFolderPreview(benchmark::State& state) {
+    const std::string top = Folder().file("oben/");
+    std::filesystem::create_directories(top);
+    std::filesystem::create_directories(Folder().file("tief"));
+    const std::string deep = testkit::make_deep_folders(Folder().file("tief"), 3000);
+    for (int i = 0; i < kPhotos; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "bild%02d.jpg", i);
+        if (!testkit::deep_file_exists(top + name))
+            limnery_bench::WritePhotoLikeJpeg(Folder().file("mittel.bmp"), top + name, 800, 600,
+                                              static_cast<std::uint32_t>(2000 + i));
+        if (!testkit::deep_file_exists(deep + name)) testkit::link_deep_file(top + name, deep + name);
+    }
+    Program program;
+    bool short_preview = false;
+    auto preview = [&](const std::string& folder) {
+        short_preview |= !EnterFolder(folder);
+        TInhaltsKind* kind = nullptr;
+        const testkit::Spent spent = testkit::spent([&] { kind = program.Open(""); });
+        TInhaltsFenster* window = Program::Window(kind);
+        short_preview |= !window || window->Thumbnails().size() != kPhotos;
+        Program::Close(kind);
+        return spent;
+    };
+    testkit::InTurns(state, [&] { return preview(deep); }, [&] { return preview(top); });
+    EnterFolder(Folder().path());
+    if (short_preview) state.SkipWithError("a preview did not show every picture");
+}
+BENCHMARK(DeepFolderPreview)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 // A catalogue of 500 thumbnails saved from a folder preview, made once.
 const std::string& SavedCatalogue() {

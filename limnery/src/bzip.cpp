@@ -29,18 +29,19 @@ bool HasWildcard(const std::string& path) { return path.find_first_of("?*") != s
 // is opened.
 bool RegularFile(const std::string& path) {
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return win32::stat_path(path, st) == 0 && S_ISREG(st.st_mode);
 }
 
 // Anything at the path, a dangling link or an unreadable file included.
 bool Exists(const std::string& path) {
     struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
+    return win32::stat_path(path, st, false) == 0;
 }
 
 // A new file that did not exist, for writing; null when it cannot be made.
 FILE* CreateNew(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const win32::AtPath at(path);
+    const int fd = at.ok() ? ::openat(at.dir(), at.name(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666) : -1;
     if (fd < 0) return nullptr;
     FILE* f = ::fdopen(fd, "wb");
     if (!f) ::close(fd);

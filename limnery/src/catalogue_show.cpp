@@ -1,7 +1,9 @@
 // The catalogue window's slide show and batch conversion: both walk the
 // thumbnail list on the UI thread inside the command that starts them, with
 // the MDI client's BatchOpen set so that the pictures open in view windows.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +19,7 @@
 #include "owl/opensave.h"
 #include "save.h"
 #include "win32/dialog.h"
+#include "win32/files.h"
 
 TSize limnery::FitShowWindow(TSize client, TSize area, int caption, const std::function<TSize(TSize)>& resize) {
     while (client.cx > area.cx || client.cy - caption > area.cy) {
@@ -214,7 +217,10 @@ TWindow* TInhaltsFenster::ConvertPicture(const char* source, const char* target,
     if (!app || !app->Client || !source || !target) return nullptr;
     // Only a regular file is read (a FIFO would hold the conversion).
     struct stat st {};
-    if (::stat(source, &st) != 0 || !S_ISREG(st.st_mode) || ::access(source, R_OK) != 0) return nullptr;
+    const win32::AtPath at(source);
+    if (!at.ok() || ::fstatat(at.dir(), at.name(), &st, 0) != 0 || !S_ISREG(st.st_mode) ||
+        ::faccessat(at.dir(), at.name(), R_OK, 0) != 0)
+        return nullptr;
     const std::string ext = limnery::SaveExtension(source);
     if (ext.empty()) return nullptr;
     bool unreadable = false;

@@ -159,7 +159,7 @@ TPicButton::TPicButton(TWindow* parent, int id, const char* text, int x, int y, 
                        TModule* module)
     : TButton(parent, id, text, x, y, w, h, isDefault, module) {
     Attr.Style = (Attr.Style | WS_CHILD | WS_VISIBLE) & ~static_cast<DWORD>(WS_TABSTOP | WS_GROUP);
-    std::snprintf(PicName, sizeof PicName, "%s", text ? text : "");
+    PicName = text ? text : "";
 }
 
 void TPicButton::SetupWindow() {
@@ -172,7 +172,7 @@ void TPicButton::SetupWindow() {
 void TPicButton::EvLButtonDblClk(uint, TPoint&) {
     DefaultProcessing();
     Pressed = false;
-    if (TLimneryApp* app = LimneryApp(); app && app->Client) app->Client->OpenFile(PicName);
+    if (TLimneryApp* app = LimneryApp(); app && app->Client) app->Client->OpenFile(PicName.c_str());
 }
 
 void TPicButton::EvLButtonDown(uint modKeys, TPoint& point) {
@@ -204,7 +204,7 @@ void TPicButton::EvMouseMove(uint, TPoint& pt) {
 
 void TPicButton::EvRButtonDown(uint, TPoint&) {
     DefaultProcessing();
-    if (MessageBox("Bild aus dem Inhaltsverzeichnis entfernen?", PicName, MB_YESNO) != IDYES) return;
+    if (MessageBox("Bild aus dem Inhaltsverzeichnis entfernen?", PicName.c_str(), MB_YESNO) != IDYES) return;
     Pressed = false;
     TRect at;
     if (Parent) {
@@ -223,7 +223,7 @@ void TPicButton::EvRButtonDown(uint, TPoint&) {
 
 void TPicButton::EvRButtonDblClk(uint, TPoint&) {
     DefaultProcessing();
-    MessageBox(PicName, "Pfad", MB_OK);
+    MessageBox(PicName.c_str(), "Pfad", MB_OK);
 }
 
 void TPicButton::SaveCatalogue(std::string& path) {
@@ -357,7 +357,7 @@ bool TInhaltsFenster::FollowFolder(std::filesystem::path& folder) {
     for (TPicButton* b : Thumbnails()) {
         const std::string name = b->PicName;
         if (name.compare(0, from.size(), from) == 0)
-            std::snprintf(b->PicName, sizeof b->PicName, "%s", (to + name.substr(from.size())).c_str());
+            b->PicName = to + name.substr(from.size());
     }
     folder = now;
     return true;

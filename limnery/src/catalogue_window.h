@@ -64,7 +64,7 @@ public:
     TPicButton* NextButton = nullptr;
     TBitmap* PicBitmap = nullptr;
     TInhaltsFenster* OwnerWindow = nullptr;
-    char PicName[260] = {};
+    std::string PicName;  // whole, however long
     bool Pressed = false;
     bool Moving = false;
 

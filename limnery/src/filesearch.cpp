@@ -55,9 +55,9 @@ FoundPath LookUpPath(const std::string& path) {
     }
     if (Hidden(BaseName(path))) return found;
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return found;
+    if (win32::stat_path(path, st, false) != 0) return found;
     const bool link = S_ISLNK(st.st_mode);
-    if (link && ::stat(path.c_str(), &st) != 0) return found;
+    if (link && win32::stat_path(path, st) != 0) return found;
     if (S_ISREG(st.st_mode)) {
         found.Kind = FoundPath::File;
         return found;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app.h"
@@ -32,6 +33,7 @@
 #include "save.h"
 #include "viewwindow.h"
 #include "win32/dialog.h"
+#include "win32/files.h"
 
 namespace limnery {
 
@@ -230,11 +232,11 @@ void AddRecent(const std::string& path) {
     if (!app || path.find_first_of("\r\n") != std::string::npos) return;
     std::string absolute = path;
     if (absolute.empty() || absolute[0] != '/') {
-        char cwd[_MAX_PATH];
-        if (!::getcwd(cwd, sizeof cwd)) return;
+        const std::string cwd = win32::current_folder();
+        if (cwd.empty()) return;
         std::string rest = absolute;
         while (rest.rfind("./", 0) == 0) rest.erase(0, 2);
-        absolute = std::string(cwd) + (std::string(cwd) == "/" ? "" : "/") + rest;
+        absolute = cwd + (cwd == "/" ? "" : "/") + rest;
     }
     app->SaveMenuChoice(absolute.c_str());
 }
@@ -309,7 +311,7 @@ TDib* limnery::ReadPictureFile(const std::string& path, const std::string& ext, 
         if (!picture || !picture->IsOK()) unreadable = true;
     } else if (ext == "bmp") {
         struct stat st {};
-        if (::stat(path.c_str(), &st) != 0 || st.st_size < 49) return nullptr;
+        if (win32::stat_path(path, st) != 0 || st.st_size < 49) return nullptr;
         picture = new TDib(path.c_str());
         if (!picture->IsOK()) unreadable = true;
     } else {
@@ -763,10 +765,14 @@ void TLimneryMDIClient::CmVorschau() {
     const int answer = TFileOpenDialog(this, d, TResId(), "Verzeichnis wählen").Execute();
     d.Flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_FILEMUSTEXIST;
     if (answer != IDOK) return;
-    char folder[_MAX_PATH];
-    if (!::GetCurrentDirectory(sizeof folder, folder)) return;
+    // The folder's length first: one deeper than _MAX_PATH is previewed too.
+    std::string folder(::GetCurrentDirectory(0, nullptr), '\0');
+    if (folder.empty()) return;
+    const DWORD length = ::GetCurrentDirectory(static_cast<DWORD>(folder.size()), folder.data());
+    if (length == 0 || length >= folder.size()) return;
+    folder.resize(length);
     TWaitCursor wait;
-    FinishWindow(new TInhaltsKind(*this, folder), IDI_LIMNERY);
+    FinishWindow(new TInhaltsKind(*this, folder.c_str()), IDI_LIMNERY);
 }
 
 void TLimneryMDIClient::CmDruckseite() {

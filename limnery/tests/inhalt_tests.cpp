@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <iterator>
@@ -14,6 +15,7 @@
 #include "mdiclient.h"
 #include "nviewlib.h"
 #include "ostrel/ostrel.h"
+#include "testkit/deep_paths.h"
 #include "testkit/environment.h"
 #include "testkit/pictures.h"
 #include "testkit/prompts.h"
@@ -323,7 +325,7 @@ TEST_F(Catalogue, SavedCatalogueReopensWithoutThePictures) {
     TInhaltsFenster* again = Open(Tmp.file("k.cts"), true);
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(Look(again), shown);
-    EXPECT_EQ(std::string(again->Thumbnails()[2]->PicName), Tmp.file("pics/c.bmp"));
+    EXPECT_EQ(again->Thumbnails()[2]->PicName, Tmp.file("pics/c.bmp"));
     EXPECT_TRUE(Prompts.record().empty());
 }
 
@@ -427,7 +429,7 @@ TEST_F(Catalogue, PreviewThumbnailsOfJpegsAreThoseOfTheWholePicture) {
         ASSERT_NE(b->PicDib, nullptr);
         EXPECT_EQ(b->PicDib->Size(), expected->Size()) << b->PicName;
         BITMAP bm{};
-        HBITMAP file = NViewLibLoad(b->PicName, 0);
+        HBITMAP file = NViewLibLoad(b->PicName.c_str(), 0);
         ASSERT_EQ(::GetObject(file, sizeof bm, &bm), static_cast<int>(sizeof bm));
         ::DeleteObject(file);
         if (limnery::ThumbnailReduction(bm.bmWidth, bm.bmHeight) == 1) {
@@ -440,6 +442,93 @@ TEST_F(Catalogue, PreviewThumbnailsOfJpegsAreThoseOfTheWholePicture) {
                 << b->PicName;
         }
     }
+}
+
+// A folder 3000 folders down (a path of over 6000 bytes, longer than the
+// system takes in one call), chosen in the folder dialog: the preview shows
+// its pictures, a BMP as well as a JPEG, as it shows them at the top.
+TEST_F(Catalogue, AFolderPreviewThousandsOfFoldersDownShowsItsPictures) {
+    Start();
+    std::filesystem::create_directories(Tmp.file("tief"));
+    const std::string deep = testkit::make_deep_folders(Tmp.file("tief"), 3000);
+    ASSERT_GT(deep.size(), 6000u);
+    Bmp("pics/a.bmp", 800, 600);
+    Bmp("pics/b.bmp", 300, 300);
+    ::DeleteObject(NViewLibLoad(Bmp("hoch.bmp", 600, 800).c_str(), 0));
+    Tmp.write("pics/c.jpg", "");
+    ASSERT_EQ(NViewLibSaveAsJPG(85, Tmp.file("pics/c.jpg").c_str()), 1);
+    for (const char* name : {"a.bmp", "b.bmp", "c.jpg"})
+        testkit::write_deep_file(deep + name, Tmp.read(std::string("pics/") + name));
+    testkit::write_deep_file(deep + "notiz.txt", "kein Bild");
+    testkit::ScriptedCommonDialogs dialogs;
+    for (const std::string& folder : {Tmp.file("pics/"), deep}) {
+        SCOPED_TRACE(folder.size());
+        dialogs.file(folder + "irgendwas");
+        const std::size_t before = Client().GetMDIChildren().size();
+        Client().EvCommand(5, nullptr, 0);
+        testkit::pump();
+        ASSERT_EQ(Client().GetMDIChildren().size(), before + 1);
+        auto* kind = dynamic_cast<TInhaltsKind*>(Client().GetMDIChildren().back());
+        ASSERT_TRUE(kind);
+        auto* strip = dynamic_cast<TInhaltDialog*>(kind->GetClientWindow());
+        ASSERT_TRUE(strip && strip->CatalogueWindow);
+        EXPECT_EQ(Look(strip->CatalogueWindow), (std::vector<Shown>{{"a.bmp", 0, 0, 128, 96},
+                                                                   {"b.bmp", 128, 0, 128, 128},
+                                                                   {"c.jpg", 256, 0, 96, 128}}));
+        for (TPicButton* b : strip->CatalogueWindow->Thumbnails())
+            EXPECT_TRUE(b->PicName == folder + std::filesystem::path(b->PicName).filename().string());
+        EXPECT_EQ(App->StatusText->GetText(), std::string("Bildervorschau fertig"));
+        // A double click on a thumbnail opens its picture.
+        testkit::double_click(strip->CatalogueWindow->Thumbnails()[0]->GetHandle(), 10, 10);
+        testkit::pump();
+        ASSERT_EQ(Client().GetMDIChildren().size(), before + 2);
+        TWindow* opened = Client().GetMDIChildren().back();
+        std::string caption(static_cast<std::size_t>(opened->GetWindowTextLength()) + 1, '\0');
+        opened->GetWindowText(caption.data(), static_cast<int>(caption.size()));
+        caption.resize(std::strlen(caption.c_str()));
+        EXPECT_TRUE(caption.size() >= 5 && caption.compare(caption.size() - 5, 5, "a.bmp") == 0) << caption.size();
+    }
+    EXPECT_TRUE(Prompts.record().empty());
+}
+
+// The catalogue of that folder's preview names the folder and the volume
+// holding it (a CD mounted 500 folders above it); opened again, it shows the
+// thumbnails under the pictures' names there, and the volume is the one it
+// names.
+TEST_F(Catalogue, ACatalogueOfAFolderThousandsOfFoldersDownNamesItsFolderAndVolume) {
+    Start();
+    std::filesystem::create_directories(Tmp.file("tief"));
+    const std::string deep = testkit::make_deep_folders(Tmp.file("tief"), 3000);
+    std::string cd = deep.substr(0, deep.size() - 2 * 500);
+    cd.pop_back();
+    testkit::FakeMounts mounts("22 1 8:1 / / rw - ext4 /dev/sda1 rw\n31 22 11:0 / " + cd +
+                               " ro - iso9660 /dev/sr0 ro\n");
+    mounts.set_label("/dev/sda1", "SYSTEM");
+    mounts.set_label("/dev/sr0", "URLAUB");
+    Bmp("a.bmp", 200, 100);
+    Bmp("b.bmp", 100, 100);
+    for (const char* name : {"a.bmp", "b.bmp"}) testkit::write_deep_file(deep + name, Tmp.read(name));
+    {
+        const int folder = testkit::open_deep_folder(deep);
+        ASSERT_GE(folder, 0);
+        ASSERT_EQ(::fchdir(folder), 0);
+        ::close(folder);
+    }
+    TInhaltsFenster* w = Open(deep.substr(0, deep.size() - 1), false);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->Thumbnails().size(), 2u);
+    std::string path = Tmp.file("k.cts");
+    w->CurrentButton->SaveCatalogue(path);
+    const limnery::CatalogueReading saved = limnery::DecodeCatalogue(Tmp.read("k.cts"));
+    EXPECT_TRUE(saved.Data.Folder + "/" == deep);
+    EXPECT_EQ(saved.Data.Volume, "URLAUB");
+    EXPECT_EQ(saved.Data.Entries, (std::vector<limnery::CatalogueEntry>{{0, 0, "a.bmp"}, {128, 0, "b.bmp"}}));
+    TInhaltsFenster* again = Open(Tmp.file("k.cts"), true);
+    ASSERT_NE(again, nullptr);
+    ASSERT_EQ(again->Thumbnails().size(), 2u);
+    EXPECT_TRUE(again->Thumbnails()[1]->PicName == deep + "b.bmp");
+    EXPECT_FALSE(limnery::CheckCatalogueVolume(saved.Data.Folder, true, "URLAUB"));
+    EXPECT_TRUE(Prompts.record().empty());
 }
 
 }  // namespace

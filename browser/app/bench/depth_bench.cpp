@@ -1,11 +1,15 @@
-// The mosaic's fill of a folder 12 levels deep in turns with the fill of the
-// same pictures in a folder at the top ("cpu_ratio", "median_cpu_ratio": the
+// The mosaic's fill of a deep folder in turns with the fill of the same
+// pictures in a folder at the top ("cpu_ratio", "median_cpu_ratio": the
 // deep fill's processor time over the shallow one's), with an empty cache
 // (Cold) and with the cache the last fill left (Warm): 20 photograph-like
-// JPEGs of 4000 x 3000 (Photos) and 2000 small JPEGs of 160 x 120 (Small),
-// of which the mosaic lists all and loads the block around the ones shown
-// ("thumbnails"; "top_ms_cpu_each": the shallow fill's processor time a
-// thumbnail).
+// JPEGs of 4000 x 3000 (Photos) and 2000 small JPEGs of 160 x 120 (Small)
+// 12 folders deep, and 20 JPEGs of 800 x 600 3000 folders deep (Deep: a path
+// of over 6000 bytes, longer than one system call takes), of which the
+// mosaic lists all and loads the block around the ones shown ("thumbnails";
+// "top_ms_cpu_each": the shallow fill's processor time a thumbnail;
+// "walk_ms_cpu": one walk of the layer down the deep folder's path, and
+// "extra_in_walks": what the deep fill costs beyond the shallow one, in
+// such walks).
 // The deep folder holds hard links to the top folder's files, so both fills
 // read the same bytes. Offscreen, one thread.
 //   QT_QPA_PLATFORM=offscreen taskset -c 3 browser/app/browser_depth_bench
@@ -24,15 +28,15 @@
 #include "browser_config.h"
 #include "mosaic_fill.h"
 #include "mosaicwnd.h"
+#include "testkit/deep_paths.h"
 #include "testkit/environment.h"
 #include "testkit/in_turns.h"
 #include "testkit/picture_files.h"
 #include "testkit/pictures.h"
 #include "testkit/processor_time.h"
+#include "win32/files.h"
 
 namespace {
-
-constexpr int kDepth = 12;
 
 testkit::TempFolder& Scratch() {
     static testkit::TempFolder folder;
@@ -69,17 +73,17 @@ struct Set {
 };
 
 // `count` JPEGs of w x h at the top of the scratch folder and, as hard links,
-// 12 folders below it; made once.
-const Set& Pictures(int count, int w, int h) {
-    static std::map<int, Set> made;
-    Set& set = made[count];
+// `depth` folders below it; made once.
+const Set& Pictures(int count, int w, int h, int depth) {
+    static std::map<std::pair<int, int>, Set> made;
+    Set& set = made[{count, depth}];
     if (set.count) return set;
-    const std::string name = std::to_string(count) + "x" + std::to_string(w);
+    const std::string name = std::to_string(count) + "x" + std::to_string(w) + "-" + std::to_string(depth);
     set.top = Scratch().file("oben" + name + "/");
-    set.deep = Scratch().file("tief" + name + "/");
-    for (int i = 1; i <= kDepth; ++i) set.deep += "ebene" + std::to_string(i) + "/";
     std::filesystem::create_directories(set.top);
-    std::filesystem::create_directories(set.deep);
+    std::filesystem::create_directories(Scratch().file("tief" + name));
+    // 12 folders "ebene", or thousands of one letter (3000 make a path of 6000 bytes).
+    set.deep = testkit::make_deep_folders(Scratch().file("tief" + name), depth, depth > 100 ? "a" : "ebene");
     std::string bytes;
     for (int i = 0; i < count; ++i) {
         // Small pictures share a few contents; each big one is its own.
@@ -90,7 +94,7 @@ const Set& Pictures(int count, int w, int h) {
         FILE* f = std::fopen(top.c_str(), "wb");
         std::fwrite(bytes.data(), 1, bytes.size(), f);
         std::fclose(f);
-        std::filesystem::create_hard_link(top, set.deep + file);
+        testkit::link_deep_file(top, set.deep + file);
     }
     set.count = count;
     return set;
@@ -101,7 +105,7 @@ void DeepAgainstTop(benchmark::State& state, const Set& set, bool cold) {
     int thumbnails = 0;
     auto fill = [&](const std::string& folder) {
         // The cache is emptied outside the time taken.
-        if (cold) std::filesystem::remove_all(CacheFolder());
+        if (cold) testkit::remove_tree(CacheFolder());
         int shown = 0;
         const testkit::Spent spent = testkit::spent([&] { shown = bench::Fill(Mosaic(), folder); });
         // The mosaic loads the block of thumbnails around the ones shown.
@@ -110,23 +114,42 @@ void DeepAgainstTop(benchmark::State& state, const Set& set, bool cold) {
         thumbnails = shown;
         return spent;
     };
-    const testkit::Spent top =
-        testkit::InTurns(state, [&] { return fill(set.deep); }, [&] { return fill(set.top); });
+    // The floor a deep folder sets: one walk of the layer down its path,
+    // taken after each deep fill, outside its time.
+    testkit::Spent walks;
+    int walked = 0;
+    auto deep = [&] {
+        const testkit::Spent spent = fill(set.deep);
+        walks += testkit::spent([&] { benchmark::DoNotOptimize(win32::HeldFolder::folder(set.deep).ok()); });
+        ++walked;
+        return spent;
+    };
+    const testkit::Spent top = testkit::InTurns(state, deep, [&] { return fill(set.top); });
     if (short_fill) state.SkipWithError("a fill listed fewer pictures or made fewer thumbnails than it loads");
     state.counters["thumbnails"] = thumbnails;
     const double n = static_cast<double>(thumbnails) * static_cast<double>(state.iterations());
     state.counters["top_ms_cpu_each"] = n > 0 ? 1e3 * top.cpu / n : 0;
+    // What the deep fill costs beyond the shallow one, in walks down its path.
+    const double walk = walked > 0 ? walks.cpu / walked : 0;
+    const double topFill = state.iterations() > 0 ? top.cpu / static_cast<double>(state.iterations()) : 0;
+    state.counters["walk_ms_cpu"] = 1e3 * walk;
+    state.counters["extra_in_walks"] =
+        walk > 0 ? (state.counters["cpu_ratio"].value - 1) * topFill / walk : 0;
 }
 
-void BM_PhotosCold(benchmark::State& state) { DeepAgainstTop(state, Pictures(20, 4000, 3000), true); }
-void BM_PhotosWarm(benchmark::State& state) { DeepAgainstTop(state, Pictures(20, 4000, 3000), false); }
-void BM_SmallCold(benchmark::State& state) { DeepAgainstTop(state, Pictures(2000, 160, 120), true); }
-void BM_SmallWarm(benchmark::State& state) { DeepAgainstTop(state, Pictures(2000, 160, 120), false); }
+void BM_PhotosCold(benchmark::State& state) { DeepAgainstTop(state, Pictures(20, 4000, 3000, 12), true); }
+void BM_PhotosWarm(benchmark::State& state) { DeepAgainstTop(state, Pictures(20, 4000, 3000, 12), false); }
+void BM_SmallCold(benchmark::State& state) { DeepAgainstTop(state, Pictures(2000, 160, 120, 12), true); }
+void BM_SmallWarm(benchmark::State& state) { DeepAgainstTop(state, Pictures(2000, 160, 120, 12), false); }
+void BM_DeepCold(benchmark::State& state) { DeepAgainstTop(state, Pictures(20, 800, 600, 3000), true); }
+void BM_DeepWarm(benchmark::State& state) { DeepAgainstTop(state, Pictures(20, 800, 600, 3000), false); }
 
 BENCHMARK(BM_PhotosCold)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
 BENCHMARK(BM_PhotosWarm)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(BM_SmallCold)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
 BENCHMARK(BM_SmallWarm)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_DeepCold)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(BM_DeepWarm)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 

@@ -622,11 +622,10 @@ int MosaicWndBase::removeThumbnail(int i, int deleteFiles) {
     if (deleteFiles) {
         auto* f = dynamic_cast<SlideFile*>(s);
         if (!f) return 0;
-        struct stat st {};
-        if (::lstat(f->retPath(), &st) != 0 || !S_ISREG(st.st_mode) || ::unlink(f->retPath()) != 0) return 0;
+        if (!win32::delete_regular_file(f->retPath())) return 0;
         std::string cache = f->retThumbnail() ? std::string(f->retThumbnail()->retCacheFile())
                                                : MosaicFile::cachePath(f->retPath(), tmbPath ? tmbPath->getS() : nullptr);
-        if (::lstat(cache.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(cache.c_str());
+        win32::delete_regular_file(cache);
     }
     if (s == dragSlide) dragSlide = nullptr;
     order->removeObjAndGapAt(i);

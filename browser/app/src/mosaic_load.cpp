@@ -1,6 +1,7 @@
 // Thumbnail loading on the mosaic's timer, and the progress bar it draws.
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 #include "mosaicfile.h"
 #include "mosaicwnd.h"
@@ -66,19 +67,23 @@ void MosaicWndBase::loadTick() {
         explicit Running(int& f) : flag(f) { flag = 1; }
         ~Running() { flag = 0; }
     } running(inLoadTick);
-    const win32::WalkScope held(loadFolders);
-    if (held.moved()) {
+    // The end, and a tick with no thumbnail to make, need no look at the
+    // folders (a look at a deep one costs a walk down its whole path).
+    if (nextIdx > endIdx) {
+        disableTmbLoadTimer();
+        sendNotify(UM_LOADSTATE, 0, 0);
+        return;
+    }
+    const auto* due = dynamic_cast<SlideFile*>(slideAt(nextIdx));
+    std::optional<win32::WalkScope> held;
+    if (due && !due->retThumbnail()) held.emplace(loadFolders);
+    if (held && held->moved()) {
         // A folder of the fill is no longer the one at its path (moved away,
         // another put in its place): what was read through it is not what
         // the slides name. The fill starts again on what is there now.
         releaseAllThumbnails();
         loadBitmapBlock(firstVisIdx);
         update();
-        return;
-    }
-    if (nextIdx > endIdx) {
-        disableTmbLoadTimer();
-        sendNotify(UM_LOADSTATE, 0, 0);
         return;
     }
     int fullRepaint = 0, singleRepaint = 0, fromCache = 1, loaded = 0;

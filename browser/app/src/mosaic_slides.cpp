@@ -17,9 +17,11 @@ int MosaicWndBase::insertThumbnailFile(const char* pattern, const char*, int vis
         if (sortMode == SORT_NONE) getCurrThumbPermutation(dragDropOrder);
     }
     HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+    // The folder is walked to once for the listing and the slides' times.
+    const win32::WalkScope listing;
     std::vector<std::string> names;
     struct stat st {};
-    if (::lstat(pat.c_str(), &st) == 0) {
+    if (win32::stat_path(pat, st, false) == 0) {
         names.push_back(parts.fname + parts.ext);
     } else {
         for (const win32::FindEntry& e : win32::find_files(pat))

@@ -16,16 +16,18 @@ namespace browser {
 
 bool is_regular_file(const char* path) {
     struct stat st {};
-    return path && ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
+    return path && win32::stat_path(path, st) == 0 && S_ISREG(st.st_mode);
 }
 
 }  // namespace browser
 
 namespace {
 
-std::string canonical(const std::string& path) {
-    char buf[PATH_MAX];
-    return ::realpath(path.c_str(), buf) ? std::string(buf) : std::string();
+// Whether `a` and `b` name one file that exists.
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat sa {}, sb {};
+    return win32::stat_path(a, sa) == 0 && win32::stat_path(b, sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
 }
 
 // The check a cache file carries, in its file header's two reserved words,
@@ -308,7 +310,7 @@ int MosaicFile::createThumbnail() {
         infoHeader->biXPelsPerMeter = W;
         infoHeader->biYPelsPerMeter = H;
         struct stat st {};
-        if (::stat(picturePath.getS(), &st) == 0)
+        if (win32::stat_path(picturePath.getS(), st) == 0)
             infoHeader->biClrImportant = static_cast<DWORD>(static_cast<std::uint64_t>(st.st_atim.tv_sec));
         if (!shrunk) reSizeSmaller(onDiskCx, onDiskCy, exactFlag);
     }
@@ -349,8 +351,7 @@ FileStatus MosaicFile::storeToDisk(const char* target) {
     if (!target) return FS_WRITEFAILED;
     std::string t = win32::native_path(target);
     // Never over the picture itself.
-    std::string real = canonical(t);
-    if (!real.empty() && real == canonical(picturePath.getS())) return FS_WRITEFAILED;
+    if (sameFile(t, picturePath.getS())) return FS_WRITEFAILED;
     std::size_t slash = t.find_last_of('/');
     // The cache tree is the user's alone.
     if (slash != std::string::npos && slash > 0 && !win32::make_folders(t.substr(0, slash), 0700))

@@ -45,6 +45,16 @@ namespace {
 int compareBytes(const char* a, const char* b) {
     return std::strcmp(a, b);  // unsigned-char order, as strcmp compares
 }
+
+// Whether two paths are the same. Paths of one folder differ only in their
+// last part, so they are compared from the end: a long way to the folder is
+// looked at only when the names agree.
+bool samePath(const char* a, const char* b) {
+    std::size_t n = std::strlen(a);
+    if (n != std::strlen(b)) return false;
+    while (n > 0 && a[n - 1] == b[n - 1]) --n;
+    return n == 0;
+}
 }  // namespace
 
 SlideFile::SlideFile(const char* p, const char* caption, int v, SortMode mode) : Slide(caption, v) {
@@ -92,30 +102,31 @@ int SlideFile::isEqualTo(Sortable& o) const {
     case SORT_NONE:
     case SORT_NAME:
     case SORT_DATE:
-    case SORT_CAPTION: return std::strcmp(retPath(), other.retPath()) == 0;
+    case SORT_CAPTION: return samePath(retPath(), other.retPath());
     default: return 0;
     }
 }
 
 int SlideFile::isLessThan(Sortable& o) const {
     auto& other = static_cast<SlideFile&>(o);
+    if (samePath(retPath(), other.retPath())) return 0;  // one file: equal in every mode
     int byName = compareBytes(retBaseName(), other.retBaseName());
-    int byPath = compareBytes(retPath(), other.retPath());
-    if (byPath == 0) return 0;  // one file: equal in every mode
+    // The paths' order decides only between slides alike in all else.
+    auto byPath = [&] { return compareBytes(retPath(), other.retPath()) < 0; };
     switch (sortMode) {
     case SORT_NONE:
     case SORT_NAME:
         if (byName != 0) return byName < 0;
         if (fileTime != other.fileTime) return other.fileTime < fileTime;
-        return byPath < 0;
+        return byPath();
     case SORT_DATE:
         if (fileTime != other.fileTime) return other.fileTime < fileTime;
         if (byName != 0) return byName < 0;
-        return byPath < 0;
+        return byPath();
     case SORT_CAPTION: {
         int c = compareBytes(retName() ? retName() : "", other.retName() ? other.retName() : "");
         if (c != 0) return c < 0;
-        return byPath < 0;
+        return byPath();
     }
     default: return 0;
     }

@@ -19,7 +19,9 @@ namespace {
 
 bool isSearchableFolder(const std::string& folder) {
     struct stat st {};
-    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && ::access(folder.c_str(), X_OK) == 0;
+    const win32::AtPath at(folder);
+    return at.ok() && ::fstatat(at.dir(), at.name(), &st, 0) == 0 && S_ISDIR(st.st_mode) &&
+           ::faccessat(at.dir(), at.name(), X_OK, 0) == 0;
 }
 
 std::string folderOf(const std::string& path) {

@@ -170,9 +170,7 @@ void refreshFocused() {
     SlideFile* f = m ? slideFileAt(m, m->getFocusIdx()) : nullptr;
     if (!f || !f->retThumbnail()) return;
     std::string cache = f->retThumbnail()->retCacheFile();
-    struct stat st {};
-    if (!cache.empty() && cache != f->retPath() && ::lstat(cache.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-        ::unlink(cache.c_str());
+    if (!cache.empty() && cache != f->retPath()) win32::delete_regular_file(cache);
     SetCursor(LoadCursor(nullptr, IDC_WAIT));
     f->setThumbnail(nullptr);
     f->displayCx = f->displayCy = 0;

@@ -1,6 +1,5 @@
 #include "testkit/environment.h"
 
-#include <ftw.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "testkit/deep_paths.h"
 #include "win32/profile.h"
 #include "win32/registry.h"
 
@@ -56,12 +56,8 @@ TempFolder::TempFolder() {
     path_ = std::string(buf.data()) + "/";
 }
 
-TempFolder::~TempFolder() {
-    ::nftw(
-        path_.c_str(),
-        [](const char* p, const struct stat*, int, struct FTW*) { return ::remove(p) == 0 ? 0 : 0; }, 16,
-        FTW_DEPTH | FTW_PHYS);
-}
+// Part by part: a tree deeper than one path can name goes as well.
+TempFolder::~TempFolder() { remove_tree(path_); }
 
 std::string TempFolder::write(std::string_view name, std::string_view bytes) const {
     std::string p = file(name);

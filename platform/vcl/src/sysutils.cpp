@@ -262,25 +262,28 @@ namespace {
 String native(const String& p) { return win32::native_path(p); }
 }  // namespace
 
+// Paths of any length: those longer than one system call takes are looked
+// up in pieces (win32::AtPath).
 bool FileExists(const String& path) {
     struct stat st {};
-    return !path.empty() && ::stat(native(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return !path.empty() && win32::stat_path(native(path), st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool DirectoryExists(const String& path) {
     struct stat st {};
-    return !path.empty() && ::stat(native(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return !path.empty() && win32::stat_path(native(path), st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool DeleteFile(const String& path) {
     struct stat st {};
-    String p = native(path);
-    if (::lstat(p.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
-    return ::unlink(p.c_str()) == 0;
+    const win32::AtPath p(native(path));
+    if (!p.ok() || ::fstatat(p.dir(), p.name(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode)) return false;
+    return ::unlinkat(p.dir(), p.name(), 0) == 0;
 }
 
 bool RenameFile(const String& from, const String& to) {
-    return ::rename(native(from).c_str(), native(to).c_str()) == 0;
+    const win32::AtPath a(native(from)), b(native(to));
+    return a.ok() && b.ok() && ::renameat(a.dir(), a.name(), b.dir(), b.name()) == 0;
 }
 
 bool ForceDirectories(const String& path) {
@@ -316,9 +319,8 @@ String ChangeFileExt(const String& path, const String& ext) {
 }
 
 String GetCurrentDir() {
-    char buf[PATH_MAX];
-    if (!::getcwd(buf, sizeof buf)) return "/";
-    return buf;
+    const String folder = win32::current_folder();
+    return folder.empty() ? String("/") : folder;
 }
 
 String ExpandFileName(const String& path) {
@@ -408,7 +410,7 @@ void FindClose(TSearchRec& rec) {
 
 std::int64_t FileAge(const String& path) {
     struct stat st {};
-    if (::stat(native(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    if (win32::stat_path(native(path), st) != 0 || !S_ISREG(st.st_mode)) return -1;
     return static_cast<std::int64_t>(st.st_mtime);
 }
 
@@ -595,11 +597,12 @@ void AssignFile(TextFile& f, const String& path) {
 void Rewrite(TextFile& f) {
     struct stat st {};
     if (f.path_.empty()) throw EInOutError("Datei nicht zugewiesen", 102);
-    if (::stat(f.path_.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    if (win32::stat_path(f.path_, st) == 0 && !S_ISREG(st.st_mode))
         throw EInOutError("Datei kann nicht erstellt werden: " + f.path_, 5);
     String dir = ExtractFilePath(f.path_);
     if (dir.empty()) dir = "./";
-    if (::access(dir.c_str(), W_OK | X_OK) != 0)
+    const win32::AtPath folder(dir);
+    if (!folder.ok() || ::faccessat(folder.dir(), folder.name(), W_OK | X_OK, 0) != 0)
         throw EInOutError("Datei kann nicht erstellt werden: " + f.path_, errno == ENOENT ? 3 : 5);
     f.buffer_.clear();
     f.open_ = true;

@@ -1,6 +1,7 @@
 // Common-dialog wrappers over the layer's dialog service.
 #include "owl/opensave.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -58,8 +59,14 @@ int TFileOpenDialog::Run(bool save) {
     ofn.lpstrCustomFilter = Data.CustomFilter;
     ofn.nMaxCustFilter = Data.CustomFilter ? 40 : 0;
     ofn.nFilterIndex = static_cast<DWORD>(Data.FilterIndex);
-    ofn.lpstrFile = Data.FileName;
-    ofn.nMaxFile = static_cast<DWORD>(Data.MaxPath);
+    // The answer is taken in room for any path the dialog can name (the size
+    // it states for one too long for its buffer is a 16-bit count), and then
+    // the data's buffer grows to hold it: a path deeper than MaxPath is no
+    // refusal.
+    std::vector<char> answer(std::max<std::size_t>(static_cast<std::size_t>(std::max(Data.MaxPath, 0)), 0x10000), '\0');
+    std::strncpy(answer.data(), Data.FileName, answer.size() - 1);
+    ofn.lpstrFile = answer.data();
+    ofn.nMaxFile = static_cast<DWORD>(answer.size());
     ofn.lpstrInitialDir = Data.InitialDir;
     ofn.lpstrTitle = Title.empty() ? nullptr : Title.c_str();
     ofn.Flags = Data.Flags;
@@ -67,6 +74,17 @@ int TFileOpenDialog::Run(bool save) {
     BOOL ok = save ? ::GetSaveFileName(&ofn) : ::GetOpenFileName(&ofn);
     Data.Error = ok ? 0 : ::CommDlgExtendedError();
     if (!ok) return IDCANCEL;
+    // One path, or with OFN_ALLOWMULTISELECT a list of names ending in two NULs.
+    std::size_t used = std::strlen(answer.data()) + 1;
+    if (ofn.Flags & OFN_ALLOWMULTISELECT)
+        while (used < answer.size() && answer[used] != '\0') used += std::strlen(answer.data() + used) + 1;
+    used = std::min(used + 1, answer.size());
+    if (used > static_cast<std::size_t>(Data.MaxPath)) {
+        delete[] Data.FileName;
+        Data.FileName = new char[used];
+        Data.MaxPath = static_cast<int>(used);
+    }
+    std::memcpy(Data.FileName, answer.data(), used);
     Data.FilterIndex = static_cast<int>(ofn.nFilterIndex);
     Data.Flags = ofn.Flags;
     return IDOK;

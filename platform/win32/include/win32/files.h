@@ -83,6 +83,41 @@ void add_handle_closer(HandleCloser closer);
 // '\' becomes '/'.
 std::string native_path(std::string_view path);
 
+// The current folder's absolute path, of any length; empty when the system
+// cannot give it.
+std::string current_folder();
+
+// A path of any length for the system's *at calls (fstatat, openat,
+// unlinkat, mkdirat, renameat, faccessat). One that fits the system's limit
+// on one path (PATH_MAX) stays as it is, from AT_FDCWD; a longer one is
+// looked up in pieces that fit, each from the folder the one before reached,
+// so that the links on its way are followed just as one lookup of the whole
+// path would follow them: dir() is the folder so reached, name() the rest.
+// Within a WalkScope (below) dir() is the folder of the path as the walks
+// reach it there, name() its last part, where that walk is not refused. Not ok() (errno set) when a
+// piece could not be looked up.
+class AtPath {
+public:
+    explicit AtPath(std::string_view path);
+    ~AtPath();
+    AtPath(const AtPath&) = delete;
+    AtPath& operator=(const AtPath&) = delete;
+    bool ok() const { return ok_; }
+    int dir() const { return dir_; }
+    const char* name() const { return name_.c_str(); }
+
+private:
+    int dir_;
+    bool ok_ = true;
+    std::string name_;
+};
+// stat (lstat with `follow` false) of a path of any length; 0, or -1 with
+// errno set.
+int stat_path(std::string_view path, struct stat& st, bool follow = true);
+// Removes the regular file at `path` (of any length), never a link or
+// anything else standing there; whether it did.
+bool delete_regular_file(std::string_view path);
+
 // Files open through HFILE or HANDLE (for leak checks in tests).
 std::size_t open_file_count();
 
@@ -158,11 +193,17 @@ public:
     // trusted link at the file followed to the file it names); the file
     // itself may be missing.
     static HeldFolder parent_of(std::string_view path, bool create = false, mode_t mode = 0777);
+    // The folder `path`, or where a part of it is missing or no folder, the
+    // last folder the walk reached before that part; resolved() is the
+    // whole path with the links on the way resolved and what was not reached
+    // as spelt. Not ok() when a link of another user (or a loop) stands on
+    // the way.
+    static HeldFolder nearest(std::string_view path);
 
     bool ok() const { return fd_ >= 0; }
     int fd() const { return fd_; }  // O_PATH; for the *at calls
     const std::string& name() const { return name_; }
-    const std::string& resolved() const { return resolved_; }  // the path as walked, for messages
+    const std::string& resolved() const;  // the path as walked, for messages
     // "/proc/self/fd/N/name": a path to `name` in this folder through its
     // descriptor, for writers that open files by path; valid while held.
     std::string path_of(std::string_view name) const;
@@ -179,7 +220,11 @@ public:
 
 private:
     int fd_ = -1;
-    std::string name_, resolved_;
+    std::string name_;
+    // Of a walk through a held folder's descriptor, asked of the system
+    // only when wanted.
+    mutable std::string resolved_;
+    mutable bool pending_ = false;
 };
 
 // The folders that walks reached while a WalkScope over them was alive, each

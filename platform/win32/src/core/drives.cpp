@@ -144,24 +144,22 @@ const Volume* holding(const std::vector<Volume>& volumes, std::string_view path)
     return best;
 }
 
-std::string resolved_existing(const char* root) {
-    std::string p = detail::absolute_path(root && *root ? root : ".");
-    for (;;) {
-        char buf[PATH_MAX];
-        if (::realpath(p.c_str(), buf)) return buf;
-        while (p.size() > 1 && p.back() == '/') p.pop_back();
-        auto slash = p.rfind('/');
-        if (slash == std::string::npos) return "/";
-        p = slash == 0 ? "/" : p.substr(0, slash);
-    }
+// `root` made absolute, with the links on its way resolved as the layer's
+// walk follows them, in one walk part by part (what does not exist kept as
+// spelt); as spelt where another user's link stands on the way.
+std::string resolved(const char* root) {
+    const std::string p = detail::absolute_path(root && *root ? root : ".");
+    std::string out;
+    return resolve_trusted_path(p, out) ? out : p;
 }
 
 // The type of the file system holding `path`, for a path below no mount of
 // the process's table: a changed root (a build root entered with chroot)
 // lists only what was mounted inside it, not the file system it stands on.
 UINT unlisted_drive_type(const std::string& path) {
+    const HeldFolder held = HeldFolder::nearest(path);
     struct statfs s {};
-    if (::statfs(path.c_str(), &s) != 0) return DRIVE_NO_ROOT_DIR;
+    if (!held.ok() || ::fstatfs(held.fd(), &s) != 0) return DRIVE_NO_ROOT_DIR;
     switch (static_cast<unsigned long>(s.f_type)) {
     case 0x9660:      // ISO 9660
     case 0x15013346:  // UDF
@@ -268,17 +266,18 @@ UINT drive_type_from_mountinfo(std::string_view mountinfo, std::string_view path
 
 }  // namespace win32
 
-UINT GetDriveType(LPCSTR root) { return win32::drives().drive_type(win32::resolved_existing(root)); }
+UINT GetDriveType(LPCSTR root) { return win32::drives().drive_type(win32::resolved(root)); }
 
 BOOL GetVolumeInformation(LPCSTR root, LPSTR name, DWORD name_size, LPDWORD serial, LPDWORD max_component,
                           LPDWORD flags, LPSTR fs_name, DWORD fs_name_size) {
     std::string p = win32::detail::absolute_path(root && *root ? root : ".");
     struct stat st {};
-    if (::stat(p.c_str(), &st) != 0) {
+    if (win32::stat_path(p, st) != 0) {
         win32::detail::set_error_from_errno(errno);
         return FALSE;
     }
-    std::string label = win32::drives().volume_name(win32::resolved_existing(p.c_str()));
+    const std::string path = win32::resolved(p.c_str());
+    std::string label = win32::drives().volume_name(path);
     if (name && name_size) {
         std::size_t n = std::min<std::size_t>(label.size(), name_size - 1);
         label.copy(name, n);
@@ -288,7 +287,7 @@ BOOL GetVolumeInformation(LPCSTR root, LPSTR name, DWORD name_size, LPDWORD seri
     if (max_component) *max_component = 255;
     if (flags) *flags = 0x3;  // case-sensitive, case-preserving names
     if (fs_name && fs_name_size) {
-        std::string fs = win32::volume_of(win32::resolved_existing(p.c_str())).fs_type;
+        std::string fs = win32::volume_of(path).fs_type;
         std::size_t n = std::min<std::size_t>(fs.size(), fs_name_size - 1);
         fs.copy(fs_name, n);
         fs_name[n] = '\0';

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "win32/filetime.h"
 #include "win32/types.h"
@@ -40,6 +41,12 @@ int open_regular(const std::string& path, int flags);
 // through the file-time service, which is given `path`; `out` is left as it
 // was when they cannot be read.
 bool file_times_at(int dirfd, const std::string& name, const std::string& path, win32::FileTimes* out);
+
+// While a WalkScope is alive on this thread: the folder of `path`
+// (absolute, spelt plainly) as a walk reaches it within the scope (from the
+// folder held, or walked to and then kept), a descriptor of its own, `name`
+// the path's last part. -1 outside a scope and where the walk is refused.
+int held_folder_of(std::string_view path, std::string& name);
 
 // Absolute form of a path ('\' -> '/', relative to the current folder).
 std::string absolute_path(const std::string& path);

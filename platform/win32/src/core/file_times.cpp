@@ -33,7 +33,8 @@ FileTimeService* set_file_time_service(FileTimeService* s) { return g_service.ex
 FileTimeService* file_time_service() { return g_service.load(); }
 
 bool system_file_times(const std::string& path, FileTimes* out) {
-    return statx_times(AT_FDCWD, path.c_str(), 0, out);
+    const AtPath at(path);
+    return at.ok() && statx_times(at.dir(), at.name(), 0, out);
 }
 
 bool file_times(const std::string& path, FileTimes* out) {

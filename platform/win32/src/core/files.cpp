@@ -39,8 +39,9 @@ namespace win32 {
 
 std::string native_path(std::string_view path) {
     std::string s(path);
-    for (char& c : s)
-        if (c == '\\') c = '/';
+    // A search for the rare '\\' is far quicker than a look at every byte
+    // of a path thousands of folders deep.
+    for (std::size_t i = s.find('\\'); i != std::string::npos; i = s.find('\\', i + 1)) s[i] = '/';
     return s;
 }
 
@@ -118,9 +119,8 @@ int open_regular(const std::string& path, int flags) {
 std::string absolute_path(const std::string& path) {
     std::string p = native_path(path);
     if (!p.empty() && p[0] == '/') return p;
-    char buf[PATH_MAX];
-    if (!::getcwd(buf, sizeof buf)) return p;
-    std::string cwd = buf;
+    std::string cwd = current_folder();
+    if (cwd.empty()) return p;
     if (cwd.empty() || cwd.back() != '/') cwd += '/';
     if (p == ".") return cwd;
     if (p.rfind("./", 0) == 0) p.erase(0, 2);
@@ -414,9 +414,9 @@ BOOL CloseHandle(HANDLE handle) {
 
 BOOL DeleteFile(LPCSTR path) {
     if (!path) return FALSE;
-    std::string p = win32::native_path(path);
+    const win32::AtPath p(win32::native_path(path));
     struct stat st {};
-    if (::lstat(p.c_str(), &st) != 0) {
+    if (!p.ok() || ::fstatat(p.dir(), p.name(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         set_error_from_errno(errno);
         return FALSE;
     }
@@ -424,7 +424,7 @@ BOOL DeleteFile(LPCSTR path) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
-    if (::unlink(p.c_str()) != 0) {
+    if (::unlinkat(p.dir(), p.name(), 0) != 0) {
         set_error_from_errno(errno);
         return FALSE;
     }

@@ -219,7 +219,7 @@ DWORD GetFileAttributes(LPCSTR path) {
     std::string p = win32::native_path(path);
     // A path given directly is followed through links.
     struct stat st {};
-    if (::stat(p.c_str(), &st) != 0) {
+    if (win32::stat_path(p, st) != 0) {
         win32::detail::set_error_from_errno(errno);
         return INVALID_FILE_ATTRIBUTES;
     }

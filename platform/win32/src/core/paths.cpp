@@ -1,4 +1,5 @@
-// _splitpath/_makepath and the current folder.
+// _splitpath/_makepath, paths of any length and the current folder.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,6 +34,63 @@ SplitPath split_path(std::string_view path) {
         s.ext = std::string(name.substr(dot));
     }
     return s;
+}
+
+std::string current_folder() {
+    // The system's own call names no folder deeper than its limit; the C
+    // library then finds the way up folder by folder.
+    char* found = ::getcwd(nullptr, 0);
+    if (!found) return {};
+    std::string folder = found;
+    std::free(found);
+    return folder;
+}
+
+AtPath::AtPath(std::string_view path) : dir_(AT_FDCWD) {
+    // Within a WalkScope a folder it holds is used, as the walks use it.
+    if (std::string last; (dir_ = detail::held_folder_of(path, last)) >= 0) {
+        name_ = std::move(last);
+        return;
+    }
+    dir_ = AT_FDCWD;
+    while (path.size() >= PATH_MAX) {
+        // The longest start that fits and ends before a '/'.
+        const std::size_t cut = path.rfind('/', PATH_MAX - 1);
+        if (cut == std::string_view::npos || cut == 0) {
+            errno = ENAMETOOLONG;
+            break;
+        }
+        const std::string piece(path.substr(0, cut));
+        const int next = ::openat(dir_, piece.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (dir_ != AT_FDCWD) ::close(dir_);
+        dir_ = next;
+        if (next < 0) break;
+        path.remove_prefix(cut + 1);
+    }
+    ok_ = dir_ != -1 && path.size() < PATH_MAX;
+    if (!ok_ && dir_ >= 0) {
+        ::close(dir_);
+        dir_ = -1;
+    }
+    // What was left of a path ending in '/' is the folder reached.
+    name_ = path.empty() ? std::string(".") : std::string(path);
+}
+
+AtPath::~AtPath() {
+    if (dir_ >= 0) ::close(dir_);
+}
+
+int stat_path(std::string_view path, struct stat& st, bool follow) {
+    const AtPath at(path);
+    if (!at.ok()) return -1;
+    return ::fstatat(at.dir(), at.name(), &st, follow ? 0 : AT_SYMLINK_NOFOLLOW);
+}
+
+bool delete_regular_file(std::string_view path) {
+    const AtPath at(path);
+    struct stat st {};
+    return at.ok() && ::fstatat(at.dir(), at.name(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+           ::unlinkat(at.dir(), at.name(), 0) == 0;
 }
 
 std::string make_path(std::string_view drive, std::string_view dir, std::string_view fname, std::string_view ext) {
@@ -106,9 +164,9 @@ void _makepath(char* out, const char* drive, const char* dir, const char* fname,
 }
 
 char* _getcwd(char* buffer, int size) {
-    char buf[PATH_MAX];
-    if (!::getcwd(buf, sizeof buf)) return nullptr;
-    std::size_t n = std::strlen(buf);
+    const std::string buf = win32::current_folder();
+    if (buf.empty()) return nullptr;
+    std::size_t n = buf.size();
     if (!buffer) {
         std::size_t cap = size > 0 && static_cast<std::size_t>(size) > n ? static_cast<std::size_t>(size) : n + 1;
         buffer = static_cast<char*>(std::malloc(cap));
@@ -117,7 +175,7 @@ char* _getcwd(char* buffer, int size) {
         errno = ERANGE;
         return nullptr;
     }
-    std::memcpy(buffer, buf, n + 1);
+    std::memcpy(buffer, buf.c_str(), n + 1);
     return buffer;
 }
 
@@ -137,21 +195,22 @@ int _chdir(const char* path) {
 
 int _mkdir(const char* path) {
     if (!path) return -1;
-    return ::mkdir(win32::native_path(path).c_str(), 0777) == 0 ? 0 : -1;
+    const win32::AtPath at(win32::native_path(path));
+    return at.ok() && ::mkdirat(at.dir(), at.name(), 0777) == 0 ? 0 : -1;
 }
 
 int _getdrive() { return 3; }
 int _chdrive(int drive) { return drive == 3 ? 0 : -1; }
 
 DWORD GetCurrentDirectory(DWORD size, LPSTR buffer) {
-    char buf[PATH_MAX];
-    if (!::getcwd(buf, sizeof buf)) {
+    const std::string buf = win32::current_folder();
+    if (buf.empty()) {
         win32::detail::set_error_from_errno(errno);
         return 0;
     }
-    std::size_t n = std::strlen(buf);
+    std::size_t n = buf.size();
     if (!buffer || n >= size) return static_cast<DWORD>(n + 1);
-    std::memcpy(buffer, buf, n + 1);
+    std::memcpy(buffer, buf.c_str(), n + 1);
     return static_cast<DWORD>(n);
 }
 

@@ -1,10 +1,14 @@
 // Following links only where the user may trust them, folders of the user's
 // own, and reading regular files without waiting on anything else.
+#include "file_table.h"
 #include "win32/files.h"
 #include "win32/services.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +18,7 @@
 #include <deque>
 #include <new>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 namespace win32 {
@@ -41,6 +46,13 @@ void push_parts(std::deque<std::string>& parts, std::string_view path, bool fron
 
 std::string joined(const std::string& folder, const std::string& name) {
     return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+// `name` put below the folder path `folder` in place (a walk of thousands of
+// parts would copy its path at every one).
+void append_part(std::string& folder, std::string_view name) {
+    if (folder != "/") folder += '/';
+    folder += name;
 }
 
 // `fd` when it is open on a regular file, blocking again for reads; else
@@ -94,60 +106,72 @@ int open_regular_in(int dir, const std::string& name, int flags = O_RDONLY) {
 
 }  // namespace
 
-bool resolve_trusted_path(std::string_view given, std::string& out) {
-    out.clear();
-    const std::string path = native_path(given);
-    if (path.empty()) return false;
-    std::string done = "/";
-    if (path[0] != '/') {
-        // The current folder as the kernel reports it holds no links.
-        char cwd[PATH_MAX];
-        if (!::getcwd(cwd, sizeof cwd)) return false;
-        done = cwd;
-    }
-    std::deque<std::string> parts;
-    push_parts(parts, path, false);
-    const bool trailing_slash = path.size() > 1 && path.back() == '/';
-    int links = 0;
-    while (!parts.empty()) {
-        std::string part = std::move(parts.front());
-        parts.pop_front();
-        if (part == ".") continue;
-        if (part == "..") {
-            // `done` holds no links, so its parent is the lexical one.
-            const auto slash = done.rfind('/');
-            done = slash == 0 ? "/" : done.substr(0, slash);
-            continue;
-        }
-        const std::string next = joined(done, part);
-        struct stat st {};
-        if (::lstat(next.c_str(), &st) != 0) {
-            // A missing part (or one that cannot be looked at) holds no link
-            // that could be followed; the rest stays as spelt.
-            done = next;
-            for (const std::string& rest : parts) done = joined(done, rest);
-            break;
-        }
-        if (!S_ISLNK(st.st_mode)) {
-            done = next;
-            continue;
-        }
-        if (!link_trusted(st) || ++links > kMaxLinks) return false;
-        std::vector<char> target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
-        const ssize_t n = ::readlink(next.c_str(), target.data(), target.size());
-        if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return false;
-        const std::string_view to(target.data(), static_cast<std::size_t>(n));
-        if (to[0] == '/') done = "/";
-        push_parts(parts, to, true);
-    }
-    out = done;
-    if (trailing_slash && out != "/") out += '/';
-    return true;
-}
-
 namespace {
 
 constexpr std::string_view kHeldPrefix = "/proc/self/fd/";
+
+// The path of the folder `fd` found by going up from it, each folder's name
+// the entry of its parent that is that folder: for a folder deeper than the
+// system names. "/" when a step up cannot be read.
+std::string path_going_up(int fd) {
+    std::vector<std::string> names;  // from the folder up
+    int cur = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    struct stat here {};
+    if (cur < 0 || ::fstat(cur, &here) != 0) {
+        if (cur >= 0) ::close(cur);
+        return "/";
+    }
+    bool whole = false;
+    for (;;) {
+        const int up = ::openat(cur, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        struct stat above {};
+        if (up < 0 || ::fstat(up, &above) != 0) {
+            if (up >= 0) ::close(up);
+            break;
+        }
+        if (above.st_dev == here.st_dev && above.st_ino == here.st_ino) {  // the root
+            ::close(up);
+            whole = true;
+            break;
+        }
+        std::string found;
+        if (DIR* dir = ::fdopendir(::fcntl(up, F_DUPFD_CLOEXEC, 0))) {
+            while (const dirent* e = ::readdir(dir)) {
+                struct stat st {};
+                if (std::string_view(e->d_name) == "." || std::string_view(e->d_name) == "..") continue;
+                if (::fstatat(up, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == here.st_dev &&
+                    st.st_ino == here.st_ino) {
+                    found = e->d_name;
+                    break;
+                }
+            }
+            ::closedir(dir);
+        }
+        ::close(cur);
+        cur = up;
+        here = above;
+        if (found.empty()) break;
+        names.push_back(std::move(found));
+    }
+    ::close(cur);
+    if (!whole) return "/";
+    std::string path;
+    for (auto it = names.rbegin(); it != names.rend(); ++it) path += "/" + *it;
+    return path.empty() ? std::string("/") : path;
+}
+
+// The path of the folder open as `fd` as the system names it, or found by
+// going up from it where the system names none that long; "/" when neither
+// can be had.
+std::string folder_path(int fd) {
+    char shown[PATH_MAX];
+    const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), shown, sizeof shown);
+    if (n > 0 && static_cast<std::size_t>(n) < sizeof shown) return std::string(shown, static_cast<std::size_t>(n));
+    return n < 0 && errno == ENAMETOOLONG ? path_going_up(fd) : std::string("/");
+}
+
+// Whether `path` goes through a descriptor ("/proc/self/fd/N/...").
+bool through_descriptor(std::string_view path) { return path.substr(0, kHeldPrefix.size()) == kHeldPrefix; }
 
 // The descriptor N of a path "/proc/self/fd/N/..." when N is open on a
 // folder; `rest` gets what follows N. -1 for any other path.
@@ -164,9 +188,54 @@ int held_descriptor(std::string_view path, std::string_view& rest) {
 }
 
 // Where a walk ends: at the folder named by the whole path, at the folder
-// holding its last part (a trusted link standing there followed), or at the
-// folder holding its last part as spelt, the part itself not looked at.
-enum class WalkTo { Folder, Parent, Container };
+// holding its last part (a trusted link standing there followed), at the
+// folder holding its last part as spelt, the part itself not looked at, or
+// (Nearest) at the folder named by the whole path or else at the last folder
+// reached before a part that is missing or no folder, the rest of the path
+// then kept as spelt in the path walked.
+enum class WalkTo { Folder, Parent, Container, Nearest };
+
+// The run of plain parts at the front of `parts` that a walk takes as
+// folders (no "." or "..", not the entry a walk to an entry ends at), as
+// many as one lookup takes.
+std::size_t run_length(const std::deque<std::string>& parts, bool to_entry) {
+    std::size_t n = 0, bytes = 0;
+    const std::size_t folders = parts.size() - (to_entry ? 1 : 0);
+    while (n < folders && parts[n] != "." && parts[n] != ".." && bytes + parts[n].size() + 1 < PATH_MAX) {
+        bytes += parts[n].size() + 1;
+        ++n;
+    }
+    return n;
+}
+
+// The run of plain parts at the front of `parts` opened as folders in one
+// lookup that refuses every link on its way, as the walk part by part would
+// reach them where no link stands there: `cur` is then the last of them,
+// `done` its path, the parts gone, and the count of them returned. 0, all
+// left as it was, when the run holds fewer than two parts, a link stands on
+// it, a part of it is missing or no folder, or the system has no such
+// lookup: the walk then takes the parts one by one.
+std::size_t folders_at_once(int& cur, std::deque<std::string>& parts, bool to_entry, std::string& done) {
+    const std::size_t n = run_length(parts, to_entry);
+    if (n < 2) return 0;
+    std::string run;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i) run += '/';
+        run += parts[i];
+    }
+    open_how how{};
+    how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    const int next = static_cast<int>(::syscall(SYS_openat2, cur, run.c_str(), &how, sizeof how));
+    if (next < 0) return 0;
+    ::close(cur);
+    cur = next;
+    for (std::size_t i = 0; i < n; ++i) {
+        append_part(done, parts.front());
+        parts.pop_front();
+    }
+    return n;
+}
 
 // Goes on from the folder `cur` (taken; `done` its path as walked) through
 // `parts`, each opened relative to the folder before with O_NOFOLLOW, so
@@ -185,10 +254,17 @@ int walk_parts(int cur, std::string done, std::deque<std::string> parts, WalkTo 
         errno = err;
         return -1;
     };
-    const bool to_entry = to != WalkTo::Folder;
+    const bool to_entry = to == WalkTo::Parent || to == WalkTo::Container;
     int links = 0;
     std::string name;  // the entry a walk to an entry ends at
+    std::size_t singly = 0;  // parts still to be taken one by one
     while (!parts.empty()) {
+        if (singly == 0) {
+            const std::size_t run = folders_at_once(cur, parts, to_entry, done);
+            if (run > 0) continue;
+            singly = run_length(parts, to_entry);
+        }
+        if (singly > 0) --singly;
         std::string part = std::move(parts.front());
         parts.pop_front();
         const bool entry = parts.empty() && to_entry;
@@ -218,6 +294,10 @@ int walk_parts(int cur, std::string done, std::deque<std::string> parts, WalkTo 
         }
         if (next < 0 && errno == ENOENT && entry) {
             name = part;
+            break;
+        }
+        if (next < 0 && to == WalkTo::Nearest) {
+            parts.push_front(std::move(part));
             break;
         }
         if (next < 0 && errno == ENOENT && create) {
@@ -265,13 +345,17 @@ int walk_parts(int cur, std::string done, std::deque<std::string> parts, WalkTo 
             }
             if (!S_ISDIR(st.st_mode)) {
                 ::close(next);
-                return fail(ENOTDIR);
+                if (to != WalkTo::Nearest) return fail(ENOTDIR);
+                parts.push_front(std::move(part));
+                break;
             }
         }
         ::close(cur);
         cur = next;
-        done = joined(done, part);
+        append_part(done, part);
     }
+    // What a walk to the nearest folder did not reach, as spelt.
+    for (const std::string& rest : parts) append_part(done, rest);
     // A last part that was a link to the root names no entry.
     if (to_entry && name.empty()) return fail(EISDIR);
     if (leaf) *leaf = name;
@@ -282,21 +366,19 @@ int walk_parts(int cur, std::string done, std::deque<std::string> parts, WalkTo 
 // A descriptor of its own on the folder `fd`.
 int reopened(int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); }
 
-// Whether `path` is absolute and spelt plainly: no empty, "." or ".." part
-// and no slash at its end. `folder` gets its folder part (the whole path for
-// a walk to a folder; empty for a file in the root), `last` its last part.
-bool plain_parts(std::string_view path, WalkTo to, std::string_view& folder, std::string_view& last) {
+// Whether `path` is absolute, with a last part that is neither "." nor ".."
+// and no slash at its end: the form in which a path may name a held folder
+// or an entry of one. `folder` gets its folder part (the whole path for a
+// walk to a folder; empty for a file in the root), `last` its last part.
+// The rest of the path is not looked at: a held folder's key is spelt
+// plainly (no empty, "." or ".." part), so a folder part that equals one is
+// spelt plainly too, and one that equals none takes the whole walk.
+bool held_form(std::string_view path, WalkTo to, std::string_view& folder, std::string_view& last) {
     if (path.size() < 2 || path[0] != '/' || path.back() == '/') return false;
-    for (std::size_t start = 1; start <= path.size();) {
-        std::size_t end = path.find('/', start);
-        if (end == std::string_view::npos) end = path.size();
-        const std::string_view part = path.substr(start, end - start);
-        if (part.empty() || part == "." || part == "..") return false;
-        start = end + 1;
-    }
     const std::size_t slash = path.rfind('/');
-    folder = to == WalkTo::Folder ? path : path.substr(0, slash);
     last = path.substr(slash + 1);
+    if (last == "." || last == "..") return false;
+    folder = to == WalkTo::Folder ? path : path.substr(0, slash);
     return true;
 }
 
@@ -360,7 +442,7 @@ struct WalkScopeAccess {
         v.push_back({key, own, resolved});
     }
 
-    // The walk of a path spelt plainly (plain_parts) whose folder part is
+    // The walk of a path in held form (held_form) whose folder part is
     // a held folder's path: from that folder on, without looking at the
     // rest of the path. False when no such folder is held.
     static bool walk_held(std::string_view folder, std::string_view last, WalkTo to, bool create, mode_t mode,
@@ -440,6 +522,8 @@ int walk(std::string_view given, WalkTo to, bool create, mode_t mode, std::strin
         errno = ENOENT;
         return -1;
     }
+    // A walk that may end short of its path keeps nothing in the scopes.
+    const bool scoped = t_scope && to != WalkTo::Nearest;
     std::string done = "/";
     std::string_view rest = path;
     int cur = -1;
@@ -449,35 +533,52 @@ int walk(std::string_view given, WalkTo to, bool create, mode_t mode, std::strin
         // on from its descriptor, never from the path it had; that path is
         // read only for a caller that asks for the path walked.
         cur = ::openat(held, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-        char shown[PATH_MAX];
-        const ssize_t n = resolved ? ::readlink(std::string(path.substr(0, path.size() - rest.size())).c_str(),
-                                                shown, sizeof shown - 1)
-                                   : 0;
-        done = n > 0 ? std::string(shown, static_cast<std::size_t>(n)) : std::string("/");
+        done = resolved ? folder_path(cur) : std::string("/");
     } else if (std::string_view folder, last;
-               t_scope && plain_parts(path, to, folder, last) && !folder.empty()) {
+               scoped && held_form(path, to, folder, last) && !folder.empty()) {
         int result = -1;
         if (WalkScopeAccess::walk_held(folder, last, to, create, mode, leaf, resolved, result)) return result;
     } else if (path[0] != '/') {
-        char cwd[PATH_MAX];
-        if (!::getcwd(cwd, sizeof cwd)) return -1;
-        done = cwd;
+        done = current_folder();
+        if (done.empty()) return -1;
     }
     std::deque<std::string> parts;
     push_parts(parts, rest, false);
-    if (to != WalkTo::Folder && (parts.empty() || path.back() == '/')) {
+    if ((to == WalkTo::Parent || to == WalkTo::Container) && (parts.empty() || path.back() == '/')) {
         if (cur >= 0) ::close(cur);
         errno = EISDIR;
         return -1;
     }
     int result = -1;
-    if (held < 0 && t_scope && WalkScopeAccess::walk(done, parts, to, create, mode, leaf, resolved, result))
+    if (held < 0 && scoped && WalkScopeAccess::walk(done, parts, to, create, mode, leaf, resolved, result))
         return result;
     if (held < 0) cur = ::open(path[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
     return walk_parts(cur, std::move(done), std::move(parts), to, create, mode, leaf, resolved);
 }
 
 }  // namespace
+
+namespace detail {
+int held_folder_of(std::string_view path, std::string& name) {
+    std::string_view folder, last;
+    // A '\\' is a character of a name to the system, a separator to a walk.
+    if (!t_scope || path.find('\\') != std::string_view::npos || !held_form(path, WalkTo::Parent, folder, last) ||
+        folder.empty())
+        return -1;
+    // Held already, or walked to now and kept, by the rule of every walk.
+    return walk(path, WalkTo::Container, false, 0, &name, nullptr);
+}
+}  // namespace detail
+
+bool resolve_trusted_path(std::string_view given, std::string& out) {
+    out.clear();
+    const HeldFolder reached = HeldFolder::nearest(given);
+    if (!reached.ok()) return false;
+    out = reached.resolved();
+    const std::string path = native_path(given);
+    if (path.size() > 1 && path.back() == '/' && out != "/") out += '/';
+    return true;
+}
 
 HeldFolders::~HeldFolders() { clear(); }
 
@@ -523,7 +624,7 @@ HeldFolder::HeldFolder(int fd, std::string name, std::string resolved)
     : fd_(fd), name_(std::move(name)), resolved_(std::move(resolved)) {}
 
 HeldFolder::HeldFolder(HeldFolder&& other) noexcept
-    : fd_(other.fd_), name_(std::move(other.name_)), resolved_(std::move(other.resolved_)) {
+    : fd_(other.fd_), name_(std::move(other.name_)), resolved_(std::move(other.resolved_)), pending_(other.pending_) {
     other.fd_ = -1;
 }
 
@@ -534,8 +635,21 @@ HeldFolder& HeldFolder::operator=(HeldFolder&& other) noexcept {
         other.fd_ = -1;
         name_ = std::move(other.name_);
         resolved_ = std::move(other.resolved_);
+        pending_ = other.pending_;
     }
     return *this;
+}
+
+const std::string& HeldFolder::resolved() const {
+    if (pending_) {
+        // The system names the folder by its descriptor (the way up from
+        // a deep one costs as much as the way down, so it is not asked for
+        // every walk).
+        pending_ = false;
+        resolved_ = fd_ >= 0 ? folder_path(fd_) : std::string();
+        if (fd_ >= 0 && !name_.empty()) append_part(resolved_, name_);
+    }
+    return resolved_;
 }
 
 HeldFolder::~HeldFolder() {
@@ -544,14 +658,26 @@ HeldFolder::~HeldFolder() {
 
 HeldFolder HeldFolder::folder(std::string_view path, bool create, mode_t mode) {
     std::string resolved;
-    const int fd = walk(path, WalkTo::Folder, create, mode, nullptr, &resolved);
+    const bool later = through_descriptor(path);
+    const int fd = walk(path, WalkTo::Folder, create, mode, nullptr, later ? nullptr : &resolved);
+    HeldFolder held(fd, {}, fd >= 0 ? resolved : std::string());
+    held.pending_ = later;
+    return held;
+}
+
+HeldFolder HeldFolder::nearest(std::string_view path) {
+    std::string resolved;
+    const int fd = walk(path, WalkTo::Nearest, false, 0, nullptr, &resolved);
     return HeldFolder(fd, {}, fd >= 0 ? resolved : std::string());
 }
 
 HeldFolder HeldFolder::parent_of(std::string_view path, bool create, mode_t mode) {
     std::string leaf, resolved;
-    const int fd = walk(path, WalkTo::Parent, create, mode, &leaf, &resolved);
-    return HeldFolder(fd, fd >= 0 ? leaf : std::string(), fd >= 0 ? resolved : std::string());
+    const bool later = through_descriptor(path);
+    const int fd = walk(path, WalkTo::Parent, create, mode, &leaf, later ? nullptr : &resolved);
+    HeldFolder held(fd, fd >= 0 ? leaf : std::string(), fd >= 0 ? resolved : std::string());
+    held.pending_ = later;
+    return held;
 }
 
 std::string HeldFolder::path() const {

@@ -1,10 +1,12 @@
 // Direct calls of the fitter: program icons.
 #include "win32/vclcalls.h"
 
-#include <climits>
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <string>
 
+#include "win32/files.h"
 #include "win32/icon.h"
 #include "win32/services.h"
 #include "win32/window_controls.h"
@@ -12,11 +14,11 @@
 
 namespace {
 
-// Same file: both resolve to the same path.
+// Same file: both paths (of any length) lead to one file.
 bool same_file(const char* a, const std::string& b) {
-    char ra[PATH_MAX], rb[PATH_MAX];
-    if (!a || !::realpath(a, ra) || !::realpath(b.c_str(), rb)) return false;
-    return std::string(ra) == rb;
+    struct stat sa {}, sb {};
+    return a && win32::stat_path(a, sa) == 0 && win32::stat_path(b, sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
 }
 
 }  // namespace

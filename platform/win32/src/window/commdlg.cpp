@@ -16,7 +16,10 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -60,6 +63,22 @@ std::vector<Filter> parse_filters(const char* f) {
     return out;
 }
 
+// What the dialogs ask of the file system, for paths of any length (Qt's
+// own queries take none longer than one system call): whether `path` names
+// anything / a folder, links followed; the last part of a path.
+bool path_exists(const std::string& path) {
+    struct stat st {};
+    return win32::stat_path(path, st) == 0;
+}
+bool is_folder(const std::string& path) {
+    struct stat st {};
+    return win32::stat_path(path, st) == 0 && S_ISDIR(st.st_mode);
+}
+std::string last_part(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 QWidget* owner_widget(HWND owner) {
     wm::Window* w = wm::live(owner);
     while (w && w->parent) w = w->parent;
@@ -80,7 +99,7 @@ std::string with_default_ext(const OPENFILENAME& ofn, std::string path, bool kee
         path.pop_back();
         return path;
     }
-    if (keep_existing && QFileInfo::exists(QString::fromStdString(path))) return path;
+    if (keep_existing && path_exists(path)) return path;
     return path + "." + ofn.lpstrDefExt;
 }
 
@@ -94,10 +113,9 @@ const char* open_caption() { return own_text("Open", "Öffnen"); }
 
 // The overwrite question of a save dialog with OFN_OVERWRITEPROMPT; true when the name may be used.
 bool may_overwrite(const OPENFILENAME& ofn, bool save, const std::string& path) {
-    QFileInfo fi(QString::fromStdString(path));
-    if (!save || !(ofn.Flags & OFN_OVERWRITEPROMPT) || !fi.exists()) return true;
+    if (!save || !(ofn.Flags & OFN_OVERWRITEPROMPT) || !path_exists(path)) return true;
     const char* caption = ofn.lpstrTitle && *ofn.lpstrTitle ? ofn.lpstrTitle : save_as_caption();
-    return MessageBox(ofn.hwndOwner, overwrite_question(fi.fileName().toStdString()).c_str(), caption,
+    return MessageBox(ofn.hwndOwner, overwrite_question(last_part(path)).c_str(), caption,
                       MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
 }
 
@@ -211,7 +229,8 @@ void selection_changed(FileDlg& d, int id, int index) {
 bool has_wildcard(const std::string& s) { return s.find_first_of("*?") != std::string::npos; }
 
 std::string clean_folder(const std::string& f) {
-    return QDir::cleanPath(QDir(QString::fromStdString(f)).absolutePath()).toStdString();
+    const std::string absolute = !f.empty() && f[0] == '/' ? f : win32::current_folder() + "/" + f;
+    return QDir::cleanPath(QString::fromStdString(absolute)).toStdString();
 }
 
 std::string join(const std::string& folder, const std::string& name) {
@@ -229,6 +248,35 @@ QStringList name_filters(const std::string& pattern) {
     return out;
 }
 
+// The folders and the files matching `filters` in `folder`, each sorted by
+// name with case ignored, as Qt's listing gives them (hidden names and what
+// is neither file nor folder left out, links followed), read through the
+// folder as a walk reaches it, so that a folder of any depth is listed.
+void list_folder(const std::string& folder, const QStringList& filters, QStringList& folders, QStringList& files) {
+    const HeldFolder held = HeldFolder::folder(folder);
+    const int fd = held.ok() ? ::openat(held.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+    DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
+    if (!dir) {
+        if (fd >= 0) ::close(fd);
+        return;
+    }
+    while (const dirent* e = ::readdir(dir)) {
+        if (e->d_name[0] == '.') continue;
+        struct stat st {};
+        if (::fstatat(fd, e->d_name, &st, 0) != 0) continue;
+        const QString name = QString::fromStdString(e->d_name);
+        if (S_ISDIR(st.st_mode)) folders << name;
+        else if (S_ISREG(st.st_mode) && QDir::match(filters, name)) files << name;
+    }
+    ::closedir(dir);
+    const auto by_name = [](const QString& a, const QString& b) {
+        const int c = a.compare(b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    };
+    std::sort(folders.begin(), folders.end(), by_name);
+    std::sort(files.begin(), files.end(), by_name);
+}
+
 void refill(FileDlg& d) {
     HWND dlg = d.dlg;
     SetDlgItemText(dlg, stc1, d.folder.c_str());
@@ -237,9 +285,9 @@ void refill(FileDlg& d) {
     for (const QString& part : QString::fromStdString(d.folder).split('/', Qt::SkipEmptyParts))
         d.folder_entries.push_back(part.toStdString());
     d.depth = static_cast<int>(d.folder_entries.size()) - 1;
-    QDir dir(QString::fromStdString(d.folder));
-    for (const QString& sub : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase))
-        d.folder_entries.push_back(sub.toStdString());
+    QStringList sub_folders, names;
+    list_folder(d.folder, name_filters(d.pattern), sub_folders, names);
+    for (const QString& sub : sub_folders) d.folder_entries.push_back(sub.toStdString());
     if (HWND folders = GetDlgItem(dlg, lst2)) {
         SendMessage(folders, LB_RESETCONTENT, 0, 0);
         for (const auto& e : d.folder_entries) SendMessage(folders, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(e.c_str()));
@@ -247,7 +295,7 @@ void refill(FileDlg& d) {
     }
     if (HWND files = GetDlgItem(dlg, lst1)) {
         SendMessage(files, LB_RESETCONTENT, 0, 0);
-        for (const QString& f : dir.entryList(name_filters(d.pattern), QDir::Files, QDir::Name | QDir::IgnoreCase)) {
+        for (const QString& f : names) {
             std::string n = f.toStdString();
             SendMessage(files, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(n.c_str()));
         }
@@ -334,7 +382,7 @@ void on_ok(FileDlg& d) {
         std::size_t slash = typed.find_last_of('/');
         if (slash != std::string::npos) {
             std::string folder = join(d.folder, typed.substr(0, slash + 1));
-            if (QFileInfo(QString::fromStdString(folder)).isDir()) navigate(d, folder);
+            if (is_folder(folder)) navigate(d, folder);
             typed = typed.substr(slash + 1);
         }
         d.pattern = typed;
@@ -343,34 +391,33 @@ void on_ok(FileDlg& d) {
         return;
     }
     std::string full = join(d.folder, typed);
-    QFileInfo fi(QString::fromStdString(full));
-    if (fi.isDir()) {
+    if (is_folder(full)) {
         navigate(d, full);
         set_name(d, d.pattern);
         return;
     }
     const DWORD f = d.ofn->Flags;
     full = with_default_ext(*d.ofn, full, !d.save);
-    fi = QFileInfo(QString::fromStdString(full));
-    std::string shown = fi.fileName().toStdString();
-    if (!fi.dir().exists()) {
+    const std::string shown = last_part(full);
+    const bool exists = path_exists(full);
+    if (!is_folder(full.substr(0, full.find_last_of('/') + 1))) {
         ask(d, shown + own_text("\nPath does not exist.\nPlease verify the correct path was given.",
                                 "\nDer Pfad existiert nicht.\nBitte prüfen Sie, ob der Pfad richtig angegeben ist."),
             MB_OK | MB_ICONEXCLAMATION);
         return;
     }
-    if (!d.save && (f & OFN_FILEMUSTEXIST) && !fi.exists()) {
+    if (!d.save && (f & OFN_FILEMUSTEXIST) && !exists) {
         ask(d, shown + own_text("\nFile not found.\nPlease verify the correct file name was given.",
                                 "\nDie Datei wurde nicht gefunden.\nBitte prüfen Sie, ob der Dateiname richtig angegeben ist."),
             MB_OK | MB_ICONEXCLAMATION);
         return;
     }
-    if ((f & OFN_CREATEPROMPT) && !fi.exists() &&
+    if ((f & OFN_CREATEPROMPT) && !exists &&
         !ask(d, shown + own_text("\nThis file does not exist.\nDo you want to create it?",
                                  "\nDiese Datei existiert nicht.\nSoll sie erstellt werden?"),
              MB_YESNO | MB_ICONQUESTION))
         return;
-    if (d.save && (f & OFN_OVERWRITEPROMPT) && fi.exists() &&
+    if (d.save && (f & OFN_OVERWRITEPROMPT) && exists &&
         !ask(d, overwrite_question(shown), MB_YESNO | MB_ICONEXCLAMATION))
         return;
     d.path = full;
@@ -414,7 +461,7 @@ void init_controls(FileDlg& d) {
     std::string file = ofn->lpstrFile ? ofn->lpstrFile : "";
     if (ofn->lpstrInitialDir && *ofn->lpstrInitialDir) start = ofn->lpstrInitialDir;
     else if (file.find('/') != std::string::npos && !has_wildcard(file)) start = file.substr(0, file.find_last_of('/') + 1);
-    if (start.empty() || !QFileInfo(QString::fromStdString(start)).isDir()) start = QDir::currentPath().toStdString();
+    if (start.empty() || !is_folder(start)) start = win32::current_folder();
     d.folder = clean_folder(start);
     d.pattern = d.type <= d.filters.size() ? d.filters[d.type - 1].patterns : std::string("*.*");
     if (ofn->lpstrTitle) SetWindowText(dlg, ofn->lpstrTitle);
@@ -484,7 +531,7 @@ INT_PTR CALLBACK file_dialog_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         if (code == CBN_SELCHANGE) {
             int index = sel(cmb2, CB_GETCURSEL);
             std::string drive = index >= 0 ? list_text(GetDlgItem(h, cmb2), index, CB_GETLBTEXTLEN, CB_GETLBTEXT) : std::string();
-            if (drive.empty() || !QFileInfo(QString::fromStdString(drive)).isDir()) return TRUE;
+            if (drive.empty() || !is_folder(drive)) return TRUE;
             navigate(d, drive);
             selection_changed(d, cmb2, index);
         }
@@ -561,10 +608,10 @@ private:
             if (!wm::live(dlg)) return;
         }
         std::string full = join(d_.folder, path);
-        QFileInfo fi(QString::fromStdString(full));
-        std::string folder = clean_folder(fi.absolutePath().toStdString());
-        std::string name = fi.fileName().toStdString();
-        if (fi.dir().exists()) {
+        const std::size_t slash = full.find_last_of('/');
+        std::string folder = clean_folder(slash == 0 || slash == std::string::npos ? "/" : full.substr(0, slash));
+        std::string name = last_part(full);
+        if (is_folder(folder)) {
             if (folder != d_.folder) navigate(d_, folder);
         } else {
             name = full;

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 
+#include "testkit/deep_paths.h"
 #include "testkit/environment.h"
 #include "testkit/hostile_files.h"
 #include "win32/files.h"
@@ -748,6 +749,214 @@ TEST(WalkScopes, HeldFoldersLastUntilClearedAndNestedScopesEnd) {
         }
         // The inner scope held the folder; the outer one walks anew.
         EXPECT_EQ(read(), "dritte");
+    }
+}
+
+// ---- paths longer than one system call takes ----
+
+// The kernel takes paths of at most PATH_MAX (4096) bytes in one call; these
+// are 3000 folders deep, over 6000 bytes.
+constexpr int kDeep = 3000;
+
+struct DeepFolder {
+    testkit::TempFolder tmp;
+    std::string path;  // ends with '/'
+    DeepFolder() {
+        EXPECT_EQ(::mkdir(tmp.file("t").c_str(), 0700), 0);
+        path = testkit::make_deep_folders(tmp.file("t"), kDeep);
+        EXPECT_GT(path.size(), 6000u);
+    }
+};
+
+// Every call that reads a file by its path reads one 3000 folders deep;
+// every call that writes one writes it there, whole; a replacement leaves
+// nothing but the file; a temporary file is made there.
+TEST(DeepPaths, EveryReadAndWriteTakesAFileThousandsOfFoldersDown) {
+    DeepFolder deep;
+    const std::string file = deep.path + "bild.txt", text = "tief unten";
+    testkit::write_deep_file(file, text);
+    struct Read {
+        const char* what;
+        std::function<std::string(const std::string&)> read;
+    };
+    const Read reads[] = {
+        {"read_regular_file",
+         [](const std::string& p) {
+             std::string bytes;
+             return win32::read_regular_file(p, bytes) ? bytes : std::string("-");
+         }},
+        {"fopen_for_reading",
+         [](const std::string& p) {
+             std::FILE* f = win32::fopen_for_reading(p);
+             if (!f) return std::string("-");
+             char buf[64];
+             const std::size_t n = std::fread(buf, 1, sizeof buf, f);
+             std::fclose(f);
+             return std::string(buf, n);
+         }},
+        {"CreateFile, OPEN_EXISTING",
+         [](const std::string& p) {
+             HANDLE h = create_file(p, GENERIC_READ, OPEN_EXISTING);
+             if (h == INVALID_HANDLE_VALUE) return std::string("-");
+             char buf[64];
+             DWORD got = 0;
+             ReadFile(h, buf, sizeof buf, &got, nullptr);
+             FILETIME written{};
+             const bool timed = GetFileTime(h, nullptr, nullptr, &written) && (written.dwLowDateTime || written.dwHighDateTime);
+             CloseHandle(h);
+             return timed ? std::string(buf, got) : std::string("no file time");
+         }},
+        {"_lopen(OF_READ)",
+         [](const std::string& p) {
+             HFILE h = _lopen(p.c_str(), OF_READ);
+             if (h == HFILE_ERROR) return std::string("-");
+             char buf[64];
+             const UINT n = _lread(h, buf, sizeof buf);
+             _lclose(h);
+             return std::string(buf, n == UINT(HFILE_ERROR) ? 0 : n);
+         }},
+    };
+    for (const Read& r : reads) {
+        SCOPED_TRACE(r.what);
+        EXPECT_EQ(r.read(file), text);
+    }
+    for (const WriteCall& call : kWriteCalls) {
+        SCOPED_TRACE(call.what);
+        const std::string target = deep.path + (call.creates ? "neu.txt" : "bild.txt");
+        testkit::write_deep_file(deep.path + "bild.txt", "alt");
+        testkit::remove_deep_file(deep.path + "neu.txt");
+        EXPECT_TRUE(call.write(target, text));
+        EXPECT_EQ(testkit::read_deep_file(target), text);
+    }
+    testkit::remove_deep_file(deep.path + "neu.txt");
+    ASSERT_TRUE(win32::replace_file(file, "ersetzt"));
+    EXPECT_EQ(testkit::read_deep_file(file), "ersetzt");
+    {
+        win32::ReplacementFile f(file, ".txt");
+        ASSERT_TRUE(f.ok());
+        EXPECT_TRUE(f.write("wieder", 6) && f.commit());
+    }
+    EXPECT_EQ(testkit::read_deep_file(file), "wieder");
+    EXPECT_EQ(testkit::names_in_deep_folder(deep.path), std::vector<std::string>{"bild.txt"});
+    const std::string temp = win32::make_temp_file("zwischen", ".bmp", deep.path);
+    ASSERT_FALSE(temp.empty());
+    EXPECT_EQ(temp.compare(0, deep.path.size(), deep.path), 0) << "made elsewhere";
+    EXPECT_TRUE(testkit::deep_file_exists(temp));
+}
+
+// The calls on folders and on what stands in them take a folder 3000 deep:
+// attributes, the search, making folders, deleting, the current folder and
+// paths relative to it, the walk's path with a missing rest, and the path of
+// a walk on through a held folder's descriptor.
+TEST(DeepPaths, EveryFolderCallTakesAFolderThousandsOfFoldersDown) {
+    DeepFolder deep;
+    testkit::write_deep_file(deep.path + "b.jpg", "b");
+    testkit::write_deep_file(deep.path + "a.jpg", "a");
+    testkit::write_deep_file(deep.path + "c.txt", "c");
+    EXPECT_EQ(GetFileAttributes((deep.path + "a.jpg").c_str()), DWORD(FILE_ATTRIBUTE_ARCHIVE));
+    EXPECT_EQ(GetFileAttributes(deep.path.c_str()), DWORD(FILE_ATTRIBUTE_DIRECTORY));
+    EXPECT_EQ(GetFileAttributes((deep.path + "fehlt.jpg").c_str()), INVALID_FILE_ATTRIBUTES);
+    struct stat st {};
+    EXPECT_EQ(win32::stat_path(deep.path + "a.jpg", st), 0);
+    EXPECT_EQ(st.st_size, 1);
+
+    std::vector<std::string> found;
+    for (const win32::FindEntry& e : win32::find_files(deep.path + "*.jpg")) found.push_back(e.name);
+    EXPECT_EQ(found, (std::vector<std::string>{"a.jpg", "b.jpg"}));
+    WIN32_FIND_DATA data{};
+    HANDLE search = FindFirstFile((deep.path + "*.txt").c_str(), &data);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    EXPECT_STREQ(data.cFileName, "c.txt");
+    FindClose(search);
+
+    EXPECT_TRUE(win32::make_folders(deep.path + "neu/ordner", 0700));
+    EXPECT_EQ(testkit::names_in_deep_folder(deep.path + "neu"), std::vector<std::string>{"ordner"});
+    EXPECT_EQ(_mkdir((deep.path + "zweiter").c_str()), 0);
+    {
+        // A walk on through a held folder's descriptor names the path it reached.
+        const win32::HeldFolder held = win32::HeldFolder::folder(deep.path + "zweiter");
+        ASSERT_TRUE(held.ok());
+        const win32::HeldFolder through = win32::HeldFolder::parent_of(held.path_of("bild.jpg"));
+        ASSERT_TRUE(through.ok());
+        EXPECT_TRUE(through.resolved() == deep.path + "zweiter/bild.jpg") << through.resolved().size();
+    }
+    EXPECT_TRUE(DeleteFile((deep.path + "c.txt").c_str()));
+    EXPECT_TRUE(win32::delete_regular_file(deep.path + "b.jpg"));
+    EXPECT_FALSE(win32::delete_regular_file(deep.path + "neu"));
+    EXPECT_EQ(testkit::names_in_deep_folder(deep.path), (std::vector<std::string>{"a.jpg", "neu", "zweiter"}));
+
+    std::string out;
+    ASSERT_TRUE(win32::resolve_trusted_path(deep.path + "fehlt/x.bmp", out));
+    EXPECT_EQ(out, deep.path + "fehlt/x.bmp");
+
+    const std::string was = win32::current_folder();
+    ASSERT_EQ(_chdir(deep.path.c_str()), 0);
+    const std::string here = deep.path.substr(0, deep.path.size() - 1);
+    EXPECT_EQ(win32::current_folder(), here);
+    char* got = _getcwd(nullptr, 0);
+    EXPECT_EQ(std::string(got ? got : ""), here);
+    std::free(got);
+    std::vector<char> buffer(GetCurrentDirectory(0, nullptr));
+    EXPECT_EQ(GetCurrentDirectory(DWORD(buffer.size()), buffer.data()), here.size());
+    EXPECT_EQ(std::string(buffer.data()), here);
+    std::string bytes;
+    EXPECT_TRUE(win32::read_regular_file("a.jpg", bytes));
+    EXPECT_EQ(bytes, "a");
+    EXPECT_EQ(GetFileAttributes("zweiter"), DWORD(FILE_ATTRIBUTE_DIRECTORY));
+    ASSERT_TRUE(win32::resolve_trusted_path("fehlt", out));
+    EXPECT_EQ(out, here + "/fehlt");
+    ASSERT_EQ(_chdir(was.c_str()), 0);
+}
+
+// The drive type and the volume of a path deep below a mount are the
+// mount's, from one walk: a folder 3000 deep below a CD 2500 deep, under
+// the CD by a link of the user's, a part of the path that does not exist
+// yet, and the folder above the CD on the fixed disk.
+TEST(DeepPaths, DriveAndVolumeAreTheMountsHoldingAPathThousandsOfFoldersDown) {
+    DeepFolder deep;
+    std::string cd = deep.path.substr(0, deep.path.size() - 2 * 500);  // 2500 deep, ends with '/'
+    cd.pop_back();
+    std::string above = cd.substr(0, cd.size() - 2);
+    testkit::FakeMounts mounts("22 1 8:1 / / rw - ext4 /dev/sda1 rw\n31 22 11:0 / " + cd +
+                               " ro - iso9660 /dev/sr0 ro\n");
+    mounts.set_label("/dev/sda1", "System");
+    mounts.set_label("/dev/sr0", "URLAUB");
+    // A link 100 folders above the CD to a folder 100 folders down, 3 below the CD.
+    const std::string link = cd.substr(0, cd.size() - 2 * 100) + "/zur-cd";
+    std::string down;
+    for (int i = 0; i < 103; ++i) down += "a/";
+    {
+        const int folder = testkit::open_deep_folder(link.substr(0, link.size() - 7));
+        ASSERT_GE(folder, 0);
+        ASSERT_EQ(::symlinkat(down.c_str(), folder, "zur-cd"), 0);
+        ::close(folder);
+    }
+    struct Case {
+        std::string path;
+        UINT type;
+        const char* label;
+        const char* fs;
+    } cases[] = {
+        {deep.path, DRIVE_CDROM, "URLAUB", "iso9660"},
+        {deep.path + "fehlt/auch/x.jpg", DRIVE_CDROM, "URLAUB", nullptr},
+        {link + "/a/a", DRIVE_CDROM, "URLAUB", "iso9660"},
+        {cd, DRIVE_CDROM, "URLAUB", "iso9660"},
+        {above, DRIVE_FIXED, "System", "ext4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.path.size()) + " bytes: ..." + c.path.substr(c.path.size() - 20));
+        EXPECT_EQ(GetDriveType(c.path.c_str()), c.type);
+        char label[32] = "?", fs[16] = "?";
+        DWORD serial = 0;
+        const BOOL got = GetVolumeInformation(c.path.c_str(), label, sizeof label, &serial, nullptr, nullptr, fs,
+                                              sizeof fs);
+        EXPECT_EQ(got != 0, c.fs != nullptr);
+        if (!c.fs) continue;
+        EXPECT_STREQ(label, c.label);
+        EXPECT_STREQ(fs, c.fs);
+        struct stat st {};
+        ASSERT_EQ(win32::stat_path(c.path, st), 0);
+        EXPECT_EQ(serial, static_cast<DWORD>(st.st_dev));
     }
 }
 

@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <windows.h>
 
+#include "testkit/deep_paths.h"
 #include "testkit/environment.h"
 #include "testkit/prompts.h"
 #include "testkit/window_input.h"
@@ -307,6 +309,60 @@ TEST_F(FileDialogHooks, DefaultExtensionComesBeforeTheOverwriteQuestion) {
         ASSERT_EQ(prompts.count(), c.answer ? 1u : 0u);
         if (c.answer) {
             EXPECT_EQ(prompts.last().text, std::string(c.saved) + " already exists.\nDo you want to replace it?");
+        }
+    }
+}
+
+// In a folder 3000 folders down (a path of over 6000 bytes, longer than the
+// system takes in one call) the dialog lists what is there and its checks
+// see what is there: an existing file is found and its overwrite asked
+// about, a missing one is not found; with a hook and without one.
+TEST_F(FileDialogHooks, ChecksAndListsSeeAFolderThousandsOfFoldersDown) {
+    std::filesystem::create_directories(folder.file("tief"));
+    const std::string deep = testkit::make_deep_folders(folder.file("tief"), 3000);
+    testkit::write_deep_file(deep + "a.gif", "GIF89a");
+    testkit::write_deep_file(deep + "c.txt", "text");
+    testkit::make_deep_folders(deep, 1, "unten");
+    struct Case {
+        bool hooked, save;
+        DWORD flags;
+        const char* name;
+        int answer;  // 0: no prompt expected
+        bool result;
+    } cases[] = {
+        {true, false, OFN_FILEMUSTEXIST, "a.gif", 0, true},
+        {true, false, OFN_FILEMUSTEXIST, "fehlt.gif", IDOK, false},
+        {true, true, OFN_OVERWRITEPROMPT, "a.gif", IDNO, false},
+        {true, true, OFN_OVERWRITEPROMPT, "a.gif", IDYES, true},
+        {false, true, OFN_OVERWRITEPROMPT, "a.gif", IDNO, false},
+        {false, true, OFN_OVERWRITEPROMPT, "a.gif", IDYES, true},
+        {false, true, OFN_OVERWRITEPROMPT, "neu.gif", 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.hooked ? "hooked " : "plain ") + c.name + " " + std::to_string(c.answer));
+        log.heard.clear();
+        testkit::ScriptedPrompts prompts;
+        if (c.answer) prompts.answer(c.answer);
+        testkit::ScriptedCommonDialogs dialogs;
+        dialogs.file(deep + c.name);
+        // Without a hook a refused overwrite asks for a name again.
+        if (!c.hooked && c.answer == IDNO) dialogs.cancel_file();
+        OPENFILENAME o = request(c.flags | (c.hooked ? OFN_ENABLEHOOK | OFN_ENABLETEMPLATE : 0));
+        o.lpstrInitialDir = deep.c_str();
+        std::vector<char> answer(2 * deep.size(), '\0');
+        o.lpstrFile = answer.data();
+        o.nMaxFile = static_cast<DWORD>(answer.size());
+        EXPECT_EQ(c.save ? GetSaveFileName(&o) : GetOpenFileName(&o), c.result ? TRUE : FALSE);
+        EXPECT_EQ(prompts.count(), c.answer ? 1u : 0u);
+        if (c.answer) {
+            EXPECT_NE(prompts.last().text.find(c.name), std::string::npos);
+        }
+        if (c.result) {
+            EXPECT_TRUE(answer.data() == deep + c.name);
+        }
+        if (c.hooked) {
+            ASSERT_FALSE(log.heard.empty());
+            EXPECT_EQ(log.heard.front().files, std::vector<std::string>{"a.gif"});
         }
     }
 }
