@@ -235,6 +235,13 @@ display_delete_window() {
   "$DISPLAY_DELETE_WINDOW" "$1"
 }
 
+# display_destroy_window ID: destroys the window as another client of the
+# display may (XDestroyWindow); its program is not told and goes on running.
+display_destroy_window() {
+  [ -x "${DISPLAY_DELETE_WINDOW:-}" ] || fail "display_delete_window is not built"
+  "$DISPLAY_DELETE_WINDOW" --destroy "$1"
+}
+
 # display_shot FILE: a screenshot of the whole screen.
 display_shot() { import -window root "$1"; }
 
