@@ -13,9 +13,10 @@
 #include <QApplication>
 #include <QDialog>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
+#include <QTimer>
+#include <QWindow>
 
 #include <cstdlib>
 #include <cstring>
@@ -41,14 +42,46 @@ bool window_system_close(QWidget* top) {
     return true;
 }
 
+namespace {
+// A widget whose window is gone gets a new one once it is hidden: it may be
+// shown again (the popups of a menu bar are).
+constexpr const char* kWindowGone = "win32WindowGone";
+class NewWindowWhenHidden final : public QObject {
+public:
+    explicit NewWindowWhenHidden(QWidget* w) : QObject(w) {
+        w->setProperty(kWindowGone, true);
+        w->installEventFilter(this);
+    }
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() != QEvent::Hide) return false;
+        QPointer<QWidget> w = static_cast<QWidget*>(o);
+        QTimer::singleShot(0, w, [w] {
+            if (!w || w->isVisible()) return;
+            if (QWindow* h = w->windowHandle()) h->destroy();
+            w->setProperty(kWindowGone, QVariant());
+        });
+        w->removeEventFilter(this);
+        deleteLater();
+        return false;
+    }
+};
+}  // namespace
+
 void window_gone(QWidget* top) {
     if (!top || !top->isWindow()) return;
+    if (!top->property(kWindowGone).toBool()) new NewWindowWhenHidden(top);
     if (auto* host = dynamic_cast<HostWidget*>(top)) {
         if (Window* w = host->win; w && w->alive && w->dlg && !w->dlg->ended) dialog_escape(w->hwnd, true);
         return;
     }
-    if (!top->isVisible() || !(qobject_cast<QDialog*>(top) || qobject_cast<QMenu*>(top))) return;
-    QCoreApplication::postEvent(top, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    // What Escape does there: a dialog (Qt's own, a message box) is
+    // rejected, which gives a box the answer of its Escape; a menu closes.
+    QPointer<QWidget> w = top;
+    QTimer::singleShot(0, top, [w] {
+        if (!w || !w->isVisible()) return;
+        if (auto* dialog = qobject_cast<QDialog*>(w.data())) dialog->reject();
+        else if (qobject_cast<QMenu*>(w.data())) w->close();
+    });
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <functional>
 #include <memory>
@@ -500,6 +501,18 @@ TEST_F(ModalClose, ABoxOrDialogWhoseWindowIsGoneEndsAsItsEscapeWould) {
         });
         EXPECT_EQ(menu.exec(QPoint(10, 10)), nullptr);
         EXPECT_FALSE(stayed) << "the menu stayed open with its window gone";
+    }
+    // A dialog that is shown again after its window went gets a new window.
+    {
+        QDialog dialog;
+        dialog.show();
+        const WId first = dialog.winId();
+        win32::testing::window_gone(&dialog);
+        for (int i = 0; i < 100 && (dialog.isVisible() || dialog.windowHandle()->handle()); ++i)
+            QCoreApplication::processEvents();
+        EXPECT_FALSE(dialog.isVisible());
+        dialog.show();
+        EXPECT_NE(dialog.winId(), first);
     }
     // A dialog whose Cancel is greyed stays, as it does on Escape; it ends
     // as it always could.
