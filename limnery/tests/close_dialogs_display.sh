@@ -1,5 +1,6 @@
-# Limnery with a changed picture, asked to close while Qt's own dialogs and a
-# job run: under openbox ("wm") by the main window's close box, without a
+# Limnery with a changed picture, asked to close while Qt's own dialogs (the
+# print dialog, on a print service of the test's own, and the colour, font
+# and file dialogs) and a job run: under openbox ("wm") by the main window's close box, without a
 # window manager by the close request a window manager would send, and by
 # Alt+F4. Each close waits until the dialog or the job has ended and is then
 # taken once: the question about the changed picture comes once ("Abbrechen"
@@ -91,6 +92,10 @@ asked_once() {
   display_alive
 }
 
+# Printing goes to a print service of the test's own, where one can run.
+printing=""
+if display_print_service Rand; then printing=1; else echo "skipped: the print dialog, as there is no print service"; fi
+
 step "start, Bi&ldschirm: a changed picture"
 limnery_start
 # The keyboard, with or without a window manager: a click into the window.
@@ -98,6 +103,20 @@ display_click "$main" 400 300
 display_focus "$main"
 limnery_screen_picture
 origin
+
+if [ -n "$printing" ]; then
+  step "the print dialog: &Datei > Drucker&installation..., the close, Escape"
+  before=$(display_windows)
+  limnery_menu d
+  xdotool key i
+  display_gone "$popup"
+  dialog=$(display_new_box "$before" "^(Druckeinrichtung|Drucken)$" 60)
+  closed_while "the print dialog" "$dialog"
+  xdotool key Escape
+  display_gone "$dialog"
+  asked_once "the print dialog" "$shots/close-dialogs-${wm:-nowm}-print-question.png"
+  display_focus "$main"
+fi
 
 step "the colour dialog: &malen, \"Farbe wählen\", the close, a colour by its keys"
 mode m
@@ -112,7 +131,7 @@ xdotool key alt+u ctrl+a
 xdotool type --delay 10 64
 xdotool key Return
 display_gone "$dialog"
-asked_once "the colour dialog" "$shots/close-dialogs-$wm-colour-question.png"
+asked_once "the colour dialog" "$shots/close-dialogs-${wm:-nowm}-colour-question.png"
 display_focus "$main"
 # The colour shows beside its button, and a stroke on the picture has it.
 display_shot_until 20 "the chosen colour beside its button" "$home/colour.png" \
@@ -160,7 +179,7 @@ for answer in Nein Ja; do
   closed_while "the job's question" "$question"
   if [ "$answer" = Ja ]; then xdotool key Return; else xdotool key alt+n; fi
   display_gone "$question"
-  asked_once "the job's question, \"$answer\"" "$shots/close-dialogs-$wm-job-$answer-question.png"
+  asked_once "the job's question, \"$answer\"" "$shots/close-dialogs-${wm:-nowm}-job-$answer-question.png"
   limnery_no_window Job-Meldung 1 "the job asked again after \"$answer\""
   display_settles 30 "the ended job" "$home/job-ended.png" "$(view_area)"
   [ "$(display_sum "$home/job-ended.png" "$(view_area)")" = "$unchanged" ] ||
@@ -190,7 +209,7 @@ xdotool key alt+g ctrl+a
 xdotool type --delay 10 '48'
 xdotool key Return
 display_gone "$dialog"
-asked_once "the font dialog" "$shots/close-dialogs-$wm-font-question.png"
+asked_once "the font dialog" "$shots/close-dialogs-${wm:-nowm}-font-question.png"
 # Text typed into the text box and put on the picture's grey part is
 # written in the font chosen: its capitals stand 48 pixels high, not the
 # starting font's 20.
@@ -216,7 +235,7 @@ dialog=$(display_new_box "$before" "^Öffnen$")
 closed_while "the file dialog" "$dialog"
 xdotool type --delay 10 "$home/pics/gruen.bmp"
 limnery_accept "$dialog"
-asked_once "the file dialog" "$shots/close-dialogs-$wm-file-question.png"
+asked_once "the file dialog" "$shots/close-dialogs-${wm:-nowm}-file-question.png"
 # The picture picked is open: its window shows its colour.
 green_shown() {
   display_shot "$home/green.png"
