@@ -107,9 +107,7 @@ origin
 if [ -n "$printing" ]; then
   step "the print dialog: &Datei > Drucker&installation..., the close, Escape"
   before=$(display_windows)
-  limnery_menu d
-  xdotool key i
-  display_gone "$popup"
+  limnery_entry d i
   dialog=$(display_new_box "$before" "^(Druckeinrichtung|Drucken)$" 60)
   closed_while "the print dialog" "$dialog"
   xdotool key Escape
@@ -228,9 +226,7 @@ display_until 20 "the text in the chosen font" ink_height
 
 step "the file dialog: &Datei > ö&ffnen..., the close, a picture's name"
 before=$(display_windows)
-limnery_menu d
-xdotool key f
-display_gone "$popup"
+limnery_entry d f
 dialog=$(display_new_box "$before" "^Öffnen$")
 closed_while "the file dialog" "$dialog"
 xdotool type --delay 10 "$home/pics/gruen.bmp"
@@ -247,9 +243,7 @@ green_shown() {
 display_until 30 "the picture picked in the file dialog" green_shown
 
 step "&Beenden: each question answered \"Nein\""
-limnery_menu d
-xdotool key Up Return
-display_gone "$popup"
+limnery_entry d Up Return
 # The text typed and the changed picture are each asked about, until the
 # program has ended.
 end=$(($(display_ms) + 60000))

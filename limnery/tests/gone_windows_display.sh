@@ -43,37 +43,34 @@ goes_on() {
   display_alive
 }
 
+# dialog_destroyed WHAT MENU KEY TITLE: the entry KEY of the menu alt+MENU
+# opens the dialog TITLE, which is destroyed; the program goes on.
+dialog_destroyed() {
+  local before dialog
+  before=$(display_windows)
+  limnery_entry "$2" "$3"
+  dialog=$(shown "$before" "$4")
+  destroyed "$1" "$dialog"
+  goes_on "after $1"
+}
+
 step "start, Bi&ldschirm: a changed picture"
 limnery_start
 keyboard
 limnery_screen_picture
 
 step "&Beenden, the question destroyed"
-limnery_menu d
-xdotool key Up Return
-display_gone "$popup"
+limnery_entry d Up Return
 limnery_answer "the question after Beenden" "$shots/gone-windows-question.png"
 destroyed "the question" "$box"
 limnery_no_question_again "the question came again after its window went"
 goes_on "after the question"
 
 step "&Datei > ö&ffnen..., the file dialog destroyed"
-before=$(display_windows)
-limnery_menu d
-xdotool key f
-display_gone "$popup"
-dialog=$(shown "$before" "^Öffnen$")
-destroyed "the file dialog" "$dialog"
-goes_on "after the file dialog"
+dialog_destroyed "the file dialog" d f "^Öffnen$"
 
 step "&Hilfe > Inf&o über..., the dialog destroyed"
-before=$(display_windows)
-limnery_menu h
-xdotool key o
-display_gone "$popup"
-dialog=$(shown "$before" "^Info über Limnery$")
-destroyed "Info über Limnery" "$dialog"
-goes_on "after Info über Limnery"
+dialog_destroyed "Info über Limnery" h o "^Info über Limnery$"
 
 step "the &Datei popup destroyed"
 keyboard

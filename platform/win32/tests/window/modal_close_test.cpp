@@ -34,15 +34,18 @@ LRESULT CALLBACK program_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     return DefWindowProc(h, msg, wp, lp);
 }
 
+// The class `name` of windows run by `proc`, registered; its name.
+const char* registered(const char* name, WNDPROC proc) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = proc;
+    wc.lpszClassName = name;
+    EXPECT_NE(RegisterClass(&wc), 0) << name;
+    return name;
+}
+
 const char* program_class() {
-    static const bool registered = [] {
-        WNDCLASS wc{};
-        wc.lpfnWndProc = program_proc;
-        wc.lpszClassName = "ModalCloseProgram";
-        return RegisterClass(&wc) != 0;
-    }();
-    EXPECT_TRUE(registered);
-    return "ModalCloseProgram";
+    static const char* const name = registered("ModalCloseProgram", program_proc);
+    return name;
 }
 
 HWND program_window(HWND parent = nullptr) {
@@ -317,19 +320,13 @@ LRESULT CALLBACK child_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 struct MdiFrame {
     HWND frame = nullptr, client = nullptr, first = nullptr, second = nullptr;
     MdiFrame() {
-        static const bool registered = [] {
-            WNDCLASS wc{};
-            wc.lpfnWndProc = child_proc;
-            wc.lpszClassName = "ModalCloseChild";
-            return RegisterClass(&wc) != 0;
-        }();
-        EXPECT_TRUE(registered);
+        static const char* const child_class = registered("ModalCloseChild", child_proc);
         frame = program_window();
         CLIENTCREATESTRUCT ccs{nullptr, 5000};
         client = CreateWindow("MDICLIENT", nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 200, 150, frame,
                               nullptr, nullptr, &ccs);
-        first = CreateMDIWindow("ModalCloseChild", "Eins", WS_VISIBLE, 0, 0, 80, 60, client, nullptr, 0);
-        second = CreateMDIWindow("ModalCloseChild", "Zwei", WS_VISIBLE, 10, 10, 80, 60, client, nullptr, 0);
+        first = CreateMDIWindow(child_class, "Eins", WS_VISIBLE, 0, 0, 80, 60, client, nullptr, 0);
+        second = CreateMDIWindow(child_class, "Zwei", WS_VISIBLE, 10, 10, 80, 60, client, nullptr, 0);
     }
 };
 
@@ -397,6 +394,14 @@ INT_PTR CALLBACK greyed_cancel_dialog(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) 
     return plain_dialog(dlg, msg, wp, lp);
 }
 
+// One of Qt's dialogs as Qt itself draws it (not the desktop's).
+template <class D>
+std::unique_ptr<D> own_dialog() {
+    auto d = std::make_unique<D>();
+    d->setOption(D::DontUseNativeDialog);
+    return d;
+}
+
 // The window of a box, a dialog of the layer, a dialog of Qt or a popup
 // menu, gone while it runs (another client of the display destroyed it):
 // it ends as its Escape would; a dialog whose Escape does nothing stays.
@@ -458,27 +463,9 @@ TEST_F(ModalClose, ABoxOrDialogWhoseWindowIsGoneEndsAsItsEscapeWould) {
         {"a Yes/No/Cancel box", box(MB_YESNOCANCEL | MB_ICONQUESTION), IDCANCEL},
         {"an OK box", box(MB_OK), IDOK},
         {"a dialog of the layer", layer_dialog(plain_dialog), IDCANCEL},
-        {"Qt's colour dialog",
-         qt_dialog([] {
-             auto d = std::make_unique<QColorDialog>();
-             d->setOption(QColorDialog::DontUseNativeDialog);
-             return d;
-         }),
-         QDialog::Rejected},
-        {"Qt's font dialog",
-         qt_dialog([] {
-             auto d = std::make_unique<QFontDialog>();
-             d->setOption(QFontDialog::DontUseNativeDialog);
-             return d;
-         }),
-         QDialog::Rejected},
-        {"Qt's file dialog",
-         qt_dialog([] {
-             auto d = std::make_unique<QFileDialog>();
-             d->setOption(QFileDialog::DontUseNativeDialog);
-             return d;
-         }),
-         QDialog::Rejected},
+        {"Qt's colour dialog", qt_dialog(own_dialog<QColorDialog>), QDialog::Rejected},
+        {"Qt's font dialog", qt_dialog(own_dialog<QFontDialog>), QDialog::Rejected},
+        {"Qt's file dialog", qt_dialog(own_dialog<QFileDialog>), QDialog::Rejected},
     };
     HWND frame = program_window();
     for (const Case& c : cases) {
