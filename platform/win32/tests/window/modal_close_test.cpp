@@ -143,6 +143,30 @@ void real_box(HWND owner, const std::function<void()>& during) {
     win32::testing::set_message_box_hook(previous);
 }
 
+// One of Qt's dialogs as Qt itself draws it (not the desktop's).
+template <class D>
+std::unique_ptr<D> own_dialog() {
+    auto d = std::make_unique<D>();
+    d->setOption(D::DontUseNativeDialog);
+    return d;
+}
+
+// One of Qt's own dialogs, really run as the common dialogs run it (in a
+// modal loop of the layer, blocking every other window as Qt's modal dialogs
+// do), with `during` while it is open; then it is cancelled.
+template <class D>
+void real_qt_dialog(HWND, const std::function<void()>& during) {
+    const win32::ModalLoop loop;
+    std::unique_ptr<D> dialog = own_dialog<D>();
+    dialog->setWindowModality(Qt::ApplicationModal);
+    QTimer::singleShot(0, dialog.get(), [d = dialog.get(), &during] {
+        EXPECT_EQ(QApplication::activeModalWidget(), d);
+        during();
+        d->reject();
+    });
+    EXPECT_EQ(dialog->exec(), QDialog::Rejected);
+}
+
 class ModalClose : public ::testing::Test {
 protected:
     void SetUp() override { g_closes = 0; }
@@ -204,6 +228,19 @@ TEST_F(ModalClose, ClosesWaitUntilTheLoopEndsAndAreTakenOnce) {
              cc.lpCustColors = custom;
              EXPECT_FALSE(ChooseColor(&cc));
          }},
+        {"font dialog",
+         [](HWND owner, std::function<void()> during) {
+             CommonDialogs c(during);
+             LOGFONT font{};
+             CHOOSEFONT cf{};
+             cf.lStructSize = sizeof cf;
+             cf.hwndOwner = owner;
+             cf.lpLogFont = &font;
+             EXPECT_FALSE(ChooseFont(&cf));
+         }},
+        {"Qt's colour dialog", real_qt_dialog<QColorDialog>},
+        {"Qt's font dialog", real_qt_dialog<QFontDialog>},
+        {"Qt's file dialog", real_qt_dialog<QFileDialog>},
         {"print dialog",
          [](HWND owner, std::function<void()> during) {
              CommonDialogs c(during);
@@ -392,14 +429,6 @@ TEST_F(ModalClose, ACloseKeyWaitingInTheQueueIsSeenAndOutlastsAWaitThatDropsInpu
 INT_PTR CALLBACK greyed_cancel_dialog(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_INITDIALOG) EnableWindow(GetDlgItem(dlg, IDCANCEL), FALSE);
     return plain_dialog(dlg, msg, wp, lp);
-}
-
-// One of Qt's dialogs as Qt itself draws it (not the desktop's).
-template <class D>
-std::unique_ptr<D> own_dialog() {
-    auto d = std::make_unique<D>();
-    d->setOption(D::DontUseNativeDialog);
-    return d;
 }
 
 // The window of a box, a dialog of the layer, a dialog of Qt or a popup
