@@ -90,7 +90,7 @@ function(project_display_test name)
     LABELS display
     TIMEOUT 600
     SKIP_RETURN_CODE 77
-    ENVIRONMENT "QT_QPA_PLATFORM=xcb;GLIBC_TUNABLES=glibc.malloc.check=3;DISPLAY_DELETE_WINDOW=$<$<TARGET_EXISTS:display_delete_window>:$<TARGET_FILE:display_delete_window>>")
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb;GLIBC_TUNABLES=glibc.malloc.check=3;DISPLAY_DELETE_WINDOW=$<$<TARGET_EXISTS:display_delete_window>:$<TARGET_FILE:display_delete_window>>;DISPLAY_PRINT_SERVICE=$<TARGET_FILE:display_print_service>")
 endfunction()
 
 # project_qt_translation_test(PROGRAM LANGUAGE): the program, started

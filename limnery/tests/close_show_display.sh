@@ -1,21 +1,24 @@
 # Limnery under a window manager (openbox), closed during the catalogue's
 # slide show by the frame's close box, by Alt+F4 and by "Beenden" in the menu
-# bar, with real keys and clicks. Each way ends the show while its first
-# picture is on view (the next one never comes) and asks once about the
-# changed picture that is open: "Abbrechen" keeps the program, with the show
-# ended; the program lives on, and "Beenden" with "Nein" then ends it with
-# status 0.
-# Run by tools/display/run.sh: close_show_display.sh LIMNERY
+# bar, with real keys and clicks; without a window manager ("nowm") by the
+# close request a window manager would send, by Alt+F4 (a key to the
+# program, which the show's waits for input keep) and by "Beenden". Each way
+# ends the show while its first picture is on view (the next one never
+# comes) and asks once about the changed picture that is open: "Abbrechen"
+# keeps the program, with the show ended; the program lives on, and
+# "Beenden" with "Nein" then ends it with status 0.
+# Run by tools/display/run.sh: close_show_display.sh LIMNERY [nowm]
 source "$DISPLAY_TEST_LIB"
 limnery=$1
 source "$(dirname "$0")/limnery_display_start.sh"
-source "$(dirname "$DISPLAY_TEST_LIB")/wm.sh"
+nowm=${2:-}
+[ -n "$nowm" ] || source "$(dirname "$DISPLAY_TEST_LIB")/wm.sh"
 mkdir -p "$home/show"
 # The catalogue lists them by name: blue, green, red.
 for colour in blue green red; do
   convert -size 200x150 "xc:$colour" -type TrueColor "BMP3:$home/show/$colour.bmp"
 done
-display_start_wm
+[ -n "$nowm" ] || display_start_wm
 
 # The colour in the lower half of the middle of the MDI client, where the
 # show puts each picture.
@@ -28,7 +31,7 @@ shows_blue() { display_shot "$1"; [ "$(shown_colour "$1")" = "0 0 255" ]; }
 # way_out WAY: the user's way out, while the show runs.
 way_out() {
   case $1 in
-    closebox) limnery_close_box ;;
+    closebox) if [ -n "$nowm" ]; then display_delete_window "$main"; else limnery_close_box; fi ;;
     alt+F4)
       # The window manager's key: the show has hidden the pointer, which the
       # user moves to see it again.
@@ -51,7 +54,7 @@ way_out() {
 for way in closebox alt+F4 Beenden; do
   step "$way during the show"
   limnery_start
-  xdotool windowactivate --sync "$main" > /dev/null 2>&1 || true
+  if [ -n "$nowm" ]; then display_click "$main" 400 300; else xdotool windowactivate --sync "$main" > /dev/null 2>&1 || true; fi
   display_focus "$main"
   limnery_screen_picture
   limnery_preview "$home/show/red.bmp"

@@ -36,6 +36,16 @@ limnery_menu() {
   popup=$(display_new_window "$before")
 }
 
+# limnery_entry MENU KEY...: the menu of alt+MENU opened and KEY... pressed
+# there (an entry's letter, or the keys that reach it); returns once the
+# menu has gone.
+limnery_entry() {
+  limnery_menu "$1"
+  shift
+  xdotool key "$@"
+  display_gone "$popup"
+}
+
 # limnery_accept DIALOG: Return until the dialog closes (the first may go to
 # the name completion that pops up while a name is typed).
 limnery_accept() {

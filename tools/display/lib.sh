@@ -235,6 +235,33 @@ display_delete_window() {
   "$DISPLAY_DELETE_WINDOW" "$1"
 }
 
+# display_destroy_window ID: destroys the window as another client of the
+# display may (XDestroyWindow); its program is not told and goes on running.
+display_destroy_window() {
+  [ -x "${DISPLAY_DELETE_WINDOW:-}" ] || fail "display_delete_window is not built"
+  "$DISPLAY_DELETE_WINDOW" --destroy "$1"
+}
+
+# display_print_service QUEUE: a print service of the test's own with the
+# queue QUEUE runs until the script ends; the programs started afterwards
+# print to it, and DISPLAY_PRINT_OUTPUT names the PDF its jobs go to.
+# Returns 1 (saying why) where no print service can run.
+display_print_service() {
+  [ -x "${DISPLAY_PRINT_SERVICE:-}" ] || { echo "no print service: display_print_service is not built"; return 1; }
+  local line
+  coproc DISPLAY_TEST_PRINT { exec "$DISPLAY_PRINT_SERVICE" "$1"; }
+  while read -r -t 120 line <&"${DISPLAY_TEST_PRINT[0]}"; do
+    case $line in
+      ready) return 0 ;;
+      unavailable:*) echo "no print service: ${line#unavailable: }"; return 1 ;;
+      OUTPUT=*) DISPLAY_PRINT_OUTPUT=${line#OUTPUT=} ;;
+      *=*) export "${line?}" ;;
+    esac
+  done
+  echo "no print service: it did not start within 120 s"
+  return 1
+}
+
 # display_shot FILE: a screenshot of the whole screen.
 display_shot() { import -window root "$1"; }
 

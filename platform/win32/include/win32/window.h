@@ -510,7 +510,8 @@ namespace win32 {
 UINT_PTR set_idle_timer(HWND hwnd, UINT_PTR id);
 // Waits on the UI thread until the tick count reaches `deadline`. Windows
 // go on painting meanwhile; keyboard and mouse input that arrives is
-// dropped; posted messages and timers wait in the queue until later. On the
+// dropped, but for the keys that close (Alt+F4, Ctrl+F4); they, posted
+// messages and timers wait in the queue until later. On the
 // built-in clock it waits in the event loop (waking for events, never
 // spinning); under a clock hook the time left is slept on that clock.
 void wait_dropping_input(DWORD deadline);
@@ -529,9 +530,11 @@ public:
 };
 bool in_modal_loop();
 // Whether a request to close the window, or a window holding it (a parent or
-// owner), waits in the queue; with `command`, also a WM_COMMAND `command`
-// for one of them from a menu (lParam 0). Takes in the window system's
-// events first and delivers none, for code that runs long on the UI thread.
+// owner), waits in the queue: a close message, a close key (Alt+F4 for the
+// top-level window, Ctrl+F4 for the active MDI child), and with `command`
+// also a WM_COMMAND `command` for one of them from a menu (lParam 0). Takes
+// in the window system's events first and delivers none, for code that runs
+// long on the UI thread.
 bool close_requested(HWND window, UINT command = 0);
 }  // namespace win32
 

@@ -109,6 +109,14 @@ bool press_help_button(const std::string& text);
 // Follows a link of the page shown, as a click on it does.
 bool follow_help_link(const std::string& href);
 
+// The window system's close request for a top-level widget, as the X
+// display brings it (also while a modal dialog of Qt blocks the widget);
+// whether the layer took it.
+bool window_system_close(QWidget* top);
+// The window system's window of a top-level widget is gone, as the X
+// display tells when another client destroyed it.
+void window_gone(QWidget* top);
+
 // Called with each built-in message box (a QMessageBox) once it runs, to act
 // on it as a user would; while one is set the box runs on the offscreen
 // platform too. Returns the previous hook.

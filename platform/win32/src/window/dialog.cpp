@@ -194,6 +194,14 @@ LRESULT CALLBACK dialog_class_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) { ret
 
 bool dialog_handles_key(Window* dlg, MSG* msg) { return IsDialogMessage(dlg->hwnd, msg) != FALSE; }
 
+void dialog_escape(HWND dlg, bool posted) {
+    HWND btn = GetDlgItem(dlg, IDCANCEL);
+    if (btn && !IsWindowEnabled(btn)) return;
+    const WPARAM wp = MAKEWPARAM(IDCANCEL, BN_CLICKED);
+    if (posted) PostMessage(dlg, WM_COMMAND, wp, reinterpret_cast<LPARAM>(btn));
+    else SendMessage(dlg, WM_COMMAND, wp, reinterpret_cast<LPARAM>(btn));
+}
+
 }  // namespace win32::wm
 
 using namespace win32::wm;
@@ -385,9 +393,7 @@ BOOL IsDialogMessage(HWND dlg, LPMSG msg) {
             break;
         case VK_ESCAPE:
             if (!(code & DLGC_WANTALLKEYS)) {
-                HWND btn = GetDlgItem(dlg, IDCANCEL);
-                if (btn && !IsWindowEnabled(btn)) return TRUE;
-                SendMessage(dlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(btn));
+                win32::wm::dialog_escape(dlg);
                 return TRUE;
             }
             break;

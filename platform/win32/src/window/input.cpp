@@ -773,7 +773,7 @@ bool HostWidget::event(QEvent* e) {
         return QWidget::event(e);
     case QEvent::Close:
         e->ignore();
-        if (!w->is_child()) PostMessage(w->hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+        window_system_close(this);
         return true;
     case QEvent::Resize:
         if (!w->is_child()) {

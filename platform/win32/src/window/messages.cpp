@@ -116,6 +116,25 @@ bool is_close_request(const MSG& m) {
     return m.message == WM_CLOSE || (m.message == WM_SYSCOMMAND && (m.wParam & 0xFFF0) == SC_CLOSE);
 }
 
+// F4 pressed with Alt (it closes the window's top-level window) or Ctrl (the
+// active MDI child of its client): a close that comes as a key.
+bool is_close_key(const Queued& e) {
+    if (e.m.wParam != VK_F4) return false;
+    if (e.m.message == WM_SYSKEYDOWN) return true;
+    return e.m.message == WM_KEYDOWN && e.keys && ((*e.keys)[VK_CONTROL] & 0x80) && !((*e.keys)[VK_MENU] & 0x80);
+}
+
+// The window a close key closes once it is taken: the top-level window, or
+// the active child of its MDI client.
+HWND closed_by_key(const Queued& e) {
+    Window* top = top_of(live(e.m.hwnd));
+    if (!top || e.m.message == WM_SYSKEYDOWN) return top ? top->hwnd : nullptr;
+    for (Window* c : top->children)
+        if (c->alive && c->cls && c->cls->kind == Kind::mdiclient)
+            return reinterpret_cast<HWND>(SendMessage(c->hwnd, WM_MDIGETACTIVE, 0, 0));
+    return nullptr;
+}
+
 // Whether `window` is `holder` or lies inside it: a child or an owned window
 // of it, at any depth.
 bool held_by(HWND window, HWND holder) {
@@ -350,6 +369,7 @@ void ensure_application() {
     make_qt_application();
     install_dialog_frames();
     install_key_watch();
+    install_window_system_events();
     if (!g_pump && qobject_cast<QApplication*>(QCoreApplication::instance())) {
         g_pump = new Pump;
         g_pump->moveToThread(QCoreApplication::instance()->thread());
@@ -514,10 +534,12 @@ bool is_user_input(UINT msg) {
            (msg >= WM_NCMOUSEMOVE && msg <= 0x00AD /* WM_NCXBUTTONDBLCLK */);
 }
 
+// Keys that close stay: they are taken once the wait is over.
 void drop_user_input() {
     Queue& q = queue();
     std::lock_guard<std::mutex> lock(q.m);
-    q.q.erase(std::remove_if(q.q.begin(), q.q.end(), [](const Queued& e) { return is_user_input(e.m.message); }),
+    q.q.erase(std::remove_if(q.q.begin(), q.q.end(),
+                             [](const Queued& e) { return is_user_input(e.m.message) && !is_close_key(e); }),
               q.q.end());
 }
 }  // namespace
@@ -561,13 +583,19 @@ bool win32::close_requested(HWND window, UINT command) {
     if (!on_ui_thread() || !live(window)) return false;
     ensure_application();
     run_qt_events(QEventLoop::AllEvents);
-    Queue& q = queue();
-    std::lock_guard<std::mutex> lock(q.m);
-    return std::any_of(q.q.begin(), q.q.end(), [&](const Queued& e) {
-        const bool asked = is_close_request(e.m) || (command && e.m.message == WM_COMMAND && LOWORD(e.m.wParam) == command &&
-                                                     e.m.lParam == 0);
-        return asked && e.m.hwnd && (e.m.hwnd == window || held_by(window, e.m.hwnd));
-    });
+    const auto holds = [window](HWND closed) { return closed && (closed == window || held_by(window, closed)); };
+    std::vector<Queued> keys;
+    {
+        Queue& q = queue();
+        std::lock_guard<std::mutex> lock(q.m);
+        for (const Queued& e : q.q) {
+            const bool asked = is_close_request(e.m) || (command && e.m.message == WM_COMMAND &&
+                                                         LOWORD(e.m.wParam) == command && e.m.lParam == 0);
+            if (asked && holds(e.m.hwnd)) return true;
+            if (is_close_key(e)) keys.push_back(e);
+        }
+    }
+    return std::any_of(keys.begin(), keys.end(), [&](const Queued& e) { return holds(closed_by_key(e)); });
 }
 
 DWORD GetMessagePos() { return static_cast<DWORD>(MAKELONG(static_cast<WORD>(g_last.pt.x), static_cast<WORD>(g_last.pt.y))); }

@@ -376,6 +376,21 @@ QWidget* front_dialog(const QWidget* besides);
 
 // ---- dialogs -----------------------------------------------------------------------------
 bool dialog_handles_key(Window* dlg, MSG* msg);
+// Escape in a dialog of the layer: its Cancel command, unless its Cancel
+// button is greyed; sent, or `posted` to come from the queue.
+void dialog_escape(HWND dlg, bool posted = false);
+
+// ---- the window system (window_system.cpp) ---------------------------------------------
+// The window system asks to close a top-level window: for the layer's own a
+// SC_CLOSE in its queue (true), as every close of the window system comes;
+// false for other widgets, which Qt's own way serves.
+bool window_system_close(QWidget* top);
+// The window system's window of a top-level widget is gone (another client
+// destroyed it): a box, dialog or popup menu ends as its Escape would.
+void window_gone(QWidget* top);
+// Where the display is X11: its close requests and window ends reach the
+// two above, also while a modal dialog of Qt blocks the window. Once.
+void install_window_system_events();
 
 // ---- resources -----------------------------------------------------------------------------
 }  // namespace win32::wm

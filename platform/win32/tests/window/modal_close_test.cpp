@@ -2,9 +2,21 @@
 // unless they are for the loop's own window, and are then taken once.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QColorDialog>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,15 +34,18 @@ LRESULT CALLBACK program_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     return DefWindowProc(h, msg, wp, lp);
 }
 
+// The class `name` of windows run by `proc`, registered; its name.
+const char* registered(const char* name, WNDPROC proc) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = proc;
+    wc.lpszClassName = name;
+    EXPECT_NE(RegisterClass(&wc), 0) << name;
+    return name;
+}
+
 const char* program_class() {
-    static const bool registered = [] {
-        WNDCLASS wc{};
-        wc.lpfnWndProc = program_proc;
-        wc.lpszClassName = "ModalCloseProgram";
-        return RegisterClass(&wc) != 0;
-    }();
-    EXPECT_TRUE(registered);
-    return "ModalCloseProgram";
+    static const char* const name = registered("ModalCloseProgram", program_proc);
+    return name;
 }
 
 HWND program_window(HWND parent = nullptr) {
@@ -104,11 +119,52 @@ INT_PTR CALLBACK plain_dialog(HWND dlg, UINT msg, WPARAM wp, LPARAM) {
 
 // Every way a close reaches a program window: posted, by the system menu,
 // and from the window system (the frame's close box, Alt+F4 under a window
-// manager).
+// manager): as Qt's close event, and as the X display's request, which
+// comes also while a modal dialog of Qt blocks the window.
 void ask_to_close(HWND h) {
     PostMessage(h, WM_CLOSE, 0, 0);
     PostMessage(h, WM_SYSCOMMAND, SC_CLOSE, 0);
-    if (QWidget* w = win32::testing::window_widget(h)) w->close();
+    if (QWidget* w = win32::testing::window_widget(h)) {
+        w->close();
+        EXPECT_TRUE(win32::testing::window_system_close(w));
+    }
+}
+
+// The layer's own box, really run (Qt's modal loop), with `during` while it
+// is open; then its first button is clicked.
+void real_box(HWND owner, const std::function<void()>& during) {
+    auto previous = win32::testing::set_message_box_hook([&](QWidget* box) {
+        during();
+        QList<QPushButton*> buttons = box->findChildren<QPushButton*>();
+        ASSERT_FALSE(buttons.isEmpty());
+        buttons.front()->click();
+    });
+    MessageBox(owner, "Frage", "Meldung", MB_YESNO);
+    win32::testing::set_message_box_hook(previous);
+}
+
+// One of Qt's dialogs as Qt itself draws it (not the desktop's).
+template <class D>
+std::unique_ptr<D> own_dialog() {
+    auto d = std::make_unique<D>();
+    d->setOption(D::DontUseNativeDialog);
+    return d;
+}
+
+// One of Qt's own dialogs, really run as the common dialogs run it (in a
+// modal loop of the layer, blocking every other window as Qt's modal dialogs
+// do), with `during` while it is open; then it is cancelled.
+template <class D>
+void real_qt_dialog(HWND, const std::function<void()>& during) {
+    const win32::ModalLoop loop;
+    std::unique_ptr<D> dialog = own_dialog<D>();
+    dialog->setWindowModality(Qt::ApplicationModal);
+    QTimer::singleShot(0, dialog.get(), [d = dialog.get(), &during] {
+        EXPECT_EQ(QApplication::activeModalWidget(), d);
+        during();
+        d->reject();
+    });
+    EXPECT_EQ(dialog->exec(), QDialog::Rejected);
 }
 
 class ModalClose : public ::testing::Test {
@@ -128,6 +184,7 @@ TEST_F(ModalClose, ClosesWaitUntilTheLoopEndsAndAreTakenOnce) {
              Prompts p(during);
              MessageBox(owner, "Frage", "Meldung", MB_YESNO);
          }},
+        {"the layer's own box", [](HWND owner, std::function<void()> during) { real_box(owner, during); }},
         {"dialog",
          [](HWND owner, std::function<void()> during) {
              testkit::ScriptedDialogs d;
@@ -171,6 +228,19 @@ TEST_F(ModalClose, ClosesWaitUntilTheLoopEndsAndAreTakenOnce) {
              cc.lpCustColors = custom;
              EXPECT_FALSE(ChooseColor(&cc));
          }},
+        {"font dialog",
+         [](HWND owner, std::function<void()> during) {
+             CommonDialogs c(during);
+             LOGFONT font{};
+             CHOOSEFONT cf{};
+             cf.lStructSize = sizeof cf;
+             cf.hwndOwner = owner;
+             cf.lpLogFont = &font;
+             EXPECT_FALSE(ChooseFont(&cf));
+         }},
+        {"Qt's colour dialog", real_qt_dialog<QColorDialog>},
+        {"Qt's font dialog", real_qt_dialog<QFontDialog>},
+        {"Qt's file dialog", real_qt_dialog<QFileDialog>},
         {"print dialog",
          [](HWND owner, std::function<void()> during) {
              CommonDialogs c(during);
@@ -273,6 +343,209 @@ TEST_F(ModalClose, ACloseRequestIsSeenForTheWindowAndWhatHoldsIt) {
     // From the window system: the close box of the frame.
     win32::testing::window_widget(frame)->close();
     EXPECT_TRUE(win32::close_requested(child));
+    EXPECT_EQ(g_closes, 0);
+}
+
+// ---- keys that close -----------------------------------------------------------------
+
+LRESULT CALLBACK child_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_CLOSE) ++g_closes;
+    return DefMDIChildProc(h, msg, wp, lp);
+}
+
+// A frame with an MDI client and two children, the second active.
+struct MdiFrame {
+    HWND frame = nullptr, client = nullptr, first = nullptr, second = nullptr;
+    MdiFrame() {
+        static const char* const child_class = registered("ModalCloseChild", child_proc);
+        frame = program_window();
+        CLIENTCREATESTRUCT ccs{nullptr, 5000};
+        client = CreateWindow("MDICLIENT", nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 200, 150, frame,
+                              nullptr, nullptr, &ccs);
+        first = CreateMDIWindow(child_class, "Eins", WS_VISIBLE, 0, 0, 80, 60, client, nullptr, 0);
+        second = CreateMDIWindow(child_class, "Zwei", WS_VISIBLE, 10, 10, 80, 60, client, nullptr, 0);
+    }
+};
+
+// A key pressed in the window as the keyboard gives it: in the queue, with
+// the key state of its making, and not yet delivered.
+void press(HWND h, int key, Qt::KeyboardModifiers modifiers) {
+    QWidget* w = win32::testing::window_widget(h);
+    ASSERT_TRUE(w);
+    QKeyEvent down(QEvent::KeyPress, key, modifiers);
+    QCoreApplication::sendEvent(w, &down);
+}
+
+void drop_keys() {
+    MSG m;
+    while (PeekMessage(&m, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
+    }
+}
+
+// A close that comes as a key waiting in the queue is seen for what it
+// closes once taken: Alt+F4 the top-level window, Ctrl+F4 the active MDI
+// child; and a wait that drops the user's input keeps it.
+TEST_F(ModalClose, ACloseKeyWaitingInTheQueueIsSeenAndOutlastsAWaitThatDropsInput) {
+    MdiFrame f;
+    ASSERT_TRUE(f.client && f.first && f.second);
+    ASSERT_EQ(reinterpret_cast<HWND>(SendMessage(f.client, WM_MDIGETACTIVE, 0, 0)), f.second);
+    HWND other = program_window();
+    struct Case {
+        const char* what;
+        HWND* to;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        bool frame, first, second;  // close_requested for each
+    } cases[] = {
+        {"Alt+F4 in the frame", &f.frame, Qt::Key_F4, Qt::AltModifier, true, true, true},
+        {"Alt+F4 in a child", &f.first, Qt::Key_F4, Qt::AltModifier, true, true, true},
+        {"Ctrl+F4 in the frame", &f.frame, Qt::Key_F4, Qt::ControlModifier, false, false, true},
+        {"Ctrl+F4 in the first child", &f.first, Qt::Key_F4, Qt::ControlModifier, false, false, true},
+        {"F4 alone", &f.frame, Qt::Key_F4, Qt::NoModifier, false, false, false},
+        {"Ctrl+Alt+F4", &f.frame, Qt::Key_F4, Qt::ControlModifier | Qt::AltModifier, true, true, true},
+        {"Alt+F5", &f.frame, Qt::Key_F5, Qt::AltModifier, false, false, false},
+        {"Alt+F4 in another program window", &other, Qt::Key_F4, Qt::AltModifier, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        drop_keys();
+        press(*c.to, c.key, c.modifiers);
+        EXPECT_EQ(win32::close_requested(f.frame), c.frame);
+        EXPECT_EQ(win32::close_requested(f.first), c.first);
+        EXPECT_EQ(win32::close_requested(f.second), c.second);
+        // The wait drops the input, the close key stays; another key after it goes.
+        press(*c.to, Qt::Key_A, Qt::NoModifier);
+        win32::wait_dropping_input(GetTickCount());
+        EXPECT_EQ(win32::close_requested(f.second), c.second);
+        MSG m;
+        EXPECT_FALSE(PeekMessage(&m, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE) && m.wParam == 'A');
+        EXPECT_EQ(g_closes, 0);
+    }
+    drop_keys();
+}
+
+// ---- windows that go away -------------------------------------------------------------
+
+INT_PTR CALLBACK greyed_cancel_dialog(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_INITDIALOG) EnableWindow(GetDlgItem(dlg, IDCANCEL), FALSE);
+    return plain_dialog(dlg, msg, wp, lp);
+}
+
+// The window of a box, a dialog of the layer, a dialog of Qt or a popup
+// menu, gone while it runs (another client of the display destroyed it):
+// it ends as its Escape would; a dialog whose Escape does nothing stays.
+TEST_F(ModalClose, ABoxOrDialogWhoseWindowIsGoneEndsAsItsEscapeWould) {
+    // Runs the loop, whose window goes once it is open; its result. A loop
+    // that stays is ended after a minute (a bound for a hang only), and
+    // that is a failure.
+    struct Case {
+        const char* what;
+        std::function<int(HWND owner)> run;
+        int ended;  // the result of Escape
+    };
+    static bool stayed = false;
+    const auto end_if_it_stays = [](QWidget* w) {
+        QTimer::singleShot(60000, w, [w] {
+            stayed = true;
+            w->hide();
+        });
+    };
+    const auto box = [end_if_it_stays](UINT flags) {
+        return [flags, end_if_it_stays](HWND owner) {
+            auto previous = win32::testing::set_message_box_hook([end_if_it_stays](QWidget* b) {
+                end_if_it_stays(b);
+                win32::testing::window_gone(b);
+            });
+            const int answer = MessageBox(owner, "Frage", "Meldung", flags);
+            win32::testing::set_message_box_hook(previous);
+            return answer;
+        };
+    };
+    const auto layer_dialog = [](DLGPROC proc) {
+        return [proc](HWND owner) {
+            // Once the dialog runs its own loop: its window goes.
+            QTimer::singleShot(0, [] {
+                HWND dlg = FindWindow(nullptr, "Frage");
+                QWidget* w = win32::testing::window_widget(dlg);
+                ASSERT_TRUE(w);
+                QTimer::singleShot(60000, w, [dlg] {
+                    stayed = true;
+                    EndDialog(dlg, -2);
+                });
+                win32::testing::window_gone(w);
+            });
+            return static_cast<int>(DialogBox(dialog_module(), MAKEINTRESOURCE(100), owner, proc));
+        };
+    };
+    const auto qt_dialog = [end_if_it_stays](auto make) {
+        return [make, end_if_it_stays](HWND) {
+            auto dialog = make();
+            QTimer::singleShot(0, dialog.get(), [d = dialog.get(), end_if_it_stays] {
+                end_if_it_stays(d);
+                win32::testing::window_gone(d);
+            });
+            return dialog->exec();
+        };
+    };
+    const Case cases[] = {
+        {"a Yes/No box", box(MB_YESNO), IDCANCEL},
+        {"a Yes/No/Cancel box", box(MB_YESNOCANCEL | MB_ICONQUESTION), IDCANCEL},
+        {"an OK box", box(MB_OK), IDOK},
+        {"a dialog of the layer", layer_dialog(plain_dialog), IDCANCEL},
+        {"Qt's colour dialog", qt_dialog(own_dialog<QColorDialog>), QDialog::Rejected},
+        {"Qt's font dialog", qt_dialog(own_dialog<QFontDialog>), QDialog::Rejected},
+        {"Qt's file dialog", qt_dialog(own_dialog<QFileDialog>), QDialog::Rejected},
+    };
+    HWND frame = program_window();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        stayed = false;
+        EXPECT_EQ(c.run(frame), c.ended);
+        EXPECT_FALSE(stayed) << "it ran on with its window gone";
+        EXPECT_TRUE(IsWindow(frame));
+        EXPECT_FALSE(win32::in_modal_loop());
+    }
+
+    // A popup menu: it closes with nothing chosen.
+    {
+        QMenu menu;
+        menu.addAction("Eintrag");
+        stayed = false;
+        QTimer::singleShot(0, &menu, [&menu, end_if_it_stays] {
+            end_if_it_stays(&menu);
+            win32::testing::window_gone(&menu);
+        });
+        EXPECT_EQ(menu.exec(QPoint(10, 10)), nullptr);
+        EXPECT_FALSE(stayed) << "the menu stayed open with its window gone";
+    }
+    // A dialog that is shown again after its window went gets a new window.
+    {
+        QDialog dialog;
+        dialog.show();
+        const WId first = dialog.winId();
+        win32::testing::window_gone(&dialog);
+        for (int i = 0; i < 100 && (dialog.isVisible() || dialog.windowHandle()->handle()); ++i)
+            QCoreApplication::processEvents();
+        EXPECT_FALSE(dialog.isVisible());
+        dialog.show();
+        EXPECT_NE(dialog.winId(), first);
+    }
+    // A dialog whose Cancel is greyed stays, as it does on Escape; it ends
+    // as it always could.
+    {
+        testkit::ScriptedDialogs d;
+        d.then([](HWND dlg) {
+            win32::testing::window_gone(win32::testing::window_widget(dlg));
+            win32::testing::pump();
+            EXPECT_FALSE(win32::dialog_ended(dlg, nullptr));
+            testkit::press_button(dlg, IDOK);
+        });
+        EXPECT_EQ(DialogBox(dialog_module(), MAKEINTRESOURCE(100), frame, greyed_cancel_dialog), IDOK);
+    }
+    // A program window that goes is no box: nothing ends or closes.
+    win32::testing::window_gone(win32::testing::window_widget(frame));
+    win32::testing::pump();
+    EXPECT_TRUE(IsWindow(frame));
     EXPECT_EQ(g_closes, 0);
 }
 
