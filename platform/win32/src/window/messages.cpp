@@ -350,6 +350,7 @@ void ensure_application() {
     make_qt_application();
     install_dialog_frames();
     install_key_watch();
+    install_keyboard_owner();
     if (!g_pump && qobject_cast<QApplication*>(QCoreApplication::instance())) {
         g_pump = new Pump;
         g_pump->moveToThread(QCoreApplication::instance()->thread());
