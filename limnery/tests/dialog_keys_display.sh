@@ -1,6 +1,10 @@
-# Limnery's dialogs on a real display, keys typed with xdotool: Escape closes
-# each, Enter presses its default button, and F1 opens the help window
-# "Limnery Hilfe" over it (the dialog stays), in the file dialog too.
+# Limnery's dialogs on a real display without a window manager, keys typed
+# with xdotool and no click into a dialog: each opened from the menu has the
+# keyboard; Escape closes it, Enter presses its default button, and F1 opens
+# the help window "Limnery Hilfe" over it (the dialog stays), in the file
+# dialog too; a picture's name typed into "Öffnen" opens it. Once a dialog or
+# the viewer has closed, the main window has the keyboard back; the viewer
+# opened from it closes by Escape, Ctrl+W, Alt+F4 and its "Schließen" button.
 # Run by tools/display/run.sh: dialog_keys_display.sh LIMNERY
 source "$DISPLAY_TEST_LIB"
 source "$(dirname "$DISPLAY_TEST_LIB")/dialog_keys.sh"
@@ -13,15 +17,17 @@ menu_key() {
   xdotool key "$2"
 }
 
+limnery_start
+# A click gives the window the keyboard, as nothing else does without a
+# window manager.
+display_click "$main" 400 300
+display_focus "$main"
+
 # Each row: the dialog's name, the menu and item letters that open it, its title, the key, what follows.
 while read -r name menu item title key want; do
   step "$name: $key"
-  limnery_start
-  display_click "$main" 400 300
-  display_focus "$main"
-  menu_key "$menu" "$item"
-  dialog_key "$name" "$title" "$key" "$want" "^Limnery Hilfe$"
-  display_stop
+  dialog_key "$main" "$name" "$title" "$key" "$want" "^Limnery Hilfe$" menu_key "$menu" "$item"
+  display_alive
 done <<'ROWS'
 about h o ^Info.über.Limnery$ Escape gone
 about h o ^Info.über.Limnery$ Return gone
@@ -29,4 +35,17 @@ about h o ^Info.über.Limnery$ F1 help
 open d f ^Öffnen$ Escape gone
 open d f ^Öffnen$ F1 help
 ROWS
-echo "passed"
+
+step "a picture's name typed into Öffnen opens it"
+dialog_open "$(display_windows)" "^Öffnen$" menu_key d f
+xdotool type --delay 10 "$picture"
+limnery_accept "$dialog_id"
+display_focus "$main"
+limnery_child "$shots/dialog-keys-opened.png"
+
+for way in Escape ctrl+w alt+F4 button; do
+  step "the help viewer over the main window, closed by $way"
+  viewer_close "$main" "^Limnery Hilfe$" "$way" Deutsch
+done
+
+limnery_quit

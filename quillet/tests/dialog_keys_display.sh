@@ -1,0 +1,73 @@
+# Quillet's dialogs on a real display without a window manager, keys typed
+# with xdotool and no click into a dialog, the pointer away from every
+# window (where it would lead the keys of a window without the keyboard):
+# each dialog opened from the main window has the keyboard; Escape closes
+# it, Enter presses its default button, and F1 opens the help window
+# "Quillet Hilfe" over it (the dialog stays). Once a dialog, box or the viewer
+# has closed, the main window has the keyboard back: a picture's name typed
+# into "Öffnen" opens it, and so does a second one typed into the dialog
+# opened again by its key; no size field takes what was typed for a dialog.
+# Run by tools/display/run.sh: dialog_keys_display.sh QUILLET
+source "$DISPLAY_TEST_LIB"
+source "$(dirname "$DISPLAY_TEST_LIB")/dialog_keys.sh"
+quillet=$1
+source "$(dirname "$0")/quillet_display_start.sh"
+convert -size 640x480 gradient:navy-gold -quality 90 "$photo"
+convert -size 320x240 gradient:red-blue -quality 90 "$home/pics/zwei55.jpg"
+value() { sed -n "s/^$1=i:\([0-9-]*\).*/\1/p" "$reg" | tr -d '\r'; }
+
+# opens KEYS: the keys (commas between strokes), "menu-N" the popup menu's
+# entry at N per cent of its height.
+opens() {
+  case $1 in
+    menu-*) quillet_menu "${1#menu-}" ;;
+    *) xdotool key ${1//,/ } ;;
+  esac
+}
+
+display_start "$quillet" "$photo"
+main=$(display_window "^photo.jpg - Quillet$")
+quillet_drawn
+# A click gives the window the keyboard, as nothing else does without a
+# window manager.
+display_click "$main" 150 150
+display_focus "$main"
+display_pointer_away
+
+# Each row: the dialog's name, the keys that open it, its title, the key, what follows.
+while read -r name keys title key want; do
+  step "$name: $key"
+  dialog_key "$main" "$name" "$title" "$key" "$want" "^Quillet Hilfe$" opens "$keys"
+  display_alive
+done <<'ROWS'
+open alt+f ^Öffnen$ Escape gone
+open alt+f ^Öffnen$ F1 help
+save alt+s ^Speichern.unter$ Escape gone
+save alt+s ^Speichern.unter$ F1 help
+quality menu-37 ^JPG-Qualität$ Escape gone
+quality menu-37 ^JPG-Qualität$ Return gone
+quality menu-37 ^JPG-Qualität$ F1 help
+builder ctrl+w ^Webseite.erstellen$ Escape gone
+builder ctrl+w ^Webseite.erstellen$ F1 help
+info menu-92 ^Quillet$ Return gone
+ROWS
+
+for picture in "$home/pics/zwei55.jpg" "$photo"; do
+  step "$(basename "$picture") typed into Öffnen, opened by Alt+F"
+  display_focus "$main"
+  dialog_open "$(display_windows)" "^Öffnen$" opens alt+f
+  xdotool type --delay 10 "$picture"
+  xdotool key Return
+  display_closed "$dialog_id" "$main"
+  display_window "^$(basename "$picture") - Quillet$" 20 > /dev/null
+done
+
+for way in Escape ctrl+w alt+F4 button; do
+  step "the help viewer over the main window, closed by $way"
+  viewer_close "$main" "^Quillet Hilfe$" "$way" Deutsch
+done
+
+quillet_quit
+[ "$(value MaxWidth)" = 400 ] || fail "Breite is $(value MaxWidth), want 400"
+[ "$(value MaxHeight)" = 220 ] || fail "Höhe is $(value MaxHeight), want 220"
+echo "passed"
