@@ -2,9 +2,11 @@
 # with xdotool and no click into a dialog: each opened from the menu has the
 # keyboard; Escape closes it, Enter presses its default button, and F1 opens
 # the help window "Limnery Hilfe" over it (the dialog stays), in the file
-# dialog too; a picture's name typed into "Öffnen" opens it. Once a dialog or
-# the viewer has closed, the main window has the keyboard back; the viewer
-# opened from it closes by Escape, Ctrl+W, Alt+F4 and its "Schließen" button.
+# dialog too; a picture's name typed into "Öffnen" opens it, and a name not
+# there brings a box over it. Once a dialog, box or the viewer has closed,
+# the window it was opened from has the keyboard back; the viewer opened
+# from the main window closes by Escape, Ctrl+W, Alt+F4 and its "Schließen"
+# button.
 # Run by tools/display/run.sh: dialog_keys_display.sh LIMNERY
 source "$DISPLAY_TEST_LIB"
 source "$(dirname "$DISPLAY_TEST_LIB")/dialog_keys.sh"
@@ -35,6 +37,15 @@ about h o ^Info.über.Limnery$ F1 help
 open d f ^Öffnen$ Escape gone
 open d f ^Öffnen$ F1 help
 ROWS
+
+step "a name not there typed into Öffnen: its box gives the keyboard back to the dialog"
+dialog_open "$(display_windows)" "^Öffnen$" menu_key d f
+dialog=$dialog_id
+xdotool type --delay 10 "$home/pics/nichtda.bmp"
+dialog_open "$(display_windows)" "^Öffnen$" xdotool key Return
+display_shot "$shots/dialog-keys-not-there.png"
+display_close "$dialog_id" "$dialog" Return
+display_close "$dialog" "$main" Escape
 
 step "a picture's name typed into Öffnen opens it"
 dialog_open "$(display_windows)" "^Öffnen$" menu_key d f

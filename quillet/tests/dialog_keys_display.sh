@@ -3,10 +3,12 @@
 # window (where it would lead the keys of a window without the keyboard):
 # each dialog opened from the main window has the keyboard; Escape closes
 # it, Enter presses its default button, and F1 opens the help window
-# "Quillet Hilfe" over it (the dialog stays). Once a dialog, box or the viewer
-# has closed, the main window has the keyboard back: a picture's name typed
-# into "Öffnen" opens it, and so does a second one typed into the dialog
-# opened again by its key; no size field takes what was typed for a dialog.
+# "Quillet Hilfe" over it (the dialog stays). Once a dialog, box or the
+# viewer has closed, the window it was opened from has the keyboard back
+# (the gallery builder after its colour dialog, else the main window): a
+# picture's name typed into "Öffnen" opens it, and so does a second one
+# typed into the dialog opened again by its key; no size field takes what
+# was typed for a dialog.
 # Run by tools/display/run.sh: dialog_keys_display.sh QUILLET
 source "$DISPLAY_TEST_LIB"
 source "$(dirname "$DISPLAY_TEST_LIB")/dialog_keys.sh"
@@ -51,6 +53,14 @@ builder ctrl+w ^Webseite.erstellen$ Escape gone
 builder ctrl+w ^Webseite.erstellen$ F1 help
 info menu-92 ^Quillet$ Return gone
 ROWS
+
+step "the colour dialog over Webseite erstellen gives the keyboard back to it"
+dialog_open "$(display_windows)" "^Webseite.erstellen$" opens ctrl+w
+builder=$dialog_id
+# "Tabelle" by its letter; its "..." beside "Hintergrundfarbe:".
+xdotool key alt+t
+dialog_key "$builder" colour "^Farbauswahl$" Escape gone "^Quillet Hilfe$" display_click "$builder" 426 84
+display_close "$builder" "$main" Escape
 
 for picture in "$home/pics/zwei55.jpg" "$photo"; do
   step "$(basename "$picture") typed into Öffnen, opened by Alt+F"

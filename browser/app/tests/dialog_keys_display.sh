@@ -4,6 +4,7 @@
 # the help window "Tessary Help" over it (the dialog stays). Once a dialog
 # or the viewer has closed, the main window has the keyboard back; the viewer
 # opened from it closes by Escape, Ctrl+W, Alt+F4 and its "Close" button.
+# The main window keeps the keyboard as "Always On Top" changes its frame.
 # Run by tools/display/run.sh: dialog_keys_display.sh TSKRD32
 source "$DISPLAY_TEST_LIB"
 source "$(dirname "$DISPLAY_TEST_LIB")/dialog_keys.sh"
@@ -56,6 +57,17 @@ for way in Escape ctrl+w alt+F4 button; do
   step "the help viewer over the main window, closed by $way"
   viewer_close "$main" "^Tessary Help$" "$way" English
 done
+
+for state in on off; do
+  step "Always On Top $state by Ctrl+T: the main window keeps the keyboard"
+  display_focus "$main"
+  xdotool key ctrl+t
+  # The window is made anew for its other frame, under a new id.
+  display_gone "$main"
+  main=$(display_window "^Tessary32 1.4 - ")
+  display_focus "$main"
+done
+dialog_key "$main" about-again "^About.Tessary$" Escape gone "^Tessary Help$" strokes ctrl+a
 
 step "Ctrl+Q ends the program"
 xdotool key ctrl+q

@@ -62,7 +62,10 @@ public:
         auto* w = qobject_cast<QWidget*>(o);
         if (!keyboard_window(w)) return false;
         switch (e->type()) {
-        case QEvent::WindowActivate: holder_ = w; break;
+        case QEvent::WindowActivate:
+            holder_ = w;
+            if (hidden_holder_ != w) hidden_holder_ = nullptr;
+            break;
         // A window being hidden loses the keyboard as it goes, before its
         // hide is told: it still counts as the holder then.
         case QEvent::WindowDeactivate:
@@ -85,6 +88,8 @@ private:
     QPointer<QWidget> holder_;
     // The window the keyboard was last given to, as it opened or took it back.
     QPointer<QWidget> given_;
+    // The window last hidden with the keyboard, while no other has had it since.
+    QPointer<QWidget> hidden_holder_;
 
     QWidget* opener_of(const QWidget* w) const {
         for (const auto& [window, opener] : openers_)
@@ -92,16 +97,20 @@ private:
         return nullptr;
     }
 
-    // Shown: a dialog, an owned window and a modal one take the keyboard
-    // (a window shown not to be activated does not). The request waits, in
-    // the platform, until the window is on the screen.
+    // Shown: a dialog, an owned window and a modal one take the keyboard,
+    // and so does a window shown again that had it as it was hidden (the
+    // window system hides a window to change its frame); a window shown not
+    // to be activated does not. The request waits, in the platform, until
+    // the window is on the screen.
     void opened(QWidget* w) {
         openers_.erase(std::remove_if(openers_.begin(), openers_.end(),
                                       [w](const auto& p) { return !p.first || p.first == w; }),
                        openers_.end());
         if (can_take(holder_, w)) openers_.emplace_back(w, holder_.data());
         if (w->testAttribute(Qt::WA_ShowWithoutActivating) || w->isMinimized()) return;
-        if (!is_dialog(w) && !owner_of(w) && !w->isModal()) return;
+        const bool again = hidden_holder_ == w;
+        hidden_holder_ = nullptr;
+        if (!again && !is_dialog(w) && !owner_of(w) && !w->isModal()) return;
         given_ = w;
         w->activateWindow();
     }
@@ -115,6 +124,7 @@ private:
         if (holder_ == w) holder_ = nullptr;
         if (given_ == w) given_ = nullptr;
         if (!held) return;
+        hidden_holder_ = w;
         QWidget* to = owner_of(w);
         for (int depth = 0; to && !can_take(to, w) && depth < kDeepest; ++depth) to = owner_of(to);
         if (!can_take(to, w)) to = opener_of(w);
