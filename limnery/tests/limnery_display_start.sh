@@ -218,12 +218,11 @@ limnery_no_question_again() {
 }
 
 # limnery_answer WHAT SHOT [KEY]: a question box comes within 30 s (fails
-# naming WHAT) and is left in box; it gets the keys, is taken as SHOT and,
-# with KEY, answered with it.
+# naming WHAT) and is left in box; once it has the keyboard it is taken as
+# SHOT and, with KEY, answered with it.
 limnery_answer() {
   display_until 30 "$1" limnery_question
   box=$(limnery_question)
-  xdotool windowactivate --sync "$box" > /dev/null 2>&1 || true
   display_focus "$box"
   display_shot "$2"
   [ -z "${3:-}" ] || xdotool key "$3"
