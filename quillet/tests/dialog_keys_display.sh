@@ -1,19 +1,21 @@
-# Quillet's dialogs on a real display without a window manager, keys typed
-# with xdotool and no click into a dialog, the pointer away from every
-# window (where it would lead the keys of a window without the keyboard):
-# each dialog opened from the main window has the keyboard; Escape closes
-# it, Enter presses its default button, and F1 opens the help window
-# "Quillet Hilfe" over it (the dialog stays). Once a dialog, box or the
-# viewer has closed, the window it was opened from has the keyboard back
-# (the gallery builder after its colour dialog, else the main window): a
-# picture's name typed into "Öffnen" opens it, and so does a second one
-# typed into the dialog opened again by its key; no size field takes what
-# was typed for a dialog.
-# Run by tools/display/run.sh: dialog_keys_display.sh QUILLET
+# Quillet's dialogs on a real display, without a window manager or under
+# openbox ("wm"), keys typed with xdotool and no click into a dialog, the
+# pointer away from every window (where it would lead the keys of a window
+# without the keyboard): each dialog opened from the main window has the
+# keyboard; Escape closes it, Enter presses its default button, and F1 opens
+# the help window "Quillet Hilfe" over it (the dialog stays). Once a dialog,
+# box or the viewer has closed, the window it was opened from has the
+# keyboard back (the gallery builder after its colour dialog, else the main
+# window): a picture's name typed into "Öffnen" opens it, and so does a
+# second one typed into the dialog opened again by its key; no size field
+# takes what was typed for a dialog.
+# Run by tools/display/run.sh: dialog_keys_display.sh QUILLET [wm]
 source "$DISPLAY_TEST_LIB"
 source "$(dirname "$DISPLAY_TEST_LIB")/dialog_keys.sh"
+source "$(dirname "$DISPLAY_TEST_LIB")/help_topics.sh"
 quillet=$1
 source "$(dirname "$0")/quillet_display_start.sh"
+help_window_manager "${2:-}"
 convert -size 640x480 gradient:navy-gold -quality 90 "$photo"
 convert -size 320x240 gradient:red-blue -quality 90 "$home/pics/zwei55.jpg"
 value() { sed -n "s/^$1=i:\([0-9-]*\).*/\1/p" "$reg" | tr -d '\r'; }
@@ -37,11 +39,7 @@ display_focus "$main"
 display_pointer_away
 
 # Each row: the dialog's name, the keys that open it, its title, the key, what follows.
-while read -r name keys title key want; do
-  step "$name: $key"
-  dialog_key "$main" "$name" "$title" "$key" "$want" "^Quillet Hilfe$" opens "$keys"
-  display_alive
-done <<'ROWS'
+dialog_rows "$main" "^Quillet Hilfe$" opens <<'ROWS'
 open alt+f ^Öffnen$ Escape gone
 open alt+f ^Öffnen$ F1 help
 save alt+s ^Speichern.unter$ Escape gone

@@ -44,6 +44,18 @@ dialog_key() {
   esac
 }
 
+# dialog_rows OWNER HELP OPENER: dialog_key OWNER ... HELP for each row of
+# the input: the dialog's name, what opens it (the argument of the command
+# OPENER), its title, the key, what follows.
+dialog_rows() {
+  local owner=$1 help=$2 opener=$3 name opens title key want
+  while read -r name opens title key want; do
+    step "$name: $key"
+    dialog_key "$owner" "$name" "$title" "$key" "$want" "$help" "$opener" "$opens"
+    display_alive
+  done
+}
+
 # viewer_close OWNER HELP WAY: F1 in the window OWNER, once it has the
 # keyboard, opens the help viewer called HELP with the keyboard; WAY closes
 # it (a key, or "button" for a click on its last button, "Schließen" or

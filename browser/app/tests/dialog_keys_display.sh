@@ -1,15 +1,18 @@
-# tskrd32's dialogs on a real display without a window manager, keys typed
-# with xdotool and no click into a dialog: each opened by its key has the
-# keyboard; Escape closes it, Enter presses its default button, and F1 opens
-# the help window "Tessary Help" over it (the dialog stays). Once a dialog
-# or the viewer has closed, the main window has the keyboard back; the viewer
-# opened from it closes by Escape, Ctrl+W, Alt+F4 and its "Close" button.
-# The main window keeps the keyboard as "Always On Top" changes its frame.
-# Run by tools/display/run.sh: dialog_keys_display.sh TSKRD32
+# tskrd32's dialogs on a real display, without a window manager or under
+# openbox ("wm"), keys typed with xdotool and no click into a dialog: each
+# opened by its key has the keyboard; Escape closes it, Enter presses its
+# default button, and F1 opens the help window "Tessary Help" over it (the
+# dialog stays). Once a dialog or the viewer has closed, the main window has
+# the keyboard back; the viewer opened from it closes by Escape, Ctrl+W,
+# Alt+F4 and its "Close" button. The main window keeps the keyboard as
+# "Always On Top" changes its frame.
+# Run by tools/display/run.sh: dialog_keys_display.sh TSKRD32 [wm]
 source "$DISPLAY_TEST_LIB"
 source "$(dirname "$DISPLAY_TEST_LIB")/dialog_keys.sh"
+source "$(dirname "$DISPLAY_TEST_LIB")/help_topics.sh"
 tskrd=$1
 home=$DISPLAY_TEST_DIR
+help_window_manager "${2:-}"
 mkdir -p "$home/pics"
 # A GIF, which closing Export (its type "*.gif" first) shows again.
 convert -size 200x150 gradient:navy-gold "$home/pics/a.gif"
@@ -34,11 +37,7 @@ strokes() {
 }
 
 # Each row: the dialog's name, the keys that open it, its title, the key, what follows.
-while read -r name opens title key want; do
-  step "$name: $key"
-  dialog_key "$main" "$name" "$title" "$key" "$want" "^Tessary Help$" strokes "$opens"
-  display_alive
-done <<'ROWS'
+dialog_rows "$main" "^Tessary Help$" strokes <<'ROWS'
 about ctrl+a ^About.Tessary$ Escape gone
 about ctrl+a ^About.Tessary$ Return gone
 about ctrl+a ^About.Tessary$ F1 help
