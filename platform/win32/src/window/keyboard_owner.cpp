@@ -64,12 +64,15 @@ public:
         switch (e->type()) {
         case QEvent::WindowActivate:
             holder_ = w;
+            given_ = nullptr;
             if (hidden_holder_ != w) hidden_holder_ = nullptr;
             break;
         // A window being hidden loses the keyboard as it goes, before its
         // hide is told: it still counts as the holder then.
         case QEvent::WindowDeactivate:
-            if (holder_ == w && !(w->isVisible() && !w->testAttribute(Qt::WA_Mapped))) holder_ = nullptr;
+            if (w->isVisible() && !w->testAttribute(Qt::WA_Mapped)) break;
+            if (holder_ == w) holder_ = nullptr;
+            if (given_ == w) given_ = nullptr;
             break;
         case QEvent::Show:
             if (!e->spontaneous()) opened(w);
@@ -86,7 +89,8 @@ private:
     std::vector<std::pair<QPointer<QWidget>, QPointer<QWidget>>> openers_;
     // The window of the program that has the keyboard, as the platform said.
     QPointer<QWidget> holder_;
-    // The window the keyboard was last given to, as it opened or took it back.
+    // The window the keyboard was last given to, as it opened or took it
+    // back, until the platform tells where the keyboard is.
     QPointer<QWidget> given_;
     // The window last hidden with the keyboard, while no other has had it since.
     QPointer<QWidget> hidden_holder_;
@@ -115,12 +119,11 @@ private:
         w->activateWindow();
     }
 
-    // Hidden while it has the keyboard, or while it was the last given it
-    // and no shown window of the program has it since (the platform has yet
-    // to tell): its owner takes it back, else the window it was opened from,
-    // else the program's window.
+    // Hidden while it has the keyboard, or while it was given it and the
+    // platform has yet to tell: its owner takes it back, else the window it
+    // was opened from, else the program's window.
     void closed(QWidget* w) {
-        const bool held = holder_ == w || (given_ == w && !can_take(holder_, w));
+        const bool held = holder_ == w || given_ == w;
         if (holder_ == w) holder_ = nullptr;
         if (given_ == w) given_ = nullptr;
         if (!held) return;
