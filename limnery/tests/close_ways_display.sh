@@ -24,17 +24,21 @@ close_by() {
       limnery_menu d
       xdotool key c
       ;;
-    ctrl+F4) xdotool key ctrl+F4 ;;
+    ctrl+F4)
+      display_focus "$main"
+      xdotool key ctrl+F4
+      ;;
   esac
 }
 
 # ask WAY KEY SHOT: WAY brings the question, which is taken as SHOT and
-# answered with KEY.
+# answered with KEY once it has the keyboard.
 ask() {
   close_by "$1"
   display_until 20 "the question after $1" question
   local box
   box=$(question)
+  display_focus "$box"
   display_shot "$2"
   xdotool key "$3"
   display_gone "$box" 20

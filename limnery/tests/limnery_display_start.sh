@@ -14,11 +14,15 @@ mkdir -p "$home/pics"
 convert -size 160x120 gradient:red-blue -type TrueColor "BMP3:$picture"
 
 # limnery_start: starts Limnery and sets main to its window, once its menu,
-# tool and status bars are drawn.
+# tool and status bars are drawn and it has the keyboard: without a window
+# manager nothing gives a new program's window the keyboard, and a click on
+# its status bar does, as a user's first click would.
 limnery_start() {
   display_start "$limnery"
   main=$(display_window "^Limnery$")
   limnery_drawn
+  display_click "$main" 200 $((HEIGHT - 8))
+  display_focus "$main"
 }
 
 # limnery_drawn: waits until the main window ($main) shows its bars.
@@ -28,9 +32,11 @@ limnery_drawn() {
 }
 
 # limnery_menu LETTER: the Datei, bearbeiten, Fenster or Hilfe popup by
-# Alt+LETTER; sets popup to it.
+# Alt+LETTER, typed once the main window ($main) has the keyboard (a dialog
+# or box closed before gives it back); sets popup to it.
 limnery_menu() {
   local before
+  display_focus "$main"
   before=$(display_windows)
   xdotool key "alt+$1"
   popup=$(display_new_window "$before")
@@ -77,14 +83,17 @@ limnery_file_dialog() {
   dialog=$(display_new_box "$before" "$2")
 }
 
-# limnery_open FILE: &Datei > ö&ffnen... FILE, typed into the open dialog.
+# limnery_open FILE: &Datei > ö&ffnen... FILE, typed into the open dialog;
+# returns once the main window has the keyboard back.
 limnery_open() {
   limnery_file_dialog f "^(Open|Öffnen)$"
   limnery_type "$dialog" "$1"
+  display_focus "$main"
 }
 
 # limnery_preview FILE: &Datei > &Vorschau, FILE typed into its dialog: the
-# catalogue window previews FILE's folder.
+# catalogue window previews FILE's folder; returns once the main window has
+# the keyboard back.
 limnery_preview() {
   local before dialog
   before=$(display_windows)
@@ -93,6 +102,7 @@ limnery_preview() {
   display_click "$main" 61 73
   dialog=$(display_window "^Verzeichnis wählen$")
   limnery_type "$dialog" "$1"
+  display_focus "$main"
 }
 
 # limnery_caption SHOT: sets cw, ch, cx and cy to the size and place of the
@@ -225,12 +235,11 @@ limnery_no_question_again() {
 }
 
 # limnery_answer WHAT SHOT [KEY]: a question box comes within 30 s (fails
-# naming WHAT) and is left in box; it gets the keys, is taken as SHOT and,
-# with KEY, answered with it.
+# naming WHAT) and is left in box; once it has the keyboard it is taken as
+# SHOT and, with KEY, answered with it.
 limnery_answer() {
   display_until 30 "$1" limnery_question
   box=$(limnery_question)
-  xdotool windowactivate --sync "$box" > /dev/null 2>&1 || true
   display_focus "$box"
   display_shot "$2"
   [ -z "${3:-}" ] || xdotool key "$3"

@@ -19,10 +19,10 @@ start() {
   [ "$1" = view ] && limnery_child "$home/child.png"
   xdotool windowactivate --sync "$MAIN" >/dev/null 2>&1 || xdotool windowfocus --sync "$MAIN"
   if [ "$1" = edit ]; then
+    # The dialog gives the keyboard back to the main window as it closes.
     limnery_open "$picture"
     display_window "^Limnery" >/dev/null
     limnery_child "$home/child.png"
-    xdotool windowactivate --sync "$MAIN" >/dev/null 2>&1 || xdotool windowfocus --sync "$MAIN"
   fi
   display_geometry "$MAIN"
 }

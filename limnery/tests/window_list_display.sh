@@ -27,15 +27,13 @@ menu() {
   xdotool key "$@"
   display_gone "$popup"
 }
-# open_list: "Weitere Fenster..." (the last entry); echoes its dialog.
+# open_list: "Weitere Fenster..." (the last entry); echoes its dialog once it
+# has the keyboard.
 open_list() {
+  local before
+  before=$(display_windows)
   menu Up Return
-  local dlg
-  dlg=$(display_window "^Fenster auswählen$" 30)
-  # The keys to the dialog, as a window manager gives them to a new window.
-  xdotool windowfocus --sync "$dlg"
-  display_focus "$dlg"
-  echo "$dlg"
+  display_new_box "$before" "^Fenster auswählen$" 30
 }
 # list_area DIALOG: the dialog's part of the screen; sets listed to its checksum now.
 list_area() { eval "$(xdotool getwindowgeometry --shell "$1" | sed 's/^/L/')"; echo "${LWIDTH}x${LHEIGHT}+$LX+$LY"; }

@@ -22,11 +22,9 @@ step "Inf&o..."
 quillet_menu 92
 box=$(display_window "^Quillet *$" 10)
 wm_check_dialog "$box" "$main" "the Info box" "$shots/quillet-wm-info"
-xdotool key Return
-display_gone "$box"
+display_close "$box" "$main" Return
 
 step "F1: the help viewer wholly on the screen"
-display_click "$main" 200 160
 wm_open_help "$main" "^Quillet Hilfe$" "$shots/quillet-wm-help.png"
 display_alive
 display_stop

@@ -82,49 +82,44 @@ help_above() {
   [ -n "$at_id" ] && [ -n "$at_under" ] && [ "$at_id" -gt "$at_under" ]
 }
 
-# help_in_dialog DIALOG HELP TOPIC INDEX CLOSE SHOT [X Y]: F1 in the dialog
-# DIALOG (a window id) opens the help viewer called HELP (a regular
-# expression) over it at TOPIC; the viewer has the keyboard while the dialog
-# stays: Alt+Home shows its index (the topic INDEX), then the key CLOSE
-# closes it, and the dialog is still there, with the keyboard back. Without a
-# window manager to hand the dialog the keyboard, a click at X, Y in it (its
-# bare corner unless given) does. Screens go to SHOT-*.png.
+# help_in_dialog DIALOG HELP TOPIC INDEX CLOSE SHOT: F1 in the dialog DIALOG
+# (a window id), once it has the keyboard by itself, opens the help viewer
+# called HELP (a regular expression) over it at TOPIC; the viewer has the
+# keyboard while the dialog stays: Alt+Home shows its index (the topic
+# INDEX), then the key CLOSE closes it, and the dialog is still there, with
+# the keyboard back. Nothing is clicked. Screens go to SHOT-*.png.
 help_in_dialog() {
-  local dialog=$1 title=$2 topic=$3 index=$4 close=$5 shot=$6 x=${7:-} y=${8:-} help
-  help_click_dialog() {
-    display_geometry "$dialog"
-    display_click "$dialog" "${x:-$((WIDTH - 4))}" "${y:-$((HEIGHT - 4))}"
-    display_focus "$dialog"
-  }
-  help_click_dialog
+  local dialog=$1 title=$2 topic=$3 index=$4 close=$5 shot=$6 help before
+  display_focus "$dialog"
+  before=$(display_windows)
   xdotool key F1
-  help=$(display_window "$title" 20)
-  display_focus "$help"
+  help=$(display_new_box "$before" "$title" 20)
   help_expect_topic "$help" "$topic" "$shot-topic.png"
   help_above "$help" "$dialog" || fail "the help viewer $help is not above the dialog $dialog: $(help_stacking | tr '\n' ' ')"
   xdotool key alt+Home
   help_expect_topic "$help" "$index" "$shot-index.png"
-  xdotool key "$close"
-  display_gone "$help" 20
-  xdotool search --onlyvisible --name '.*' 2>/dev/null | grep -qx "$dialog" || fail "the dialog closed with the help viewer"
-  help_click_dialog
+  display_close "$help" "$dialog" "$close"
+  display_hidden "$dialog" && fail "the dialog closed with the help viewer"
   display_shot "$shot-after.png"
 }
 
-# help_close_by_button TITLE LANGUAGE: F1 in the window with the keyboard
-# opens the help viewer called TITLE; a click on its last button,
-# "Schließen" (Deutsch) or "Close" (English), closes it.
+# help_close_by_button OWNER TITLE LANGUAGE: F1 in the window OWNER, which
+# has the keyboard, opens the help viewer called TITLE; a click on its last
+# button, "Schließen" (Deutsch) or "Close" (English), closes it, and OWNER
+# has the keyboard back.
 help_close_by_button() {
-  local help x
-  case $2 in
+  local owner=$1 help x before
+  case $3 in
     Deutsch) x=222 ;;
     English) x=190 ;;
-    *) fail "no such language: $2" ;;
+    *) fail "no such language: $3" ;;
   esac
+  display_focus "$owner"
+  before=$(display_windows)
   xdotool key F1
-  help=$(display_window "$1" 20)
+  help=$(display_new_box "$before" "$2" 20)
   display_click "$help" "$x" 12
-  display_gone "$help"
+  display_closed "$help" "$owner"
 }
 
 # help_window_manager [wm]: with "wm", openbox runs on the test's display

@@ -221,12 +221,38 @@ display_hover() {
   fail "$what did not come within $limit s"
 }
 
+# display_pointer_away: the pointer to the screen's bottom right corner, over
+# no window of the tests: keys then go where the keyboard is, never to a
+# window for being under the pointer (as without a window manager they do
+# while the keyboard is on the root window).
+display_pointer_away() { xdotool mousemove 1279 1023; }
+
 # display_focused ID: the window has the keyboard.
 display_focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
 
 # display_focus ID [SECONDS]: waits until the window has the keyboard (after a
 # click into it, or as a program gives it to its new window).
 display_focus() { display_until "${2:-30}" "the keyboard in window $1" display_focused "$1"; }
+
+# display_closed ID OWNER [SECONDS]: waits until the window ID (a dialog, box
+# or viewer just answered or closed) has gone and OWNER, the window it was
+# opened over, has the keyboard back, as the program (or the window manager)
+# gives it back: what is typed next reaches OWNER, which is enabled again.
+display_closed() {
+  display_gone "$1" "${3:-30}"
+  display_focus "$2" "${3:-30}"
+}
+
+# display_close ID OWNER KEY...: the KEYs typed into the window ID once it has
+# the keyboard, then display_closed ID OWNER: for a dialog, box or viewer
+# that the keys close, when the next keys go to OWNER.
+display_close() {
+  local id=$1 owner=$2
+  shift 2
+  display_focus "$id"
+  xdotool key "$@"
+  display_closed "$id" "$owner"
+}
 
 # display_delete_window ID: asks the window to close as a window manager's
 # close button does (a WM_DELETE_WINDOW message), with or without one.

@@ -1,6 +1,8 @@
-# tskrd32's Choose Path on a real display: it opens with the keyboard focus in
-# its name field, so a folder typed at once (no click into the field) is entered, and its
-# "Processing:" box shows its frame and empty white bar before any run.
+# tskrd32's Choose Path on a real display without a window manager: it opens
+# with the keyboard, its focus in its name field, so a folder typed at once
+# (no click into the dialog) is entered, and its "Processing:" box shows its
+# frame and empty white bar before any run; closed, it gives the keyboard
+# back to the main window, where Ctrl+Q ends the program.
 # Run by tools/display/run.sh: choosepath_display.sh TSKRD32
 source "$DISPLAY_TEST_LIB"
 tskrd=$1
@@ -15,17 +17,16 @@ tessary_start "$home/pics"
 display_geometry "$main"
 display_wait_content 30 "$home/start.png" 100 "300x80+$((X + 10))+$((Y + 8))"
 display_click "$main" 50 40
+display_focus "$main"
 
 step "Choose Path by Ctrl+P, a folder typed at once"
+before=$(display_windows)
 xdotool key ctrl+p
-path=$(display_window "^Choose Path$")
-# Without a window manager to hand the new window the keyboard, a click on
-# its bare background does (on no control: the focus stays where it is).
-display_click "$path" 500 300
-display_focus "$path"
+display_pointer_away
+path=$(display_new_box "$before" "^Choose Path$")
 xdotool type --delay 20 "$home/pics/more"
 xdotool key Return
-display_window "^Tessary32 1.4 - \\[$home/pics/more/" 10 > /dev/null \
+display_window "^Tessary32 1.4 - \\[$home/pics/more/" 30 > /dev/null \
   || fail "the typed folder was not entered"
 
 step "the Processing box: its frame and the white bar"
@@ -37,10 +38,9 @@ box_drawn() { [ "$(pixel 208 310)" = "srgb(0,0,0)" ] && [ "$(pixel 318 320)" = "
 display_poll 30 display_shot_and "$shots/choosepath-open.png" box_drawn || true
 [ "$(pixel 208 310)" = "srgb(0,0,0)" ] || fail "no dark frame at the box's top left: $(pixel 208 310)"
 [ "$(pixel 318 320)" = "srgb(255,255,255)" ] || fail "the box is not white inside: $(pixel 318 320)"
-xdotool key --window "$path" Escape
-display_gone "$path"
+display_close "$path" "$main" Escape
 
 step "quit by Ctrl+Q"
-xdotool key --window "$main" ctrl+q 2>/dev/null || true
+xdotool key ctrl+q
 display_wait_exit 30 || fail "exit status $?"
 echo "passed"

@@ -32,16 +32,17 @@ exec_start() {
   display_start "${run[@]}"
 }
 quote() { printf '%s' "$1" | sed 's/[][\\.*^$]/\\&/g'; }
-# choose_path_shows TITLE SHOT: Choose Path is open and the main window's
-# title names the folder and type it fills from; Escape closes it, Ctrl+Q ends.
+# choose_path_shows TITLE SHOT: Choose Path is open, with the keyboard, and
+# the main window's title names the folder and type it fills from; Escape
+# closes it and gives the main window the keyboard back, where Ctrl+Q ends
+# the program.
 choose_path_shows() {
   local path main
   path=$(display_window "^Choose Path$" 20)
-  main=$(display_window "^$(quote "Tessary32 1.4 - [$1]")\$" 10)
+  main=$(display_window "^$(quote "Tessary32 1.4 - [$1]")\$" 20)
   display_shot "$2"
-  xdotool key --window "$path" Escape
-  display_gone "$path"
-  xdotool key --window "$main" ctrl+q 2>/dev/null || true
+  display_close "$path" "$main" Escape
+  xdotool key ctrl+q
 }
 
 step "gio launches the entry with a picture: Choose Path in its folder, its type chosen"

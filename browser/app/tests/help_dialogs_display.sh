@@ -2,7 +2,9 @@
 # without a window manager: F1 in each dialog opens the help viewer over the
 # dialog at the dialog's topic, and the viewer takes keys while the dialog
 # stays (Alt+Home, then Escape or Ctrl+W closes it); its "Close" button
-# closes it too.
+# closes it too. Nothing is clicked to give a window the keyboard once the
+# main window has it: each dialog and the viewer take it as they open and
+# give it back as they close.
 # Run by tools/display/run.sh: help_dialogs_display.sh TSKRD32 [wm]
 source "$DISPLAY_TEST_LIB"
 source "$(dirname "$DISPLAY_TEST_LIB")/help_topics.sh"
@@ -20,7 +22,8 @@ done
 
 # Each row: the dialog's name, the keys that open it (commas between
 # strokes, _ for a click on the first thumbnail), its title, its topic, the
-# key that closes the viewer.
+# key that closes the viewer. The dialog has the keyboard by itself, and
+# gives it back to the main window as Escape closes it.
 while read -r name opens title topic close; do
   step "$name: F1"
   tessary_start "$home/pics"
@@ -29,15 +32,17 @@ while read -r name opens title topic close; do
   display_settles 30 "the thumbnails" "$home/start.png"
   display_click "$main" 50 40
   display_focus "$main"
+  before=$(display_windows)
   for key in ${opens//,/ }; do
     if [ "$key" = _ ]; then display_click "$main" 50 40; else xdotool key "$key"; fi
   done
-  dialog=$(display_window "$title" 20)
+  dialog=$(display_new_box "$before" "$title" 20)
   help_in_dialog "$dialog" "^Tessary Help$" "$topic" index "$close" "$shots/tskrd32-help-$name"
   if [ "$name" = size ]; then
     step "the viewer's Close button"
-    help_close_by_button "^Tessary Help$" English
+    help_close_by_button "$dialog" "^Tessary Help$" English
   fi
+  display_close "$dialog" "$main" Escape
   display_stop
 done <<'ROWS'
 choose-path ctrl+p ^Choose.Path$ choosepath Escape

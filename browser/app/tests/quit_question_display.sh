@@ -51,6 +51,9 @@ strip_has_picture() {
 }
 strip_empty() { strip_shown && ! strip_has_picture; }
 visible() { xdotool search --onlyvisible --name '.*' | grep -qx "$1"; }
+# to_main: the keyboard to the main window of a fresh start, as a user's
+# first click gives it (or the window manager's activation); later, the
+# question and the dialogs give it back as they close.
 to_main() { xdotool windowactivate --sync "$main" > /dev/null 2>&1 || xdotool windowfocus --sync "$main"; }
 
 # close_button ID: the close button of the window's frame pressed; without a
@@ -103,9 +106,10 @@ menu_item() {
   xdotool key "$key"
 }
 
-# way_out WAY: leaves the program or the show by WAY.
+# way_out WAY: leaves the program or the show by WAY, once the main window
+# has the keyboard.
 way_out() {
-  to_main
+  display_focus "$main"
   case $1 in
   ctrl+q | alt+F4) xdotool key "$1" ;;
   quit) menu_item f q ;;
@@ -130,10 +134,11 @@ file_dialog() {
   display_focus "$dialog"
 }
 
-# kept WAY WHAT: the question has gone, and the program and its changed
-# show are there as before (the next question shows that it is still changed).
+# kept WAY WHAT: the question has gone, the main window has the keyboard
+# back, and the program and its changed show are there as before (the next
+# question shows that it is still changed).
 kept() {
-  display_gone "$box" 20
+  display_closed "$box" "$main" 20
   # A search can end early while a window goes: asked until it answers.
   display_until 20 "$1, $2: the main window" visible "$main"
   display_until 20 "$1, $2: the show's picture" strip_has_picture
@@ -229,7 +234,7 @@ for way in close new open; do
   esac
 
   step "File > Diashow > $way: No drops the changed show, then the command goes on"
-  to_main
+  display_focus "$main"
   strip_shown || { xdotool key ctrl+n; display_until 20 "the slide-show strip" strip_shown; }
   # The second thumbnail, p2: the show may hold p1 already.
   drag_picture 145
@@ -250,7 +255,7 @@ for way in close new open; do
   list_is "$list"
   rm "$list"
   # Nothing is left to ask about: Ctrl+Q ends the program at once.
-  to_main
+  display_focus "$main"
   xdotool key ctrl+q
   ends "$way"
 done

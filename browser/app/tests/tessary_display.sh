@@ -19,13 +19,14 @@ display_settles 30 "the thumbnails" "$shots/tessary-start.png"
 
 step "the About box by Ctrl+A"
 display_click "$main" 50 40
+display_focus "$main"
 before=$(display_windows)
-xdotool key --window "$main" ctrl+a
-about=$(display_window "^About Tessary$")
+xdotool key ctrl+a
+about=$(display_new_box "$before" "^About Tessary$")
 display_shot "$shots/tessary-about.png"
 # "Close" sits at 120, 70 dialog units (two pixels each), 50 x 14.
 display_click "$about" 290 154
-display_gone "$about"
+display_closed "$about" "$main"
 
 step "a popup of the menu bar by a click"
 display_geometry "$main"
@@ -79,12 +80,10 @@ xdotool mousemove --window "$path" 230 $((65 + more * 13 + 6)) click --repeat 2 
 display_window "^Tessary32 1.4 - \\[$home/pics/more/\\*\\.bmp\\]$" 30 > /dev/null
 # The seventh and eighth thumbnails show right of the dialog (it ends at x 604).
 display_wait_content 30 "$shots/tessary-choosepath.png" 100 "88x200+606+44"
-xdotool key --window "$path" Escape
-display_gone "$path"
+display_close "$path" "$main" Escape
 
 step "quit by Ctrl+Q"
-# The window may be gone before the key's release is sent to it.
-xdotool key --window "$main" ctrl+q 2>/dev/null || true
+xdotool key ctrl+q
 display_wait_exit 30 || fail "exit status $?"
 grep -q "^TmbCx=80" "$home/start/TESKARD.INI" || fail "the settings were not written"
 grep -q "^WndRight=" "$home/start/TESKARD.INI" || fail "the window's place was not written"

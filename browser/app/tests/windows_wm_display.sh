@@ -20,11 +20,9 @@ display_start "$tskrd" "$home/pics"
 main=$(display_window "^Tessary32 1.4")
 note=$(display_window "IMPORTANT MESSAGE" 10)
 wm_check_dialog "$note" "$main" "the start-up note" "$shots/tskrd32-wm-note"
-xdotool key Return
-display_gone "$note"
+display_close "$note" "$main" Return
 
 step "F1: the help viewer wholly on the screen"
-xdotool windowactivate --sync "$main" 2>/dev/null || true
 wm_open_help "$main" "^Tessary Help$" "$shots/tskrd32-wm-help.png"
 display_alive
 display_stop

@@ -15,11 +15,6 @@ using BoxButtons = std::vector<std::pair<QAbstractButton*, int>>;
 // the box has one, else that id without any button pressed.
 int run_message_box(QMessageBox& box, const BoxButtons& buttons, int escape_id);
 
-// After a box or dialog over `owner` has ended: when the keyboard went to no
-// shown window of the program (no window manager gave it back), the owner's
-// window takes it, as the owner of a finished box does.
-void return_keyboard(QWidget* owner);
-
 // True while a test acts on the built-in boxes (shown even offscreen).
 bool message_box_hooked();
 

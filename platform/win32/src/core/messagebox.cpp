@@ -122,22 +122,12 @@ int real_box(HWND owner, const char* text, const char* caption, UINT flags) {
                     parent);
     const win32::BoxButtons added = fill_box(box, flags, buttons);
     if (flags & (MB_TASKMODAL | MB_SYSTEMMODAL) || !parent) box.setWindowModality(Qt::ApplicationModal);
-    const int answer = win32::run_message_box(box, added, buttons.escape_id);
-    box.hide();
-    win32::return_keyboard(parent);
-    return answer;
+    return win32::run_message_box(box, added, buttons.escape_id);
 }
 
 }  // namespace
 
 namespace win32 {
-
-void return_keyboard(QWidget* owner) {
-    if (!owner) return;
-    QWidget* top = owner->window();
-    const QWidget* active = QApplication::activeWindow();
-    if (top->isVisible() && (!active || !active->isVisible())) top->activateWindow();
-}
 
 bool message_box_hooked() { return static_cast<bool>(current_hook()); }
 

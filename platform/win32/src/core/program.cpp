@@ -376,6 +376,7 @@ bool check_named_path(const std::string& named, const std::string& must_exist) {
 namespace wm {
 void install_dialog_frames();  // window/dialog_frames.cpp
 void install_key_watch();      // window/input.cpp
+void install_keyboard_owner(); // window/keyboard_owner.cpp
 }
 
 void make_qt_application() {
@@ -388,6 +389,7 @@ void make_qt_application() {
     load_qt_translation();
     wm::install_dialog_frames();
     wm::install_key_watch();
+    wm::install_keyboard_owner();
 }
 
 }  // namespace win32

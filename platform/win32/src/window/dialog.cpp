@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/message_box_run.h"
 #include "window/wm_internal.h"
 
 namespace win32 {
@@ -162,11 +161,7 @@ INT_PTR run_modal(HWND dlg, HWND owner) {
     }
     if (owner_was_enabled && live(owner)) EnableWindow(owner, TRUE);
     if (live(dlg)) DestroyWindow(dlg);
-    if (Window* o = live(owner)) {
-        while (o->parent) o = o->parent;
-        SetActiveWindow(owner);
-        if (live(o->hwnd)) return_keyboard(o->host);
-    }
+    if (live(owner)) SetActiveWindow(owner);
     return result;
 }
 

@@ -20,17 +20,6 @@ namespace {
 
 constexpr const char* kDialogFrame = "win32DialogFrame";
 
-bool is_dialog(const QWidget* w) {
-    return w && w->isWindow() && (w->windowType() == Qt::Dialog || w->property(kDialogFrame).toBool());
-}
-
-
-QWidget* widget_of(QWindow* window) {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->windowHandle() == window) return w;
-    return nullptr;
-}
-
 // Shows the dialog and the windows under it normal again.
 void show_again(QWidget* dialog) {
     QTimer::singleShot(0, dialog, [dialog] {
@@ -74,6 +63,17 @@ Qt::WindowFlags dialog_frame_flags(bool system_menu) {
 }
 
 }  // namespace
+
+bool is_dialog(const QWidget* w) {
+    return w && w->isWindow() && (w->windowType() == Qt::Dialog || w->property(kDialogFrame).toBool());
+}
+
+QWidget* widget_of(QWindow* window) {
+    if (!window) return nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->windowHandle() == window) return w;
+    return nullptr;
+}
 
 QWidget* program_window(HWND owner, const QWidget* besides) {
     Window* w = live(owner);

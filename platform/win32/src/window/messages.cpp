@@ -370,6 +370,7 @@ void ensure_application() {
     install_dialog_frames();
     install_key_watch();
     install_window_system_events();
+    install_keyboard_owner();
     if (!g_pump && qobject_cast<QApplication*>(QCoreApplication::instance())) {
         g_pump = new Pump;
         g_pump->moveToThread(QCoreApplication::instance()->thread());

@@ -1144,10 +1144,17 @@ static void set_visible(Window* w, bool show) {
     if (!show && had_focus) SetFocus(w->parent ? w->parent->hwnd : nullptr);
 }
 
+// The commands that show a window and make it the active one.
+static bool activating_show(int cmd) {
+    return cmd == SW_SHOW || cmd == SW_SHOWNORMAL || cmd == SW_RESTORE || cmd == SW_SHOWMAXIMIZED || cmd == SW_SHOWDEFAULT;
+}
+
 BOOL ShowWindow(HWND hwnd, int cmd) {
     Window* w = live(hwnd);
     if (!w) return FALSE;
     BOOL was = (w->style & WS_VISIBLE) ? TRUE : FALSE;
+    // A top-level window shown without being activated does not take the keyboard.
+    if (!w->is_child() && w->host && cmd != SW_HIDE) w->host->setAttribute(Qt::WA_ShowWithoutActivating, !activating_show(cmd));
     const bool was_minimized = w->minimized;
     auto restore_normal = [&]() {
         if (w->minimized || w->maximized) {
@@ -1224,10 +1231,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
         for (Window* c : w->children)
             if (c->host) c->host->setVisible((c->style & WS_VISIBLE) && !w->minimized);
     if ((w = live(hwnd)) && is_mdi_child(w)) mdi_decor_changed(w);
-    if ((w = live(hwnd)) && (w->style & WS_VISIBLE) && !w->is_child() &&
-        (cmd == SW_SHOW || cmd == SW_SHOWNORMAL || cmd == SW_RESTORE || cmd == SW_SHOWMAXIMIZED ||
-         cmd == SW_SHOWDEFAULT))
-        SetActiveWindow(hwnd);
+    if ((w = live(hwnd)) && (w->style & WS_VISIBLE) && !w->is_child() && activating_show(cmd)) SetActiveWindow(hwnd);
     return was;
 }
 

@@ -373,6 +373,16 @@ QWidget* program_window(HWND owner, const QWidget* besides);
 // The dialog in front: the modal one running, else the active window when it
 // is a dialog; null when there is none but `besides`.
 QWidget* front_dialog(const QWidget* besides);
+// Whether the top-level widget is a dialog: of Qt's dialog type, or a
+// window of the layer made a dialog frame.
+bool is_dialog(const QWidget* w);
+// The widget whose window this is; null for none of the application's.
+QWidget* widget_of(QWindow* window);
+
+// The keyboard (keyboard_owner.cpp): a dialog, box, viewer or other owned
+// window takes it as it opens and gives it back to its owner as it closes,
+// with or without a window manager; installed once.
+void install_keyboard_owner();
 
 // ---- dialogs -----------------------------------------------------------------------------
 bool dialog_handles_key(Window* dlg, MSG* msg);
