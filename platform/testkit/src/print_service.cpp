@@ -417,6 +417,7 @@ GrayPicture GrayPicture::crop(int left, int top, int right, int bottom) const {
     GrayPicture out;
     out.width = right - left, out.height = bottom - top;
     out.pixels.resize(static_cast<std::size_t>(out.width) * out.height);
+    if (out.pixels.empty()) return out;
     for (int y = top; y < bottom; ++y)
         std::memcpy(out.pixels.data() + static_cast<std::size_t>(y - top) * out.width,
                     pixels.data() + static_cast<std::size_t>(y) * width + left, static_cast<std::size_t>(out.width));
