@@ -66,7 +66,10 @@ file=$home/pics/null.txt
 printf 'Erste Zeile\r\nzw\0ei\r\ndritte Zeile\r\n' > "$file"
 cp "$file" "$home/want-null.txt"
 limnery_start
-limnery_open "$file"
+# The word comes as the open dialog closes, so the keyboard goes to it, not
+# back to the main window.
+limnery_file_dialog f "^(Open|Öffnen)$"
+limnery_type "$dialog" "$file"
 limnery_answer "the word about the text" "$shots/editor-null-word.png" Return
 display_gone "$box"
 into_text "$shots/editor-null.png"

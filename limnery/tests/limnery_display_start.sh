@@ -186,8 +186,9 @@ bar_shows() { display_poll 30 display_shot_and "$1" bar_is "$1" "$2" || fail "$3
 # limnery_area: the main window's part of the screen above its status bar,
 # whose clock goes on by the second.
 limnery_area() {
-  eval "$(xdotool getwindowgeometry --shell "$main" | sed 's/^/A/')"
-  echo "${AWIDTH}x$((AHEIGHT - 30))+$AX+$AY"
+  local X Y WIDTH HEIGHT
+  display_geometry "$main"
+  echo "${WIDTH}x$((HEIGHT - 30))+$X+$Y"
 }
 
 # limnery_child SHOT: waits until a picture window shows with its caption

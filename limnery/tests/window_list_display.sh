@@ -36,7 +36,11 @@ open_list() {
   display_new_box "$before" "^Fenster auswählen$" 30
 }
 # list_area DIALOG: the dialog's part of the screen; sets listed to its checksum now.
-list_area() { eval "$(xdotool getwindowgeometry --shell "$1" | sed 's/^/L/')"; echo "${LWIDTH}x${LHEIGHT}+$LX+$LY"; }
+list_area() {
+  local X Y WIDTH HEIGHT
+  display_geometry "$1"
+  echo "${WIDTH}x${HEIGHT}+$X+$Y"
+}
 # more KEYS...: the list, the keys in it and Enter; it closes and does not come again.
 more() {
   local dlg

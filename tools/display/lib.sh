@@ -196,8 +196,17 @@ display_no_window() {
   done
 }
 
-# display_geometry ID: sets X, Y, WIDTH and HEIGHT of the window.
-display_geometry() { eval "$(xdotool getwindowgeometry --shell "$1")"; }
+# display_geometry ID: sets X, Y, WIDTH and HEIGHT of the window, X and Y
+# where it stands on the screen (under a window manager, inside its frame;
+# xdotool's geometry is off there by the frame's title).
+display_geometry() {
+  local info
+  info=$(xwininfo -id "$1" 2>/dev/null) || return 1
+  X=$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$info")
+  Y=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$info")
+  WIDTH=$(sed -n 's/^ *Width: *//p' <<<"$info")
+  HEIGHT=$(sed -n 's/^ *Height: *//p' <<<"$info")
+}
 
 # display_click ID X Y [BUTTON]: a click at X, Y inside the window (button 1
 # left, 3 right). It does not wait for the click's effect: the caller waits
