@@ -208,6 +208,8 @@ xdotool type --delay 10 '48'
 xdotool key Return
 display_gone "$dialog"
 asked_once "the font dialog" "$shots/close-dialogs-${wm:-nowm}-font-question.png"
+# The main window takes clicks again once it has the keyboard back.
+display_focus "$main"
 # Text typed into the text box and put on the picture's grey part is
 # written in the font chosen: its capitals stand 48 pixels high, not the
 # starting font's 20.
