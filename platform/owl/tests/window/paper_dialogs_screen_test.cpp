@@ -39,6 +39,16 @@ public:
     }
 };
 
+// Prints a bar through the print dialog the hand works in; where the print
+// fails, what the hand did says why.
+void PrintBar(TPrinter& printer, TWindow* parent, testkit::ScreenHand& hand, const char* unhanded) {
+    Bar bar;
+    const bool printed = printer.Print(parent, bar, true);
+    const bool handed = hand.done();
+    ASSERT_TRUE(printed) << printer.Error << "\nthe hand: " << hand.log();
+    ASSERT_TRUE(handed) << unhanded << hand.log();
+}
+
 struct PaperCase {
     const testkit::QueuePaper* paper;
     short form;  // what the dialogs hand back: a DMPAPER_ value, or DMPAPER_USER with the size
@@ -144,9 +154,7 @@ TEST_F(PaperDialogsOnScreen, EachDialogConfirmedHandsBackTheQueuesPaperAndTheJob
         {
             testkit::ScreenHand hand(kConfirm);
             ASSERT_TRUE(hand.ready());
-            Bar bar;
-            ASSERT_TRUE(printer.Print(App->Frame, bar, true)) << printer.Error;
-            ASSERT_TRUE(hand.done()) << "the print dialog was not confirmed: " << hand.log();
+            ASSERT_NO_FATAL_FAILURE(PrintBar(printer, App->Frame, hand, "the print dialog was not confirmed: "));
         }
         expectPaper("after printing");
         ASSERT_TRUE(Cups->wait_idle()) << Cups->error_log();
@@ -344,9 +352,7 @@ TEST_F(PaperDialogsOnScreen, AFileNamedWithKeysInThePrintDialogTakesThePagesAndT
         testkit::ScreenHand hand("hand_dialog '^Drucken$'; dialog=$hand_id\nxdotool key End Tab Tab ctrl+a\n"
                                  "xdotool type '" + file + "'\nxdotool key Return\ndisplay_gone $dialog\n");
         ASSERT_TRUE(hand.ready());
-        Bar bar;
-        ASSERT_TRUE(printer.Print(App->Frame, bar, true)) << printer.Error;
-        ASSERT_TRUE(hand.done()) << hand.log();
+        ASSERT_NO_FATAL_FAILURE(PrintBar(printer, App->Frame, hand, ""));
     }
     EXPECT_EQ(printer.GetDevice().Device, "RandB5");
     const testkit::PdfPageSize size = testkit::pdf_page_size(file);
@@ -365,9 +371,7 @@ TEST_F(PaperDialogsOnScreen, AFileNamedWithKeysInThePrintDialogTakesThePagesAndT
     {
         testkit::ScreenHand hand(kConfirm);
         ASSERT_TRUE(hand.ready());
-        Bar bar;
-        ASSERT_TRUE(printer.Print(App->Frame, bar, true)) << printer.Error;
-        ASSERT_TRUE(hand.done()) << hand.log();
+        ASSERT_NO_FATAL_FAILURE(PrintBar(printer, App->Frame, hand, ""));
     }
     ASSERT_TRUE(Cups->wait_idle()) << Cups->error_log();
     EXPECT_EQ(Cups->completed_jobs(), jobs + 1);
