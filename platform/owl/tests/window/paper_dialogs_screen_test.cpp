@@ -349,8 +349,16 @@ TEST_F(PaperDialogsOnScreen, AFileNamedWithKeysInThePrintDialogTakesThePagesAndT
     ASSERT_EQ(printer.GetDevice().Device, "RandB5");
     const int jobs = Cups->completed_jobs();
     {
+        // The file name field completes folders in a list over the dialog,
+        // shown as the folders are read; a Return sent while the list is up
+        // goes to it and the dialog stays. So the name is typed first and
+        // its folder before it: no text typed starts with a path that is
+        // there, and no list comes up.
+        const std::size_t name = file.rfind('/') + 1;
         testkit::ScreenHand hand("hand_dialog '^Drucken$'; dialog=$hand_id\nxdotool key End Tab Tab ctrl+a\n"
-                                 "xdotool type '" + file + "'\nxdotool key Return\ndisplay_gone $dialog\n");
+                                 "xdotool type '" + file.substr(name) + "'\nxdotool key Home\n"
+                                 "xdotool type '" + file.substr(0, name) + "'\nxdotool key Return\n"
+                                 "display_gone $dialog\n");
         ASSERT_TRUE(hand.ready());
         ASSERT_NO_FATAL_FAILURE(PrintBar(printer, App->Frame, hand, ""));
     }
