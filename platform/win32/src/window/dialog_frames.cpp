@@ -33,7 +33,7 @@ void show_again(QWidget* dialog) {
         dialog->setWindowState(Qt::WindowNoState);
         dialog->show();
         dialog->raise();
-        take_keyboard(dialog);
+        dialog->activateWindow();
     });
 }
 

@@ -216,7 +216,7 @@ public:
         stand_over(wm::front_dialog(this));
         if (!isVisible()) show();
         raise();
-        wm::take_keyboard(this);
+        activateWindow();
         // A link that had the keys (or was clicked) is no place to scroll back to.
         browser->setTextCursor(QTextCursor(browser->document()));
         browser->setSource(target, QTextDocument::HtmlResource);

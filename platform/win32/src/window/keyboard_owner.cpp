@@ -116,7 +116,7 @@ private:
         hidden_holder_ = nullptr;
         if (!again && !is_dialog(w) && !owner_of(w) && !w->isModal()) return;
         given_ = w;
-        take_keyboard(w);
+        w->activateWindow();
     }
 
     // Hidden while it has the keyboard, or while it was given it and the
@@ -134,23 +134,11 @@ private:
         if (!can_take(to, w)) to = program_window(nullptr, w);
         if (!can_take(to, w)) return;
         given_ = to;
-        take_keyboard(to);
+        to->activateWindow();
     }
 };
 
 }  // namespace
-
-// Qt counts a window active while the keyboard is in a window that stands
-// over it or that it stands over, and QWidget::activateWindow() then asks
-// for nothing: so it did for an owner while its closing dialog still had the
-// keyboard, and for a window shown or raised over the one that has it. The
-// request goes to the window itself.
-void take_keyboard(QWidget* w) {
-    if (QWindow* h = w->windowHandle())
-        h->requestActivate();
-    else
-        w->activateWindow();
-}
 
 void install_keyboard_owner() { install_application_filter<KeyboardOwner>(); }
 

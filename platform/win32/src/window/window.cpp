@@ -1254,7 +1254,7 @@ BOOL SetForegroundWindow(HWND hwnd) {
     while (w->parent) w = w->parent;
     if (w->host) {
         w->host->raise();
-        take_keyboard(w->host);
+        w->host->activateWindow();
     }
     SetActiveWindow(w->hwnd);
     return TRUE;

@@ -38,7 +38,7 @@ bool window_system_close(QWidget* top) {
     PostMessage(w->hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
     // As Qt does for a window its modal dialog blocks: the dialog in front
     // takes the keyboard, where the user answers it.
-    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != top) take_keyboard(modal);
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != top) modal->activateWindow();
     return true;
 }
 

@@ -383,9 +383,6 @@ QWidget* widget_of(QWindow* window);
 // window takes it as it opens and gives it back to its owner as it closes,
 // with or without a window manager; installed once.
 void install_keyboard_owner();
-// Asks the keyboard for the window `w`, even where Qt counts it active
-// already through a window standing over it or under it.
-void take_keyboard(QWidget* w);
 
 // ---- dialogs -----------------------------------------------------------------------------
 bool dialog_handles_key(Window* dlg, MSG* msg);
