@@ -246,7 +246,11 @@ for way in close new open; do
   new) display_until 20 "a new empty show" strip_empty ;;
   open)
     file_dialog "Open DiaShow"
+    # The name typed brings up the list of its completions, which takes the
+    # keys; Return picks the name with that list open.
+    before=$(display_windows)
     xdotool type --delay 10 "$list"
+    display_new_window "$before" > /dev/null
     xdotool key Return
     display_gone "$dialog" 20
     display_until 20 "the opened list's show" strip_has_picture

@@ -6,6 +6,7 @@
 // pointer happens to be over.
 #include <QApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QWidget>
 #include <QWindow>
@@ -40,6 +41,14 @@ QWidget* owner_of(const QWidget* w) {
     return w->parentWidget() ? w->parentWidget()->window() : nullptr;
 }
 
+// Qt has given the keys to a popup (a menu, a completer's list), which
+// holds them for the window it opened over.
+bool popup_has_keys() {
+    if (QApplication::activePopupWidget()) return true;
+    const QWidget* f = widget_of(QGuiApplication::focusWindow());
+    return f && f->isWindow() && f->windowType() == Qt::Popup;
+}
+
 // Owners stand over owners no deeper than this.
 constexpr int kDeepest = 16;
 
@@ -68,9 +77,13 @@ public:
             if (hidden_holder_ != w) hidden_holder_ = nullptr;
             break;
         // A window being hidden loses the keyboard as it goes, before its
-        // hide is told: it still counts as the holder then.
+        // hide is told: it still counts as the holder then. So does a
+        // window whose popup (a menu, the list of a name field's
+        // completions) has the keys: it closes with its popup open when
+        // Return picks the name, and the keyboard must still go back.
         case QEvent::WindowDeactivate:
             if (w->isVisible() && !w->testAttribute(Qt::WA_Mapped)) break;
+            if (w->isVisible() && popup_has_keys()) break;
             if (holder_ == w) holder_ = nullptr;
             if (given_ == w) given_ = nullptr;
             break;
