@@ -147,6 +147,21 @@ display_click_until() {
   fail "$what did not come within $limit s"
 }
 
+# display_double_click_until SECONDS WHAT ID X Y COMMAND [ARGS...]: a double
+# click at X, Y in the window until COMMAND succeeds; each is given a fifth of
+# SECONDS to show its effect. A busy machine can hold back the second click
+# past the double-click time, so that the two count as single clicks, which
+# a user would answer with another double click; fails naming WHAT.
+display_double_click_until() {
+  local limit=$1 what=$2 id=$3 x=$4 y=$5 i
+  shift 5
+  for ((i = 0; i < 5; i++)); do
+    xdotool mousemove --window "$id" "$x" "$y" click --repeat 2 --delay 80 1
+    display_poll_ticks $((limit * 2)) "$@" && return 0
+  done
+  fail "$what did not come within $limit s"
+}
+
 # display_new_window_is BEFORE [NAME]: a visible window not in BEFORE shows
 # (no tooltip, never the root window), called NAME (a regular expression)
 # where given; its id is left in display_new_id.

@@ -76,8 +76,8 @@ display_settles 30 "the entered folder's list" "$home/path-entered.png" "$list"
 # The folder list: "/", each part of the path, then the sub-folders, one
 # 13-pixel row each, from 65 pixels below the dialog's top at x 208.
 more=$(( $(tr -s '/' '\n' <<< "$home/pics" | grep -c .) + 1 ))
-xdotool mousemove --window "$path" 230 $((65 + more * 13 + 6)) click --repeat 2 --delay 80 1
-display_window "^Tessary32 1.4 - \\[$home/pics/more/\\*\\.bmp\\]$" 30 > /dev/null
+entered() { xdotool search --onlyvisible --name "^Tessary32 1.4 - \\[$home/pics/more/\\*\\.bmp\\]$" > /dev/null 2>&1; }
+display_double_click_until 30 "the browser on the folder entered" "$path" 230 $((65 + more * 13 + 6)) entered
 # The seventh and eighth thumbnails show right of the dialog (it ends at x 604).
 display_wait_content 30 "$shots/tessary-choosepath.png" 100 "88x200+606+44"
 display_close "$path" "$main" Escape
